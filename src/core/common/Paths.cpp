@@ -1,0 +1,61 @@
+#include "common/Paths.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <sys/stat.h>
+
+#ifndef QX_INSTALL_DATA_DIR
+#define QX_INSTALL_DATA_DIR "/usr/local/share/qx-r4410"
+#endif
+#ifndef QX_VERSION
+#define QX_VERSION "0.0.0"
+#endif
+
+namespace qx {
+namespace {
+
+std::string& overrideFolder() {
+    static std::string folder;
+    return folder;
+}
+
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+std::string executableFolder() {
+    std::array<char, 4096> buf{};
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return "./";
+    std::string path(buf.data(), static_cast<size_t>(n));
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string dataFilePath(const std::string& name) {
+    const std::string exeDir = executableFolder();
+    const std::string candidates[] = {
+        overrideFolder().empty() ? std::string() : withSlash(overrideFolder()) + name,
+        exeDir + name,
+        exeDir + "../share/qx-r4410/" + name,
+        withSlash(QX_INSTALL_DATA_DIR) + name,
+    };
+    for (const auto& c : candidates)
+        if (!c.empty() && isFile(c)) return c;
+    return exeDir + name;
+}
+
+void setDataFolderOverride(const std::string& folder) { overrideFolder() = folder; }
+
+const char* programVersion() { return QX_VERSION; }
+
+}  // namespace qx

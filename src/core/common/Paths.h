@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// The folder of the running executable, with a trailing '/'.
+std::string executableFolder();
+
+// Where a shipped data file (overlay, factory image, sample) lives: beside the
+// executable in a build tree, else in the installed data folder. When it is in
+// neither, the path beside the executable is returned so that the error names
+// the place a user would look first.
+std::string dataFilePath(const std::string& name);
+
+// Overrides the folder searched first; for tests and for users who keep their
+// own overlay files. An empty folder removes the override.
+void setDataFolderOverride(const std::string& folder);
+
+const char* programVersion();
+
+}  // namespace qx
