@@ -2,8 +2,8 @@
 
 namespace qx::test {
 
-MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& text,
-                                 MsgIcon icon, MsgButtons buttons) {
+MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
+                                 MsgButtons buttons) {
     boxes.push_back({caption, text, icon, buttons});
     if (!script.empty()) {
         MsgAnswer a = script.front();

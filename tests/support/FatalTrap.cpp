@@ -6,6 +6,8 @@ FatalTrap::FatalTrap()
     : previous_(setFatalHandler(
           [](const std::string&, const std::string& text) { throw FatalCalled(text); })) {}
 
-FatalTrap::~FatalTrap() { setFatalHandler(previous_); }
+FatalTrap::~FatalTrap() {
+    setFatalHandler(previous_);
+}
 
 }  // namespace qx::test

@@ -27,13 +27,13 @@ private:
 }  // namespace qx::test
 
 // Runs `statement` and checks that it ends in a fatal error whose text is `text`.
-#define EXPECT_FATAL(statement, text)                                        \
-    do {                                                                     \
-        ::qx::test::FatalTrap trap_;                                         \
-        try {                                                                \
-            statement;                                                       \
-            ADD_FAILURE() << "expected the fatal error: " << (text);         \
-        } catch (const ::qx::test::FatalCalled& e) {                         \
-            EXPECT_EQ(std::string(e.what()), std::string(text));             \
-        }                                                                    \
+#define EXPECT_FATAL(statement, text)                                \
+    do {                                                             \
+        ::qx::test::FatalTrap trap_;                                 \
+        try {                                                        \
+            statement;                                               \
+            ADD_FAILURE() << "expected the fatal error: " << (text); \
+        } catch (const ::qx::test::FatalCalled& e) {                 \
+            EXPECT_EQ(std::string(e.what()), std::string(text));     \
+        }                                                            \
     } while (0)

@@ -42,6 +42,8 @@ void setProgramPath(const std::string& argv0) {
     if (!name.empty()) programName() = name;
 }
 
-const std::string& programFileName() { return programName(); }
+const std::string& programFileName() {
+    return programName();
+}
 
 }  // namespace qx

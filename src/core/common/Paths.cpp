@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <sys/stat.h>
+#include <array>
 
 #ifndef QX_INSTALL_DATA_DIR
 #define QX_INSTALL_DATA_DIR "/usr/local/share/qx-r4410"
@@ -54,8 +54,12 @@ std::string dataFilePath(const std::string& name) {
     return exeDir + name;
 }
 
-void setDataFolderOverride(const std::string& folder) { overrideFolder() = folder; }
+void setDataFolderOverride(const std::string& folder) {
+    overrideFolder() = folder;
+}
 
-const char* programVersion() { return QX_VERSION; }
+const char* programVersion() {
+    return QX_VERSION;
+}
 
 }  // namespace qx

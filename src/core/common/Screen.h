@@ -17,8 +17,8 @@ public:
     virtual ~cmcScreen() = default;
 
     // A modal message box; returns the button chosen.
-    virtual MsgAnswer messageBox(const std::string& caption, const std::string& text,
-                                 MsgIcon icon, MsgButtons buttons) = 0;
+    virtual MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
+                                 MsgButtons buttons) = 0;
 
     // Busy cursor while a long operation runs; calls nest.
     virtual void setBusy(bool busy) { (void)busy; }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "image/Eeprom.h"
+
+namespace qx::test {
+
+// A full-size image that passes the strict model check: identity, maker text
+// twice, data revision 5, a patterned EEPROM area.
+cmcEeprom validImage();
+
+// The clone data file text of the EEPROM area of `image`, as the writer makes it.
+std::string cloneFileText(const cmcEeprom& image, const std::string& mapRevisionLine = "#MapRev=5");
+
+}  // namespace qx::test

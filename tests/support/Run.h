@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qx::test {
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program of the build (found beside the tests) with arguments and no
+// standard input, and collects what it printed.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace qx::test
