@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+class cmcTask;
+
+// What drives every periodic task: the desktop message loop, the command-line
+// tool's loop or a test's manual clock. Core code only ever talks to the
+// current host, so it runs the same under each of them.
+class cmcTimerHost {
+public:
+    cmcTimerHost() = default;
+    virtual ~cmcTimerHost();
+    cmcTimerHost(const cmcTimerHost&) = delete;
+    cmcTimerHost& operator=(const cmcTimerHost&) = delete;
+
+    // Milliseconds since an arbitrary origin; wraps after about 49 days.
+    virtual std::uint32_t tickCount() const = 0;
+
+    // Fires the task's tick every `intervalMs` (at least 1) from now on; a
+    // running timer of the task restarts with the new interval.
+    virtual void startTimer(cmcTask* task, std::uint32_t intervalMs) = 0;
+    // Does nothing when the task has no running timer.
+    virtual void stopTimer(cmcTask* task) = 0;
+
+    // The installed host; none installed is a program fault.
+    static cmcTimerHost& current();
+    static cmcTimerHost* installed();
+    // Returns the host installed before. Null uninstalls.
+    static cmcTimerHost* install(cmcTimerHost* host);
+
+protected:
+    // For implementations: one tick of a due task. The task may be deleted
+    // by it, so the host must not touch the task afterwards.
+    static void fire(cmcTask* task);
+    // For implementations going away with timers still running: the task
+    // becomes idle, and a released task is deleted now since no tick will come.
+    static void lost(cmcTask* task);
+};
+
+// Installs a host for the lifetime of the scope and restores the previous one.
+class cmcTimerHostScope {
+public:
+    explicit cmcTimerHostScope(cmcTimerHost& host) : previous_(cmcTimerHost::install(&host)) {}
+    ~cmcTimerHostScope() { cmcTimerHost::install(previous_); }
+    cmcTimerHostScope(const cmcTimerHostScope&) = delete;
+    cmcTimerHostScope& operator=(const cmcTimerHostScope&) = delete;
+
+private:
+    cmcTimerHost* previous_;
+};
+
+}  // namespace qx
