@@ -1,0 +1,71 @@
+#include "app/FileCommands.h"
+
+#include "app/ModelCheck.h"
+#include "image/Layout.h"
+
+namespace qx {
+namespace {
+
+std::string commentText(const cmcEeprom& image, std::int32_t address) {
+    std::string s;
+    for (std::int32_t i = 0; i < layout::kCloneCommentLength; ++i) {
+        std::uint8_t c = image.contains(address + i) ? image.GetByte(address + i) : ' ';
+        s.push_back(c >= 32 && c <= 126 ? char(c) : ' ');
+    }
+    return s;
+}
+
+std::string trimmed(const std::string& s) {
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void configureAppFile(cmcFileImage& file) {
+    file.setModelCode(layout::kFileModelCode);
+    file.setExtraCode(layout::kFileExtraCode);
+    file.setHeaderCheck([](std::uint32_t model, std::uint32_t extra, int& result) {
+        if (model != layout::kFileModelCode) {
+            result = kFileErrModel;
+            return false;
+        }
+        if (extra != layout::kFileExtraCode && extra != layout::kFileExtraCodeAlt) {
+            result = kFileErrExtra;
+            return false;
+        }
+        return true;
+    });
+    file.setMapRevisionCheck(
+        [](std::int32_t revision) { return revision < layout::kFileMapRevisionLimit; });
+}
+
+int openCloneFile(const std::string& path, cmcEeprom& scratch, OpenedFile* info) {
+    scratch.resize(layout::kImageSize);
+    cmcFileImage file;
+    configureAppFile(file);
+    file.attach(scratch);
+    int code = file.read(path);
+    if (code != kFileOk) return code;
+    if (info) *info = {file.modelCodeRead(), file.extraCodeRead(), file.mapRevision()};
+    if (!modelCheck(scratch, false)) return kFileErrData;
+    CloneRangeList ranges = fileRangeList();
+    return file.coverageCheck(&ranges);
+}
+
+std::string cloneFileComment(const cmcEeprom& image) {
+    return trimmed(trimmed(commentText(image, layout::kCloneComment1)) +
+                   commentText(image, layout::kCloneComment2));
+}
+
+int saveCloneFile(const std::string& path, cmcEeprom& image) {
+    cmcFileImage file;
+    configureAppFile(file);
+    file.attach(image);
+    file.setMapRevision(layout::kFileMapRevision);
+    file.setComment(cloneFileComment(image));
+    return file.write(path, fileRangeList());
+}
+
+}  // namespace qx

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image/CloneFile.h"
+#include "image/Eeprom.h"
+
+namespace qx {
+
+// The application's header check (model code 0x5513; extra code 0 or 0x0100)
+// and map revision check (below 6) on a file object, with this program's
+// header values.
+void configureAppFile(cmcFileImage& file);
+
+// What a successful open learned besides the image.
+struct OpenedFile {
+    std::uint32_t modelCode = 0;
+    std::uint32_t extraCode = 0;
+    std::int32_t mapRevision = -1;
+};
+
+// Reads a clone data file with every check of File Open into `scratch`, which
+// is resized to the image size and zeroed first. On a non-zero result the
+// caller shows the message for it; `scratch` then holds nothing of use.
+int openCloneFile(const std::string& path, cmcEeprom& scratch, OpenedFile* info = nullptr);
+
+// The comment line stored with a file: the two comment texts of the working
+// area, each byte outside 32..126 taken as a blank, trimmed as a technician
+// typed them.
+std::string cloneFileComment(const cmcEeprom& image);
+
+// Writes the EEPROM area of `image` as a clone data file (header, comment, map
+// revision 5, the whole EEPROM area). The old file survives any failure.
+int saveCloneFile(const std::string& path, cmcEeprom& image);
+
+}  // namespace qx

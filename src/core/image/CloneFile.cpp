@@ -1,0 +1,274 @@
+#include "image/CloneFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qx {
+namespace {
+
+// Lines are read in pieces of at most this many characters, as the format's
+// readers always have; a longer line continues as the next piece.
+constexpr int kLineBuffer = 768;
+constexpr int kMinDataLine = 8;
+constexpr int kMaxDataLine = 516;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::uint32_t hexField(const std::string& s, size_t pos, size_t digits) {
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < digits; ++i)
+        v = v * 16 + std::uint32_t(hexValue(s[pos + i]));
+    return v;
+}
+
+// Decimal number as the C library reads it (blanks, sign, digits; 0 without
+// digits), saturated instead of overflowing.
+std::int32_t decimalAt(const std::string& s, size_t pos) {
+    while (pos < s.size() && (s[pos] == ' ' || (s[pos] >= '\t' && s[pos] <= '\r')))
+        ++pos;
+    bool negative = false;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
+    std::int64_t v = 0;
+    for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos)
+        if (v <= INT_MAX) v = v * 10 + (s[pos] - '0');
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return std::int32_t(v);
+}
+
+// One piece of a text line: through its line end (CR LF or LF, kept as "\n")
+// or up to the buffer's limit. `complete` tells whether the piece is a whole
+// line: it ended with a line end, or it is the last line of the file without
+// one (editors often drop the final line end). False at the end of the file.
+bool readPiece(std::FILE* f, std::string& out, bool& complete) {
+    out.clear();
+    complete = false;
+    int c;
+    while (int(out.size()) < kLineBuffer - 1 && (c = std::getc(f)) != EOF) {
+        if (c == '\r') {
+            int next = std::getc(f);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, f);
+        }
+        out.push_back(char(c));
+        if (c == '\n') {
+            complete = true;
+            return true;
+        }
+    }
+    if (out.empty()) return false;
+    if (int(out.size()) < kLineBuffer - 1 || std::feof(f)) {
+        complete = true;
+        out.push_back('\n');
+    }
+    return true;
+}
+
+// The line without its line end; a piece cut by the buffer loses its last
+// character, which the format treats as the line end.
+std::string stripLineEnd(const std::string& piece) {
+    return piece.substr(0, piece.size() - 1);
+}
+
+bool writeAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+void cmcFileImage::attach(cmcEeprom& image) {
+    attach(image, 0, image.size() - 1);
+}
+
+void cmcFileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end) {
+    image_ = &image;
+    rangeStart_ = start < 0 ? 0 : start;
+    rangeEnd_ = end > image.size() - 1 ? image.size() - 1 : end;
+    size_t length = size_t(image.size() + 7) / 8;
+    expected_.assign(length, 0);
+    coverage_.assign(length, 0);
+    if (image.size() > 0) setBits(expected_, 0, image.size() - 1);
+}
+
+void cmcFileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first,
+                           std::int32_t last) {
+    if (first < 0 || size_t(last) / 8 >= bitmap.size()) return;
+    for (std::int32_t a = first; a <= last; ++a)
+        bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
+}
+
+bool cmcFileImage::covered(std::int32_t address) const {
+    if (address < 0 || size_t(address) / 8 >= coverage_.size()) return false;
+    return coverage_[size_t(address) / 8] & (1u << (address % 8));
+}
+
+int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
+    if (!image_) return kFileErrOpen;
+
+    // Resolve a link so that the file it points to is replaced, not the link.
+    std::string target = path;
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return kFileErrOpen;
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+
+    std::string text;
+    char head[16];
+    std::snprintf(head, sizeof head, "%04X%04X\r\n", modelCode_ & 0xFFFF, extraCode_ & 0xFFFF);
+    text += head;
+    if (commentMode_) {
+        text += "#Comment=" + comment_ + "\r\n";
+        text += "#MapRev=" + std::to_string(mapRevision_) + "\r\n";
+    }
+    for (const CloneRange& r : ranges) {
+        if (r.end < r.start) break;
+        if (!image_->contains(r.start) || !image_->contains(r.end)) break;
+        for (std::int32_t a = r.start; a <= r.end;) {
+            std::int32_t n = bytesPerLine_ - a % bytesPerLine_;
+            if (n > r.end - a + 1) n = r.end - a + 1;
+            char line[8];
+            std::snprintf(line, sizeof line, "%04X%02X", unsigned(a) & 0xFFFF, unsigned(n));
+            text += line;
+            for (std::int32_t i = 0; i < n; ++i) {
+                char byte[3];
+                std::snprintf(byte, sizeof byte, "%02X", image_->GetByte(a + i));
+                text += byte;
+            }
+            text += "\r\n";
+            a += n;
+        }
+    }
+
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return kFileErrOpen;
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode());
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return kFileErrAccess;
+    }
+    return kFileOk;
+}
+
+int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
+    if (!image_) return kFileErrOpen;
+    cmcEeprom backup(*image_);
+    std::fill(coverage_.begin(), coverage_.end(), 0);
+
+    int result = kFileErrOpen;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        struct stat st {};
+        if (::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            result = readLines(f);
+            if (result == kFileOk && std::ferror(f)) result = kFileErrFormat;
+            if (result == kFileOk && ranges) result = coverageCheck(ranges);
+        }
+        std::fclose(f);
+    }
+    if (result != kFileOk) image_->copyFrom(backup);
+    return result;
+}
+
+int cmcFileImage::readLines(std::FILE* f) {
+    std::string piece;
+    bool complete = false;
+    if (!readPiece(f, piece, complete) || !complete) return kFileErrFormat;
+    std::string header = stripLineEnd(piece);
+    if (header.size() != 8) return kFileErrFormat;
+    for (char c : header)
+        if (c < '0' || c > '9') return kFileErrFormat;
+    modelCodeRead_ = hexField(header, 0, 4);
+    extraCodeRead_ = hexField(header, 4, 4);
+
+    int refusal = kFileOk;
+    if (headerCheck_) {
+        if (!headerCheck_(modelCodeRead_, extraCodeRead_, refusal)) return refusal;
+    } else if (modelCodeRead_ != modelCode_) {
+        return kFileErrModel;
+    } else if (extraCodeRead_ != extraCode_) {
+        return kFileErrExtra;
+    }
+
+    bool firstData = true;
+    while (readPiece(f, piece, complete)) {
+        if (piece[0] == '#') {
+            if (piece.find("MapRev=", 1) != std::string::npos) mapRevision_ = decimalAt(piece, 8);
+            continue;
+        }
+        if (firstData) {
+            firstData = false;
+            if (commentMode_ && (!mapRevisionCheck_ || !mapRevisionCheck_(mapRevision_)))
+                return kFileErrMapRev;
+        }
+        int code = parseDataLine(stripLineEnd(piece));
+        if (code != kFileOk) return code;
+    }
+    return kFileOk;
+}
+
+int cmcFileImage::parseDataLine(const std::string& line) {
+    const int length = int(line.size());
+    if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
+    for (char c : line)
+        if (hexValue(c) < 0) return kFileErrFormat;
+    const std::int32_t start = std::int32_t(hexField(line, 0, 4));
+    const std::int32_t count = std::int32_t(hexField(line, 4, 2));
+    if (length != 2 * count + 6) return kFileErrFormat;
+    if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
+    for (std::int32_t i = 0; i < count; ++i)
+        image_->SetByte(start + i, std::uint8_t(hexField(line, size_t(6 + 2 * i), 2)));
+    setBits(coverage_, start, start + count - 1);
+    return kFileOk;
+}
+
+int cmcFileImage::coverageCheck(const CloneRangeList* ranges) {
+    if (!ranges || !image_ || coverage_.empty()) return kFileErrCoverage;
+    std::fill(expected_.begin(), expected_.end(), 0);
+    for (const CloneRange& r : *ranges) {
+        if (r.end < r.start || !image_->contains(r.start) || !image_->contains(r.end)) break;
+        setBits(expected_, r.start, r.end);
+    }
+    if (expected_ == coverage_) return kFileOk;
+    for (size_t i = 0; i < coverage_.size(); ++i)
+        if (coverage_[i] & ~expected_[i]) return kFileErrData;
+    return kFileErrCoverage;
+}
+
+}  // namespace qx

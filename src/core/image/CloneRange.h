@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/Layout.h"
+
+namespace qx {
+
+// Inclusive image addresses. A list ends at its last pair or at the first pair
+// whose end is below its start, whichever comes first.
+struct CloneRange {
+    std::int32_t start;
+    std::int32_t end;
+};
+using CloneRangeList = std::vector<CloneRange>;
+
+// Files hold exactly the EEPROM area.
+inline CloneRangeList fileRangeList() {
+    return {{0x0000, layout::kEepromSize - 1}};
+}
+
+}  // namespace qx

@@ -1,0 +1,130 @@
+#include "app/FileCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/ImageSet.h"
+#include "app/ModelCheck.h"
+#include "image/Layout.h"
+#include "support/Images.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+TEST(ModelCheck, PlainAndStrict) {
+    struct Case {
+        const char* what;
+        std::int32_t address;
+        std::uint8_t value;
+        bool plain, strict;
+    } cases[] = {
+        {"valid image", 0x0000, 0x55, true, true},
+        {"other radio id", 0x0001, 0x22, false, false},
+        {"format byte not 1", 0x0002, 2, false, false},
+        {"data revision 6", 0x0108, 6, false, false},
+        {"data revision 0", 0x0108, 0, true, true},
+        {"maker text", 0x0103, 'X', true, false},
+        {"model code", 0x010B, 0x14, true, false},
+        {"closing maker text", 0x1234 - 1, 'x', true, false},
+        {"end mark far off", 0x0112, 0x01, true, false},  // closing text sought before 0x0200
+    };
+    for (const Case& c : cases) {
+        cmcEeprom image = test::validImage();
+        image.SetByte(c.address, c.value);
+        EXPECT_EQ(modelCheck(image, false), c.plain) << c.what;
+        EXPECT_EQ(modelCheck(image, true), c.strict) << c.what;
+    }
+    cmcEeprom tooSmall(100);
+    EXPECT_FALSE(modelCheck(tooSmall, false));
+}
+
+TEST(FileOpen, ChecksInOrder) {
+    TempDir dir;
+    const cmcEeprom good = test::validImage();
+    cmcEeprom badRevision = good;
+    badRevision.SetByte(0x0108, 6);
+
+    std::string full = test::cloneFileText(good);
+    std::string missingLine = full;
+    missingLine.erase(missingLine.find("\r\n0020") + 2, 40);
+    struct Case {
+        const char* what;
+        std::string content;
+        int code;
+    } cases[] = {
+        {"good file", full, 0},
+        {"newer map revision", test::cloneFileText(good, "#MapRev=6"), 5},
+        {"data check refuses revision 6", test::cloneFileText(badRevision), 8},
+        {"a line missing", missingLine, 7},
+        {"bytes in the working area", full + "FF80020102\r\n", 8},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("f.dat"), c.content);
+        cmcEeprom scratch;
+        OpenedFile info;
+        EXPECT_EQ(openCloneFile(dir.file("f.dat"), scratch, &info), c.code) << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(scratch.size(), layout::kImageSize);
+            EXPECT_EQ(0, std::memcmp(scratch.bytes(), good.bytes(), layout::kEepromSize));
+            EXPECT_EQ(info.mapRevision, 5);
+        }
+    }
+}
+
+TEST(FileSave, CommentFromTheTwoTexts) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* comment;
+    } cases[] = {
+        {"  Fleet 7       ", "  north  site   ", "Fleet 7  north  site"},
+        {"                ", "                ", ""},
+        {"ABCDEFGHIJKLMNOP", "QRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+        {"tab\there\x7f       ", "\x01x              ", "tab here x"},
+    };
+    for (const Case& c : cases) {
+        cmcEeprom image(layout::kImageSize);
+        std::memcpy(image.bytes() + layout::kCloneComment1, c.first, 16);
+        std::memcpy(image.bytes() + layout::kCloneComment2, c.second, 16);
+        EXPECT_EQ(cloneFileComment(image), c.comment);
+    }
+}
+
+TEST(ImageSet, ModifiedStaysSetUntilSaved) {
+    ImageSet images(16);
+    int titles = 0;
+    images.onTitleChange([&] { ++titles; });
+    images.markSaved();
+    EXPECT_FALSE(images.isModified());
+
+    images.main().SetByte(3, 9);
+    images.main().SetByte(3, 0);  // edited back before anyone looked
+    EXPECT_FALSE(images.isModified());
+
+    images.main().SetByte(3, 9);
+    EXPECT_TRUE(images.isModified());
+    images.main().SetByte(3, 0);
+    EXPECT_TRUE(images.isModified()) << "seen modified once, stays modified";
+
+    images.markSaved();
+    EXPECT_FALSE(images.isModified());
+    images.setModified();
+    EXPECT_TRUE(images.isModified());
+    EXPECT_EQ(titles, 3);
+}
+
+TEST(ImageSet, StartsZeroedWithEmptySavedCopy) {
+    ImageSet images(layout::kImageSize);
+    EXPECT_EQ(images.main().size(), layout::kImageSize);
+    EXPECT_TRUE(images.initial().equals(images.main()));
+    EXPECT_EQ(images.saved().size(), 0);
+    EXPECT_TRUE(images.isModified()) << "nothing saved yet";
+}
+
+}  // namespace
+}  // namespace qx
