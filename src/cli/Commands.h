@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qx {
+class cmcGTex;
+class cmcScreen;
+}  // namespace qx
+
+namespace qx::cli {
+
+// What every command gets: its own arguments (without the command name), the
+// main text table and the screen.
+struct Context {
+    std::vector<std::string> args;
+    cmcGTex& texts;
+    cmcScreen& screen;
+};
+
+// Exit status for a command line that does not make sense.
+inline constexpr int kUsageError = 64;
+
+struct Command {
+    const char* name;
+    const char* synopsis;  // arguments, as in the usage text
+    const char* summary;   // one line
+    int (*run)(Context& ctx);
+};
+
+const std::vector<Command>& commands();
+
+int runVerify(Context& ctx);
+
+}  // namespace qx::cli

@@ -1,0 +1,66 @@
+#include <cstdio>
+
+#include "app/FileCommands.h"
+#include "app/ModelCheck.h"
+#include "cli/Commands.h"
+#include "image/FileResult.h"
+#include "image/Layout.h"
+
+namespace qx::cli {
+namespace {
+
+unsigned word(const cmcEeprom& image, std::int32_t address) {
+    return image.GetByte(address) * 256u + image.GetByte(address + 1);
+}
+
+std::string makerText(const cmcEeprom& image) {
+    std::string s;
+    for (int i = 0; i < layout::kMakerTextLength; ++i) {
+        std::uint8_t c = image.GetByte(layout::kMakerText + i);
+        s.push_back(c >= 32 && c <= 126 ? char(c) : '.');
+    }
+    return s;
+}
+
+}  // namespace
+
+int runVerify(Context& ctx) {
+    if (ctx.args.size() != 1) {
+        std::fprintf(stderr, "usage: qxr verify FILE\n");
+        return kUsageError;
+    }
+    const std::string& path = ctx.args[0];
+    cmcEeprom image;
+    OpenedFile info;
+    int code = openCloneFile(path, image, &info);
+    if (code != kFileOk) {
+        std::fprintf(stderr, "%s:\n", path.c_str());
+        showFileResult(ctx.screen, ctx.texts, code);
+        return code;
+    }
+
+    const unsigned start = word(image, layout::kPackedStart);
+    const unsigned end = word(image, layout::kPackedEndMark);
+    std::printf("OK\n");
+    std::printf("file              %s\n", path.c_str());
+    std::printf("header            model code %04X, extra code %04X\n", info.modelCode,
+                info.extraCode);
+    if (info.mapRevision < 0)
+        std::printf("map revision      none\n");
+    else
+        std::printf("map revision      %d\n", info.mapRevision);
+    std::printf("radio identifier  %04X, format %u\n", word(image, layout::kRadioId),
+                image.GetByte(layout::kFormatByte));
+    std::printf("maker text        %s\n", makerText(image).c_str());
+    std::printf("model code        %04X\n", word(image, layout::kModelCode));
+    std::printf("data revision     %u\n", image.GetByte(layout::kDataRevision));
+    std::printf("packed blocks     0x%04X-0x%04X (%u bytes)\n", start, end,
+                end > start ? end - start : 0u);
+    std::printf("free EEPROM       %u bytes\n",
+                end < unsigned(layout::kEepromSize) ? unsigned(layout::kEepromSize) - end : 0u);
+    std::printf("strict check      %s\n",
+                modelCheck(image, true) ? "passed (a radio would accept it)" : "failed");
+    return kFileOk;
+}
+
+}  // namespace qx::cli

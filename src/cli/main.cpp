@@ -1,0 +1,72 @@
+// qxr: the command-line tool, for scripts and whole fleets.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/ConsoleScreen.h"
+#include "common/Fatal.h"
+#include "common/Paths.h"
+#include "overlay/GTex.h"
+
+namespace qx::cli {
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"verify", "FILE",
+         "check a clone data file as File Open does and show what it holds; the exit "
+         "status is the file result code (0 = good)",
+         runVerify},
+    };
+    return table;
+}
+
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: qxr COMMAND [ARGS]\n"
+                 "       qxr --help | --version\n\n"
+                 "Programming tool for the QX-R4410 radio family.\n\n"
+                 "commands:\n");
+    for (const Command& c : commands()) {
+        std::string head = std::string(c.name) + " " + c.synopsis;
+        std::fprintf(out, "  %-22s %s\n", head.c_str(), c.summary);
+    }
+    std::fprintf(out,
+                 "\nexit status: 0 success; 1-9 the file result code; 3 also for an internal\n"
+                 "fault; 64 a wrong command line.\n");
+}
+
+}  // namespace
+}  // namespace qx::cli
+
+int main(int argc, char** argv) {
+    using namespace qx;
+    using namespace qx::cli;
+    setProgramPath(argc > 0 ? argv[0] : "qxr");
+
+    if (argc < 2) {
+        printUsage(stderr);
+        return kUsageError;
+    }
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        printUsage(stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("qxr %s\n", programVersion());
+        return 0;
+    }
+    for (const Command& c : commands()) {
+        if (first != c.name) continue;
+        cmcGTex texts;
+        texts.setFileSource(dataFilePath("KT5513B.OVL"));
+        ConsoleScreen screen;
+        Context ctx{{argv + 2, argv + argc}, texts, screen};
+        return c.run(ctx);
+    }
+    std::fprintf(stderr, "qxr: unknown command '%s' (see qxr --help)\n", first.c_str());
+    return kUsageError;
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "support/Images.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using test::runProgram;
+
+TEST(Qxr, HelpVersionAndBadCommandLines) {
+    auto help = runProgram("qxr", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("verify FILE"), std::string::npos);
+
+    auto version = runProgram("qxr", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qxr ", 0), 0u);
+
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"frobnicate"}, {"verify"}}) {
+        auto r = runProgram("qxr", args);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Qxr, VerifyTheShippedSample) {
+    auto r = runProgram("qxr", {"verify", QX_TEST_BIN_DIR "/sample.dat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("OK\n", 0), 0u);
+    EXPECT_NE(r.out.find("model code 5513, extra code 0000"), std::string::npos);
+    EXPECT_NE(r.out.find("map revision      5"), std::string::npos);
+    EXPECT_NE(r.out.find("strict check      passed"), std::string::npos);
+}
+
+TEST(Qxr, VerifyReportsTheResultCodeAndItsMessage) {
+    test::TempDir dir;
+    std::string text = test::cloneFileText(test::validImage());
+    test::writeFile(dir.file("short.dat"), text.substr(0, text.size() - 40));
+    test::writeFile(dir.file("other.dat"), "12340000\r\n");
+    struct Case {
+        std::string file;
+        int code;
+        const char* says;
+    } cases[] = {
+        {dir.file("missing.dat"), 1, "could not be opened"},
+        {dir.file("other.dat"), 3, "another radio model"},
+        {dir.file("short.dat"), 7, "incomplete"},
+    };
+    for (const Case& c : cases) {
+        auto r = runProgram("qxr", {"verify", c.file});
+        EXPECT_EQ(r.status, c.code) << c.file;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("The clone data file could not be used."), std::string::npos);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.file), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qx
