@@ -1,0 +1,327 @@
+#include "image/MemoryMap.h"
+
+#include <strings.h>
+#include <cstring>
+
+#include "common/Fatal.h"
+#include "image/BlockTable.h"
+#include "image/Layout.h"
+
+namespace qx {
+namespace {
+
+using namespace mapplace;
+
+constexpr std::int32_t kEepromEnd = layout::kEepromSize;  // nothing is placed beyond it
+
+int get16(const cmcEeprom& image, std::int32_t address) {
+    return image.GetByte(address) * 256 + image.GetByte(address + 1);
+}
+
+void put16(cmcEeprom& image, std::int32_t address, int value) {
+    image.SetByte(address, std::uint8_t((value >> 8) & 0xFF));
+    image.SetByte(address + 1, std::uint8_t(value & 0xFF));
+}
+
+// Copies n bytes inside the image; a source or target not wholly inside its
+// area (a wild PTBL address, say) copies nothing rather than reading past it.
+bool copyBytes(cmcEeprom& image, std::int32_t from, std::int32_t to, std::int32_t n,
+               std::int32_t fromLimit, std::int32_t toLimit) {
+    if (n <= 0) return true;
+    if (from < 0 || to < 0 || from + n > fromLimit || to + n > toLimit) return false;
+    std::memmove(image.bytes() + to, image.bytes() + from, size_t(n));
+    return true;
+}
+
+struct PtblEntry {
+    int id, recordSize, count;
+    std::int32_t address;  // in the image: stored address - start + 0x0200
+};
+
+// The working copy of the PTBL, read from the EEPROM area; empty when the
+// descriptor is missing.
+std::vector<PtblEntry> readPtbl(cmcEeprom& image) {
+    std::vector<PtblEntry> entries;
+    const int start = get16(image, layout::kPackedStart);
+    if (image.GetByte(kPtblDescriptor) != 0x00 || image.GetByte(kPtblDescriptor + 1) != 0x01)
+        return entries;
+    int n = std::min(get16(image, kPtblDescriptor + 4), kPtblMaxEntries);
+    const int entrySize = std::min(get16(image, kPtblDescriptor + 2), kPtblEntrySize);
+    const std::int32_t table = get16(image, kPtblDescriptor + 6) - start + kPackedStartValue;
+    for (int i = 0; i < n; ++i) {
+        std::int32_t from = table + i * entrySize;
+        copyBytes(image, from, kWorkPtbl + i * kPtblEntrySize, entrySize, kEepromEnd,
+                  layout::kImageSize);
+    }
+    for (int i = 0; i < n; ++i) {
+        std::int32_t e = kWorkPtbl + i * kPtblEntrySize;
+        entries.push_back({get16(image, e), get16(image, e + 2), get16(image, e + 4),
+                           get16(image, e + 6) - start + kPackedStartValue});
+    }
+    return entries;
+}
+
+const PtblEntry* findEntry(const std::vector<PtblEntry>& entries, int id) {
+    for (const PtblEntry& e : entries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+// Copies up to `capacity` stored records into working slots from `firstSlot`,
+// each cut or padded to the working record size. Returns the records copied.
+int copyRecords(cmcEeprom& image, const PtblEntry& e, int workSize, std::int32_t work,
+                int firstSlot, int capacity) {
+    const int records = std::min(e.count, capacity - firstSlot);
+    const int perRecord = std::min(e.recordSize, workSize);
+    int done = 0;
+    for (; done < records; ++done) {
+        if (!copyBytes(image, e.address + done * e.recordSize, work + (firstSlot + done) * workSize,
+                       perRecord, kEepromEnd, layout::kImageSize))
+            break;
+    }
+    return done;
+}
+
+bool channelInUse(const cmcEeprom& image, int slot) {
+    const std::int32_t a = kChannelsA + 30 * slot;
+    const std::uint32_t rx = (std::uint32_t(image.GetByte(a) & 0x7F) << 24) |
+                             (std::uint32_t(image.GetByte(a + 1)) << 16) |
+                             (std::uint32_t(image.GetByte(a + 2)) << 8) | image.GetByte(a + 3);
+    const BlockDef* ltr = findBlock(45);
+    return rx != 0 || image.GetByte(ltr->work + ltr->recordSize * slot) != 0;
+}
+
+int sumBankCounts(const cmcEeprom& image, int banks) {
+    int total = 0;
+    for (int g = 0; g < banks; ++g)
+        total += bankCountAt(image, g);
+    return total;
+}
+
+int repeaterTotal(const cmcEeprom& image) {
+    int total = 0;
+    for (int g = 0; g < 128; ++g)
+        total += image.GetByte(kRepeaterCounts + g);
+    return total;
+}
+
+}  // namespace
+
+const char* kindShortName(int kind) {
+    static const char* const names[kModelKindCount] = {
+        "Lmr",     "LmrLtr",     "LmrP25",     "Pmr",     "PmrZ",
+        "Lmr_Mob", "LmrLtr_Mob", "LmrP25_Mob", "Pmr_Mob", "PmrZ_Mob"};
+    return names[validKind(kind)];
+}
+
+int kindFromShortName(const std::string& name) {
+    for (int k = 0; k < kModelKindCount; ++k)
+        if (::strcasecmp(name.c_str(), kindShortName(k)) == 0) return k;
+    return -1;
+}
+
+int bankCountAt(const cmcEeprom& image, int bank) {
+    if (bank < 0 || bank > 127) return 0;
+    return get16(image, kBankCounts + 2 * bank);
+}
+
+namespace {
+
+// Returns true when the image carried the channels of bank 127 (blocks 4 and
+// 5), after which both areas must be brought to agree by packing.
+bool unpackBlocks(cmcEeprom& image) {
+    const std::vector<PtblEntry> entries = readPtbl(image);
+    if (entries.empty()) return false;
+    for (const BlockDef& b : blockTable()) {
+        if (b.count == BlockCount::Bank127) continue;
+        if (const PtblEntry* e = findEntry(entries, b.id))
+            copyRecords(image, *e, b.recordSize, b.work, 0, blockCapacity(b));
+    }
+
+    const PtblEntry* a = findEntry(entries, 2);
+    const PtblEntry* bRec = findEntry(entries, 3);
+    const PtblEntry* a127 = findEntry(entries, 4);
+    const PtblEntry* b127 = findEntry(entries, 5);
+    if (!a || !bRec || !a127 || !b127) return false;
+    // Channels of banks 0-126 and of bank 127 share the 512 slots; a radio
+    // image claiming more keeps what fits.
+    const int firstA = std::min(a->count, kChannelSlots);
+    const int firstB = std::min(bRec->count, kChannelSlots);
+    copyRecords(image, *a127, 30, kChannelsA, firstA, kChannelSlots);
+    copyRecords(image, *b127, 22, kChannelsB, firstB, kChannelSlots);
+
+    int count127 = std::min(a127->count, kChannelSlots - firstA);
+    const int first127 = sumBankCounts(image, 127);
+    for (int i = bankCountAt(image, 127) - 1; i >= count127; --i) {
+        if (first127 + i < kChannelSlots && channelInUse(image, first127 + i)) {
+            count127 = i + 1;
+            break;
+        }
+    }
+    put16(image, kBankCounts + 2 * 127, count127);
+    return true;
+}
+
+}  // namespace
+
+void unpackImage(cmcEeprom& image, int kind) {
+    if (unpackBlocks(image)) packImage(image, kind, PackMode::File);
+}
+
+void expandTemplate(cmcEeprom& image) {
+    const std::vector<PtblEntry> entries = readPtbl(image);
+    if (entries.empty()) return;
+    for (const BlockDef& b : blockTable()) {
+        const PtblEntry* e = findEntry(entries, b.id);
+        if (!e) continue;
+        switch (b.tmpl) {
+            case BlockTemplate::WithChannels:
+                break;
+            case BlockTemplate::RecordByRecord:
+                copyRecords(image, *e, b.recordSize, b.work, 0, blockCapacity(b));
+                break;
+            case BlockTemplate::Copied:
+                copyBytes(image, e->address, b.work, b.recordSize * b.tableCount, kEepromEnd,
+                          layout::kImageSize);
+                break;
+            case BlockTemplate::Repeated:
+                if (e->count < 1) break;
+                for (int slot = 0; slot < b.tableCount; ++slot)
+                    copyBytes(image, e->address, b.work + slot * b.recordSize,
+                              std::min(e->recordSize, b.recordSize), kEepromEnd,
+                              layout::kImageSize);
+                break;
+        }
+    }
+    // Block 23 lies right behind block 22 and only comes from the initial data.
+    if (const PtblEntry* e = findEntry(entries, 22))
+        copyBytes(image, e->address + e->recordSize * e->count, kBlock23, kBlock23Size, kEepromEnd,
+                  layout::kImageSize);
+}
+
+bool packImage(cmcEeprom& image, int kind, PackMode mode) {
+    const std::int32_t start = kPackedStartValue;
+    put16(image, layout::kPackedStart, start);
+    std::int32_t b = 0;
+    bool overflow = false;
+    int entries = 0;
+    std::vector<int> ids;
+
+    const int c127 = bankCountAt(image, 127);
+    const int c = std::min(sumBankCounts(image, 127), kChannelSlots);
+    const bool factory = mode == PackMode::Factory;
+
+    auto addEntry = [&](int id, int size, int records, std::int32_t address) {
+        if (entries < kPtblMaxEntries) {
+            const std::int32_t e = kWorkPtbl + entries * kPtblEntrySize;
+            put16(image, e, id);
+            put16(image, e + 2, size);
+            put16(image, e + 4, records);
+            put16(image, e + 6, address);
+        }
+        ids.push_back(id);
+        ++entries;
+    };
+    auto fits = [&](std::int32_t len) { return start + b + len <= kEepromEnd; };
+
+    for (const BlockDef& blk : blockTable()) {
+        if (overflow) break;
+        if (!blockApplies(blk, kind)) continue;
+        if (blk.id == 5) continue;  // placed together with block 4
+        if (blk.id == 4) {
+            const bool fillAll =
+                (image.GetByte(kFillBank127) & kFillBank127Bit) && mode == PackMode::Radio;
+            if (c127 == 0 && !(image.GetByte(kFillBank127) & kFillBank127Bit)) {
+                put16(image, kBank127End, start + b);
+                continue;
+            }
+            int m = fillAll ? kChannelSlots - c : std::min(c127, kChannelSlots - c);
+            if (fillAll)
+                while (m > 0 && !fits(52 * m))
+                    --m;
+            // Dropping channels of bank 127 silently would lose them.
+            if (!fits(52 * m) || m < std::min(c127, kChannelSlots - c)) {
+                overflow = true;
+                break;
+            }
+            addEntry(4, 30, m, start + b);
+            copyBytes(image, kChannelsA + 30 * c, start + b, 30 * m, layout::kImageSize,
+                      kEepromEnd);
+            b += 30 * m;
+            addEntry(5, 22, m, start + b);
+            copyBytes(image, kChannelsB + 22 * c, start + b, 22 * m, layout::kImageSize,
+                      kEepromEnd);
+            b += 22 * m;
+            put16(image, kBank127End, start + b);
+            continue;
+        }
+
+        int records = blk.tableCount;
+        switch (blk.count) {
+            case BlockCount::Channels0to126:
+                records = c;
+                break;
+            case BlockCount::RepeaterSum:
+                records = std::min(repeaterTotal(image), kRepeaterSlots);
+                break;
+            case BlockCount::AllChannels:
+                records = std::min(c + c127, kChannelSlots);
+                break;
+            default:
+                break;
+        }
+        if (factory && blk.count != BlockCount::Fixed) records = std::max(records, 1);
+        const std::int32_t len = blk.recordSize * records;
+        if (!fits(len)) {
+            overflow = true;
+            break;
+        }
+        copyBytes(image, blk.work, start + b, len, layout::kImageSize, kEepromEnd);
+        addEntry(blk.id, blk.recordSize, records, start + b);
+        b += len;
+    }
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j)
+            if (ids[i] == ids[j])
+                fatal(
+                    "### BoobyTrap ###\nError Detect in Static2Dynaimc Sequence.\n\n"
+                    "Duplicate PTBL-ID : '" +
+                    std::to_string(ids[i]) + "'");
+
+    if (overflow) return true;
+    if (entries > kPtblMaxEntries || !fits(kPtblEntrySize * entries + layout::kMakerTextLength))
+        return true;  // an image without its table or closing text is no image
+
+    put16(image, kPtblDescriptor, 1);
+    put16(image, kPtblDescriptor + 2, kPtblEntrySize);
+    put16(image, kPtblDescriptor + 4, entries);
+    put16(image, kPtblDescriptor + 6, start + b);
+    copyBytes(image, kWorkPtbl, start + b, kPtblEntrySize * entries, layout::kImageSize,
+              kEepromEnd);
+    b += kPtblEntrySize * entries;
+    image.writeBlock(start + b, reinterpret_cast<const std::uint8_t*>(layout::kMakerTextValue),
+                     layout::kMakerTextLength);
+    b += layout::kMakerTextLength;
+    put16(image, layout::kPackedEndMark, start + b);
+    return false;
+}
+
+int detectKind(cmcEeprom& image) {
+    // Not packed again here: that needs the kind being found.
+    unpackBlocks(image);
+    const bool handHeld = image.GetByte(kHandHeldByte) & kHandHeldBit;
+    const std::uint8_t bits = image.GetByte(kVariantBits);
+    int family = kFamilyLmr;
+    if (bits & 0x20)
+        family = kFamilyZephPmr;
+    else if (bits & 0x40)
+        family = kFamilyPmr;
+    else if (bits & 0x10)
+        family = kFamilyLmrP25;
+    else if (bits & 0x01)
+        family = kFamilyLmrLtr;
+    return (family - 1) + (handHeld ? 0 : 5);
+}
+
+}  // namespace qx

@@ -1,0 +1,301 @@
+#include "image/MemoryMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "image/BlockTable.h"
+#include "image/Layout.h"
+#include "image/Prepare.h"
+
+namespace qx {
+namespace {
+
+using namespace mapplace;
+
+int get16(const cmcEeprom& image, std::int32_t a) {
+    return image.GetByte(a) * 256 + image.GetByte(a + 1);
+}
+void put16(cmcEeprom& image, std::int32_t a, int v) {
+    image.SetByte(a, std::uint8_t(v >> 8));
+    image.SetByte(a + 1, std::uint8_t(v));
+}
+
+struct Entry {
+    int id, size, count, address;
+};
+
+std::vector<Entry> ptbl(const cmcEeprom& image) {
+    std::vector<Entry> out;
+    const int at = get16(image, kPtblDescriptor + 6);
+    for (int i = 0; i < get16(image, kPtblDescriptor + 4); ++i) {
+        const int e = at + 10 * i;
+        out.push_back(
+            {get16(image, e), get16(image, e + 2), get16(image, e + 4), get16(image, e + 6)});
+    }
+    return out;
+}
+
+const Entry* entryOf(const std::vector<Entry>& t, int id) {
+    for (const Entry& e : t)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+// A working area full of random bytes with bank and repeater counts that fit.
+cmcEeprom randomImage(std::mt19937& rng, int kind, int channels, int repeaters) {
+    cmcEeprom image(layout::kImageSize);
+    for (std::int32_t a = 0; a < layout::kImageSize; ++a)
+        image.SetByte(a, std::uint8_t(rng()));
+    for (int g = 0; g < 128; ++g)
+        put16(image, kBankCounts + 2 * g, 0);
+    for (int g = 0; g < 128; ++g)
+        image.SetByte(kRepeaterCounts + g, 0);
+    for (int left = channels; left > 0;) {
+        int n = std::min(left, int(rng() % 40) + 1);
+        int g = int(rng() % 128);
+        put16(image, kBankCounts + 2 * g, get16(image, kBankCounts + 2 * g) + n);
+        left -= n;
+    }
+    for (int left = repeaters; left > 0;) {
+        int g = int(rng() % 128);
+        int n = std::min({left, int(rng() % 20) + 1, 255 - image.GetByte(kRepeaterCounts + g)});
+        image.SetByte(kRepeaterCounts + g, std::uint8_t(image.GetByte(kRepeaterCounts + g) + n));
+        left -= n;
+    }
+    image.SetByte(kFillBank127, image.GetByte(kFillBank127) & ~kFillBank127Bit);
+    (void)kind;
+    return image;
+}
+
+TEST(BlockTable, WorkingPlacesAreDisjointAndInsideTheWorkingArea) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans = {
+        {kWorkPtbl, kWorkPtbl + 500}, {kBlock23, kBlock23 + kBlock23Size}};
+    for (const BlockDef& b : blockTable())
+        if (b.work) spans.push_back({b.work, b.work + b.recordSize * b.tableCount});
+    std::sort(spans.begin(), spans.end());
+    EXPECT_EQ(spans.front().first, layout::kWorkStart);
+    EXPECT_EQ(spans.back().second, layout::kImageSize);
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_EQ(spans[i - 1].second, spans[i].first) << std::hex << spans[i].first;
+}
+
+TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
+    for (bool fillBit : {false, true}) {
+        cmcEeprom image(layout::kImageSize);
+        if (fillBit) image.SetByte(kFillBank127, kFillBank127Bit);
+        ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+        auto t = ptbl(image);
+        ASSERT_TRUE(entryOf(t, 2) && entryOf(t, 3));
+        EXPECT_EQ(entryOf(t, 2)->count, 0);
+        EXPECT_EQ(entryOf(t, 3)->count, 0);
+        EXPECT_EQ(entryOf(t, 2)->address,
+                  entryOf(t, 3)->address - 16 - 704 - 32 - 256 - 128 - 128 - 96);
+        EXPECT_EQ(entryOf(t, 4) != nullptr, fillBit);
+        EXPECT_EQ(entryOf(t, 5) != nullptr, fillBit);
+        EXPECT_EQ(entryOf(t, 40), nullptr);  // LTR blocks only for LTR sets
+        // Contiguous from 0x0200 in table order, PTBL behind, closing text last.
+        int at = 0x0200;
+        for (const Entry& e : t) {
+            EXPECT_EQ(e.address, at) << e.id;
+            at += e.size * e.count;
+        }
+        EXPECT_EQ(get16(image, kPtblDescriptor + 6), at);
+        const int end = get16(image, layout::kPackedEndMark);
+        EXPECT_EQ(end, at + 10 * int(t.size()) + 8);
+        EXPECT_EQ(0, std::memcmp(image.bytes() + end - 8, "TARN Inc", 8));
+        EXPECT_EQ(get16(image, layout::kPackedStart), 0x0200);
+    }
+}
+
+TEST(Pack, BlocksOfEachVariant) {
+    struct Case {
+        int kind;
+        bool ltr, p25;
+    } cases[] = {{kKindLmr, false, false},      {kKindLmrLtr, true, false},
+                 {kKindLmrP25, false, true},    {kKindZephPmrMob, false, false},
+                 {kKindLmrLtrMob, true, false}, {kKindLmrP25Mob, false, true}};
+    for (const Case& c : cases) {
+        cmcEeprom image(layout::kImageSize);
+        ASSERT_FALSE(packImage(image, c.kind, PackMode::Factory));
+        auto t = ptbl(image);
+        EXPECT_EQ(entryOf(t, 43) != nullptr, c.ltr) << c.kind;
+        EXPECT_EQ(entryOf(t, 48) != nullptr, c.p25) << c.kind;
+        // An initial data file keeps one record of every repeated block.
+        EXPECT_EQ(entryOf(t, 2)->count, 1);
+        if (c.ltr) {
+            EXPECT_EQ(entryOf(t, 43)->count, 1);
+        }
+    }
+}
+
+TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
+    std::mt19937 rng(4410);
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " round " << round);
+            const int channels = int(rng() % 513);
+            const int repeaters = familyOfKind(kind) == kFamilyLmrLtr ? int(rng() % 800) : 0;
+            cmcEeprom image = randomImage(rng, kind, channels, repeaters);
+            ASSERT_FALSE(packImage(image, kind, PackMode::File));
+
+            cmcEeprom back(layout::kImageSize);
+            std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+            unpackImage(back, kind);
+
+            for (const BlockDef& b : blockTable()) {
+                if (!b.work || !blockApplies(b, kind)) continue;
+                int records = b.tableCount;
+                if (b.count == BlockCount::Channels0to126 || b.count == BlockCount::AllChannels)
+                    records = channels;
+                if (b.count == BlockCount::RepeaterSum) records = repeaters;
+                const size_t n = size_t(b.recordSize * records);
+                EXPECT_EQ(0, std::memcmp(back.bytes() + b.work, image.bytes() + b.work, n))
+                    << "block " << b.id;
+            }
+            EXPECT_EQ(0, std::memcmp(back.bytes(), image.bytes(), layout::kEepromSize))
+                << "packing the unpacked image again gives the same EEPROM area";
+        }
+    }
+}
+
+TEST(Unpack, StoredSizesAndCountsAreHonoured) {
+    cmcEeprom image(layout::kImageSize);
+    const BlockDef* b10 = findBlock(10);
+    for (int i = 0; i < 24 * 16; ++i)
+        image.SetByte(b10->work + i, 0x11);
+    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    // Rewrite the table so that block 10 says 20 bytes a record.
+    const int at = get16(image, kPtblDescriptor + 6);
+    for (int i = 0; i < get16(image, kPtblDescriptor + 4); ++i)
+        if (get16(image, at + 10 * i) == 10) put16(image, at + 10 * i + 2, 20);
+
+    for (int i = 0; i < 24 * 16; ++i)
+        image.SetByte(b10->work + i, 0xEE);
+    unpackImage(image, kKindLmr);
+    for (int r = 0; r < 16; ++r)
+        for (int i = 0; i < 24; ++i) {
+            const std::int32_t a = b10->work + 24 * r + i;
+            ASSERT_EQ(image.GetByte(a), i < 20 ? 0x11 : 0xEE) << r << " " << i;
+        }
+
+    // Without a PTBL descriptor nothing changes.
+    cmcEeprom bare(layout::kImageSize);
+    bare.SetByte(0x17000, 0x42);
+    cmcEeprom before(bare);
+    unpackImage(bare, kKindLmr);
+    EXPECT_TRUE(bare.equals(before));
+}
+
+TEST(Pack, OverflowIsReportedAndTheEndMarkKept) {
+    std::mt19937 rng(7);
+    cmcEeprom image = randomImage(rng, kKindLmrLtr, 512, 2560);
+    put16(image, layout::kPackedEndMark, 0x1234);
+    EXPECT_TRUE(packImage(image, kKindLmrLtr, PackMode::File));
+    EXPECT_EQ(get16(image, layout::kPackedEndMark), 0x1234);
+}
+
+TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
+    cmcEeprom image(layout::kImageSize);
+    put16(image, kBankCounts + 2 * 3, 5);
+    put16(image, kBankCounts + 2 * 127, 2);
+    for (int slot = 0; slot < 7; ++slot) {
+        image.SetByte(kChannelsA + 30 * slot + 3, std::uint8_t(slot + 1));  // in use
+        image.SetByte(kChannelsB + 22 * slot, std::uint8_t(0xA0 + slot));
+    }
+    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    auto t = ptbl(image);
+    EXPECT_EQ(entryOf(t, 2)->count, 5);
+    EXPECT_EQ(entryOf(t, 4)->count, 2);
+    EXPECT_EQ(image.GetByte(entryOf(t, 4)->address + 3), 6);
+    EXPECT_EQ(image.GetByte(entryOf(t, 5)->address + 22), 0xA6);
+    EXPECT_EQ(get16(image, kBank127End), entryOf(t, 5)->address + 44);
+
+    cmcEeprom back(layout::kImageSize);
+    std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+    unpackImage(back, kKindLmr);
+    EXPECT_EQ(get16(back, kBankCounts + 2 * 127), 2);
+    EXPECT_EQ(back.GetByte(kChannelsA + 30 * 6 + 3), 7);
+}
+
+TEST(Variant, DetectedFromTheHandHeldAndVariantBits) {
+    struct Case {
+        bool handHeld;
+        std::uint8_t bits;
+        int kind;
+    } cases[] = {{true, 0x00, 0},  {true, 0x01, 1},  {true, 0x10, 2},  {true, 0x40, 3},
+                 {true, 0x20, 4},  {true, 0x60, 4},  {true, 0x11, 2},  {false, 0x00, 5},
+                 {false, 0x01, 6}, {false, 0x30, 9}, {false, 0x41, 8}, {true, 0x8E, 0}};
+    for (const Case& c : cases) {
+        cmcEeprom image(layout::kImageSize);
+        image.SetByte(kVariantBits, c.bits);
+        ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+        image.SetByte(kVariantBits, 0);  // the packed copy must be what counts
+        image.SetByte(kHandHeldByte, c.handHeld ? kHandHeldBit : 0);
+        EXPECT_EQ(detectKind(image), c.kind) << int(c.bits);
+    }
+    for (int k = 0; k < kModelKindCount; ++k)
+        EXPECT_EQ(kindFromShortName(kindShortName(k)), k);
+    EXPECT_EQ(kindFromShortName("pmrz_mob"), 9);
+    EXPECT_EQ(kindFromShortName("Zeph"), -1);
+}
+
+TEST(Prepare, CountsIndexesMarkerAndHeader) {
+    cmcEeprom initial(layout::kImageSize);
+    std::memcpy(initial.bytes() + 0x0100, "TARN Inc", 8);
+    initial.SetByte(0x0000, 0x55);
+    initial.SetByte(kNewerDataMarker + 1, 0x77);
+    initial.SetByte(kVariantBits, 0x01);
+
+    cmcEeprom image(layout::kImageSize);
+    put16(image, kBankCounts, 300);
+    put16(image, kBankCounts + 2, 300);
+    put16(image, kBankCounts + 4, 212);
+    image.SetByte(kRepeaterCounts, 255);
+    for (int g = 1; g < 128; ++g)
+        image.SetByte(kRepeaterCounts + g, 20);
+    const BlockDef* ind = findBlock(34);
+    for (int r = 0; r < 100; ++r)
+        image.SetByte(ind->work + 16 * r + 3, std::uint8_t(10 + r));
+    image.SetByte(ind->work + 3, 5);
+    image.SetByte(ind->work + 16 + 3, 3);
+    image.SetByte(ind->work + 32 + 3, 3);
+    image.SetByte(kNewerDataMarker, 1);
+    image.SetByte(layout::kCloneComment1, 0x07);
+    image.SetByte(kHandHeldByte, 0xFF);
+
+    EXPECT_FALSE(prepareImage(image, initial, kKindLmrMob, PrepareMode::PackAfter));
+    EXPECT_EQ(get16(image, kBankCounts), 300);
+    EXPECT_EQ(get16(image, kBankCounts + 2), 0);
+    EXPECT_EQ(get16(image, kBankCounts + 4), 212);
+    int repeaters = 0;
+    for (int g = 0; g < 128; ++g)
+        repeaters += image.GetByte(kRepeaterCounts + g);
+    EXPECT_LE(repeaters, 2560);
+    EXPECT_EQ(image.GetByte(kRepeaterCounts + 127), 0);
+    const std::int32_t index = findBlock(38)->work;
+    EXPECT_EQ(image.GetByte(index), 1);
+    EXPECT_EQ(image.GetByte(index + 1), 2);
+    EXPECT_EQ(image.GetByte(index + 2), 0);
+    EXPECT_EQ(image.GetByte(index + 3), 3);
+    EXPECT_EQ(image.GetByte(kNewerDataMarker), 0);
+    EXPECT_EQ(image.GetByte(kNewerDataMarker + 1), 0x77);
+    EXPECT_EQ(image.GetByte(layout::kCloneComment1), ' ');
+    EXPECT_EQ(image.GetByte(kHandHeldByte), 0xFF & ~kHandHeldBit);
+    EXPECT_EQ(image.GetByte(0x0000), 0x55);
+    EXPECT_EQ(image.GetByte(kVariantBits), 0x01);
+}
+
+TEST(Prepare, NewerDataMarkerIsSeenThroughTheEepromArea) {
+    cmcEeprom image(layout::kImageSize);
+    image.SetByte(kNewerDataMarker, 1);
+    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    image.SetByte(kNewerDataMarker, 0);
+    EXPECT_TRUE(hasNewerDataMarker(image));
+    EXPECT_EQ(image.GetByte(kNewerDataMarker), 0) << "the check works on a copy";
+}
+
+}  // namespace
+}  // namespace qx
