@@ -31,5 +31,6 @@ struct Command {
 const std::vector<Command>& commands();
 
 int runVerify(Context& ctx);
+int runNew(Context& ctx);
 
 }  // namespace qx::cli

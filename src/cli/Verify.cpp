@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/FileCommands.h"
 #include "app/ModelCheck.h"
 #include "cli/Commands.h"
 #include "image/FileResult.h"
 #include "image/Layout.h"
+#include "overlay/GTex.h"
 
 namespace qx::cli {
 namespace {
@@ -32,7 +34,8 @@ int runVerify(Context& ctx) {
     const std::string& path = ctx.args[0];
     cmcEeprom image;
     OpenedFile info;
-    int code = openCloneFile(path, image, &info);
+    const bool lockout = std::atoi(ctx.texts.text("GI_Sys_LockoutNewerData").c_str()) != 0;
+    int code = openCloneFile(path, image, lockout, &info);
     if (code != kFileOk) {
         std::fprintf(stderr, "%s:\n", path.c_str());
         showFileResult(ctx.screen, ctx.texts, code);

@@ -17,6 +17,10 @@ const std::vector<Command>& commands() {
          "check a clone data file as File Open does and show what it holds; the exit "
          "status is the file result code (0 = good)",
          runVerify},
+        {"new", "--model NAME -o FILE",
+         "start a new image from the factory data of a model variant and save it "
+         "(NAME: Lmr, LmrLtr, LmrP25, Pmr, PmrZ, or one of these with _Mob)",
+         runNew},
     };
     return table;
 }

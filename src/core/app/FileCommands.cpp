@@ -2,6 +2,7 @@
 
 #include "app/ModelCheck.h"
 #include "image/Layout.h"
+#include "image/Prepare.h"
 
 namespace qx {
 namespace {
@@ -41,7 +42,8 @@ void configureAppFile(cmcFileImage& file) {
         [](std::int32_t revision) { return revision < layout::kFileMapRevisionLimit; });
 }
 
-int openCloneFile(const std::string& path, cmcEeprom& scratch, OpenedFile* info) {
+int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
+                  OpenedFile* info) {
     scratch.resize(layout::kImageSize);
     cmcFileImage file;
     configureAppFile(file);
@@ -50,6 +52,7 @@ int openCloneFile(const std::string& path, cmcEeprom& scratch, OpenedFile* info)
     if (code != kFileOk) return code;
     if (info) *info = {file.modelCodeRead(), file.extraCodeRead(), file.mapRevision()};
     if (!modelCheck(scratch, false)) return kFileErrData;
+    if (lockoutNewerData && hasNewerDataMarker(scratch)) return kFileErrNewer;
     CloneRangeList ranges = fileRangeList();
     return file.coverageCheck(&ranges);
 }
@@ -57,6 +60,11 @@ int openCloneFile(const std::string& path, cmcEeprom& scratch, OpenedFile* info)
 std::string cloneFileComment(const cmcEeprom& image) {
     return trimmed(trimmed(commentText(image, layout::kCloneComment1)) +
                    commentText(image, layout::kCloneComment2));
+}
+
+int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind) {
+    if (prepareImage(main, initial, kind, PrepareMode::PackAfter)) return kFileErrOverflow;
+    return saveCloneFile(path, main);
 }
 
 int saveCloneFile(const std::string& path, cmcEeprom& image) {

@@ -17,6 +17,7 @@ const char* fileResultKey(int code) {
         "GI_Mess_FileErr_Coverage",
         "GI_Mess_FileErr_Data",
         "GI_Mess_FileErr_Newer",
+        "GI_Mess_FileErr_Overflow",
     };
     return code >= 0 && code < int(std::size(keys)) ? keys[code] : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "app/ImageSet.h"
 #include "app/ModelCheck.h"
 #include "image/Layout.h"
+#include "image/MemoryMap.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,9 @@ TEST(FileOpen, ChecksInOrder) {
     const cmcEeprom good = test::validImage();
     cmcEeprom badRevision = good;
     badRevision.SetByte(0x0108, 6);
+    cmcEeprom newer = good;
+    newer.SetByte(0x17FE8, 1);  // the marker of a newer radio version
+    ASSERT_FALSE(packImage(newer, kKindLmr, PackMode::File));
 
     std::string full = test::cloneFileText(good);
     std::string missingLine = full;
@@ -62,18 +66,22 @@ TEST(FileOpen, ChecksInOrder) {
         {"data check refuses revision 6", test::cloneFileText(badRevision), 8},
         {"a line missing", missingLine, 7},
         {"bytes in the working area", full + "FF80020102\r\n", 8},
+        {"newer radio data", test::cloneFileText(newer), 9},
     };
     for (const Case& c : cases) {
         writeFile(dir.file("f.dat"), c.content);
         cmcEeprom scratch;
         OpenedFile info;
-        EXPECT_EQ(openCloneFile(dir.file("f.dat"), scratch, &info), c.code) << c.what;
+        EXPECT_EQ(openCloneFile(dir.file("f.dat"), scratch, true, &info), c.code) << c.what;
         if (c.code == 0) {
             EXPECT_EQ(scratch.size(), layout::kImageSize);
             EXPECT_EQ(0, std::memcmp(scratch.bytes(), good.bytes(), layout::kEepromSize));
             EXPECT_EQ(info.mapRevision, 5);
         }
     }
+    writeFile(dir.file("f.dat"), test::cloneFileText(newer));
+    cmcEeprom scratch;
+    EXPECT_EQ(openCloneFile(dir.file("f.dat"), scratch, false), 0) << "lock-out switched off";
 }
 
 TEST(FileSave, CommentFromTheTwoTexts) {

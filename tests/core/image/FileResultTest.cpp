@@ -14,7 +14,7 @@ TEST(FileResult, EveryCodeHasItsMessageInTheShippedOverlay) {
     test::FakeScreen screen;
     showFileResult(screen, texts, 0);
     EXPECT_TRUE(screen.boxes.empty());
-    for (int code = 1; code <= 9; ++code) {
+    for (int code = 1; code <= 10; ++code) {
         showFileResult(screen, texts, code);
         ASSERT_EQ(screen.boxes.size(), size_t(code));
         const auto& box = screen.boxes.back();
@@ -23,7 +23,7 @@ TEST(FileResult, EveryCodeHasItsMessageInTheShippedOverlay) {
         EXPECT_EQ(box.text.rfind(texts.message("GI_Mess_FileErr_Headline") + "\n\n", 0), 0u);
         EXPECT_EQ(box.text.find("#"), std::string::npos) << code;
     }
-    EXPECT_EQ(fileResultKey(10), nullptr);
+    EXPECT_EQ(fileResultKey(11), nullptr);
 }
 
 TEST(FileResult, EmptyTextShowsNothing) {

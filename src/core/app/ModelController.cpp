@@ -1,0 +1,67 @@
+#include "app/ModelController.h"
+
+#include "app/FileCommands.h"
+#include "common/Fatal.h"
+#include "common/Paths.h"
+#include "common/Screen.h"
+#include "image/FileResult.h"
+#include "image/MemoryMap.h"
+#include "image/Prepare.h"
+#include "overlay/GTex.h"
+
+namespace qx {
+
+ModelController::ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen)
+    : images_(images), texts_(texts), screen_(screen) {}
+
+std::string ModelController::initialFilePath(int kind) {
+    return dataFilePath(texts_.text("GI_App_InitialFile", validKind(kind)));
+}
+
+void ModelController::loadInitialFile(int kind) {
+    const std::string path = initialFilePath(kind);
+    cmcFileImage file;
+    configureAppFile(file);
+    cmcEeprom& initial = images_.initial();
+    initial.resize(images_.main().size());
+    file.attach(initial);
+    CloneRangeList ranges = fileRangeList();
+    int code = file.read(path, &ranges);
+    if (code != kFileOk) {
+        showFileResult(screen_, texts_, code);
+        fatal("Cannot open '" + path + "'.");
+    }
+    expandTemplate(initial);
+}
+
+bool ModelController::changeModel(int kind, bool ask) {
+    kind = validKind(kind);
+    if (kind == kind_) return true;
+    if (ask &&
+        screen_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message("GI_AppMess_ChangeModel"),
+                           MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return false;
+    kind_ = kind;
+    loadInitialFile(kind);
+    if (ask) newImage();
+    if (onModelChanged) onModelChanged(kind_);
+    return true;
+}
+
+int ModelController::detectVariant() {
+    cmcEeprom& main = images_.main();
+    int kind = detectKind(main);
+    changeModel(kind, false);
+    prepareImage(main, images_.initial(), kind_, PrepareMode::UnpackFirst);
+    return kind_;
+}
+
+void ModelController::newImage() {
+    images_.main().copyFrom(images_.initial());
+    // The factory data always fit; an overflow here would be a broken data file.
+    packImage(images_.main(), kind_, PackMode::File);
+    images_.markSaved();
+    if (onImageReplaced) onImageReplaced();
+}
+
+}  // namespace qx

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/ImageSet.h"
+
+namespace qx {
+
+class cmcGTex;
+class cmcScreen;
+
+// Which model variant the program works on, its factory data (the initial
+// image) and the switch between variants. The user interface follows through
+// the callback; it is never called from here.
+class ModelController {
+public:
+    ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen);
+
+    int kind() const { return kind_; }
+
+    // The initial data file of a kind, named by the overlay.
+    std::string initialFilePath(int kind);
+
+    // Reads the initial data file of `kind` into the initial image and expands
+    // it. The program cannot run without it: a file that cannot be used shows
+    // its message and then ends the program.
+    void loadInitialFile(int kind);
+
+    // Switches to `kind`. Asked: after the user agreed, the main image starts
+    // anew from the factory data and counts as saved. Returns false when the
+    // user declined.
+    bool changeModel(int kind, bool ask);
+
+    // After File Open or clone read: the main image tells its own variant;
+    // the program follows it without asking and prepares the image.
+    int detectVariant();
+
+    // File New: the main image becomes the factory data, packed and saved.
+    void newImage();
+
+    // Called after the kind changed (the model-dependent windows rebuild) and
+    // after the main image was replaced by the factory data (it is untitled).
+    std::function<void(int kind)> onModelChanged;
+    std::function<void()> onImageReplaced;
+
+private:
+    ImageSet& images_;
+    cmcGTex& texts_;
+    cmcScreen& screen_;
+    int kind_ = -1;
+};
+
+}  // namespace qx
