@@ -1,0 +1,117 @@
+#include "app/ModelController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/FileCommands.h"
+#include "common/Paths.h"
+#include "image/BlockTable.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "overlay/GTex.h"
+#include "support/FakeScreen.h"
+#include "support/FatalTrap.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using namespace mapplace;
+
+// Initial data files of two kinds in a private data folder, and an overlay
+// naming them.
+class ModelControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int kind : {kKindLmr, kKindPmrMob}) {
+            cmcEeprom image(layout::kImageSize);
+            image.SetByte(0x0000, 0x55);
+            image.SetByte(0x0001, 0x21);
+            image.SetByte(0x0002, 1);
+            image.SetByte(kHandHeldByte, isHandHeldKind(kind) ? kHandHeldBit : 0);
+            image.SetByte(kVariantBits, kind == kKindPmrMob ? 0x40 : 0x00);
+            image.SetByte(findBlock(47)->work, std::uint8_t(0x30 + kind));  // repeated record
+            ASSERT_FALSE(packImage(image, kind, PackMode::Factory));
+            ASSERT_EQ(saveCloneFile(dir.file(std::string("init") + kindShortName(kind)), image), 0);
+        }
+        setDataFolderOverride(dir.path());
+        texts.setLineSource(&overlay);
+        images.markSaved();
+        models.onModelChanged = [this](int kind) { changes.push_back(kind); };
+        models.onImageReplaced = [this] { ++replaced; };
+    }
+    void TearDown() override { setDataFolderOverride(""); }
+
+    test::TempDir dir;
+    std::vector<std::string> overlay = {"#GI_Sys_AppTitle",
+                                        "QX",
+                                        "#GI_AppMess_ChangeModel",
+                                        "Change?",
+                                        "#GI_App_InitialFile",
+                                        "initLmr",
+                                        "missing",
+                                        "missing",
+                                        "missing",
+                                        "missing",
+                                        "missing",
+                                        "missing",
+                                        "missing",
+                                        "initPmr_Mob",
+                                        "missing",
+                                        "#GI_Mess_FileErr_Headline",
+                                        "Head",
+                                        "#GI_Mess_FileErr_FileOpen",
+                                        "Cannot open it",
+                                        "#End_Of_Ovl"};
+    cmcGTex texts;
+    test::FakeScreen screen;
+    ImageSet images{layout::kImageSize};
+    ModelController models{images, texts, screen};
+    std::vector<int> changes;
+    int replaced = 0;
+};
+
+TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
+    images.main().SetByte(0x17000, 1);
+    screen.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(models.changeModel(kKindPmrMob, true));
+    EXPECT_EQ(models.kind(), -1);
+    EXPECT_TRUE(changes.empty());
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, "Change?");
+    EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
+
+    EXPECT_TRUE(models.changeModel(kKindPmrMob, true));
+    EXPECT_EQ(models.kind(), kKindPmrMob);
+    EXPECT_EQ(changes, std::vector<int>{kKindPmrMob});
+    EXPECT_EQ(replaced, 1);
+    EXPECT_FALSE(images.isModified());
+    EXPECT_EQ(images.main().GetByte(0x17000), 0);
+    // Template expansion repeated the first record into every slot.
+    const BlockDef* b47 = findBlock(47);
+    EXPECT_EQ(images.main().GetByte(b47->work + 2 * 127), 0x38);
+
+    EXPECT_TRUE(models.changeModel(kKindPmrMob, true));  // same kind: nothing
+    EXPECT_EQ(screen.boxes.size(), 2u);
+}
+
+TEST_F(ModelControllerTest, DetectionFollowsTheDataWithoutAsking) {
+    models.changeModel(kKindLmr, false);
+    EXPECT_EQ(replaced, 0);
+    cmcEeprom pmr;
+    ASSERT_EQ(openCloneFile(dir.file("initPmr_Mob"), pmr, true), 0);
+    images.main().copyFrom(pmr);
+    EXPECT_EQ(models.detectVariant(), kKindPmrMob);
+    EXPECT_EQ(changes, (std::vector<int>{kKindLmr, kKindPmrMob}));
+    EXPECT_TRUE(screen.boxes.empty());
+    EXPECT_EQ(images.main().GetByte(kHandHeldByte) & kHandHeldBit, 0);
+}
+
+TEST_F(ModelControllerTest, MissingInitialFileShowsWhyThenEnds) {
+    const std::string path = models.initialFilePath(kKindLmrLtr);
+    EXPECT_FATAL(models.changeModel(kKindLmrLtr, false), "Cannot open '" + path + "'.");
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, "Head\n\nCannot open it");
+}
+
+}  // namespace
+}  // namespace qx
