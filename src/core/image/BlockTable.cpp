@@ -47,6 +47,7 @@ constexpr BlockDef kBlocks[] = {
     { 20,  34, C::Fixed,             11, 0x17E72, kAllVariants, T::RecordByRecord},
     { 21,   8, C::Fixed,              1, 0x17FE8, kAllVariants, T::Copied},
     { 22,  24, C::Fixed,              2, 0x17FF0, kAllVariants, T::RecordByRecord},
+    { 23,  10, C::Fixed,              1, 0x18020, kAllVariants, T::Copied, true},
     { 28,  14, C::Fixed,             32, 0x18132, kAllVariants, T::Repeated},
     { 33,   2, C::Fixed,              8, 0x18612, kAllVariants, T::Repeated},
     { 40, 128, C::Fixed,              1, 0x1A03C, kLmrLtrOnly,  T::Copied},

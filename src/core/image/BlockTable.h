@@ -38,6 +38,9 @@ struct BlockDef {
     std::int32_t work;  // working address of the first record; 0 for blocks 4 and 5
     unsigned variants;  // BlockVariants
     BlockTemplate tmpl;
+    // Carried only by initial data files: never packed into, nor unpacked
+    // from, the data of a radio or a saved file.
+    bool initialOnly = false;
 };
 
 // The blocks in packing order (the PTBL itself, id 1, is not listed).
@@ -64,8 +67,6 @@ inline constexpr std::uint8_t kFillBank127Bit = 0x40;
 inline constexpr std::int32_t kVariantBits = 0x16E82;
 inline constexpr std::int32_t kNewerDataMarker = 0x17FE8;
 inline constexpr std::int32_t kRepeaterCounts = 0x1A03C;  // 128 x 8-bit
-inline constexpr std::int32_t kBlock23 = 0x18020;         // 10 bytes, template only
-inline constexpr int kBlock23Size = 10;
 inline constexpr int kChannelSlots = 512;
 inline constexpr int kRepeaterSlots = 2560;
 inline constexpr std::int32_t kChannelsA = 0x0FF80;  // block 2, 30 bytes a channel

@@ -133,7 +133,7 @@ bool unpackBlocks(cmcEeprom& image) {
     const std::vector<PtblEntry> entries = readPtbl(image);
     if (entries.empty()) return false;
     for (const BlockDef& b : blockTable()) {
-        if (b.count == BlockCount::Bank127) continue;
+        if (b.count == BlockCount::Bank127 || b.initialOnly) continue;
         if (const PtblEntry* e = findEntry(entries, b.id))
             copyRecords(image, *e, b.recordSize, b.work, 0, blockCapacity(b));
     }
@@ -193,10 +193,6 @@ void expandTemplate(cmcEeprom& image) {
                 break;
         }
     }
-    // Block 23 lies right behind block 22 and only comes from the initial data.
-    if (const PtblEntry* e = findEntry(entries, 22))
-        copyBytes(image, e->address + e->recordSize * e->count, kBlock23, kBlock23Size, kEepromEnd,
-                  layout::kImageSize);
 }
 
 bool packImage(cmcEeprom& image, int kind, PackMode mode) {
@@ -227,6 +223,7 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     for (const BlockDef& blk : blockTable()) {
         if (overflow) break;
         if (!blockApplies(blk, kind)) continue;
+        if (blk.initialOnly && !factory) continue;
         if (blk.id == 5) continue;  // placed together with block 4
         if (blk.id == 4) {
             const bool fillAll =

@@ -71,8 +71,7 @@ cmcEeprom randomImage(std::mt19937& rng, int kind, int channels, int repeaters) 
 }
 
 TEST(BlockTable, WorkingPlacesAreDisjointAndInsideTheWorkingArea) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> spans = {
-        {kWorkPtbl, kWorkPtbl + 500}, {kBlock23, kBlock23 + kBlock23Size}};
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans = {{kWorkPtbl, kWorkPtbl + 500}};
     for (const BlockDef& b : blockTable())
         if (b.work) spans.push_back({b.work, b.work + b.recordSize * b.tableCount});
     std::sort(spans.begin(), spans.end());
@@ -96,6 +95,7 @@ TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
         EXPECT_EQ(entryOf(t, 4) != nullptr, fillBit);
         EXPECT_EQ(entryOf(t, 5) != nullptr, fillBit);
         EXPECT_EQ(entryOf(t, 40), nullptr);  // LTR blocks only for LTR sets
+        EXPECT_EQ(entryOf(t, 23), nullptr);
         // Contiguous from 0x0200 in table order, PTBL behind, closing text last.
         int at = 0x0200;
         for (const Entry& e : t) {
@@ -125,6 +125,7 @@ TEST(Pack, BlocksOfEachVariant) {
         EXPECT_EQ(entryOf(t, 48) != nullptr, c.p25) << c.kind;
         // An initial data file keeps one record of every repeated block.
         EXPECT_EQ(entryOf(t, 2)->count, 1);
+        EXPECT_NE(entryOf(t, 23), nullptr) << "only initial data files carry block 23";
         if (c.ltr) {
             EXPECT_EQ(entryOf(t, 43)->count, 1);
         }
