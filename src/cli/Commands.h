@@ -32,5 +32,7 @@ const std::vector<Command>& commands();
 
 int runVerify(Context& ctx);
 int runNew(Context& ctx);
+int runInfo(Context& ctx);
+int runDump(Context& ctx);
 
 }  // namespace qx::cli

@@ -21,6 +21,11 @@ const std::vector<Command>& commands() {
          "start a new image from the factory data of a model variant and save it "
          "(NAME: Lmr, LmrLtr, LmrP25, Pmr, PmrZ, or one of these with _Mob)",
          runNew},
+        {"info", "FILE",
+         "what a clone data file holds at a glance: variant, data revision, comments, "
+         "channels per bank, repeater groups, free memory",
+         runInfo},
+        {"dump", "FILE", "the memory channels as a table", runDump},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/Images.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -57,6 +59,51 @@ TEST(Qxr, VerifyReportsTheResultCodeAndItsMessage) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.file), std::string::npos);
     }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(Qxr, NewImagesOfEveryVariantVerifyAndDescribeThemselves) {
+    test::TempDir dir;
+    const char* models[] = {"Lmr",     "LmrLtr",     "LmrP25",     "Pmr",     "PmrZ",
+                            "Lmr_Mob", "LmrLtr_Mob", "LmrP25_Mob", "Pmr_Mob", "PmrZ_Mob"};
+    for (const char* model : models) {
+        SCOPED_TRACE(model);
+        const std::string file = dir.file(std::string(model) + ".dat");
+        auto made = test::runProgram("qxr", {"new", "--model", model, "-o", file});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(test::runProgram("qxr", {"verify", file}).status, 0);
+        auto info = test::runProgram("qxr", {"info", file});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find(std::string("variant           ") + model + " ("),
+                  std::string::npos)
+            << info.out;
+        EXPECT_NE(info.out.find("channels          0 in use of 0"), std::string::npos);
+        EXPECT_EQ(info.out.find("repeater groups") != std::string::npos,
+                  std::string(model).find("Ltr") != std::string::npos);
+    }
+}
+
+TEST(Qxr, NewRefusesUnknownModelsAndKeepsFilesOnFailure) {
+    test::TempDir dir;
+    auto r = test::runProgram("qxr", {"new", "--model", "Zeph", "-o", dir.file("x.dat")});
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find("PmrZ_Mob"), std::string::npos) << "lists the model names";
+
+    auto unwritable = test::runProgram("qxr", {"new", "--model", "Lmr", "-o", dir.path()});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("could not be opened"), std::string::npos);
+}
+
+TEST(Qxr, DumpListsTheChannelsOfTheSample) {
+    auto r = test::runProgram("qxr", {"dump", QX_TEST_BIN_DIR "/sample.dat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("bank ch  name", 0), 0u);
+    EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace {
 
 TEST(MakeSample, RegeneratesTheShippedSampleByteForByte) {
     test::TempDir dir;
-    auto r = test::runProgram("make_sample", {dir.file("sample.dat")});
+    auto r = test::runProgram("make_sample",
+                              {QX_SOURCE_DIR "/data/Initial_Lmr.dat", dir.file("sample.dat")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::readFile(dir.file("sample.dat")),
               test::readFile(QX_SOURCE_DIR "/data/sample.dat"));

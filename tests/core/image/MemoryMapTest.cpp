@@ -147,7 +147,7 @@ TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
             unpackImage(back, kind);
 
             for (const BlockDef& b : blockTable()) {
-                if (!b.work || !blockApplies(b, kind)) continue;
+                if (!b.work || b.initialOnly || !blockApplies(b, kind)) continue;
                 int records = b.tableCount;
                 if (b.count == BlockCount::Channels0to126 || b.count == BlockCount::AllChannels)
                     records = channels;

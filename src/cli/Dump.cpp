@@ -1,0 +1,69 @@
+#include <cstdio>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/OpenImage.h"
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "image/MemoryMap.h"
+#include "overlay/GTex.h"
+
+namespace qx::cli {
+namespace {
+
+std::string mhz(std::int64_t hz) {
+    if (hz == 0) return "-";
+    char s[32];
+    std::snprintf(s, sizeof s, "%lld.%06lld", static_cast<long long>(hz / 1000000),
+                  static_cast<long long>(hz % 1000000));
+    return s;
+}
+
+std::string toneText(cmcGTex& texts, const ToneSetting& t) {
+    if (!t.on) return "off";
+    char s[32];
+    if (t.dtcs) {
+        std::snprintf(s, sizeof s, "D%03o%c", t.dtcsCode, t.inverted ? 'I' : 'N');
+        return s;
+    }
+    std::string name;
+    if (texts.tryText("GI_AppItem_Ctcss", t.tone, name) && !name.empty() && name[0] != '#')
+        return name;
+    std::snprintf(s, sizeof s, "CTCSS #%d", t.tone);
+    return s;
+}
+
+}  // namespace
+
+int runDump(Context& ctx) {
+    if (ctx.args.size() != 1) {
+        std::fprintf(stderr, "usage: qxr dump FILE\n");
+        return kUsageError;
+    }
+    OpenedImage opened(ctx);
+    if (int code = opened.open(ctx.args[0])) return code;
+    std::uint8_t* bytes = opened.images.main().bytes();
+    const int family = familyOfKind(opened.models.kind());
+
+    cmcFieldAccess ch(bytes);
+    std::printf("%-4s %-3s %-12s %-11s %-11s %-10s %-10s %-5s %s\n", "bank", "ch", "name", "rx MHz",
+                "tx MHz", "rx tone", "tx tone", "power", "scan");
+    for (int g = 0; g < kBanks; ++g) {
+        const int first = firstSlot(bytes, g);
+        for (int i = 0; i < bankCount(bytes, g) && first + i < kChannelSlots; ++i) {
+            ch.load(family, first + i);
+            std::string name = ch.text(FieldId::Mch_Text);
+            name = name.substr(0, name.find_last_not_of(' ') + 1);
+            std::printf("%-4d %-3d %-12s %-11s %-11s %-10s %-10s %-5lld %s\n", g, i + 1,
+                        name.c_str(), mhz(ch.value(FieldId::Mch_FreqR)).c_str(),
+                        mhz(ch.value(FieldId::Mch_FreqT)).c_str(),
+                        toneText(ctx.texts, ch.tone(FieldId::Mch_CTone_R)).c_str(),
+                        toneText(ctx.texts, ch.tone(FieldId::Mch_CTone_T)).c_str(),
+                        static_cast<long long>(ch.value(FieldId::Mch_RfPo)),
+                        ch.value(FieldId::Mch_Scan_Inc) ? "yes" : "no");
+        }
+    }
+    return 0;
+}
+
+}  // namespace qx::cli

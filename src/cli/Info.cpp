@@ -1,0 +1,91 @@
+#include <cstdio>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/OpenImage.h"
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+
+namespace qx::cli {
+namespace {
+
+const char* familyText(int family) {
+    switch (family) {
+        case kFamilyLmrLtr:
+            return "conventional and LTR trunking";
+        case kFamilyLmrP25:
+            return "conventional and P25 digital";
+        case kFamilyPmr:
+            return "PMR";
+        case kFamilyZephPmr:
+            return "PMR with digital signalling";
+        default:
+            return "conventional";
+    }
+}
+
+std::string commentText(const cmcEeprom& image, std::int32_t address) {
+    std::string s(reinterpret_cast<const char*>(image.bytes() + address),
+                  size_t(layout::kCloneCommentLength));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+int runInfo(Context& ctx) {
+    if (ctx.args.size() != 1) {
+        std::fprintf(stderr, "usage: qxr info FILE\n");
+        return kUsageError;
+    }
+    OpenedImage opened(ctx);
+    if (int code = opened.open(ctx.args[0])) return code;
+    cmcEeprom& image = opened.images.main();
+    std::uint8_t* bytes = image.bytes();
+    const int kind = opened.models.kind();
+    const int family = familyOfKind(kind);
+
+    std::printf("file              %s\n", ctx.args[0].c_str());
+    std::printf("variant           %s (%s, %s)\n", kindShortName(kind), familyText(family),
+                isHandHeldKind(kind) ? "hand-held" : "mobile");
+    std::printf("data revision     %u\n", image.GetByte(layout::kDataRevision));
+    std::printf("comment 1         \"%s\"\n", commentText(image, layout::kCloneComment1).c_str());
+    std::printf("comment 2         \"%s\"\n", commentText(image, layout::kCloneComment2).c_str());
+
+    int used = 0, total = 0, banks = 0;
+    std::string table;
+    for (int g = 0; g < kBanks; ++g) {
+        const int n = bankCount(bytes, g);
+        if (n == 0) continue;
+        const int u = usedInBank(bytes, g, family);
+        used += u;
+        total += n;
+        ++banks;
+        char line[64];
+        std::snprintf(line, sizeof line, "  %3d  %4d/%d\n", g, u, n);
+        table += line;
+    }
+    std::printf("channels          %d in use of %d in %d banks (%d slots)\n", used, total, banks,
+                kChannelSlots);
+    if (!table.empty()) std::printf("  bank used/total\n%s", table.c_str());
+
+    if (family == kFamilyLmrLtr) {
+        int groups = 0, repeaters = 0;
+        for (int g = 0; g < kBanks; ++g) {
+            const int n = repeaterGroupCount(bytes, g);
+            groups += n > 0;
+            repeaters += n;
+        }
+        std::printf("repeater groups   %d with %d repeaters (%d slots)\n", groups, repeaters,
+                    kRepeaterSlots);
+    }
+
+    const unsigned end =
+        image.GetByte(layout::kPackedEndMark) * 256u + image.GetByte(layout::kPackedEndMark + 1);
+    std::printf("free EEPROM       %u bytes\n",
+                end < unsigned(layout::kEepromSize) ? unsigned(layout::kEepromSize) - end : 0u);
+    return 0;
+}
+
+}  // namespace qx::cli

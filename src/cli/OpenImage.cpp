@@ -1,0 +1,30 @@
+#include "cli/OpenImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/FileCommands.h"
+#include "image/FileResult.h"
+#include "image/Layout.h"
+#include "overlay/GTex.h"
+
+namespace qx::cli {
+OpenedImage::OpenedImage(Context& context)
+    : ctx(context), images(layout::kImageSize), models(images, ctx.texts, ctx.screen) {}
+
+int OpenedImage::open(const std::string& path) {
+    const bool lockout = std::atoi(ctx.texts.text("GI_Sys_LockoutNewerData").c_str()) != 0;
+    cmcEeprom scratch;
+    int code = openCloneFile(path, scratch, lockout);
+    if (code != kFileOk) {
+        std::fprintf(stderr, "%s:\n", path.c_str());
+        showFileResult(ctx.screen, ctx.texts, code);
+        return code;
+    }
+    images.main().copyFrom(scratch);
+    models.detectVariant();
+    images.markSaved();
+    return kFileOk;
+}
+
+}  // namespace qx::cli

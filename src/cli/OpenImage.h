@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "cli/Commands.h"
+
+namespace qx::cli {
+
+// File Open for the commands that look inside an image: every check, then the
+// variant taken from the data and the working area filled. Shows the message
+// of a failure and returns its code; 0 on success.
+struct OpenedImage {
+    explicit OpenedImage(Context& ctx);
+    int open(const std::string& path);
+
+    Context& ctx;
+    ImageSet images;
+    ModelController models;
+};
+
+}  // namespace qx::cli
