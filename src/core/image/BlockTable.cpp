@@ -3,72 +3,13 @@
 #include "image/MemoryMap.h"
 
 namespace qx {
-namespace {
-
-using C = BlockCount;
-using T = BlockTemplate;
-
-// clang-format off
-constexpr BlockDef kBlocks[] = {
-    // id  size  count              slots  working   variants     template
-    {  2,  30, C::Channels0to126,   512, 0x0FF80, kAllVariants, T::Repeated},
-    {  7,  16, C::Fixed,              1, 0x13B80, kAllVariants, T::Copied},
-    { 15,  64, C::Fixed,             11, 0x13B90, kAllVariants, T::Copied},
-    {  6,  32, C::Fixed,              1, 0x13FB0, kAllVariants, T::Copied},
-    { 47,   2, C::Fixed,            128, 0x13FD0, kAllVariants, T::Repeated},
-    { 18,   4, C::Fixed,             32, 0x13E50, kAllVariants, T::RecordByRecord},
-    { 27,   4, C::Fixed,             32, 0x13ED0, kAllVariants, T::Repeated},
-    { 32,  12, C::Fixed,              8, 0x13F50, kAllVariants, T::Repeated},
-    {  4,  30, C::Bank127,          512, 0,       kAllVariants, T::WithChannels},
-    {  5,  22, C::Bank127,          512, 0,       kAllVariants, T::WithChannels},
-    {  3,  22, C::Channels0to126,   512, 0x140D0, kAllVariants, T::Repeated},
-    {  8, 438, C::Fixed,              1, 0x16CD0, kAllVariants, T::Copied},
-    { 10,  24, C::Fixed,             16, 0x16EA6, kAllVariants, T::Repeated},
-    { 11,  49, C::Fixed,             16, 0x17026, kAllVariants, T::Repeated},
-    { 14,   4, C::Fixed,             40, 0x179B6, kAllVariants, T::Repeated},
-    { 16,  28, C::Fixed,             11, 0x17A56, kAllVariants, T::Copied},
-    { 24,  16, C::Fixed,              1, 0x18302, kAllVariants, T::Copied},
-    { 25,  16, C::Fixed,              1, 0x182F2, kAllVariants, T::Copied},
-    { 26,   8, C::Fixed,              1, 0x1812A, kAllVariants, T::Copied},
-    { 29,  32, C::Fixed,              8, 0x1802A, kAllVariants, T::Copied},
-    { 30,  16, C::Fixed,             24, 0x18312, kAllVariants, T::Copied},
-    { 31,  16, C::Fixed,             24, 0x18492, kAllVariants, T::Copied},
-    { 34,  16, C::Fixed,            100, 0x18622, kAllVariants, T::Repeated},
-    { 35,  14, C::Fixed,            250, 0x18C62, kAllVariants, T::Repeated},
-    { 37,  48, C::Fixed,              1, 0x19A0E, kAllVariants, T::Copied},
-    { 38, 100, C::Fixed,              1, 0x19A3E, kAllVariants, T::Copied},
-    { 39, 250, C::Fixed,              1, 0x19B42, kAllVariants, T::Copied},
-    { 36,   4, C::Fixed,             40, 0x19AA2, kAllVariants, T::Repeated},
-    {  9,  32, C::Fixed,              1, 0x16E86, kAllVariants, T::Copied},
-    { 12, 128, C::Fixed,              1, 0x17336, kAllVariants, T::Copied},
-    { 13,  12, C::Fixed,            128, 0x173B6, kAllVariants, T::Repeated},
-    { 17,  37, C::Fixed,              8, 0x17B8A, kAllVariants, T::RecordByRecord},
-    { 19,  14, C::Fixed,             32, 0x17CB2, kAllVariants, T::RecordByRecord},
-    { 20,  34, C::Fixed,             11, 0x17E72, kAllVariants, T::RecordByRecord},
-    { 21,   8, C::Fixed,              1, 0x17FE8, kAllVariants, T::Copied},
-    { 22,  24, C::Fixed,              2, 0x17FF0, kAllVariants, T::RecordByRecord},
-    { 23,  10, C::Fixed,              1, 0x18020, kAllVariants, T::Copied, true},
-    { 28,  14, C::Fixed,             32, 0x18132, kAllVariants, T::Repeated},
-    { 33,   2, C::Fixed,              8, 0x18612, kAllVariants, T::Repeated},
-    { 40, 128, C::Fixed,              1, 0x1A03C, kLmrLtrOnly,  T::Copied},
-    { 41,   4, C::Fixed,              1, 0x1A0BC, kLmrLtrOnly,  T::Copied},
-    { 42,   8, C::Fixed,            128, 0x1A0C0, kLmrLtrOnly,  T::Repeated},
-    { 43,  10, C::RepeaterSum,     2560, 0x1A4C0, kLmrLtrOnly,  T::Repeated},
-    { 45,   6, C::AllChannels,      512, 0x208C0, kLmrLtrOnly,  T::Repeated},
-    { 46,  44, C::Fixed,             10, 0x214C0, kLmrLtrOnly,  T::RecordByRecord},
-    { 48,  16, C::Fixed,             32, 0x19C3C, kLmrP25Only,  T::Copied},
-    { 49,  16, C::Fixed,             32, 0x19E3C, kLmrP25Only,  T::Copied},
-};
-// clang-format on
-
-}  // namespace
 
 std::span<const BlockDef> blockTable() {
-    return kBlocks;
+    return kBlockTable;
 }
 
 const BlockDef* findBlock(int id) {
-    for (const BlockDef& b : kBlocks)
+    for (const BlockDef& b : kBlockTable)
         if (b.id == id) return &b;
     return nullptr;
 }

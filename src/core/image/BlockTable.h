@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "image/Banks.h"
+
 namespace qx {
 
 // How many records of a block are packed.
@@ -43,8 +45,75 @@ struct BlockDef {
     bool initialOnly = false;
 };
 
+namespace blockdefs {
+using C = BlockCount;
+using T = BlockTemplate;
+
+// clang-format off
 // The blocks in packing order (the PTBL itself, id 1, is not listed).
+inline constexpr BlockDef kBlockTable[] = {
+    // id  size  count              slots  working   variants     template
+    {  2,  30, C::Channels0to126,   512, 0x0FF80, kAllVariants, T::Repeated},
+    {  7,  16, C::Fixed,              1, 0x13B80, kAllVariants, T::Copied},
+    { 15,  64, C::Fixed,             11, 0x13B90, kAllVariants, T::Copied},
+    {  6,  32, C::Fixed,              1, 0x13FB0, kAllVariants, T::Copied},
+    { 47,   2, C::Fixed,            128, 0x13FD0, kAllVariants, T::Repeated},
+    { 18,   4, C::Fixed,             32, 0x13E50, kAllVariants, T::RecordByRecord},
+    { 27,   4, C::Fixed,             32, 0x13ED0, kAllVariants, T::Repeated},
+    { 32,  12, C::Fixed,              8, 0x13F50, kAllVariants, T::Repeated},
+    {  4,  30, C::Bank127,          512, 0,       kAllVariants, T::WithChannels},
+    {  5,  22, C::Bank127,          512, 0,       kAllVariants, T::WithChannels},
+    {  3,  22, C::Channels0to126,   512, 0x140D0, kAllVariants, T::Repeated},
+    {  8, 438, C::Fixed,              1, 0x16CD0, kAllVariants, T::Copied},
+    { 10,  24, C::Fixed,             16, 0x16EA6, kAllVariants, T::Repeated},
+    { 11,  49, C::Fixed,             16, 0x17026, kAllVariants, T::Repeated},
+    { 14,   4, C::Fixed,             40, 0x179B6, kAllVariants, T::Repeated},
+    { 16,  28, C::Fixed,             11, 0x17A56, kAllVariants, T::Copied},
+    { 24,  16, C::Fixed,              1, 0x18302, kAllVariants, T::Copied},
+    { 25,  16, C::Fixed,              1, 0x182F2, kAllVariants, T::Copied},
+    { 26,   8, C::Fixed,              1, 0x1812A, kAllVariants, T::Copied},
+    { 29,  32, C::Fixed,              8, 0x1802A, kAllVariants, T::Copied},
+    { 30,  16, C::Fixed,             24, 0x18312, kAllVariants, T::Copied},
+    { 31,  16, C::Fixed,             24, 0x18492, kAllVariants, T::Copied},
+    { 34,  16, C::Fixed,            100, 0x18622, kAllVariants, T::Repeated},
+    { 35,  14, C::Fixed,            250, 0x18C62, kAllVariants, T::Repeated},
+    { 37,  48, C::Fixed,              1, 0x19A0E, kAllVariants, T::Copied},
+    { 38, 100, C::Fixed,              1, 0x19A3E, kAllVariants, T::Copied},
+    { 39, 250, C::Fixed,              1, 0x19B42, kAllVariants, T::Copied},
+    { 36,   4, C::Fixed,             40, 0x19AA2, kAllVariants, T::Repeated},
+    {  9,  32, C::Fixed,              1, 0x16E86, kAllVariants, T::Copied},
+    { 12, 128, C::Fixed,              1, 0x17336, kAllVariants, T::Copied},
+    { 13,  12, C::Fixed,            128, 0x173B6, kAllVariants, T::Repeated},
+    { 17,  37, C::Fixed,              8, 0x17B8A, kAllVariants, T::RecordByRecord},
+    { 19,  14, C::Fixed,             32, 0x17CB2, kAllVariants, T::RecordByRecord},
+    { 20,  34, C::Fixed,             11, 0x17E72, kAllVariants, T::RecordByRecord},
+    { 21,   8, C::Fixed,              1, 0x17FE8, kAllVariants, T::Copied},
+    { 22,  24, C::Fixed,              2, 0x17FF0, kAllVariants, T::RecordByRecord},
+    { 23,  10, C::Fixed,              1, 0x18020, kAllVariants, T::Copied, true},
+    { 28,  14, C::Fixed,             32, 0x18132, kAllVariants, T::Repeated},
+    { 33,   2, C::Fixed,              8, 0x18612, kAllVariants, T::Repeated},
+    { 40, 128, C::Fixed,              1, 0x1A03C, kLmrLtrOnly,  T::Copied},
+    { 41,   4, C::Fixed,              1, 0x1A0BC, kLmrLtrOnly,  T::Copied},
+    { 42,   8, C::Fixed,            128, 0x1A0C0, kLmrLtrOnly,  T::Repeated},
+    { 43,  10, C::RepeaterSum,     2560, 0x1A4C0, kLmrLtrOnly,  T::Repeated},
+    { 45,   6, C::AllChannels,      512, 0x208C0, kLmrLtrOnly,  T::Repeated},
+    { 46,  44, C::Fixed,             10, 0x214C0, kLmrLtrOnly,  T::RecordByRecord},
+    { 48,  16, C::Fixed,             32, 0x19C3C, kLmrP25Only,  T::Copied},
+    { 49,  16, C::Fixed,             32, 0x19E3C, kLmrP25Only,  T::Copied},
+};
+// clang-format on
+}  // namespace blockdefs
+using blockdefs::kBlockTable;
+
 std::span<const BlockDef> blockTable();
+
+// The working address of a block's first record, for tables built at compile
+// time; 0 for an unknown id.
+constexpr std::int32_t blockWork(int id) {
+    for (const BlockDef& b : kBlockTable)
+        if (b.id == id) return b.work;
+    return 0;
+}
 const BlockDef* findBlock(int id);
 
 // Whether a block is packed for a model kind.
@@ -53,7 +122,8 @@ bool blockApplies(const BlockDef& block, int kind);
 // Records kept at most when unpacking.
 int blockCapacity(const BlockDef& block);
 
-// Fixed working-area places of the memory map.
+// Fixed places of the memory map (the bank and repeater group counts are in
+// Banks.h).
 namespace mapplace {
 inline constexpr std::int32_t kBank127End = 0x0110;  // EEPROM: behind blocks 4 and 5
 inline constexpr std::int32_t kPtblDescriptor = 0x0120;
@@ -61,16 +131,12 @@ inline constexpr std::int32_t kPackedStartValue = 0x0200;
 inline constexpr std::int32_t kWorkPtbl = 0x21678;  // 50 entries of 10 bytes
 inline constexpr int kPtblEntrySize = 10;
 inline constexpr int kPtblMaxEntries = 50;
-inline constexpr std::int32_t kBankCounts = 0x16D6C;   // 128 x 16-bit
 inline constexpr std::int32_t kFillBank127 = 0x16D4C;  // bit 6
 inline constexpr std::uint8_t kFillBank127Bit = 0x40;
 inline constexpr std::int32_t kVariantBits = 0x16E82;
 inline constexpr std::int32_t kNewerDataMarker = 0x17FE8;
-inline constexpr std::int32_t kRepeaterCounts = 0x1A03C;  // 128 x 8-bit
-inline constexpr int kChannelSlots = 512;
-inline constexpr int kRepeaterSlots = 2560;
-inline constexpr std::int32_t kChannelsA = 0x0FF80;  // block 2, 30 bytes a channel
-inline constexpr std::int32_t kChannelsB = 0x140D0;  // block 3, 22 bytes a channel
+inline constexpr std::int32_t kChannelsA = blockWork(2);  // 30 bytes a channel
+inline constexpr std::int32_t kChannelsB = blockWork(3);  // 22 bytes a channel
 inline constexpr std::int32_t kHandHeldByte = 0x000C;
 inline constexpr std::uint8_t kHandHeldBit = 0x20;
 }  // namespace mapplace

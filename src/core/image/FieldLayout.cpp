@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "image/Banks.h"
+#include "image/BlockTable.h"
 #include "image/Layout.h"
 
 namespace qx::fields {
@@ -11,44 +12,44 @@ namespace qx::fields {
 namespace {
 
 // Working-area places of the records (first record of each block).
-constexpr std::int32_t kChannelA = 0x0FF80;     // block 2, 30 bytes per slot
-constexpr std::int32_t kMarks01 = 0x13B80;      // block 7: marks 0 and 1
-constexpr std::int32_t kScanMaps = 0x13B90;     // block 15: 11 bitmaps of 64 bytes
-constexpr std::int32_t kBlock18 = 0x13E50;      // 5-tone transmit codes / 2-tone frequencies
-constexpr std::int32_t kBlock27 = 0x13ED0;      // MSK call list addresses
-constexpr std::int32_t kChannelB = 0x140D0;     // block 3, 22 bytes per slot
-constexpr std::int32_t kMark2 = 0x16CF4;        // 16-bit slot of mark 2
-constexpr std::int32_t kRepeatDigit = 0x16CF9;  // 5-tone repeat digit
-constexpr std::int32_t kMark2Enable = 0x16CFE;  // bit 5
-constexpr std::int32_t kToneFlags = 0x16D4E;    // 40-bit bitmap of kind 9
-constexpr std::int32_t kNacFlags = 0x16D53;     // 40-bit bitmap of kind 22
-constexpr std::int32_t kBlock10 = 0x16EA6;
-constexpr std::int32_t kBlock11 = 0x17026;
-constexpr std::int32_t kUserToneEncode = 0x17336;  // block 12
+constexpr std::int32_t kChannelA = blockWork(2);   // block 2, 30 bytes per slot
+constexpr std::int32_t kMarks01 = blockWork(7);    // block 7: marks 0 and 1
+constexpr std::int32_t kScanMaps = blockWork(15);  // block 15: 11 bitmaps of 64 bytes
+constexpr std::int32_t kBlock18 = blockWork(18);   // 5-tone transmit codes / 2-tone frequencies
+constexpr std::int32_t kBlock27 = blockWork(27);   // MSK call list addresses
+constexpr std::int32_t kChannelB = blockWork(3);   // block 3, 22 bytes per slot
+constexpr std::int32_t kMark2 = 0x16CF4;           // 16-bit slot of mark 2
+constexpr std::int32_t kRepeatDigit = 0x16CF9;     // 5-tone repeat digit
+constexpr std::int32_t kMark2Enable = 0x16CFE;     // bit 5
+constexpr std::int32_t kToneFlags = 0x16D4E;       // 40-bit bitmap of kind 9
+constexpr std::int32_t kNacFlags = 0x16D53;        // 40-bit bitmap of kind 22
+constexpr std::int32_t kBlock10 = blockWork(10);
+constexpr std::int32_t kBlock11 = blockWork(11);
+constexpr std::int32_t kUserToneEncode = blockWork(12);  // block 12
 constexpr std::int32_t kUserToneDecode = 0x17354;
-constexpr std::int32_t kTwoToneLimits = 0x17336;
+constexpr std::int32_t kTwoToneLimits = blockWork(12);
 constexpr std::int32_t kTwoTonePeriods = 0x1739A;  // 0x17398 + 2 * index, index from 1
-constexpr std::int32_t kBlock13 = 0x173B6;
-constexpr std::int32_t kBlock14 = 0x179B6;
-constexpr std::int32_t kBlock16 = 0x17A56;
-constexpr std::int32_t kBlock17 = 0x17B8A;
-constexpr std::int32_t kBlock19 = 0x17CB2;
-constexpr std::int32_t kBlock20 = 0x17E72;
-constexpr std::int32_t kBlock29 = 0x1802A;
-constexpr std::int32_t kBlock28 = 0x18132;
-constexpr std::int32_t kBlock30 = 0x18312;
-constexpr std::int32_t kBlock31 = 0x18492;
-constexpr std::int32_t kBlock33 = 0x18612;
-constexpr std::int32_t kBlock34 = 0x18622;
-constexpr std::int32_t kBlock35 = 0x18C62;
-constexpr std::int32_t kBlock36 = 0x19AA2;
-constexpr std::int32_t kBlock48 = 0x19C3C;
-constexpr std::int32_t kBlock49 = 0x19E3C;
-constexpr std::int32_t kBlock42 = 0x1A0C0;   // repeater group records
-constexpr std::int32_t kBlock43 = 0x1A4C0;   // repeaters
-constexpr std::int32_t kChannelC = 0x208C0;  // block 45, 6 bytes per slot
-constexpr std::int32_t kBlock46 = 0x214C0;
-constexpr std::int32_t kBlock32 = 0x13F50;
+constexpr std::int32_t kBlock13 = blockWork(13);
+constexpr std::int32_t kBlock14 = blockWork(14);
+constexpr std::int32_t kBlock16 = blockWork(16);
+constexpr std::int32_t kBlock17 = blockWork(17);
+constexpr std::int32_t kBlock19 = blockWork(19);
+constexpr std::int32_t kBlock20 = blockWork(20);
+constexpr std::int32_t kBlock29 = blockWork(29);
+constexpr std::int32_t kBlock28 = blockWork(28);
+constexpr std::int32_t kBlock30 = blockWork(30);
+constexpr std::int32_t kBlock31 = blockWork(31);
+constexpr std::int32_t kBlock33 = blockWork(33);
+constexpr std::int32_t kBlock34 = blockWork(34);
+constexpr std::int32_t kBlock35 = blockWork(35);
+constexpr std::int32_t kBlock36 = blockWork(36);
+constexpr std::int32_t kBlock48 = blockWork(48);
+constexpr std::int32_t kBlock49 = blockWork(49);
+constexpr std::int32_t kBlock42 = blockWork(42);   // repeater group records
+constexpr std::int32_t kBlock43 = blockWork(43);   // repeaters
+constexpr std::int32_t kChannelC = blockWork(45);  // block 45, 6 bytes per slot
+constexpr std::int32_t kBlock46 = blockWork(46);
+constexpr std::int32_t kBlock32 = blockWork(32);
 
 constexpr int kChannels = kChannelSlots;
 constexpr int kRepeaters = kRepeaterSlots;

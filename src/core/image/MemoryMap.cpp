@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/Fatal.h"
+#include "image/Banks.h"
 #include "image/BlockTable.h"
 #include "image/Layout.h"
 
@@ -82,29 +83,6 @@ int copyRecords(cmcEeprom& image, const PtblEntry& e, int workSize, std::int32_t
     return done;
 }
 
-bool channelInUse(const cmcEeprom& image, int slot) {
-    const std::int32_t a = kChannelsA + 30 * slot;
-    const std::uint32_t rx = (std::uint32_t(image.GetByte(a) & 0x7F) << 24) |
-                             (std::uint32_t(image.GetByte(a + 1)) << 16) |
-                             (std::uint32_t(image.GetByte(a + 2)) << 8) | image.GetByte(a + 3);
-    const BlockDef* ltr = findBlock(45);
-    return rx != 0 || image.GetByte(ltr->work + ltr->recordSize * slot) != 0;
-}
-
-int sumBankCounts(const cmcEeprom& image, int banks) {
-    int total = 0;
-    for (int g = 0; g < banks; ++g)
-        total += bankCountAt(image, g);
-    return total;
-}
-
-int repeaterTotal(const cmcEeprom& image) {
-    int total = 0;
-    for (int g = 0; g < 128; ++g)
-        total += image.GetByte(kRepeaterCounts + g);
-    return total;
-}
-
 }  // namespace
 
 const char* kindShortName(int kind) {
@@ -118,11 +96,6 @@ int kindFromShortName(const std::string& name) {
     for (int k = 0; k < kModelKindCount; ++k)
         if (::strcasecmp(name.c_str(), kindShortName(k)) == 0) return k;
     return -1;
-}
-
-int bankCountAt(const cmcEeprom& image, int bank) {
-    if (bank < 0 || bank > 127) return 0;
-    return get16(image, kBankCounts + 2 * bank);
 }
 
 namespace {
@@ -150,15 +123,10 @@ bool unpackBlocks(cmcEeprom& image) {
     copyRecords(image, *a127, 30, kChannelsA, firstA, kChannelSlots);
     copyRecords(image, *b127, 22, kChannelsB, firstB, kChannelSlots);
 
-    int count127 = std::min(a127->count, kChannelSlots - firstA);
-    const int first127 = sumBankCounts(image, 127);
-    for (int i = bankCountAt(image, 127) - 1; i >= count127; --i) {
-        if (first127 + i < kChannelSlots && channelInUse(image, first127 + i)) {
-            count127 = i + 1;
-            break;
-        }
-    }
-    put16(image, kBankCounts + 2 * 127, count127);
+    // "In use" does not depend on the family, so any channel kind tells.
+    const int count127 = std::max(std::min(a127->count, kChannelSlots - firstA),
+                                  lastUsedInBank(image.bytes(), 127, kFamilyLmr));
+    setBankCount(image.bytes(), 127, count127);
     return true;
 }
 
@@ -203,8 +171,8 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     int entries = 0;
     std::vector<int> ids;
 
-    const int c127 = bankCountAt(image, 127);
-    const int c = std::min(sumBankCounts(image, 127), kChannelSlots);
+    const int c127 = bankCount(image.bytes(), 127);
+    const int c = std::min(firstSlot(image.bytes(), 127), kChannelSlots);
     const bool factory = mode == PackMode::Factory;
 
     auto addEntry = [&](int id, int size, int records, std::int32_t address) {
@@ -259,7 +227,7 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
                 records = c;
                 break;
             case BlockCount::RepeaterSum:
-                records = std::min(repeaterTotal(image), kRepeaterSlots);
+                records = std::min(firstRepeater(image.bytes(), kBanks), kRepeaterSlots);
                 break;
             case BlockCount::AllChannels:
                 records = std::min(c + c127, kChannelSlots);

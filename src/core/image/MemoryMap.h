@@ -74,8 +74,4 @@ void expandTemplate(cmcEeprom& image);
 // image first.
 int detectKind(cmcEeprom& image);
 
-// The working area's bank counts: 16-bit each; the sum of the counts before a
-// bank is its first channel slot.
-int bankCountAt(const cmcEeprom& image, int bank);
-
 }  // namespace qx
