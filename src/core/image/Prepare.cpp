@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/BlockTable.h"
+#include "image/FieldAccess.h"
 #include "image/Layout.h"
 #include "image/MemoryMap.h"
 
@@ -51,6 +52,73 @@ void sortIndex(cmcEeprom& image, std::int32_t index, int count, std::int32_t rec
         image.SetByte(index + i, std::uint8_t(order[size_t(i)]));
 }
 
+// A span of a block's record that takes the initial image's bytes.
+struct RecordSpan {
+    int block;
+    int offset, length;  // inside the record; length -1 for the whole record
+};
+
+void copySpan(cmcEeprom& image, const cmcEeprom& initial, const RecordSpan& span, int record) {
+    const BlockDef* b = findBlock(span.block);
+    const int length = span.length < 0 ? b->recordSize : span.length;
+    const std::int32_t at = b->work + b->recordSize * record + span.offset;
+    image.writeBlock(at, initial.bytes() + at, length);
+}
+
+// Every byte and bit that field access does not manage takes the initial
+// image's value; what it manages keeps the user's value.
+void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, int kind) {
+    const int family = familyOfKind(kind);
+    const bool pmr = family == kFamilyPmr || family == kFamilyZephPmr;
+    cmcFieldAccess fa(image.bytes());
+
+    // Unused channels become the initial image's records.
+    for (int slot = 0; slot < kChannelSlots; ++slot) {
+        fa.load(family, slot);
+        const bool used = fa.inUse();
+        copySpan(image, initial, {2, 0, -1}, slot);
+        copySpan(image, initial, {3, 0, -1}, slot);
+        if (used) fa.store();
+    }
+
+    struct Normalised {
+        int kind, first, last;
+        RecordSpan spans[2];
+        int recordOffset;  // record = index - recordOffset
+    };
+    // Block 20 holds 5-tone entries on PMR sets and 2-tone entries otherwise.
+    const Normalised lists[] = {
+        {9, 0, 39, {{14, 0, -1}, {0, 0, 0}}, 0},
+        {8, 0, 10, {{16, 24, 2}, {0, 0, 0}}, 0},
+        {7, 0, 7, {{17, 0, -1}, {0, 0, 0}}, 0},
+        {pmr ? 10 : 13, 0, 10, {{20, 0, -1}, {0, 0, 0}}, 0},
+        {25, 0, 9, {{46, 0, -1}, {0, 0, 0}}, 0},
+    };
+    for (const Normalised& n : lists) {
+        for (int i = n.first; i <= n.last; ++i) {
+            fa.load(n.kind, i);
+            if (!fa.hasRecord()) continue;
+            for (const RecordSpan& span : n.spans)
+                if (span.block) copySpan(image, initial, span, i - n.recordOffset);
+            fa.store();
+        }
+    }
+
+    const BlockDef* b19 = findBlock(19);
+    for (int r = 0; r < b19->tableCount; ++r) {
+        if (pmr) {
+            fa.load(11, r);
+            copySpan(image, initial, {18, 0, -1}, r);
+            copySpan(image, initial, {19, 0, -1}, r);
+            fa.store();
+        } else {
+            const std::int32_t at = b19->work + b19->recordSize * r + 13;
+            image.SetByte(at,
+                          std::uint8_t((image.GetByte(at) & ~0x10) | (initial.GetByte(at) & 0x10)));
+        }
+    }
+}
+
 void printableText(cmcEeprom& image, std::int32_t address, int length) {
     for (int i = 0; i < length; ++i) {
         std::uint8_t c = image.GetByte(address + i);
@@ -71,6 +139,9 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
     image.SetByte(kHandHeldByte,
                   std::uint8_t(isHandHeldKind(kind) ? hh | kHandHeldBit : hh & ~kHandHeldBit));
     copyFromInitial(image, initial, kVariantBits, kVariantBits + 1);
+
+    // 2. Bits the program does not manage are the maker's.
+    normaliseRecords(image, initial, kind);
 
     // 3. Counts that would run past the slots are dropped.
     capCounts(image, kBankCounts, 2, kChannelSlots);

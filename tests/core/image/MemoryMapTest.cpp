@@ -7,6 +7,7 @@
 #include <random>
 
 #include "image/BlockTable.h"
+#include "image/FieldAccess.h"
 #include "image/Layout.h"
 #include "image/Prepare.h"
 
@@ -296,6 +297,45 @@ TEST(Prepare, NewerDataMarkerIsSeenThroughTheEepromArea) {
     image.SetByte(kNewerDataMarker, 0);
     EXPECT_TRUE(hasNewerDataMarker(image));
     EXPECT_EQ(image.GetByte(kNewerDataMarker), 0) << "the check works on a copy";
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage) {
+    using namespace mapplace;
+    cmcEeprom initial(layout::kImageSize);
+    for (int slot = 0; slot < 512; ++slot) {
+        initial.SetByte(kChannelsA + 30 * slot + 13, 0x5A);  // a byte no field covers
+        initial.SetByte(kChannelsB + 22 * slot + 4, 0xA5);
+    }
+    const BlockDef* b19 = findBlock(19);
+    initial.SetByte(b19->work + 13, 0x10);
+
+    cmcEeprom image(layout::kImageSize);
+    setBankCount(image.bytes(), 0, 2);
+    cmcFieldAccess ch(image.bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setValue(FieldId::Mch_FreqR, 146520000);
+    ch.setText(FieldId::Mch_Text, "CALL");
+    ch.store();
+    image.SetByte(kChannelsA + 13, 0x01);
+    image.SetByte(kChannelsA + 30 + 13, 0x02);  // slot 1 is not in use
+    image.SetByte(kChannelsA + 30 + 14, 'X');
+    image.SetByte(b19->work + 13, 0xEF);
+
+    prepareImage(image, initial, kKindLmr, PrepareMode::PackAfter);
+    ch.load(kFamilyLmr, 0);
+    EXPECT_EQ(ch.value(FieldId::Mch_FreqR), 146520000);
+    EXPECT_EQ(ch.text(FieldId::Mch_Text), "CALL        ");
+    EXPECT_EQ(image.GetByte(kChannelsA + 13), 0x5A);
+    EXPECT_EQ(image.GetByte(kChannelsB + 4), 0xA5);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(image.GetByte(kChannelsA + 30 + i), initial.GetByte(kChannelsA + 30 + i)) << i;
+    EXPECT_EQ(image.GetByte(b19->work + 13), 0xFF) << "only bit 4 comes from the initial image";
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Pack followed by unpack must give back every packed block of a prepared
+// image, for every variant, after the kind of edits a technician makes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "app/FileCommands.h"
+#include "image/Banks.h"
+#include "image/BlockTable.h"
+#include "image/FieldAccess.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "image/Prepare.h"
+
+namespace qx {
+namespace {
+
+cmcEeprom factoryImage(int kind) {
+    cmcEeprom image;
+    const std::string path =
+        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
+    EXPECT_EQ(openCloneFile(path, image, true), 0) << path;
+    expandTemplate(image);
+    return image;
+}
+
+void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
+    std::uint8_t* bytes = image.bytes();
+    for (int g = 0; g < kBanks; ++g)
+        setBankCount(bytes, g, 0);
+    int channels = int(rng() % 400);
+    for (int left = channels; left > 0;) {
+        const int g = int(rng() % kBanks), n = std::min(left, int(rng() % 30) + 1);
+        setBankCount(bytes, g, bankCount(bytes, g) + n);
+        left -= n;
+    }
+    cmcFieldAccess fa(bytes);
+    for (int slot = 0; slot < channels; ++slot) {
+        fa.load(familyOfKind(kind), slot);
+        fa.setValue(FieldId::Mch_FreqR, 136000000 + std::int64_t(rng() % 40000) * 6250);
+        fa.setValue(FieldId::Mch_FreqT, 136000000 + std::int64_t(rng() % 40000) * 6250);
+        fa.setText(FieldId::Mch_Text, "CH" + std::to_string(slot));
+        fa.setTone(FieldId::Mch_CTone_R,
+                   {true, bool(rng() % 2), false, int(rng() % 50), int(rng() % 512)});
+        fa.setValue(FieldId::Mch_Scan_Inc, rng() % 2);
+        fa.store();
+    }
+    if (familyOfKind(kind) == kFamilyLmrLtr) {
+        int repeaters = int(rng() % 600);
+        for (int g = 0; g < kBanks && repeaters > 0; ++g) {
+            const int n = std::min(repeaters, int(rng() % 20));
+            setRepeaterGroupCount(bytes, g, n);
+            repeaters -= n;
+        }
+        for (int r = 0; r < firstRepeater(bytes, kBanks); ++r) {
+            fa.load(24, r);
+            fa.setValue(FieldId::Rpt_FreqR, 450000000 + std::int64_t(rng() % 1000) * 12500);
+            fa.store();
+        }
+    }
+}
+
+TEST(FactoryRoundTrip, PackThenUnpackGivesBackEveryPackedBlock) {
+    std::mt19937 rng(20261212);
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        const cmcEeprom initial = factoryImage(kind);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << kindShortName(kind) << " round " << round);
+            cmcEeprom image(initial);
+            randomEdits(rng, image, kind);
+            ASSERT_FALSE(prepareImage(image, initial, kind, PrepareMode::PackAfter));
+
+            cmcEeprom back(initial);
+            std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+            unpackImage(back, kind);
+            const std::uint8_t* bytes = image.bytes();
+            for (const BlockDef& b : blockTable()) {
+                if (!b.work || b.initialOnly || !blockApplies(b, kind)) continue;
+                int records = b.tableCount;
+                if (b.count == BlockCount::Channels0to126 || b.count == BlockCount::AllChannels)
+                    records = firstSlot(bytes, kBanks);
+                if (b.count == BlockCount::RepeaterSum) records = firstRepeater(bytes, kBanks);
+                EXPECT_EQ(0, std::memcmp(back.bytes() + b.work, bytes + b.work,
+                                         size_t(b.recordSize * records)))
+                    << "block " << b.id;
+            }
+            EXPECT_EQ(detectKind(back), kind);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qx
