@@ -43,7 +43,7 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-22s %s\n", head.c_str(), c.summary);
     }
     std::fprintf(out,
-                 "\nexit status: 0 success; 1-9 the file result code; 3 also for an internal\n"
+                 "\nexit status: 0 success; 1-10 the file result code; 3 also for an internal\n"
                  "fault; 64 a wrong command line.\n");
 }
 

@@ -76,7 +76,9 @@ TEST(Qxr, NewImagesOfEveryVariantVerifyAndDescribeThemselves) {
         const std::string file = dir.file(std::string(model) + ".dat");
         auto made = test::runProgram("qxr", {"new", "--model", model, "-o", file});
         ASSERT_EQ(made.status, 0) << made.err;
-        EXPECT_EQ(test::runProgram("qxr", {"verify", file}).status, 0);
+        auto verified = test::runProgram("qxr", {"verify", file});
+        EXPECT_EQ(verified.status, 0);
+        EXPECT_NE(verified.out.find("strict check      passed"), std::string::npos);
         auto info = test::runProgram("qxr", {"info", file});
         ASSERT_EQ(info.status, 0) << info.err;
         EXPECT_NE(info.out.find(std::string("variant           ") + model + " ("),

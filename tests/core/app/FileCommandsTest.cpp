@@ -136,3 +136,26 @@ TEST(ImageSet, StartsZeroedWithEmptySavedCopy) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(FileSave, DataThatDoNotFitAreRefusedAndNothingIsWritten) {
+    test::TempDir dir;
+    const std::string path = dir.file("fleet.dat");
+    test::writeFile(path, "yesterday\n");
+    cmcEeprom initial(layout::kImageSize);
+    cmcEeprom image(layout::kImageSize);
+    // Every channel and every repeater of an LTR set: more than the EEPROM holds.
+    for (int g = 0; g < 128; ++g) {
+        image.SetByte(0x16D6C + 2 * g, 0);
+        image.SetByte(0x16D6C + 2 * g + 1, 4);
+        image.SetByte(0x1A03C + g, 20);
+    }
+    EXPECT_EQ(saveMainImage(path, image, initial, kKindLmrLtr), kFileErrOverflow);
+    EXPECT_EQ(test::readFile(path), "yesterday\n");
+    EXPECT_EQ(saveMainImage(path, image, initial, kKindLmr), kFileOk) << "fits without LTR";
+}
+
+}  // namespace
+}  // namespace qx
