@@ -3,19 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "cli/ConsoleScreen.h"
+
 namespace qx {
 class cmcGTex;
-class cmcScreen;
+class cmcEventLoop;
 }  // namespace qx
 
 namespace qx::cli {
 
 // What every command gets: its own arguments (without the command name), the
-// main text table and the screen.
+// main text table, the screen and the loop that drives timer tasks.
 struct Context {
     std::vector<std::string> args;
     cmcGTex& texts;
-    cmcScreen& screen;
+    ConsoleScreen& screen;
+    cmcEventLoop& loop;
 };
 
 // Exit status for a command line that does not make sense.
@@ -34,5 +37,8 @@ int runVerify(Context& ctx);
 int runNew(Context& ctx);
 int runInfo(Context& ctx);
 int runDump(Context& ctx);
+int runIdentify(Context& ctx);
+int runRead(Context& ctx);
+int runWrite(Context& ctx);
 
 }  // namespace qx::cli

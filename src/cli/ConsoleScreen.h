@@ -1,16 +1,28 @@
 #pragma once
 
+#include <cstdint>
+
 #include "common/Screen.h"
 
 namespace qx::cli {
 
 // Message boxes on a terminal: texts go to standard error; a question is asked
 // on the terminal when there is one, and answered "no" (cancel) when there is
-// none, so scripts never hang.
+// none, so scripts never hang. Progress is a bar on a terminal.
 class ConsoleScreen : public cmcScreen {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;
+    void showProgress(std::int64_t done, std::int64_t total) override;
+    void endProgress() override;
+
+    // Questions are answered yes (OK) without asking: the user said so
+    // beforehand (--yes).
+    bool assumeYes = false;
+
+private:
+    bool barShown_ = false;
+    int lastPercent_ = -1;
 };
 
 }  // namespace qx::cli

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleScreen.h"
+#include "comm/EventLoop.h"
 #include "common/Fatal.h"
 #include "common/Paths.h"
 #include "overlay/GTex.h"
@@ -26,6 +27,12 @@ const std::vector<Command>& commands() {
          "channels per bank, repeater groups, free memory",
          runInfo},
         {"dump", "FILE", "the memory channels as a table", runDump},
+        {"identify", "--port PORT [--low-speed]",
+         "read the radio's identity: model code, data revision, kind, used memory", runIdentify},
+        {"read", "--port PORT -o FILE [--low-speed]",
+         "read the radio's memory into a clone data file", runRead},
+        {"write", "--port PORT [--yes] [--low-speed] FILE",
+         "write a clone data file into the radio (asks first unless --yes)", runWrite},
     };
     return table;
 }
@@ -43,8 +50,11 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-22s %s\n", head.c_str(), c.summary);
     }
     std::fprintf(out,
-                 "\nexit status: 0 success; 1-10 the file result code; 3 also for an internal\n"
-                 "fault; 64 a wrong command line.\n");
+                 "\nPORT is a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or a port\n"
+                 "number n, which names /dev/ttyUSB(n-1).\n"
+                 "\nexit status: 0 success; the file commands 1-10 the file result code; the\n"
+                 "radio commands 2-17 the clone error code, 1 when the user said no;\n"
+                 "3 also for an internal fault; 64 a wrong command line.\n");
 }
 
 }  // namespace
@@ -73,7 +83,9 @@ int main(int argc, char** argv) {
         cmcGTex texts;
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
         ConsoleScreen screen;
-        Context ctx{{argv + 2, argv + argc}, texts, screen};
+        cmcEventLoop loop;
+        cmcTimerHostScope host(loop);
+        Context ctx{{argv + 2, argv + argc}, texts, screen, loop};
         return c.run(ctx);
     }
     std::fprintf(stderr, "qxr: unknown command '%s' (see qxr --help)\n", first.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qx {
@@ -22,6 +23,17 @@ public:
 
     // Busy cursor while a long operation runs; calls nest.
     virtual void setBusy(bool busy) { (void)busy; }
+
+    // While the radio is talked to, the main window takes no input.
+    virtual void setMainEnabled(bool enabled) { (void)enabled; }
+
+    // The progress of a clone read or write: bytes done of the total. The
+    // first call shows the progress window, endProgress() closes it.
+    virtual void showProgress(std::int64_t done, std::int64_t total) {
+        (void)done;
+        (void)total;
+    }
+    virtual void endProgress() {}
 };
 
 }  // namespace qx

@@ -1,0 +1,215 @@
+#include "app/CloneCommands.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "app/ModelCheck.h"
+#include "common/Screen.h"
+#include "image/FieldAccess.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "image/Prepare.h"
+#include "overlay/GTex.h"
+
+namespace qx {
+namespace {
+
+constexpr int kIdentityKept = 127;
+constexpr int kIdentityMinimum = 60;  // through the used-memory end at bytes 56-59
+constexpr int kRevisionByte = 35;
+constexpr int kKindByte = 51;
+constexpr std::uint8_t kHandHeldKindBit = 0x04;
+
+}  // namespace
+
+std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity) {
+    std::int32_t end = 0;
+    for (int i = 56; i < 60; ++i) {
+        const int c = i < int(identity.size()) ? std::toupper(identity[size_t(i)]) : '0';
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        end = end * 16 + v;
+    }
+    return end | 0x000F;
+}
+
+void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
+    double m = 0.03;
+    if (identityByte34 >= 16 && (identityByte34 >= 32 || (identityByte34 & 0x0F) != 0)) m = 0.02;
+    cmcFieldAccess fa(image.bytes());
+    for (int i = 1; i <= 10; ++i) {
+        fa.load(13, i);
+        if (!fa.hasRecord()) continue;
+        const double base1 = double(fa.value(FieldId::N2T_RxFreq_1st));
+        const double base2 = double(fa.value(FieldId::N2T_RxFreq_2nd));
+        fa.setValue(FieldId::K13_DecLow1, std::int64_t(base1 * (1 - m) + 0.5));
+        fa.setValue(FieldId::K13_DecHigh1, std::int64_t(base1 * (1 + m) + 0.5));
+        fa.setValue(FieldId::K13_DecLow2, std::int64_t(base2 * (1 - m) + 0.5));
+        fa.setValue(FieldId::K13_DecHigh2, std::int64_t(base2 * (1 + m) + 0.5));
+        fa.store();
+    }
+}
+
+CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
+                             cmcGTex& texts, cmcScreen& screen)
+    : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen) {}
+
+int CloneCommands::identityByte(int i) const {
+    return i >= 0 && i < int(identity_.size()) ? identity_[size_t(i)] : 0;
+}
+
+void CloneCommands::errorBox(const char* key) {
+    screen_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message(key), MsgIcon::Error,
+                       MsgButtons::Ok);
+}
+
+void CloneCommands::identityHandler(CloneResult& result) {
+    if (result.error != kCloneOk) return;
+    const std::vector<std::uint8_t>& id = result.identity;
+    // A radio of another model, or an identity too short to tell the used
+    // memory, cannot be worked with.
+    if (result.firstValue != layout::kModelCodeValue || id.empty() || id[0] != id.size() ||
+        id.size() < size_t(kIdentityMinimum)) {
+        result.error = kCloneErrModel;
+        return;
+    }
+    identity_ = id;
+    identityBlock_.assign(4 + kIdentityKept, 0);
+    identityBlock_[0] = std::uint8_t(result.firstValue >> 8);
+    identityBlock_[1] = std::uint8_t(result.firstValue);
+    identityBlock_[2] = std::uint8_t(result.secondValue >> 8);
+    identityBlock_[3] = std::uint8_t(result.secondValue);
+    for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
+        identityBlock_[4 + i] = id[i];
+    if (id[kRevisionByte] > layout::kMaxDataRevision) result.error = kCloneErrRevision;
+}
+
+void CloneCommands::readHandler(CloneResult& result) {
+    if (result.error != kCloneOk) return;
+    if (!modelCheck(result.image, true)) {
+        result.error = kCloneErrCheck;
+        return;
+    }
+    const bool lockout = std::atoi(texts_.text("GI_Sys_LockoutNewerData").c_str()) != 0;
+    if (lockout && hasNewerDataMarker(result.image)) result.error = kCloneErrLocked;
+}
+
+bool CloneCommands::cloneInformation(Done done) {
+    if (clone_.busy()) return false;
+    return clone_.identityRead([this](CloneResult& r) { identityHandler(r); },
+                               [done](CloneResult& r) {
+                                   if (done) done(r.error);
+                               });
+}
+
+bool CloneCommands::cloneRead(Done done) {
+    if (askUnsavedChanges && !askUnsavedChanges()) return false;
+    if (clone_.busy()) return false;
+    return clone_.identityRead(
+        [this](CloneResult& r) { identityHandler(r); },
+        [this, done](CloneResult& id) {
+            if (id.error != kCloneOk) {
+                if (done) done(id.error);
+                return;
+            }
+            CloneRangeList ranges = {
+                {0x0000, std::min(identityReadEnd(identity_), layout::kEepromSize - 1)}};
+            clone_.setImageSize(images_.main().size());
+            const bool started = clone_.cloneRead(
+                ranges, [this](CloneResult& r) { readHandler(r); },
+                [this, done](CloneResult& r) {
+                    if (r.error == kCloneOk) {
+                        images_.main().copyFrom(r.image);
+                        models_.detectVariant();
+                        images_.markSaved();
+                        if (onImageRead) onImageRead();
+                    }
+                    if (done) done(r.error);
+                });
+            if (!started && done) done(kCloneErrPort);
+        });
+}
+
+bool CloneCommands::anyChannelInUse() {
+    cmcFieldAccess fa(images_.main().bytes());
+    const int family = familyOfKind(models_.kind());
+    for (int slot = 0; slot < 512; ++slot) {
+        fa.load(family, slot);
+        if (fa.inUse()) return true;
+    }
+    return false;
+}
+
+bool CloneCommands::cloneWrite(Done done) {
+    if (!anyChannelInUse()) {
+        errorBox("GI_AppMess_CloneErr_NoActualCh");
+        return false;
+    }
+    if (dataCheck && dataCheck() > 0) {
+        errorBox("GI_Mess_DataError");
+        return false;
+    }
+    if (clone_.busy()) return false;
+    return clone_.identityRead(
+        [this](CloneResult& r) { identityHandler(r); },
+        [this, done](CloneResult& r) { writeAfterIdentity(r.error, false, done); });
+}
+
+void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
+    if (code != kCloneOk) {
+        if (done) done(code);
+        return;
+    }
+    // A hand-held image must not go into a mobile set, nor the other way.
+    const bool radioHandHeld = identityByte(kKindByte) & kHandHeldKindBit;
+    if (radioHandHeld != isHandHeldKind(models_.kind())) {
+        errorBox("GI_Mess_CloneErr2781_Head");
+        if (done) done(kCloneErrModel);
+        return;
+    }
+    if (secondPass) return startWrite(done);
+
+    const std::string title = texts_.text("GI_Sys_AppTitle");
+    if (makerMode && screen_.messageBox(title, texts_.message("GI_Mess_Maker_Caution"),
+                                        MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok) {
+        if (done) done(-1);
+        return;
+    }
+    if (screen_.messageBox(title, texts_.message("GI_Mess_Confirm_CloneWrite"), MsgIcon::Warning,
+                           MsgButtons::OkCancel) != MsgAnswer::Ok) {
+        if (done) done(-1);
+        return;
+    }
+    // The radio may have been swapped while the question was open.
+    const bool started = clone_.identityRead(
+        [this](CloneResult& r) { identityHandler(r); },
+        [this, done](CloneResult& r) { writeAfterIdentity(r.error, true, done); });
+    if (!started && done) done(kCloneErrPort);
+}
+
+void CloneCommands::startWrite(Done done) {
+    cmcEeprom copy(images_.main());
+    const int kind = models_.kind();
+    if (prepareImage(copy, images_.initial(), kind, PrepareMode::PackAfter)) {
+        errorBox("GI_Mess_CloneWrite_Overflow");
+        if (done) done(kCloneErrAddress);
+        return;
+    }
+    const std::int32_t endMark =
+        copy.GetByte(layout::kPackedEndMark) * 256 + copy.GetByte(layout::kPackedEndMark + 1);
+    // The working area is never sent, whatever the end mark says.
+    const std::int32_t end = std::min(endMark | 0x007F, layout::kEepromSize - 1);
+    CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
+    copy.SetByte(layout::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
+    if (familyOfKind(kind) == kFamilyLmr) applyBandEdgeMargins(copy, identityByte(34));
+    clone_.setImageSize(copy.size());
+    const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
+        if (r.error == kCloneOk)
+            screen_.messageBox(texts_.text("GI_Sys_AppTitle"),
+                               texts_.message("GI_Mess_CloneWrite_Succeeded"), MsgIcon::Information,
+                               MsgButtons::Ok);
+        if (done) done(r.error);
+    });
+    if (!started && done) done(kCloneErrPort);
+}
+
+}  // namespace qx

@@ -1,0 +1,154 @@
+#include "comm/CloneMan.h"
+
+#include <cstdio>
+
+#include "common/Screen.h"
+#include "overlay/GTex.h"
+
+namespace qx {
+namespace {
+
+constexpr int kProgressMs = 30;
+constexpr int kWriteReadyTimeout = 20000;
+constexpr int kWriteGeneralTimeout = 2000;
+constexpr int kGeneralTimeout = 1000;
+
+// Which check entries follow the head text of a code.
+std::vector<int> checksOf(int code) {
+    switch (code) {
+        case kCloneErrNotWritten:
+            return {0, 2, 3};
+        case kCloneErrModel:
+            return {0, 1, 2, 3, 4, 5};
+        case kCloneErrRevision:
+            return {0, 4, 5};
+        case kCloneErrLocked:
+            return {};
+        default:
+            return {0, 1, 2, 3};
+    }
+}
+
+std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+}  // namespace
+
+std::int64_t cloneRangeTotal(const CloneRangeList& ranges) {
+    std::int64_t total = 0;
+    for (const CloneRange& r : ranges) {
+        if (r.end < r.start) break;
+        total += r.end - r.start + 1;
+    }
+    return total;
+}
+
+indCloneMan::indCloneMan(cmcGTex& texts, cmcScreen& screen)
+    : texts_(texts), screen_(screen), progress_(cmcTask::create()) {
+    progress_->setCallback(&indCloneMan::progressTick, this);
+}
+
+indCloneMan::~indCloneMan() = default;
+
+void indCloneMan::prepare(bool highSpeed, bool write) {
+    driver_.setIdentityValues(modelCode_, 0);
+    driver_.setPort(port_, highSpeed ? "38400,N,8,1" : "9600,N,8,1");
+    driver_.setCommandPreamble(highSpeed ? 48 : 12);
+    driver_.setDataPreambles(0);
+    driver_.setOptions(true, false, true);
+    driver_.setReadyPeriod(128, 0);
+    driver_.setSpeedScript(cloneSpeedScript(modelCode_, highSpeed, write));
+    driver_.setGeneralTimeout(write ? kWriteGeneralTimeout : kGeneralTimeout);
+    if (write) driver_.setReadyTimeout(kWriteReadyTimeout);
+}
+
+bool indCloneMan::identityRead(Handler handler, Completion completion) {
+    if (busy()) return false;
+    prepare(false, false);
+    screen_.setMainEnabled(false);
+    return driver_.startIdentityRead([this, handler, completion](CloneResult& r) {
+        finish(r, handler, kCloneErrModel, completion);
+    });
+}
+
+bool indCloneMan::cloneRead(const CloneRangeList& ranges, Handler handler, Completion completion) {
+    if (busy()) return false;
+    prepare(highSpeed_, false);
+    total_ = cloneRangeTotal(ranges);
+    screen_.setMainEnabled(false);
+    progressShown_ = true;
+    screen_.showProgress(0, total_);
+    progress_->setInterval(kProgressMs);
+    return driver_.startCloneRead(ranges, [this, handler, completion](CloneResult& r) {
+        finish(r, handler, kCloneErrIncomplete, completion);
+    });
+}
+
+bool indCloneMan::cloneWrite(const cmcEeprom& image, const CloneRangeList& ranges,
+                             Completion completion) {
+    if (busy()) return false;
+    prepare(highSpeed_, true);
+    total_ = cloneRangeTotal(ranges);
+    screen_.setMainEnabled(false);
+    progressShown_ = true;
+    screen_.showProgress(0, total_);
+    progress_->setInterval(kProgressMs);
+    return driver_.startCloneWrite(image, ranges, [this, completion](CloneResult& r) {
+        finish(r, nullptr, kCloneOk, completion);
+    });
+}
+
+void indCloneMan::finish(CloneResult& result, const Handler& handler, int noHandlerCode,
+                         const Completion& completion) {
+    if (result.error == kCloneOk) {
+        if (handler)
+            handler(result);
+        else if (noHandlerCode != kCloneOk)
+            result.error = noHandlerCode;
+    }
+    if (result.error != kCloneOk)
+        screen_.messageBox(texts_.text("GI_Sys_AppTitle"), errorMessage(result), MsgIcon::Error,
+                           MsgButtons::Ok);
+    progress_->setInterval(-1);
+    if (progressShown_) {
+        screen_.showProgress(driver_.dataCount(), total_);
+        screen_.endProgress();
+        progressShown_ = false;
+    }
+    screen_.setMainEnabled(true);
+    if (completion) completion(result);
+}
+
+void indCloneMan::progressTick(void* self, cmcTask* task) {
+    auto* man = static_cast<indCloneMan*>(self);
+    if (!man->driver_.busy()) {
+        task->setInterval(-1);
+        return;
+    }
+    man->screen_.showProgress(man->driver_.dataCount(), man->total_);
+}
+
+std::string indCloneMan::errorMessage(const CloneResult& result) {
+    const int code = result.error;
+    std::string head = texts_.text("GI_Mess_CloneErr_Head", code);
+    head = replaceFirst(head, "%s", result.port);
+    if (result.portError != PortError::None && (code == kCloneErrPort || code == kCloneErrLine)) {
+        std::string why = replaceFirst(
+            texts_.text("GI_Mess_PortErr", static_cast<int>(result.portError)), "%s", result.port);
+        if (!result.portErrorText.empty()) why += " (" + result.portErrorText + ")";
+        head += "\n" + why;
+    }
+    std::string text = head + "\n\n";
+    bool first = true;
+    for (int entry : checksOf(code)) {
+        if (!first) text += "\n";
+        text += texts_.text("GI_Mess_CloneErr_Check", entry);
+        first = false;
+    }
+    return text;
+}
+
+}  // namespace qx
