@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -116,8 +117,14 @@ public:
         if (fd_ < 0) return -1;
         if (max <= 0) return 0;
         ssize_t n = ::read(fd_, buffer, size_t(max));
-        if (n >= 0) return int(n);
-        return (errno == EAGAIN || errno == EINTR) ? 0 : failIo(errno);
+        if (n > 0) return int(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return failIo(errno);
+        // Nothing read: either nothing came, or the device hung up (an
+        // adapter pulled out), which only the poll flags tell apart.
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return failIo(EIO);
+        return 0;
     }
 
     int write(const std::uint8_t* bytes, int n) override {
