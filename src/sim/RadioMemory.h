@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "image/Eeprom.h"
+
+namespace qx::sim {
+
+// The memory of a radio from a clone data file, checked as File Open checks
+// it (newer data are welcome: a radio may hold them). Returns the file result
+// code; `memory` holds nothing of use unless it is 0.
+int loadRadioMemory(const std::string& path, cmcEeprom& memory);
+
+// The memory of a new radio of a model variant: its initial data file,
+// expanded and packed as the program packs an image for a file.
+int loadFactoryMemory(int kind, cmcEeprom& memory);
+
+// Where the initial data file of a variant is looked for.
+std::string factoryFilePath(int kind);
+
+}  // namespace qx::sim

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ProgramSide.h"
+#include "PtyLine.h"
+#include "image/FileResult.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "sim/RadioMemory.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
+
+namespace qx::sim {
+namespace {
+
+using namespace test;
+
+bool qxrHasTheCommand() {
+    return qx::test::runProgram("qxr", {"--help"}).out.find("virtual-radio") != std::string::npos;
+}
+
+// Waits for `ready`, looking every 10 ms; the limit only guards against a hang.
+template <typename F>
+bool waitFor(F ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+pid_t startQxr(const std::vector<std::string>& args, const std::string& out) {
+    const std::string path = std::string(QX_TEST_BIN_DIR) + "/qxr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open("/dev/null", O_RDONLY);
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {
+    if (!qxrHasTheCommand()) GTEST_SKIP() << "qxr has no virtual-radio command yet";
+    qx::test::TempDir dir;
+    const std::string link = dir.file("radio"), saved = dir.file("written.dat"),
+                      out = dir.file("out");
+    const pid_t pid = startQxr({"virtual-radio", "--model", "Lmr_Mob", "--link", link, "--save",
+                                saved, "--pace", "4000000"},
+                               out);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return ::access(link.c_str(), F_OK) == 0; }));
+
+    cmcEeprom image;
+    ASSERT_EQ(loadFactoryMemory(kKindLmrMob, image), kFileOk);
+    for (std::int32_t a = 0x0400; a < 0x0480; ++a)
+        image.SetByte(a, std::uint8_t(a));
+    const std::int32_t end =
+        (image.GetByte(layout::kPackedEndMark) << 8 | image.GetByte(layout::kPackedEndMark + 1)) |
+        0x7F;
+    {
+        PtyLine line(link);
+        const IdentityOutcome id = identityRead(line);
+        EXPECT_EQ(id.code, 0);
+        EXPECT_EQ(id.identity.at(51), 0x00);  // a mobile set
+        EXPECT_EQ(cloneWrite(line, image, 0x0100, end).code, 0);
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return qx::test::readFile(out).find("saved ") != std::string::npos; }));
+
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(::access(link.c_str(), F_OK), 0) << "the link outlived the radio";
+
+    const std::string text = qx::test::readFile(out);
+    for (const char* says :
+         {"port: /dev/pts/", "link: ", "identity read", "clone write: stored", "stopped"})
+        EXPECT_NE(text.find(says), std::string::npos) << says << " in\n" << text;
+    cmcEeprom written;
+    ASSERT_EQ(loadRadioMemory(saved, written), kFileOk);
+    EXPECT_EQ(std::memcmp(written.bytes(), image.bytes(), std::size_t(layout::kEepromSize)), 0);
+}
+
+TEST(VirtualRadioCommand, RefusesCommandLinesThatMakeNoSense) {
+    if (!qxrHasTheCommand()) GTEST_SKIP() << "qxr has no virtual-radio command yet";
+    qx::test::TempDir dir;
+    const std::string file = dir.file("plain");
+    qx::test::writeFile(file, "not a link");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--fault", "gremlins"}, 64},
+        {{"--fault", "refusal@xyz"}, 64},
+        {{"--model", "Lmr", "--file", file}, 64},
+        {{"--model", "Nope"}, 64},
+        {{"--pace", "0"}, 64},
+        {{"--link"}, 64},
+        {{"--file", dir.file("missing.dat")}, kFileErrOpen},
+        {{"--file", file}, kFileErrFormat},
+        // An existing file is never replaced by the link.
+        {{"--link", file}, 71},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"virtual-radio"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(qx::test::runProgram("qxr", args).status, c.status) << c.args.back();
+    }
+    EXPECT_EQ(qx::test::readFile(file), "not a link");
+}
+
+}  // namespace
+}  // namespace qx::sim
