@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+enum class CellMode : unsigned char {
+    Display = 0,  // show the value only
+    Commit = 1,   // the user finished typing: parse `typed`
+    Typing = 2,   // the in-place editor is still open
+};
+
+// Key codes a cell receives; any other printable character arrives as itself.
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeySpace = 32;
+
+// Marks of a shown value (colours follow them).
+inline constexpr int kMarkSame = 1;    // equals its reference value: "<-"
+inline constexpr int kMarkNormal = 2;  // an ordinary value
+
+// What a sheet hands a value format for one cell, and what the format hands
+// back. Every format fills `text` on every call; the rest of the output stays
+// untouched unless the call asks for an editor or a list. A format returns
+// true when it changed the value, and the caller then stores it.
+struct CellContext {
+    // In.
+    CellMode mode = CellMode::Display;
+    std::string_view typed;  // Commit and Typing
+    // The key pressed on the selected cell; 0 for none. A caller without a
+    // grid (printing, menus) passes 0, so a query never opens a window.
+    int key = 0;
+    // A pick from a choice window: the list it came from and the value.
+    bool choice = false;
+    std::string_view choiceList;
+    int choiceValue = 0;
+
+    // Out.
+    std::string text;
+    int caretStart = 0;
+    int caretLength = 0;
+    int mark = 0;
+    bool beginEdit = false;     // open the in-place editor on `text`
+    int editLimit = 0;          // the editor's length limit; 0 for none
+    std::string_view openList;  // open the choice window of this list
+    bool openBitField = false;  // open the bit-field selection popup
+
+    // The item handler's result code: 2 editor, 1 a window was opened, 0 none.
+    int result() const {
+        if (beginEdit) return 2;
+        return openList.empty() && !openBitField ? 0 : 1;
+    }
+
+    bool keyPressed() const { return key != 0; }
+    // The printable character pressed (not space), or 0.
+    char keyChar() const { return key > kKeySpace && key < 0x7F ? static_cast<char>(key) : 0; }
+    bool committing() const { return mode == CellMode::Commit; }
+    bool choiceFrom(std::string_view list) const { return choice && choiceList == list; }
+
+    void show(std::string_view shown);
+    // After a format wrote `text` itself.
+    void selectAll() {
+        caretStart = 0;
+        caretLength = static_cast<int>(text.size());
+    }
+    // The editor opens on `shown`, all of it selected.
+    void editText(std::string_view shown);
+    // The editor opens on `shown` with the caret at `caret`.
+    void editTextAt(std::string_view shown, int caret);
+    // The editor opens with the typed character alone, the caret after it.
+    void editWith(char c);
+    void showList(std::string_view list) { openList = list; }
+};
+
+}  // namespace qx

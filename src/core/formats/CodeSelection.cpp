@@ -1,0 +1,56 @@
+#include "formats/CodeSelection.h"
+
+#include <algorithm>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+namespace {
+
+bool isCode(std::int64_t v) {
+    return v >= 1 && v <= kMaxCode;
+}
+
+}  // namespace
+
+bool formatCodeSelection(CellContext& ctx, std::int64_t& value, int item, SelectionLists& lists) {
+    const std::int64_t before = value;
+    bool codesWanted = false;
+    if (ctx.choiceFrom(kCodeSelectionList)) {
+        if (ctx.choiceValue == kCodeEntryCodes)
+            codesWanted = true;
+        else if (lists.contains(kCodeSelectionList, item, ctx.choiceValue))
+            value = ctx.choiceValue;
+    } else if (ctx.choiceFrom(kCodeList)) {
+        if (lists.contains(kCodeList, item, ctx.choiceValue)) value = ctx.choiceValue;
+    } else if (ctx.committing()) {
+        const std::string_view text = textnum::trim(ctx.typed);
+        if (textnum::startsWithOff(text)) {
+            value = 0;
+        } else if (const auto number = textnum::readDecimal(text)) {
+            value = std::clamp<std::int64_t>(textnum::roundScaled(*number, 0), 0, kMaxCode);
+        }
+    } else if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
+        const int direction = ctx.key == kKeySpace ? 1 : -1;
+        const int current = static_cast<int>(std::clamp<std::int64_t>(value, -1, 0xFFFF));
+        int next = lists.step(kCodeSelectionList, item, current, direction);
+        if (next == kCodeEntryCodes) next = lists.step(kCodeSelectionList, item, next, direction);
+        if (next != kCodeEntryCodes) value = next;
+    }
+
+    if (isCode(value))
+        textnum::assignFormat(ctx.text, "%d", static_cast<int>(value));
+    else
+        ctx.text.assign(
+            lists.caption(kCodeSelectionList, item,
+                          static_cast<int>(std::clamp<std::int64_t>(value, -1, 0xFFFF))));
+    ctx.selectAll();
+
+    if (codesWanted || ctx.key == kKeyEnter)
+        ctx.showList(codesWanted ? kCodeList : kCodeSelectionList);
+    else if (textnum::isDigit(ctx.keyChar()) || ctx.key == 'o' || ctx.key == 'O')
+        ctx.editWith(ctx.keyChar());
+    return value != before;
+}
+
+}  // namespace qx

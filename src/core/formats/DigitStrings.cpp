@@ -1,0 +1,106 @@
+#include "formats/DigitStrings.h"
+
+#include <algorithm>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool accepted(char c, bool letters) {
+    return textnum::isDigit(c) || (letters && textnum::isHexDigit(c));
+}
+
+// Keys of the digit formats: space, backspace and Enter open the editor on
+// the value, an accepted digit opens it with that digit.
+void digitKeys(CellContext& ctx, bool letters) {
+    const int key = ctx.key;
+    if (key == kKeyEnter || key == kKeySpace || key == kKeyBackspace)
+        ctx.beginEdit = true;
+    else if (accepted(ctx.keyChar(), letters))
+        ctx.editWith(ctx.keyChar());
+}
+
+}  // namespace
+
+std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bool letters) {
+    std::string kept;
+    for (char c : typed)
+        if (accepted(c, letters)) kept += c;
+    if (kept.empty()) return std::nullopt;
+    if (kept.size() < n) kept.insert(0, n - kept.size(), '0');
+    kept.resize(n);
+    return kept;
+}
+
+void hexWordText(std::string& out, std::int64_t value, int n) {
+    out.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)] = kHex[(value >> (4 * (n - 1 - i))) & 0xF];
+}
+
+bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
+    n = std::clamp(n, 1, 8);
+    bool changed = false;
+    if (ctx.committing()) {
+        if (const auto digits = typedDigits(ctx.typed, static_cast<std::size_t>(n), letters)) {
+            std::int64_t v = 0;
+            for (char c : *digits)
+                v = v * 16 + textnum::hexValue(c);
+            changed = v != value;
+            value = v;
+        }
+    }
+    hexWordText(ctx.text, value, n);
+    ctx.selectAll();
+    digitKeys(ctx, letters);
+    return changed;
+}
+
+bool formatDigitCode(CellContext& ctx, std::span<std::uint8_t> digits, bool letters) {
+    bool changed = false;
+    if (ctx.committing()) {
+        if (const auto typed = typedDigits(ctx.typed, digits.size(), letters)) {
+            for (std::size_t i = 0; i < digits.size(); ++i) {
+                const auto v = static_cast<std::uint8_t>(textnum::hexValue((*typed)[i]));
+                changed = changed || v != digits[i];
+                digits[i] = v;
+            }
+        }
+    }
+    ctx.text.resize(digits.size());
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        ctx.text[i] = kHex[digits[i] & 0xF];
+    ctx.selectAll();
+    digitKeys(ctx, letters);
+    return changed;
+}
+
+bool formatSingleDigit(CellContext& ctx, std::int64_t& value, bool allowF) {
+    const int highest = allowF ? 15 : 14;
+    bool changed = false;
+    if (ctx.committing() && !ctx.typed.empty()) {
+        const int v = textnum::hexValue(ctx.typed.front());
+        if (v >= 0 && v <= highest) {
+            changed = v != value;
+            value = v;
+        }
+    }
+    if (value >= 0 && value <= 15)
+        ctx.text.assign(1, kHex[value]);
+    else
+        ctx.text.clear();
+    ctx.selectAll();
+    const int key = ctx.key;
+    if (key == kKeyEnter || key == kKeySpace || key == kKeyBackspace) {
+        ctx.beginEdit = true;
+    } else {
+        const int v = textnum::hexValue(ctx.keyChar());
+        if (v >= 0 && v <= highest) ctx.editWith(ctx.keyChar());
+    }
+    return changed;
+}
+
+}  // namespace qx

@@ -1,0 +1,53 @@
+#include "formats/DtmfDigits.h"
+
+#include <algorithm>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+
+int dtmfDigitValue(char c) {
+    if (c == '*') return 14;
+    if (c == '#') return 15;
+    return textnum::hexValue(c);
+}
+
+bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
+    const int maxDigits = std::clamp(p.maxDigits, 0, kDtmfMaxDigits);
+    bool changed = false;
+    if (ctx.committing()) {
+        std::string digits = fa.text(p.digitsField);
+        digits.resize(kDtmfMaxDigits, '0');
+        int count = 0;
+        for (char c : ctx.typed) {
+            if (count == maxDigits) break;
+            const int v = dtmfDigitValue(c);
+            if (v >= 0) digits[static_cast<std::size_t>(count++)] = "0123456789ABCDEF"[v];
+        }
+        // Text without a single digit changes nothing.
+        if (count > 0) {
+            std::fill(digits.begin() + count, digits.begin() + maxDigits, '0');
+            changed = digits != fa.text(p.digitsField) || fa.value(p.countField) != count;
+            fa.setText(p.digitsField, digits);
+            fa.setValue(p.countField, count);
+        }
+    }
+
+    const std::string& digits = fa.text(p.digitsField);
+    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        fa.value(p.countField), 0, std::min<int>(maxDigits, int(digits.size()))));
+    ctx.text.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        ctx.text[i] =
+            kDtmfAlphabet[static_cast<std::size_t>(std::max(textnum::hexValue(digits[i]), 0))];
+    ctx.selectAll();
+
+    const int key = ctx.key;
+    if (key == kKeyEnter || key == kKeySpace || key == kKeyBackspace)
+        ctx.beginEdit = true;
+    else if (dtmfDigitValue(ctx.keyChar()) >= 0)
+        ctx.editWith(ctx.keyChar());
+    return changed;
+}
+
+}  // namespace qx

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/CellContext.h"
+#include "formats/FormatTables.h"
+
+namespace qx {
+
+// The bounds of a fixed-point item in stored units.
+std::int64_t fixedPointMinimum(const FixedPointSpec& spec);
+std::int64_t fixedPointMaximum(const FixedPointSpec& spec);
+
+// "%3d.%0<b>d"; a negative value keeps its minus sign when its integer part is 0.
+void fixedPointText(std::string& out, std::int64_t value, const FixedPointSpec& spec);
+
+// The typed value on the step grid within the bounds; empty when refused.
+std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec);
+
+bool formatFixedPoint(CellContext& ctx, std::int64_t& value, const FixedPointSpec& spec);
+
+}  // namespace qx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Per-item parameters of the numeric formats, keyed by item name so that the
+// item handler can bind them to item ids.
+namespace qx {
+
+// Value v in units of 10^-stored, shown with `shown` decimals.
+struct FixedPointSpec {
+    std::string_view item;
+    int stored = 0;
+    int shown = 1;
+    double minimum = 0;  // in shown units; rounded to stored units on use
+    double maximum = 0;
+    std::int64_t step = 1;  // in stored units
+    bool spin = false;      // space and backspace step the value
+};
+
+inline constexpr std::int32_t kNoAddress = -1;
+
+// Timer in units of 1/unitsPerSecond second. Byte timers name their byte of
+// the memory image; the others live in a record field.
+struct TimerSpec {
+    std::string_view item;
+    std::int32_t address = kNoAddress;
+    int unitsPerSecond = 1;
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 255;
+    bool off = false;  // 0 shows the "off" text
+    int trim = 0;      // trailing zeros removed from the shown text
+};
+
+// Value in units of unitSeconds (a divisor of 60); bounds in seconds.
+struct MinSecSpec {
+    std::string_view item;
+    int minSeconds = 0;
+    int maxSeconds = 0;
+    int unitSeconds = 1;
+};
+
+std::span<const FixedPointSpec> fixedPointItems();
+std::span<const TimerSpec> timerItems();
+std::span<const MinSecSpec> minSecItems();
+
+// nullptr when the item has no entry.
+const FixedPointSpec* findFixedPoint(std::string_view item);
+const TimerSpec* findTimer(std::string_view item);
+const MinSecSpec* findMinSec(std::string_view item);
+
+}  // namespace qx

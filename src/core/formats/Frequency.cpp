@@ -1,0 +1,111 @@
+#include "formats/Frequency.h"
+
+#include <algorithm>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+namespace {
+
+constexpr std::int64_t kMHz = 1000000;
+
+}  // namespace
+
+std::optional<std::int64_t> snapToGrid(std::int64_t hz) {
+    std::int64_t tolerance = 1;
+    while (tolerance < 100000 && hz % (tolerance * 10) == 0)
+        tolerance *= 10;
+    for (std::int64_t c = hz / 100000 * 100000; c <= hz + tolerance - 1; c += 625) {
+        if (c >= hz && (c % 2500 == 0 || c % 3125 == 0)) return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> parseFrequency(std::string_view typed) {
+    const std::string kept = textnum::keepOnly(typed, "0123456789.", 9);
+    if (kept.empty()) return std::nullopt;
+    const auto number = textnum::readDecimal(kept);
+    if (!number) return std::nullopt;
+    const std::int64_t hz =
+        std::clamp<std::int64_t>(textnum::roundScaled(*number, 6), 0, kMaxTypedFrequency);
+    const auto snapped = snapToGrid(hz);
+    if (!snapped || *snapped <= 0) return std::nullopt;
+    return std::min(*snapped, codec::kMaxFrequency);
+}
+
+void frequencyText(std::string& out, std::int64_t hz) {
+    hz = std::clamp<std::int64_t>(hz, 0, codec::kMaxFrequency);
+    textnum::assignFormat(out, "%d.%06d", static_cast<int>(hz / kMHz), static_cast<int>(hz % kMHz));
+}
+
+std::int64_t duplexOffset(Duplex duplex, std::int64_t receiveHz) {
+    if (duplex == Duplex::None) return 0;
+    return receiveHz < 470000000 ? 5000000 : 3000000;
+}
+
+bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams& p) {
+    bool changed = false;
+    if (ctx.committing()) {
+        const std::int64_t oldRx = fa.value(p.receiveField);
+        const std::int64_t oldTx = fa.value(p.transmitField);
+        if (const auto hz = parseFrequency(ctx.typed)) {
+            if (!p.receive) {
+                changed = *hz != oldTx;
+                fa.setValue(p.transmitField, *hz);
+            } else {
+                changed = *hz != oldRx;
+                fa.setValue(p.receiveField, *hz);
+                if (!fa.inUse()) {
+                    const std::int64_t tx = *hz + duplexOffset(p.duplex, *hz);
+                    fa.setValue(p.transmitField,
+                                std::min(snapToGrid(tx).value_or(tx), codec::kMaxFrequency));
+                    changed = true;
+                } else if (oldTx == oldRx) {
+                    fa.setValue(p.transmitField, *hz);
+                }
+            }
+        }
+        if (p.channel && fa.value(p.receiveField) == 0 && fa.value(FieldId::Mch_Inh) == 0) {
+            fa.setValue(FieldId::Mch_Inh, 1);
+            changed = true;
+        }
+    }
+
+    const std::int64_t rx = fa.value(p.receiveField);
+    const std::int64_t own = fa.value(p.receive ? p.receiveField : p.transmitField);
+    if (rx == 0) {
+        ctx.show("");
+        ctx.mark = 0;
+    } else if (!p.receive && own == rx) {
+        ctx.show("<-");
+        ctx.mark = kMarkSame;
+    } else {
+        frequencyText(ctx.text, own);
+        ctx.selectAll();
+        ctx.mark = kMarkNormal;
+    }
+    if (!ctx.keyPressed()) return changed;
+
+    // The editor always opens on the number, also where "<-" is shown.
+    std::string number;
+    if (rx != 0) frequencyText(number, own);
+    const int key = ctx.key;
+    if (key == kKeyEnter || key == kKeySpace || key == kKeyBackspace) {
+        ctx.editText(number);
+    } else if (key == '.') {
+        const auto dot = number.find('.');
+        if (dot == std::string::npos)
+            ctx.editTextAt(".", 1);
+        else
+            ctx.editTextAt(number, static_cast<int>(dot) + 1);
+    } else if (key == '=' && !p.receive) {
+        std::string receive;
+        if (rx != 0) frequencyText(receive, rx);
+        ctx.editText(receive);
+    } else if (textnum::isDigit(ctx.keyChar())) {
+        ctx.editWith(static_cast<char>(key));
+    }
+    return changed;
+}
+
+}  // namespace qx

@@ -1,0 +1,67 @@
+#include "formats/Identifiers.h"
+
+#include <algorithm>
+#include <string>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+
+bool formatDecimalId(CellContext& ctx, std::int64_t& value, const DecimalIdParams& p) {
+    bool changed = false;
+    if (ctx.committing()) {
+        const auto number = textnum::readDecimal(textnum::keepOnly(ctx.typed, "0123456789.-"));
+        if (number) {
+            const std::int64_t v = textnum::roundScaled(*number, 0);
+            if (v >= p.minimum && v <= p.maximum) {
+                changed = v != value;
+                value = v;
+            }
+        }
+    }
+    if (ctx.key == kKeySpace) {
+        value = value + 1 > p.maximum ? (p.wrap ? p.minimum : p.maximum) : value + 1;
+        changed = true;
+    } else if (ctx.key == kKeyBackspace) {
+        value = value - 1 < p.minimum ? (p.wrap ? p.maximum : p.minimum) : value - 1;
+        changed = true;
+    }
+    if (p.noPadding)
+        textnum::assignFormat(ctx.text, "%lld", static_cast<long long>(value));
+    else
+        textnum::assignFormat(ctx.text, "%0*lld", std::clamp(p.width, 0, 20),
+                              static_cast<long long>(value));
+    ctx.selectAll();
+    if (ctx.key == kKeyEnter)
+        ctx.beginEdit = true;
+    else if (textnum::isDigit(ctx.keyChar()) || (ctx.key == '-' && p.minimum < 0))
+        ctx.editWith(ctx.keyChar());
+    return changed;
+}
+
+bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
+    const int digits = std::clamp(p.digits, 1, 15);
+    bool changed = false;
+    if (ctx.committing()) {
+        const std::string_view text =
+            textnum::trim(ctx.typed).substr(0, static_cast<std::size_t>(digits) + 1);
+        if (!text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit)) {
+            std::int64_t v = 0;
+            for (char c : text)
+                v = v * 16 + textnum::hexValue(c);
+            v = std::clamp(v, p.minimum, p.maximum);
+            changed = v != value;
+            value = v;
+        }
+    }
+    textnum::assignFormat(ctx.text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    ctx.selectAll();
+    const int key = ctx.key;
+    if (key == kKeyEnter || key == kKeySpace || key == kKeyBackspace)
+        ctx.beginEdit = true;
+    else if (textnum::isHexDigit(ctx.keyChar()))
+        ctx.editWith(ctx.keyChar());
+    return changed;
+}
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "formats/CellContext.h"
+
+namespace qx {
+
+struct DecimalIdParams {
+    int width = 0;  // padded on the left with "0" to this many characters
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 0;
+    bool noPadding = false;
+    bool wrap = true;  // space and backspace past a bound continue at the other
+};
+
+// Decimal numbers and addresses; typed values outside the bounds are refused.
+bool formatDecimalId(CellContext& ctx, std::int64_t& value, const DecimalIdParams& p);
+
+struct HexIdParams {
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 0;
+    int digits = 4;
+};
+
+// Hexadecimal identifiers; typed values are clamped into the bounds.
+bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p);
+
+}  // namespace qx

@@ -1,0 +1,60 @@
+#include "formats/MemberSet.h"
+
+#include <algorithm>
+
+namespace qx {
+namespace {
+
+constexpr char kMemberChars[] = "1234567890Z";
+
+// The member a key toggles, 0 for none.
+int memberOfKey(int key) {
+    if (key >= '1' && key <= '9') return key - '0';
+    if (key == '0') return 10;
+    if (key == 'z' || key == 'Z') return 11;
+    return 0;
+}
+
+}  // namespace
+
+int memberBit(int member, int members) {
+    return members <= 8 ? 8 - member : members - member;
+}
+
+std::int64_t memberMask(int members) {
+    std::int64_t mask = 0;
+    for (int m = 1; m <= members; ++m)
+        mask |= std::int64_t{1} << memberBit(m, members);
+    return mask;
+}
+
+void memberSetText(std::string& out, std::int64_t value, int members) {
+    members = std::clamp(members, 0, kMaxMembers);
+    out.resize(static_cast<std::size_t>(members) + 1);
+    for (int m = 1; m <= members; ++m) {
+        const bool set = (value >> memberBit(m, members)) & 1;
+        out[static_cast<std::size_t>(m - 1)] = set ? kMemberChars[m - 1] : '_';
+    }
+    out[static_cast<std::size_t>(members)] = '\n';
+}
+
+bool formatMemberSet(CellContext& ctx, std::int64_t& value, int members) {
+    members = std::clamp(members, 0, kMaxMembers);
+    const std::int64_t mask = memberMask(members);
+    const std::int64_t before = value;
+    const int key = ctx.key;
+    const int member = memberOfKey(key);
+    if (member != 0 && member <= members) {
+        value ^= std::int64_t{1} << memberBit(member, members);
+    } else if (key == kKeySpace) {
+        value = (value & mask) == 0 ? value | mask : value & ~mask;
+    } else if (key == kKeyBackspace) {
+        value ^= mask;
+    }
+    memberSetText(ctx.text, value, members);
+    ctx.selectAll();
+    if (key == kKeyEnter) ctx.openBitField = true;
+    return value != before;
+}
+
+}  // namespace qx

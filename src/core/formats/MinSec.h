@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/CellContext.h"
+#include "formats/FormatTables.h"
+
+namespace qx {
+
+// "%2d:%02d" of a value in units of spec.unitSeconds.
+void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec);
+
+// "mm:ss" (at most 5 characters), rounded to the unit; empty when refused.
+std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec);
+
+bool formatMinSec(CellContext& ctx, std::int64_t& value, const MinSecSpec& spec);
+
+}  // namespace qx

@@ -1,0 +1,61 @@
+#include "formats/ScaledLength.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/TextNumbers.h"
+
+namespace qx {
+namespace {
+
+constexpr double kScale = 10.9375;
+constexpr double kInverse = 0.0914285714285714;
+constexpr std::int64_t kStep = 11;
+
+}  // namespace
+
+std::int64_t lengthThousandths(std::uint8_t stored) {
+    return std::llround(stored * kScale);
+}
+
+std::uint8_t lengthByte(std::int64_t thousandths) {
+    return static_cast<std::uint8_t>(std::llround(static_cast<double>(thousandths) * kInverse) &
+                                     0xFF);
+}
+
+void lengthText(std::string& out, std::uint8_t stored) {
+    const std::int64_t t = lengthThousandths(stored);
+    textnum::assignFormat(out, "%3lld.%03lld", static_cast<long long>(t / 1000),
+                          static_cast<long long>(t % 1000));
+}
+
+std::optional<std::int64_t> parseLength(std::string_view typed) {
+    const std::string kept = textnum::keepOnly(typed, "0123456789.-", 5);
+    const auto number = textnum::readDecimal(kept);
+    if (!number) return std::nullopt;
+    return std::clamp(textnum::roundScaled(*number, 3), kLengthMin, kLengthMax);
+}
+
+bool formatScaledLength(CellContext& ctx, std::uint8_t& stored) {
+    const std::uint8_t before = stored;
+    if (ctx.committing()) {
+        if (const auto t = parseLength(ctx.typed)) stored = lengthByte(*t);
+    }
+    if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
+        std::int64_t t = lengthThousandths(stored) + (ctx.key == kKeySpace ? kStep : -kStep);
+        if (t < kLengthMin) t = kLengthMax;
+        if (t > kLengthMax) t = kLengthMin;
+        stored = lengthByte(t);
+    }
+    lengthText(ctx.text, stored);
+    ctx.selectAll();
+    if (ctx.key == kKeyEnter) {
+        const std::string shown(textnum::trim(ctx.text));
+        ctx.editText(shown);
+    } else if (textnum::isDigit(ctx.keyChar()) || ctx.key == '.') {
+        ctx.editWith(ctx.keyChar());
+    }
+    return stored != before;
+}
+
+}  // namespace qx

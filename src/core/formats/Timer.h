@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/CellContext.h"
+#include "formats/FormatTables.h"
+
+namespace qx {
+
+// The overlay text that a timer shows for 0 where its item allows "off".
+inline constexpr const char* kTimerOffKey = "GI_AppInd_TimerOff";
+
+// Seconds with three decimals, trailing zeros trimmed as the item asks; with
+// `offText` non-empty, 0 shows it instead.
+void timerText(std::string& out, std::int64_t value, const TimerSpec& spec,
+               std::string_view offText);
+
+// The typed value; empty when refused. A word beginning "of" means 0.
+std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec);
+
+// `offText` is the text of "GI_AppInd_TimerOff".
+bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,
+                 std::string_view offText);
+
+}  // namespace qx

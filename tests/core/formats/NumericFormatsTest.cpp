@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "formats/FixedPoint.h"
+#include "formats/FormatTables.h"
+#include "formats/MinSec.h"
+#include "formats/ScaledLength.h"
+#include "formats/TextFormat.h"
+#include "formats/Timer.h"
+#include "image/Eeprom.h"
+#include "image/Layout.h"
+
+namespace qx {
+namespace {
+
+const FixedPointSpec& fixedSpec(const char* item) {
+    const FixedPointSpec* s = findFixedPoint(item);
+    EXPECT_NE(s, nullptr) << item;
+    static const FixedPointSpec none{};
+    return s ? *s : none;
+}
+
+const TimerSpec& timerSpec(const char* item) {
+    const TimerSpec* s = findTimer(item);
+    EXPECT_NE(s, nullptr) << item;
+    static const TimerSpec none{};
+    return s ? *s : none;
+}
+
+CellContext commit(const char* typed) {
+    CellContext ctx;
+    ctx.mode = CellMode::Commit;
+    ctx.typed = typed;
+    return ctx;
+}
+
+CellContext press(int key) {
+    CellContext ctx;
+    ctx.key = key;
+    return ctx;
+}
+
+TEST(FormatTables, EntriesAreUniqueAndConsistent) {
+    std::set<std::string_view> names;
+    for (const auto& s : fixedPointItems()) {
+        EXPECT_TRUE(names.insert(s.item).second) << s.item;
+        EXPECT_GE(s.shown, 1) << s.item;
+        EXPECT_LT(fixedPointMinimum(s), fixedPointMaximum(s)) << s.item;
+        EXPECT_GT(s.step, 0) << s.item;
+    }
+    for (const auto& s : timerItems()) {
+        EXPECT_TRUE(names.insert(s.item).second) << s.item;
+        EXPECT_GT(s.unitsPerSecond, 0) << s.item;
+        EXPECT_LE(s.minimum, s.maximum) << s.item;
+        EXPECT_LE(s.maximum, 255) << s.item;
+        EXPECT_TRUE(s.address == kNoAddress || (s.address >= 0 && s.address < layout::kImageSize))
+            << s.item;
+    }
+    for (const auto& s : minSecItems()) {
+        EXPECT_TRUE(names.insert(s.item).second) << s.item;
+        EXPECT_EQ(60 % s.unitSeconds, 0) << s.item;
+        EXPECT_LT(s.minSeconds, s.maxSeconds) << s.item;
+    }
+    EXPECT_EQ(timerSpec("CL_Comm_Tot_Timer").address, 0x16D18);
+    EXPECT_EQ(findTimer("CL_Comm_TotTimer"), nullptr);
+}
+
+TEST(FixedPoint, Display) {
+    struct Case {
+        const char* item;
+        std::int64_t value;
+        const char* text;
+    } cases[] = {
+        {"CL_Maker_IfFreq", -25000, " -0.0250"},
+        {"CL_Maker_IfFreq", 25000, "  0.0250"},
+        {"CL_Maker_IfFreq", -1250000, " -1.2500"},
+        {"CL_Maker_IfFreq", -99975000, "-99.9750"},
+        {"CL_Msk_TimingErr_TAC", 255, "  2.55"},
+        {"CL_Msk_TimingErr_TAC", 5, "  0.05"},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", 60, " 60.000"},
+        {"CL_Exp_UserCtcss", 885, " 88.5"},
+        {"CL_Maker_VcoControl", 7999, "799.9000"},
+        {"CL_2T_NotoneTimer", 30, "  0.300"},
+        {"CL_UTone_Encode", 30000, "3000.0"},
+    };
+    for (const Case& c : cases) {
+        std::string s;
+        fixedPointText(s, c.value, fixedSpec(c.item));
+        EXPECT_EQ(s, c.text) << c.item << " " << c.value;
+    }
+}
+
+TEST(FixedPoint, Parsing) {
+    struct Case {
+        const char* item;
+        const char* typed;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"CL_Maker_IfFreq", "-0.025", -25000},
+        {"CL_Maker_IfFreq", "-0.049", -25000},  // down to the step, toward zero
+        {"CL_Maker_IfFreq", "0.0124", 0},
+        {"CL_Maker_IfFreq", "100", 99975000},
+        {"CL_Maker_IfFreq", "-100", -99975000},
+        {"CL_Msk_TimingErr_TAC", "0", 1},  // minimum 0.01
+        {"CL_Msk_TimingErr_TAC", "1.005", 101},
+        {"CL_Msk_TimingErr_TAC", "2.555", 255},
+        {"CL_Msk_TimingErr_TAC", "1.5 s", 150},
+        {"CL_2T_NotoneTimer", "0.05", 4},
+        {"CL_Exp_UserCtcss", "88.55", 886},
+        {"CL_Exp_UserCtcss", "12345678901", 3000},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "-5", 0},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "", std::nullopt},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "-", std::nullopt},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", ".", std::nullopt},
+        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "abc", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseFixedPoint(c.typed, fixedSpec(c.item)), c.value) << c.item << " " << c.typed;
+}
+
+TEST(FixedPoint, KeysSpinWrapOrOpenTheEditor) {
+    struct Case {
+        const char* item;
+        std::int64_t before;
+        int key;
+        std::int64_t after;
+        const char* editor;  // nullptr: no editor
+        int caret;
+    } cases[] = {
+        {"CL_Msk_TimingErr_TAC", 255, kKeySpace, 1, nullptr, 0},
+        {"CL_Msk_TimingErr_TAC", 1, kKeyBackspace, 255, nullptr, 0},
+        {"CL_Msk_TimingErr_TAC", 100, kKeySpace, 101, nullptr, 0},
+        {"CL_2T_NotoneTimer", 30, kKeySpace, 2, nullptr, 0},
+        {"CL_2T_NotoneTimer", 2, kKeyBackspace, 30, nullptr, 0},
+        {"CL_Exp_UserCtcss", 885, kKeySpace, 885, "88.5", 0},
+        {"CL_Exp_UserCtcss", 885, kKeyBackspace, 885, nullptr, 0},
+        {"CL_Msk_TimingErr_TAC", 100, kKeyEnter, 100, "1.00", 0},
+        {"CL_Msk_TimingErr_TAC", 100, '.', 100, "1.00", 2},
+        {"CL_Maker_IfFreq", 0, '-', 0, "-", 1},
+        {"CL_Maker_IfFreq", 0, '7', 0, "7", 1},
+        {"CL_Maker_IfFreq", 0, 'x', 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        CellContext ctx = press(c.key);
+        std::int64_t v = c.before;
+        EXPECT_EQ(formatFixedPoint(ctx, v, fixedSpec(c.item)), c.after != c.before) << c.item;
+        EXPECT_EQ(v, c.after) << c.item << " " << c.key;
+        EXPECT_EQ(ctx.beginEdit, c.editor != nullptr) << c.item << " " << c.key;
+        if (!c.editor) continue;
+        EXPECT_EQ(ctx.text, c.editor);
+        EXPECT_EQ(ctx.caretStart, c.caret);
+    }
+}
+
+TEST(Timer, Display) {
+    const TimerSpec tenths{"t", kNoAddress, 10, 0, 255, true, 0};
+    const TimerSpec twentieths{"t", kNoAddress, 20, 0, 100, false, 0};
+    const TimerSpec period = timerSpec("CL_2T_1st_Period");
+    const TimerSpec wholeTrim{"t", kNoAddress, 10, 0, 255, false, 4};
+    struct Case {
+        const TimerSpec& spec;
+        std::int64_t value;
+        int key;
+        const char* text;
+    } cases[] = {
+        {tenths, 25, 0, "  2.500"},
+        {tenths, 0, 0, "Off"},
+        {tenths, 0, kKeyEnter, "0.000"},  // the editor opens on the number
+        {twentieths, 3, 0, "  0.150"},
+        {twentieths, 0, 0, "  0.000"},
+        {period, 15, 0, "  1.5"},
+        {period, 10, 0, "  1.0"},
+        {period, 0, 0, "  0.0"},
+        {wholeTrim, 10, 0, "  1"},  // trimming stops after the point
+        {wholeTrim, 15, 0, "  1.5"},
+        {timerSpec("CL_ScanComm_ScanTimer_Fast"), 255, 0, "  0.255"},
+    };
+    for (const Case& c : cases) {
+        CellContext ctx = press(c.key);
+        std::int64_t v = c.value;
+        formatTimer(ctx, v, c.spec, "Off");
+        EXPECT_EQ(ctx.text, c.text) << c.value;
+    }
+}
+
+TEST(Timer, Parsing) {
+    const TimerSpec tenths = timerSpec("CL_Digi_Trunk_SU_Grp_Wait");
+    const TimerSpec ack = timerSpec("CL_Digi_Config_T_ACK_Wait");
+    struct Case {
+        const TimerSpec& spec;
+        const char* typed;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {tenths, "2.55", 25},
+        {tenths, "2.56", 25},
+        {tenths, "OFF", 0},
+        {tenths, "of", 0},
+        {tenths, "1 oF", 0},
+        {tenths, "300", 255},
+        {tenths, "12.3.4", 123},
+        {tenths, "0.1", 1},
+        {tenths, "", std::nullopt},
+        {tenths, "o", std::nullopt},
+        {tenths, "fo", std::nullopt},
+        {tenths, "x", std::nullopt},
+        {ack, "0.15", 3},
+        {ack, "0.149", 2},
+        {ack, "5", 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseTimer(c.typed, c.spec), c.value) << c.typed;
+}
+
+TEST(Timer, KeysWrapBetweenTheBounds) {
+    const TimerSpec ack = timerSpec("CL_Digi_Config_T_ACK_Wait");
+    struct Case {
+        std::int64_t before;
+        int key;
+        std::int64_t after;
+        const char* editor;
+    } cases[] = {
+        {20, kKeySpace, 0, nullptr},
+        {0, kKeyBackspace, 20, nullptr},
+        {5, kKeySpace, 6, nullptr},
+        {3, kKeyEnter, 3, "0.150"},
+        {3, 'o', 3, "o"},
+        {3, '.', 3, "."},
+        {3, 'x', 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        CellContext ctx = press(c.key);
+        std::int64_t v = c.before;
+        formatTimer(ctx, v, ack, "Off");
+        EXPECT_EQ(v, c.after) << c.key;
+        EXPECT_EQ(ctx.beginEdit, c.editor != nullptr) << c.key;
+        if (!c.editor) continue;
+        EXPECT_EQ(ctx.text, c.editor);
+    }
+}
+
+TEST(MinSec, ParsingRoundsAndClamps) {
+    const MinSecSpec& ignition = *findMinSec("CL_Exp_IgnitionTimer");
+    const MinSecSpec& interval = *findMinSec("CL_Msk_Cfg_Gps_IntervalTimer");
+    struct Case {
+        const MinSecSpec& spec;
+        const char* typed;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {ignition, "61:00", 122},
+        {ignition, "125:0", 240},
+        {ignition, "125:00", std::nullopt},
+        {ignition, "1:15", 3},
+        {ignition, "1:14", 2},
+        {ignition, ":45", 2},
+        {ignition, "5", 10},
+        {ignition, "1 min", 2},
+        {ignition, "", std::nullopt},
+        {ignition, "::", std::nullopt},
+        {ignition, "abc", std::nullopt},
+        {interval, "0:00", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseMinSec(c.typed, c.spec), c.value) << c.typed;
+}
+
+TEST(MinSec, DisplayAndKeys) {
+    const MinSecSpec& interval = *findMinSec("CL_Msk_Cfg_Gps_IntervalTimer");
+    std::string s;
+    minSecText(s, 122, interval);
+    EXPECT_EQ(s, "61:00");
+    minSecText(s, 3, interval);
+    EXPECT_EQ(s, " 1:30");
+
+    std::int64_t v = 1;
+    CellContext ctx = press(kKeyBackspace);
+    EXPECT_TRUE(formatMinSec(ctx, v, interval));
+    EXPECT_EQ(v, 119);
+    ctx = press(kKeySpace);
+    EXPECT_TRUE(formatMinSec(ctx, v, interval));
+    EXPECT_EQ(v, 1);
+    ctx = press(kKeyEnter);
+    formatMinSec(ctx, v, interval);
+    EXPECT_TRUE(ctx.beginEdit);
+    EXPECT_EQ(ctx.text, "0:30");
+    ctx = press(':');
+    formatMinSec(ctx, v, interval);
+    EXPECT_EQ(ctx.text, ":");
+}
+
+TEST(ScaledLength, DisplayParsingAndSteps) {
+    std::string s;
+    lengthText(s, 100);
+    EXPECT_EQ(s, "  1.094");
+    struct Parse {
+        const char* typed;
+        std::optional<std::int64_t> thousandths;
+    } parses[] = {
+        {"1.094", 1094},     {"0", 10},          {"3", 2789},         {"-5", 10},
+        {"1.0945678", 1094}, {"", std::nullopt}, {"x", std::nullopt},
+    };
+    for (const Parse& p : parses)
+        EXPECT_EQ(parseLength(p.typed), p.thousandths) << p.typed;
+    EXPECT_EQ(lengthByte(1094), 100);
+    EXPECT_EQ(lengthByte(2789), 255);
+    EXPECT_EQ(lengthByte(10), 1);
+
+    struct Step {
+        std::uint8_t before;
+        int key;
+        std::uint8_t after;
+    } steps[] = {
+        {255, kKeySpace, 1},   {0, kKeyBackspace, 255},  {0, kKeySpace, 1},
+        {100, kKeySpace, 101}, {100, kKeyBackspace, 99},
+    };
+    for (const Step& st : steps) {
+        std::uint8_t b = st.before;
+        CellContext ctx = press(st.key);
+        EXPECT_EQ(formatScaledLength(ctx, b), st.after != st.before);
+        EXPECT_EQ(b, st.after) << int(st.before) << " " << st.key;
+    }
+    std::uint8_t b = 7;
+    CellContext ctx = commit("junk");
+    EXPECT_FALSE(formatScaledLength(ctx, b));
+    EXPECT_EQ(b, 7);
+}
+
+TEST(Text, BytesShowPrintableAndParsePadded) {
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(),
+                "AB\x01"
+                "C    ",
+                8);
+    CellContext ctx;
+    EXPECT_FALSE(formatText(ctx, bytes));
+    EXPECT_EQ(ctx.text, "AB C");
+
+    struct Case {
+        CellMode mode;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {CellMode::Commit, "Hello\tWorld!!", "Hello Wo"},
+        {CellMode::Typing, "Hi", "Hi      "},
+        {CellMode::Commit, "", "        "},
+        {CellMode::Commit, "\xC3\xA9t\xC3\xA9", "  t     "},
+    };
+    for (const Case& c : cases) {
+        ctx = CellContext{};
+        ctx.mode = c.mode;
+        ctx.typed = c.typed;
+        formatText(ctx, bytes);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.stored) << c.typed;
+    }
+    ctx = CellContext{};
+    ctx.mode = CellMode::Commit;
+    ctx.typed = "  t";
+    EXPECT_FALSE(formatText(ctx, bytes));  // the same bytes
+}
+
+TEST(Text, FieldOfARecordAndKeys) {
+    cmcEeprom image(layout::kImageSize);
+    cmcFieldAccess fa(image.bytes());
+    fa.load(1, 0);
+    CellContext ctx = commit("Repeater 1 North");
+    EXPECT_TRUE(formatText(ctx, fa, FieldId::Mch_Text, 12));
+    fa.storeAndReload();
+    EXPECT_EQ(fa.text(FieldId::Mch_Text), "Repeater 1 N");
+
+    ctx = press(kKeySpace);
+    formatText(ctx, fa, FieldId::Mch_Text, 12);
+    EXPECT_TRUE(ctx.beginEdit);
+    EXPECT_EQ(ctx.text, "Repeater 1 N");
+    ctx = press('q');
+    formatText(ctx, fa, FieldId::Mch_Text, 12);
+    EXPECT_EQ(ctx.text, "q");
+    EXPECT_EQ(ctx.caretStart, 1);
+}
+
+}  // namespace
+}  // namespace qx
