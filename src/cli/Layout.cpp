@@ -1,0 +1,234 @@
+// qxr layout: the built form of an overlay layout, for checking a section
+// without the desktop program.
+#include <cstdio>
+#include <string>
+
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "cli/Commands.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/Outline.h"
+#include "overlay/SelList.h"
+#include "overlay/SheetDescriptor.h"
+#include "overlay/SheetLayout.h"
+
+namespace qx::cli {
+namespace {
+
+const char* const kUsage =
+    "usage: qxr layout KEY [--model NAME] [--overlay FILE] [--item NAME]\n"
+    "  KEY      a layout key (GI_Sheet_...), or a sheet descriptor [kind]key,rest\n"
+    "  --model  the model variant the directives test (default Lmr)\n"
+    "  --overlay  read this main overlay file instead of the shipped one\n"
+    "  --item   show the choices of this item in the selection list KEY\n";
+
+std::string quoted(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '\n') {
+            q += "\\n";
+        } else if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else {
+            q += c;
+        }
+    }
+    return q + "\"";
+}
+
+std::string hex(cmcColor c) {
+    char s[16];
+    std::snprintf(s, sizeof s, "0x%08X", c);
+    return s;
+}
+
+// Flags as markup letters: alignment first, then W H + B, S T, Flag0-7.
+std::string flagText(const cmcCell& c) {
+    std::string s;
+    s += "<^>?"[static_cast<int>(c.horzAlign())];
+    s += "~-_?"[static_cast<int>(c.vertAlign())];
+    if (c.has(kFlagW)) s += 'W';
+    if (c.has(kFlagH)) s += 'H';
+    if (c.has(kFlagJoin)) s += '+';
+    if (c.has(kFlagB)) s += 'B';
+    if (c.selectable()) s += 'S';
+    if (c.showsRowHighlight()) s += 'T';
+    for (int n = 0; n < 8; ++n) {
+        if (c.flag(n)) s += " Flag" + std::to_string(n);
+    }
+    return s;
+}
+
+std::string fontText(const cmcFont& f) {
+    std::string s = "font " + std::to_string(f.height);
+    if (!f.face.empty()) s += " '" + f.face + "'";
+    if (f.style & kFontBold) s += " bold";
+    if (f.style & kFontItalic) s += " italic";
+    if (f.style & kFontUnderline) s += " underline";
+    if (f.style & kFontStrikeOut) s += " strike-out";
+    return s + " " + hex(f.color);
+}
+
+std::string cellText(const cmcCell& c) {
+    std::string s;
+    if (c.cellType != kNoCellType) s += std::string(cellTypeName(c.cellType)) + ".";
+    s += c.item == kNoItem ? std::string("-") : std::string(itemName(c.item));
+    if (c.item != kNoItem || c.index != 0) s += "[" + std::to_string(c.index) + "]";
+    s += "  " + flagText(c);
+    if (!c.text.empty()) s += "  " + quoted(c.text);
+    if (!c.argument.empty()) s += "  arg " + quoted(c.argument);
+    if (c.imageIndex != -1) s += "  image " + std::to_string(c.imageIndex);
+    if (c.color != (c.basic ? c.basic->color : clWindow)) s += "  colour " + hex(c.color);
+    if (c.font) s += "  " + fontText(*c.font);
+    if (!c.popupMenu.empty()) s += "  popup " + c.popupMenu;
+    return s;
+}
+
+// An empty cell of the grid colour says nothing; its alignment has no text
+// to place.
+bool plain(const cmcCell& c) {
+    const cmcColor grid = c.basic ? c.basic->color : clWindow;
+    return c.item == kNoItem && c.text.empty() && !c.font && c.popupMenu.empty() &&
+           (c.layoutFlags & ~(kAlignHorzMask | kAlignVertMask)) == 0 && c.optionFlags == 0 &&
+           c.extraFlags == 0 && c.color == grid;
+}
+
+const char* kindText(SheetKind k) {
+    switch (k) {
+        case SheetKind::Settings:
+            return "settings sheet";
+        case SheetKind::Channel:
+            return "channel sheet";
+        case SheetKind::RepeaterSite:
+            return "repeater site sheet";
+        default:
+            return "plain sheet";
+    }
+}
+
+void printSheet(const cmcSheetLayout& sheet, const std::string& key, int kind) {
+    const cmcSheetStyle& st = sheet.style();
+    std::printf("sheet %s (%s, model %s)\n", key.c_str(), kindText(sheet.kind()),
+                kindShortName(kind));
+    std::printf("grid: %d rows, %d columns; fixed %d columns, %d rows; multi-select %s\n",
+                sheet.rowCount(), sheet.colCount(), sheet.fixedCols(), sheet.fixedRows(),
+                st.multiSelect == MultiSelect::Cell   ? "cell"
+                : st.multiSelect == MultiSelect::Line ? "line"
+                                                      : "none");
+    if (!st.title.empty())
+        std::printf("title: %s, height %d\n", quoted(st.title).c_str(), sheet.titleHeight());
+    if (st.noPrint) std::printf("not printed\n");
+    if (st.printFontRatio != 100) std::printf("print font ratio: %d%%\n", st.printFontRatio);
+    std::printf("basic cell: %s\n", cellText(sheet.basicCell()).c_str());
+    std::printf("column widths:");
+    for (int c = 0; c < sheet.colCount(); ++c)
+        std::printf(" %d", sheet.colWidth(c));
+    std::printf("\n");
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        const cmcSheetRow& row = sheet.row(r);
+        std::printf("row %d: line %d, height %d%s\n", r, row.line, sheet.rowHeight(r),
+                    row.select ? "" : ", not selectable");
+        for (int c = 0; c < sheet.colCount(); ++c) {
+            const cmcCell& cell = sheet.cell(c, r);
+            if (!plain(cell)) std::printf("  col %d: %s\n", c, cellText(cell).c_str());
+        }
+    }
+}
+
+void printNodes(const std::vector<cmcOutlineNode>& nodes, int level) {
+    for (const auto& n : nodes) {
+        std::printf("%*s+%s\n", 2 * level, "", cellText(n.cell).c_str());
+        printNodes(n.children, level + 1);
+    }
+}
+
+}  // namespace
+
+int runLayout(Context& ctx) {
+    std::string key, model = "Lmr", overlay, itemName;
+    bool ok = true;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        const bool hasValue = i + 1 < ctx.args.size();
+        if (a == "--model" && hasValue) {
+            model = ctx.args[++i];
+        } else if (a == "--overlay" && hasValue) {
+            overlay = ctx.args[++i];
+        } else if (a == "--item" && hasValue) {
+            itemName = ctx.args[++i];
+        } else if (key.empty() && !a.empty() && a[0] != '-') {
+            key = a;
+        } else {
+            ok = false;
+        }
+    }
+    const int kind = kindFromShortName(model);
+    if (!ok || key.empty() || kind < 0) {
+        std::fputs(kUsage, stderr);
+        return kUsageError;
+    }
+
+    cmcGTex ownTexts;
+    cmcGTex* texts = &ctx.texts;
+    if (!overlay.empty()) {
+        std::FILE* f = std::fopen(overlay.c_str(), "rb");
+        if (!f) {
+            std::fprintf(stderr, "qxr layout: cannot read the overlay file %s\n", overlay.c_str());
+            return 1;
+        }
+        std::fclose(f);
+        ownTexts.setFileSource(overlay);
+        texts = &ownTexts;
+    }
+    // Cell models come from the main overlay, which here is the one read.
+    cmcCellParser parser(*texts);
+
+    if (!itemName.empty()) {
+        const int item = itemIdOfName(itemName);
+        cmcFCache lists(*texts, parser);
+        const cmcSelList& list = lists.list(key, item);
+        std::printf("list %s for %s: %d rows, %d columns, %d choices\n", key.c_str(),
+                    itemName.c_str(), list.rowCount, list.colCount, list.choiceCount());
+        for (const cmcChoice& c : list.byPosition)
+            std::printf("  value %d  row %d  col %d  %s\n", c.value, c.row, c.col,
+                        quoted(c.caption).c_str());
+        return 0;
+    }
+
+    const cmcSheetDescriptor descriptor = parseSheetDescriptor(key);
+    std::string probe;
+    if (texts->tryText(descriptor.key + "_Cells", 0, probe)) {
+        // The directives ask about a new image of the chosen variant.
+        ImageSet images(layout::kImageSize);
+        ModelController models(images, ctx.texts, ctx.screen);
+        models.changeModel(kind, false);
+        models.newImage();
+        cmcImageConditions conditions(kind, images.main());
+        cmcFixedPitchMeasure measure;
+        cmcSheetOptions options;
+        options.kind = descriptor.sheetKind();
+        options.conditions = &conditions;
+        options.measure = &measure;
+        const cmcSheetLayout sheet = buildSheet(descriptor.key, *texts, parser, options);
+        printSheet(sheet, descriptor.key, kind);
+        return 0;
+    }
+    if (texts->tryText(descriptor.key + "_Body", 0, probe)) {
+        const cmcOutline outline = buildOutline(descriptor.key, *texts, parser);
+        std::printf("outline %s: %d entries\n", descriptor.key.c_str(), outline.nodeCount());
+        std::printf("basic cell: %s\n", cellText(*outline.basic).c_str());
+        printNodes(outline.roots, 0);
+        return 0;
+    }
+    std::fprintf(stderr, "qxr layout: the overlay has no section %s_Cells or %s_Body\n",
+                 descriptor.key.c_str(), descriptor.key.c_str());
+    return 1;
+}
+
+}  // namespace qx::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qx {
+
+struct cmcFont;
+
+// What the directive lines of a sheet ask about the radio: the model variant
+// and bits of the memory image. The application controller provides it.
+class cmcLayoutConditions {
+public:
+    virtual ~cmcLayoutConditions() = default;
+    virtual int modelKind() const = 0;  // 0-9
+    virtual std::uint8_t imageByte(std::int64_t address) const = 0;
+};
+
+// Size of one line of text in a font, in pixels. The desktop program measures
+// with real fonts (or the printer's); tests and the command-line tool with a
+// fixed-width stand-in.
+class cmcTextMeasure {
+public:
+    struct Extent {
+        int width = 0;
+        int height = 0;
+    };
+    virtual ~cmcTextMeasure() = default;
+    virtual Extent lineExtent(const cmcFont& font, std::string_view line) = 0;
+};
+
+// Width of the widest line and height of all lines of a text ('\n' between
+// lines); an empty text measures as one empty line.
+cmcTextMeasure::Extent measureText(cmcTextMeasure& measure, const cmcFont& font,
+                                   std::string_view text);
+
+}  // namespace qx

@@ -1,0 +1,363 @@
+#include "overlay/SheetLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/Fatal.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/TextScan.h"
+
+namespace qx {
+namespace {
+
+constexpr std::int64_t kSaccByte = 0x000B;
+constexpr std::uint8_t kSaccBit = 0x08;
+constexpr std::int64_t kFontByte = 0x16D00;
+constexpr std::uint8_t kNFontBit = 0x04;
+constexpr int kTitleBevel = 2;
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// Calls f(group) for every "(" ... ")" of a line; no escapes.
+template <class F>
+void forEachGroup(std::string_view s, F f) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '(') {
+            i += scan::charWidth(s, i);
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < s.size() && s[j] != ')')
+            j += scan::charWidth(s, j);
+        f(s.substr(i + 1, j - i - 1));
+        i = j + 1;
+    }
+}
+
+// A blank image of a hand-held conventional set, for callers without one.
+class NoConditions : public cmcLayoutConditions {
+public:
+    int modelKind() const override { return kKindLmr; }
+    std::uint8_t imageByte(std::int64_t) const override { return 0; }
+};
+
+// The row table as the counting pass builds it.
+struct RowCounter {
+    const cmcSheetOptions& options;
+    const cmcLayoutConditions& conditions;
+    std::vector<cmcSheetRow>& rows;
+    int skip = 0;
+    int loopStart = -1;
+    int loopEnd = -1;
+    int loopCount = -1;
+    int loopBody = 0;
+    bool select = true;
+
+    void directive(std::string_view d, int line) {
+        auto number = [&](std::size_t from) -> std::optional<int> {
+            std::size_t used;
+            const int n = scan::decimal(d.substr(from), &used);
+            if (used == 0) return std::nullopt;
+            return n;
+        };
+        std::size_t len = 0;
+        auto is = [&](std::string_view word) {
+            if (!startsWith(d, word)) return false;
+            len = word.size();
+            return true;
+        };
+        // An unmet condition skips as many lines as its number says.
+        auto condition = [&](bool met) {
+            if (!met) skip = number(len).value_or(0);
+        };
+        const int kind = conditions.modelKind();
+        const int family = familyOfKind(kind);
+        const bool mobile = !isHandHeldKind(kind);
+        const bool settings = options.kind == SheetKind::Settings;
+
+        if (settings && is("Only_Pmr")) {
+            condition(family == kFamilyPmr || family == kFamilyZephPmr);
+        } else if (settings && is("Only_Lmr")) {
+            condition(family == kFamilyLmr || family == kFamilyLmrLtr || family == kFamilyLmrP25);
+        } else if (settings && is("Only_ZEPH")) {
+            condition(family == kFamilyZephPmr);
+        } else if (settings && is("Only_notZEPH")) {
+            condition(family != kFamilyZephPmr);
+        } else if (settings && is("Only_P25")) {
+            condition(family == kFamilyLmrP25);
+        } else if (settings && is("Only_Analog")) {
+            condition(family != kFamilyLmrP25);
+        } else if (settings && is("Only_Ltr")) {
+            condition(family == kFamilyLmrLtr);
+        } else if (settings && is("Only_SACC")) {
+            condition(conditions.imageByte(kSaccByte) & kSaccBit);
+        } else if (options.kind == SheetKind::RepeaterSite && is("Only_Print")) {
+            condition(options.printCondition);
+        } else if (is("Only_Mob")) {
+            condition(mobile);
+        } else if (is("Only_Handy")) {
+            condition(!mobile);
+        } else if (is("Only_NFont")) {
+            condition(conditions.imageByte(kFontByte) & kNFontBit);
+        } else if (is("Only_TFont")) {
+            condition(!(conditions.imageByte(kFontByte) & kNFontBit));
+        } else if (is("Never")) {
+            condition(false);
+        } else if (is("LoopFrom")) {
+            std::optional<int> n = number(len);
+            if (!n) n = options.openLoopCount;
+            if (!n) return;
+            // A new loop forgets any earlier unfinished one.
+            loopStart = line;
+            loopEnd = -1;
+            loopCount = std::max(*n, 1);
+            loopBody = 0;
+        } else if (is("LoopTo")) {
+            if (loopStart >= 0 && loopEnd < 0) loopEnd = line;
+        } else if (is("SelectON")) {
+            select = true;
+        } else if (is("SelectOFF")) {
+            select = false;
+        }
+    }
+
+    void directiveLine(std::string_view rest, int line) {
+        forEachGroup(rest, [&](std::string_view d) { directive(d, line); });
+        if (loopStart >= 0 && loopEnd >= 0 && loopCount > 0) {
+            for (int rep = 1; rep < loopCount; ++rep) {
+                for (int j = 1; j <= loopBody; ++j)
+                    rows.push_back({loopStart + j, select});
+            }
+            loopStart = loopEnd = loopCount = -1;
+            loopBody = 0;
+        }
+    }
+
+    void rowLine(int line) {
+        rows.push_back({line, select});
+        if (loopStart >= 0 && loopEnd < 0) {
+            ++loopBody;
+        } else {
+            loopBody = 0;
+        }
+    }
+};
+
+}  // namespace
+
+cmcTextMeasure::Extent measureText(cmcTextMeasure& measure, const cmcFont& font,
+                                   std::string_view text) {
+    cmcTextMeasure::Extent total;
+    while (true) {
+        const std::size_t nl = text.find('\n');
+        const auto e = measure.lineExtent(font, text.substr(0, nl));
+        total.width = std::max(total.width, e.width);
+        total.height += e.height;
+        if (nl == std::string_view::npos) break;
+        text = text.substr(nl + 1);
+    }
+    return total;
+}
+
+cmcTextMeasure::Extent cmcFixedPitchMeasure::lineExtent(const cmcFont& font,
+                                                        std::string_view line) {
+    const int h = std::abs(font.height);
+    const int w = h / 2 + (font.bold() ? 1 : 0);
+    return {static_cast<int>(line.size()) * w, h};
+}
+
+cmcSheetStyle parseSheetStyle(std::string_view line) {
+    cmcSheetStyle style;
+    forEachGroup(line, [&](std::string_view g) {
+        auto valueOf = [&](std::string_view word) -> std::optional<std::string_view> {
+            if (!startsWith(g, word) || g.size() <= word.size() || g[word.size()] != '=')
+                return std::nullopt;
+            return g.substr(word.size() + 1);
+        };
+        if (auto v = valueOf("TitleString")) {
+            style.title.assign(*v);
+        } else if (auto v = valueOf("TitleColor")) {
+            if (auto c = colorOfName(*v)) style.titleColor = *c;
+        } else if (auto v = valueOf("TitleFont")) {
+            style.titleFont = cmcFont{};
+            applyFontSpec(*style.titleFont, *v);
+        } else if (auto v = valueOf("FixedCols")) {
+            style.fixedCols = scan::decimal(*v);
+        } else if (auto v = valueOf("FixedRows")) {
+            style.fixedRows = scan::decimal(*v);
+        } else if (g == "NoPrint") {
+            style.noPrint = true;
+        } else if (auto v = valueOf("PrintFontRatio")) {
+            style.printFontRatio = scan::decimal(*v);
+        } else if (auto v = valueOf("MultiSelect")) {
+            style.multiSelect = *v == "Cell"   ? MultiSelect::Cell
+                                : *v == "Line" ? MultiSelect::Line
+                                               : MultiSelect::None;
+        }
+    });
+    return style;
+}
+
+int cmcSheetLayout::fixedCols() const {
+    return std::max(0, std::min(style_.fixedCols, colCount_ - 1));
+}
+
+int cmcSheetLayout::fixedRows() const {
+    return std::max(0, std::min(style_.fixedRows, rowCount() - 1));
+}
+
+void cmcSheetLayout::checkCell(int col, int row) const {
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount())
+        fatal("Illegal Cell selection");
+}
+
+const cmcCell& cmcSheetLayout::cell(int col, int row) const {
+    checkCell(col, row);
+    return cells_[static_cast<std::size_t>(row) * colCount_ + col];
+}
+
+cmcCell& cmcSheetLayout::cell(int col, int row) {
+    checkCell(col, row);
+    return cells_[static_cast<std::size_t>(row) * colCount_ + col];
+}
+
+int cmcSheetLayout::colWidth(int col) const {
+    checkCell(col, 0);
+    return colWidths_[col];
+}
+
+int cmcSheetLayout::rowHeight(int row) const {
+    checkCell(0, row);
+    return rowHeights_[row];
+}
+
+const cmcSheetRow& cmcSheetLayout::row(int r) const {
+    checkCell(0, r);
+    return rows_[r];
+}
+
+bool cmcSheetLayout::mayJoinRange(int r) const {
+    return style_.multiSelect != MultiSelect::None && row(r).select;
+}
+
+bool cmcSheetLayout::findSelectable(int item, int index, int& col, int& row) const {
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < colCount_; ++c) {
+            const cmcCell& cell = cells_[static_cast<std::size_t>(r) * colCount_ + c];
+            if (cell.selectable() && cell.item == item && cell.index == index) {
+                col = c;
+                row = r;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                          const cmcSheetOptions& options) {
+    static NoConditions noConditions;
+    static cmcFixedPitchMeasure fixedPitch;
+    const cmcLayoutConditions& conditions = options.conditions ? *options.conditions : noConditions;
+    cmcTextMeasure& measure = options.measure ? *options.measure : fixedPitch;
+    const std::string k(key);
+
+    cmcSheetLayout sheet;
+    sheet.kind_ = options.kind;
+    sheet.style_ = parseSheetStyle(texts.text(k + "_Style", 0));
+    const bool printing = options.printerDpi > 0;
+    sheet.margin_ = printing ? std::max(1, options.printerDpi / 120) : 1;
+
+    // The basic cell carries the view's font size, and the print ratio on paper.
+    std::string basicText = texts.text(k + "_BasicCell", 0);
+    char suffix[48];
+    if (options.fontHeight) {
+        std::snprintf(suffix, sizeof suffix, "{(Font=,,,%d,,,)}", *options.fontHeight);
+    } else {
+        std::snprintf(suffix, sizeof suffix, "{(Font=,,,%%%d,,,)}", options.fontScalePercent);
+    }
+    basicText += suffix;
+    if (printing && sheet.style_.printFontRatio != 100) {
+        std::snprintf(suffix, sizeof suffix, "{(Font=,,,%%%d,,,)}", sheet.style_.printFontRatio);
+        basicText += suffix;
+    }
+    sheet.basic_ = std::make_unique<cmcCell>();
+    parser.parseNextCell(basicText, *sheet.basic_, nullptr, &sheet.counters_);
+    const cmcCell* basic = sheet.basic_.get();
+
+    if (!sheet.style_.title.empty()) {
+        const cmcFont* f =
+            sheet.style_.titleFont ? &*sheet.style_.titleFont : basic->effectiveFont();
+        const cmcFont font = f ? *f : cmcFont{};
+        sheet.titleHeight_ =
+            measureText(measure, font, sheet.style_.title).height + kTitleBevel + 8;
+    }
+
+    // Counting: the row table, with directives applied. The lines are kept for
+    // filling so that the section is read once.
+    const std::string cellsKey = k + "_Cells";
+    std::vector<std::string> lines;
+    RowCounter counter{options, conditions, sheet.rows_};
+    for (int n = 0;; ++n) {
+        lines.push_back(texts.text(cellsKey, n));
+        const std::string& line = lines.back();
+        if (!line.empty() && line[0] == '#') break;
+        if (counter.skip > 0) {
+            --counter.skip;
+            continue;
+        }
+        if (!line.empty() && line[0] == ':') {
+            counter.directiveLine(std::string_view(line).substr(1), n);
+            continue;
+        }
+        sheet.colCount_ = std::max(sheet.colCount_, cmcCellParser::countCells(line));
+        counter.rowLine(n);
+    }
+    if (sheet.colCount_ == 0 || sheet.rows_.empty()) fatal("Illegal Cell assign");
+
+    // Filling: a row that repeats the line of the row above is a one-line loop
+    // and copies that row instead of parsing it again.
+    const int rowCount = sheet.rowCount();
+    const int cols = sheet.colCount_;
+    const int defaultSize = sheet.margin_;
+    cmcCell blank;
+    blank.basic = basic;
+    sheet.cells_.assign(static_cast<std::size_t>(rowCount) * cols, blank);
+    sheet.colWidths_.assign(cols, defaultSize);
+    sheet.rowHeights_.assign(rowCount, defaultSize);
+    const cmcFont defaultFont;
+    for (int r = 0; r < rowCount; ++r) {
+        cmcCell* cells = &sheet.cells_[static_cast<std::size_t>(r) * cols];
+        const int line = sheet.rows_[r].line;
+        if (r > 0 && line == sheet.rows_[r - 1].line) {
+            const cmcCell* above = cells - cols;
+            for (int c = 0; c < cols; ++c) {
+                cells[c] = above[c];
+                ++cells[c].index;
+            }
+            sheet.rowHeights_[r] = sheet.rowHeights_[r - 1];
+            continue;
+        }
+        std::string_view rest = lines[line];
+        for (int c = 0; !rest.empty(); ++c) {
+            cmcCell& cell = cells[c];
+            rest = parser.parseNextCell(rest, cell, basic, &sheet.counters_);
+            if (!(cell.layoutFlags & (kFlagW | kFlagH))) continue;
+            const cmcFont* font = cell.effectiveFont();
+            const auto e = measureText(measure, font ? *font : defaultFont, cell.text);
+            if (cell.has(kFlagW))
+                sheet.colWidths_[c] = std::max(sheet.colWidths_[c], e.width + 8 * sheet.margin_);
+            if (cell.has(kFlagH))
+                sheet.rowHeights_[r] = std::max(sheet.rowHeights_[r], e.height + 2 * sheet.margin_);
+        }
+    }
+    return sheet;
+}
+
+}  // namespace qx
