@@ -40,5 +40,7 @@ int runDump(Context& ctx);
 int runIdentify(Context& ctx);
 int runRead(Context& ctx);
 int runWrite(Context& ctx);
+int runVirtualRadio(Context& ctx);
+int runLayout(Context& ctx);
 
 }  // namespace qx::cli

@@ -33,6 +33,16 @@ const std::vector<Command>& commands() {
          "read the radio's memory into a clone data file", runRead},
         {"write", "--port PORT [--yes] [--low-speed] FILE",
          "write a clone data file into the radio (asks first unless --yes)", runWrite},
+        {"virtual-radio",
+         "[--model NAME | --file FILE] [--link PATH] [--pace BAUD] [--fault NAME[@ADDR]] "
+         "[--save FILE]",
+         "a simulated radio on a pseudo-terminal: prints the device to use and serves until "
+         "interrupted",
+         runVirtualRadio},
+        {"layout", "KEY [--model NAME] [--overlay FILE] [--item NAME]",
+         "the built grid of an overlay sheet, the outline of a tree or menu, or (--item) the "
+         "choices of a selection list",
+         runLayout},
     };
     return table;
 }
@@ -54,7 +64,8 @@ void printUsage(std::FILE* out) {
                  "number n, which names /dev/ttyUSB(n-1).\n"
                  "\nexit status: 0 success; the file commands 1-10 the file result code; the\n"
                  "radio commands 2-17 the clone error code, 1 when the user said no;\n"
-                 "3 also for an internal fault; 64 a wrong command line.\n");
+                 "3 also for an internal fault; 64 a wrong command line; 71 no\n"
+                 "pseudo-terminal for the virtual radio.\n");
 }
 
 }  // namespace

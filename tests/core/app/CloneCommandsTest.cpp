@@ -1,0 +1,215 @@
+// The clone commands against the radio's side of the protocol, over a fake
+// line and the manual clock: every exchange is deterministic.
+#include "app/CloneCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "app/FileCommands.h"
+#include "comm/ManualClock.h"
+#include "image/FieldAccess.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "overlay/GTex.h"
+#include "sim/RadioProtocol.h"
+#include "support/FakePort.h"
+#include "support/FakeScreen.h"
+
+namespace qx {
+namespace {
+
+// A new radio of `kind` with a channel in bank 0.
+cmcEeprom radioMemory(int kind) {
+    cmcEeprom image;
+    const std::string path =
+        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
+    EXPECT_EQ(openCloneFile(path, image, false), 0);
+    expandTemplate(image);
+    image.SetByte(0x16D6C + 1, 1);  // bank 0 holds one channel
+    cmcFieldAccess ch(image.bytes());
+    ch.load(familyOfKind(kind), 0);
+    ch.setValue(FieldId::Mch_FreqR, 146520000);
+    ch.setText(FieldId::Mch_Text, "CALLING");
+    ch.store();
+    EXPECT_FALSE(packImage(image, kind, PackMode::File));
+    return image;
+}
+
+class CloneCommandsTest : public ::testing::Test {
+protected:
+    CloneCommandsTest() {
+        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+        clone.setPort("/dev/ttyUSB0");
+        clone.setImageSize(layout::kImageSize);
+        line.onWrite = [this](test::FakeLine& l, const std::vector<std::uint8_t>& bytes) {
+            radio.receive(bytes);
+            l.feed(radio.transmitAll());
+        };
+    }
+
+    int run(const std::function<bool(CloneCommands::Done)>& start) {
+        std::optional<int> code;
+        if (!start([&code](int c) { code = c; })) return -100;
+        for (int t = 0; t < 600000 && !code; t += 10)
+            clock.advance(10);
+        return code.value_or(-200);
+    }
+
+    cmcManualClock clock;
+    cmcTimerHostScope host{clock};
+    test::FakeLine line;
+    test::FakeScreen screen;
+    cmcGTex texts;
+    ImageSet images{layout::kImageSize};
+    ModelController models{images, texts, screen};
+    indCloneMan clone{texts, screen};
+    CloneCommands commands{images, models, clone, texts, screen};
+    sim::RadioProtocol radio{radioMemory(kKindLmr)};
+};
+
+TEST_F(CloneCommandsTest, InformationKeepsTheIdentityBlock) {
+    EXPECT_EQ(run([&](auto done) { return commands.cloneInformation(done); }), 0);
+    ASSERT_EQ(commands.identityBlock().size(), 131u);
+    EXPECT_EQ(commands.identityBlock()[0], 0x55);
+    EXPECT_EQ(commands.identityBlock()[1], 0x13);
+    EXPECT_EQ(commands.identityByte(0), 64);
+    EXPECT_EQ(commands.identityByte(35), 5);
+    EXPECT_TRUE(screen.boxes.empty());
+}
+
+TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
+    images.main().SetByte(0x200, 0x77);
+    EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    const cmcEeprom& mem = radio.memory();
+    EXPECT_EQ(0, std::memcmp(images.main().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
+    EXPECT_EQ(models.kind(), kKindLmr);
+    EXPECT_FALSE(images.isModified());
+    cmcFieldAccess ch(images.main().bytes());
+    ch.load(kFamilyLmr, 0);
+    EXPECT_EQ(ch.text(FieldId::Mch_Text), "CALLING     ");
+}
+
+TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
+    struct Case {
+        sim::Fault fault;
+        int code;
+    } cases[] = {
+        {sim::Fault::Silence, 5},        {sim::Fault::OtherModel, 11},
+        {sim::Fault::NewerRevision, 14}, {sim::Fault::BadChecksum, 6},
+        {sim::Fault::WrongEndCount, 7},  {sim::Fault::MissingData, 8},
+        {sim::Fault::AddressOutside, 9}, {sim::Fault::LowerCaseDigits, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::faultName(c.fault)));
+        radio.setFault(c.fault);
+        images.main().fill(0x5A);
+        screen.boxes.clear();
+        EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), c.code);
+        EXPECT_EQ(images.main().GetByte(0x100), 0x5A);
+        EXPECT_EQ(images.main().GetByte(0x1FF00), 0x5A);
+        ASSERT_EQ(screen.boxes.size(), 1u);
+        EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
+        EXPECT_EQ(screen.boxes[0].text.rfind(texts.text("GI_Mess_CloneErr_Head", c.code), 0), 0u);
+    }
+}
+
+TEST_F(CloneCommandsTest, WriteAsksThenStoresThePreparedImage) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    cmcFieldAccess ch(images.main().bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setText(FieldId::Mch_Text, "WRITTEN");
+    ch.store();
+    const cmcEeprom before = radio.memory();
+
+    screen.answer(MsgAnswer::Cancel);
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -1);
+    EXPECT_TRUE(radio.memory().equals(before)) << "nothing written after Cancel";
+
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0);
+    ASSERT_EQ(screen.boxes.size(), 2u);
+    EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(screen.boxes[1].icon, MsgIcon::Information);
+    cmcEeprom stored = radio.memory();
+    unpackImage(stored, kKindLmr);
+    ch.rebind(stored.bytes());
+    ch.load(kFamilyLmr, 0);
+    EXPECT_EQ(ch.text(FieldId::Mch_Text), "WRITTEN     ");
+    EXPECT_EQ(std::memcmp(stored.bytes(), before.bytes(), 0x100), 0) << "the header stays";
+}
+
+TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    const cmcEeprom before = radio.memory();
+
+    // A mobile radio on the line, a hand-held image in the program.
+    sim::RadioIdentity mobile;
+    mobile.handHeld = false;
+    radio.setIdentity(mobile);
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), kCloneErrModel);
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_CloneErr2781_Head"));
+    radio.setIdentity({});
+
+    // Warnings in the check list.
+    commands.dataCheck = [] { return 2; };
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -100);
+    EXPECT_EQ(screen.boxes.at(0).text, texts.message("GI_Mess_DataError"));
+    commands.dataCheck = nullptr;
+
+    // No channel in use.
+    cmcFieldAccess ch(images.main().bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setValue(FieldId::Mch_FreqR, 0);
+    ch.store();
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -100);
+    EXPECT_EQ(screen.boxes.at(0).text, texts.message("GI_AppMess_CloneErr_NoActualCh"));
+    EXPECT_TRUE(radio.memory().equals(before));
+}
+
+TEST_F(CloneCommandsTest, WriteFailuresEndWithTheirCodes) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    struct Case {
+        sim::Fault fault;
+        int code;
+    } cases[] = {
+        {sim::Fault::Refusal, 6}, {sim::Fault::NoReady, 5}, {sim::Fault::NotConfirmed, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::faultName(c.fault)));
+        radio.setFault(c.fault);
+        EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), c.code);
+    }
+}
+
+TEST(CloneIdentity, UsedEndAndBandEdges) {
+    std::vector<std::uint8_t> id(64, 0);
+    const char* end = "3e2g";  // lower case reads as upper, a non-digit as 0
+    std::memcpy(id.data() + 56, end, 4);
+    EXPECT_EQ(identityReadEnd(id), 0x3E2F);
+    EXPECT_EQ(identityReadEnd({}), 0x000F);
+
+    struct Case {
+        int byte34;
+        double margin;
+    } cases[] = {{0, 0.03}, {15, 0.03}, {16, 0.03}, {17, 0.02}, {32, 0.02}, {48, 0.02}};
+    for (const Case& c : cases) {
+        cmcEeprom image(layout::kImageSize);
+        cmcFieldAccess fa(image.bytes());
+        fa.load(13, 1);
+        fa.setValue(FieldId::N2T_RxFreq_1st, 10000);
+        fa.setValue(FieldId::N2T_RxFreq_2nd, 20000);
+        fa.store();
+        applyBandEdgeMargins(image, c.byte34);
+        fa.load(13, 1);
+        EXPECT_EQ(fa.value(FieldId::K13_DecLow1), std::int64_t(10000 * (1 - c.margin) + 0.5));
+        EXPECT_EQ(fa.value(FieldId::K13_DecHigh2), std::int64_t(20000 * (1 + c.margin) + 0.5));
+    }
+}
+
+}  // namespace
+}  // namespace qx
