@@ -20,18 +20,10 @@ build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_WERROR=ON -DQX_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The main job on a built-in default: a new image from the factory data of a
-# hand-held conventional radio, checked and summed up; then the shipped sample
-# with its channels.
+# The main job on a built-in default: a new radio image from the factory data,
+# then the shipped sample read from the virtual radio over a pseudo-terminal.
 run: build
-	@$(BUILD)/bin/qxr new --model Lmr -o $(BUILD)/new-radio.dat
-	@$(BUILD)/bin/qxr verify $(BUILD)/new-radio.dat
-	@echo
-	@$(BUILD)/bin/qxr info $(BUILD)/new-radio.dat
-	@echo
-	@$(BUILD)/bin/qxr info $(BUILD)/bin/sample.dat
-	@echo
-	@$(BUILD)/bin/qxr dump $(BUILD)/bin/sample.dat
+	@scripts/run-demo $(BUILD)
 
 test: test-build test-asan
 

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "formats/CtcssList.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/MemoryMap.h"
@@ -19,16 +20,14 @@ std::string mhz(std::int64_t hz) {
     return s;
 }
 
-std::string toneText(cmcGTex& texts, const ToneSetting& t) {
+std::string toneText(const CtcssList& ctcss, const ToneSetting& t) {
     if (!t.on) return "off";
     char s[32];
     if (t.dtcs) {
         std::snprintf(s, sizeof s, "D%03o%c", t.dtcsCode, t.inverted ? 'I' : 'N');
         return s;
     }
-    std::string name;
-    if (texts.tryText("GI_AppItem_Ctcss", t.tone, name) && !name.empty() && name[0] != '#')
-        return name;
+    if (t.tone >= 0 && size_t(t.tone) < ctcss.tones().size()) return ctcss.tones()[size_t(t.tone)];
     std::snprintf(s, sizeof s, "CTCSS #%d", t.tone);
     return s;
 }
@@ -45,6 +44,7 @@ int runDump(Context& ctx) {
     std::uint8_t* bytes = opened.images.main().bytes();
     const int family = familyOfKind(opened.models.kind());
 
+    const CtcssList ctcss = CtcssList::load(ctx.texts);
     cmcFieldAccess ch(bytes);
     std::printf("%-4s %-3s %-12s %-11s %-11s %-10s %-10s %-5s %s\n", "bank", "ch", "name", "rx MHz",
                 "tx MHz", "rx tone", "tx tone", "power", "scan");
@@ -57,8 +57,8 @@ int runDump(Context& ctx) {
             std::printf("%-4d %-3d %-12s %-11s %-11s %-10s %-10s %-5lld %s\n", g, i + 1,
                         name.c_str(), mhz(ch.value(FieldId::Mch_FreqR)).c_str(),
                         mhz(ch.value(FieldId::Mch_FreqT)).c_str(),
-                        toneText(ctx.texts, ch.tone(FieldId::Mch_CTone_R)).c_str(),
-                        toneText(ctx.texts, ch.tone(FieldId::Mch_CTone_T)).c_str(),
+                        toneText(ctcss, ch.tone(FieldId::Mch_CTone_R)).c_str(),
+                        toneText(ctcss, ch.tone(FieldId::Mch_CTone_T)).c_str(),
                         static_cast<long long>(ch.value(FieldId::Mch_RfPo)),
                         ch.value(FieldId::Mch_Scan_Inc) ? "yes" : "no");
         }

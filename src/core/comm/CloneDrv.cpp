@@ -145,7 +145,14 @@ void cmcCloneDrv::tick(void* self, cmcTask*) {
 }
 
 void cmcCloneDrv::tick() {
-    if (state_ != kIdle) step();
+    if (state_ != kIdle) {
+        const int before = state_;
+        step();
+        // The radio is ready again: the next frames go out now rather than a
+        // tick later, which would idle the line for up to 10 ms at every
+        // ready point of a write.
+        if ((before == kWaitReady || before == kWaitReadyPoint) && state_ == kSendData) step();
+    }
     if (state_ != kIdle && state_ != kFinish && port_.writeFailed()) {
         result_->error = kCloneErrLine;
         state_ = kFinish;

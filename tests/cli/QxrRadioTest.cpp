@@ -1,0 +1,158 @@
+// qxr against the virtual radio over a real pseudo-terminal: what a
+// technician sees at the end of a cable.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "app/FileCommands.h"
+#include "image/FieldAccess.h"
+#include "image/Layout.h"
+#include "image/MemoryMap.h"
+#include "sim/RadioMemory.h"
+#include "sim/VirtualRadio.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A hand-held conventional radio with one channel.
+cmcEeprom radioMemory() {
+    cmcEeprom memory;
+    EXPECT_EQ(sim::loadFactoryMemory(kKindLmr, memory), 0);
+    unpackImage(memory, kKindLmr);
+    memory.SetByte(0x16D6C + 1, 1);
+    cmcFieldAccess ch(memory.bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setValue(FieldId::Mch_FreqR, 151625000);
+    ch.setValue(FieldId::Mch_FreqT, 151625000);
+    ch.setText(FieldId::Mch_Text, "DISPATCH");
+    ch.store();
+    EXPECT_FALSE(packImage(memory, kKindLmr, PackMode::File));
+    return memory;
+}
+
+std::string channelName(cmcEeprom image) {
+    unpackImage(image, kKindLmr);
+    cmcFieldAccess ch(image.bytes());
+    ch.load(kFamilyLmr, 0);
+    return ch.text(FieldId::Mch_Text);
+}
+
+class QxrRadio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(radio.start(&error)) << error;
+        port = radio.devicePath();
+    }
+    test::RunResult qxr(std::vector<std::string> args) { return test::runProgram("qxr", args); }
+
+    sim::VirtualRadio radio{radioMemory()};
+    std::string port;
+    test::TempDir dir;
+};
+
+TEST_F(QxrRadio, IdentifyReadAndWrite) {
+    auto id = qxr({"identify", "--port", port});
+    ASSERT_EQ(id.status, 0) << id.err;
+    EXPECT_TRUE(has(id.out, "model code        5513")) << id.out;
+    EXPECT_TRUE(has(id.out, "data revision     5"));
+    EXPECT_TRUE(has(id.out, "kind              hand-held"));
+
+    const std::string file = dir.file("radio.dat");
+    auto read = qxr({"read", "--port", port, "-o", file});
+    ASSERT_EQ(read.status, 0) << read.err;
+    cmcEeprom got;
+    ASSERT_EQ(openCloneFile(file, got, true), 0);
+    const cmcEeprom memory = radio.memory();
+    const int end = memory.GetByte(0x0112) << 8 | memory.GetByte(0x0113);
+    EXPECT_EQ(0, std::memcmp(got.bytes(), memory.bytes(), size_t(end)));
+    EXPECT_TRUE(has(qxr({"dump", file}).out, "DISPATCH"));
+
+    // Rename the channel in the file and write it back.
+    unpackImage(got, kKindLmr);
+    cmcFieldAccess ch(got.bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setText(FieldId::Mch_Text, "FIRE");
+    ch.store();
+    ASSERT_FALSE(packImage(got, kKindLmr, PackMode::File));
+    ASSERT_EQ(saveCloneFile(file, got), 0);
+
+    auto refused = qxr({"write", "--port", port, file});
+    EXPECT_EQ(refused.status, 1) << "no terminal to ask on and no --yes";
+    EXPECT_TRUE(has(refused.err, "--yes"));
+    EXPECT_EQ(channelName(radio.memory()), "DISPATCH    ");
+
+    auto write = qxr({"write", "--port", port, "--yes", file});
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_TRUE(has(write.err, "written"));
+    EXPECT_EQ(channelName(radio.memory()), "FIRE        ");
+}
+
+TEST_F(QxrRadio, FailuresEndWithTheirCodeAndSayWhy) {
+    struct Case {
+        sim::Fault fault;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {sim::Fault::OtherModel, {"identify"}, 11, "Another model answered"},
+        {sim::Fault::BadChecksum, {"read", "-o", "x.dat"}, 6, "could not be understood"},
+        {sim::Fault::Silence, {"identify", "--low-speed"}, 5, "did not answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::faultName(c.fault)));
+        radio.setFault(c.fault);
+        std::vector<std::string> args = c.args;
+        for (auto& a : args)
+            if (a == "x.dat") a = dir.file("x.dat");
+        args.insert(args.begin() + 1, {"--port", port});
+        auto r = qxr(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_TRUE(has(r.err, "Check that the cloning cable"));
+    }
+    EXPECT_FALSE(std::ifstream(dir.file("x.dat")).good()) << "a failed read writes no file";
+}
+
+TEST_F(QxrRadio, PortTroubleNamesTheDevice) {
+    auto missing = qxr({"identify", "--port", dir.file("ttyUSB9")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(has(missing.err, "There is no serial device " + dir.file("ttyUSB9")))
+        << missing.err;
+
+    // Another program holds the device.
+    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto busy = qxr({"identify", "--port", port});
+    ::close(fd);
+    EXPECT_EQ(busy.status, 2);
+    EXPECT_TRUE(has(busy.err, "in use by another program")) << busy.err;
+}
+
+TEST_F(QxrRadio, ARadioThatGoesAwayMidReadIsReported) {
+    radio.setPace(9600);  // slow enough that the read is surely under way
+    std::thread unplug([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        radio.stop();
+    });
+    auto r = qxr({"read", "--port", port, "-o", dir.file("y.dat")});
+    unplug.join();
+    EXPECT_EQ(r.status, 17) << r.err;
+    EXPECT_TRUE(has(r.err, "went away")) << r.err;
+}
+
+}  // namespace
+}  // namespace qx
