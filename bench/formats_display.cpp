@@ -25,24 +25,7 @@
 #include "image/Eeprom.h"
 #include "image/Layout.h"
 
-namespace {
-
-std::size_t gAllocations = 0;
-
-}  // namespace
-
-// Out of line, so that g++ does not pair the inlined free with operator new.
-__attribute__((noinline)) void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "AllocationCounter.h"
 
 namespace qx {
 namespace {

@@ -12,24 +12,7 @@
 #include "overlay/GTex.h"
 #include "overlay/SheetLayout.h"
 
-namespace {
-
-std::size_t gAllocations = 0;
-
-}  // namespace
-
-// Out of line, so that the compiler does not pair an inlined free() with new.
-__attribute__((noinline)) void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "AllocationCounter.h"
 
 namespace {
 

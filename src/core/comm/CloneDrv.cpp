@@ -363,14 +363,19 @@ bool cmcCloneDrv::assembleFrameA(std::vector<std::uint8_t>& frame) {
     return complete;
 }
 
-void cmcCloneDrv::stateReceiveIdentity() {
-    std::vector<std::uint8_t> f;
-    if (!assembleFrameA(f)) {
-        next_ = kReceiveIdentity;
+bool cmcCloneDrv::awaitFrameA(std::vector<std::uint8_t>& frame) {
+    if (!assembleFrameA(frame)) {
+        next_ = state_;
         progress_ = false;
-        return;
+        return false;
     }
     next_ = kDrain;
+    return true;
+}
+
+void cmcCloneDrv::stateReceiveIdentity() {
+    std::vector<std::uint8_t> f;
+    if (!awaitFrameA(f)) return;
     const bool ok = f.size() > 7 && f[0] == 0xFE && f[1] == 0xEF && f[2] == 0xEE && f[3] == 0xE1 &&
                     decimalDigits(f[4]) && decimalDigits(f[5]) && decimalDigits(f[6]) &&
                     decimalDigits(f[7]);
@@ -568,12 +573,7 @@ void cmcCloneDrv::stateSendEnd() {
 
 void cmcCloneDrv::stateReceiveResult() {
     std::vector<std::uint8_t> f;
-    if (!assembleFrameA(f)) {
-        next_ = kReceiveResult;
-        progress_ = false;
-        return;
-    }
-    next_ = kDrain;
+    if (!awaitFrameA(f)) return;
     const std::uint8_t ok[] = {0xFE, 0xEF, 0xEE, 0xE6, 0x00};
     result_->error =
         f.size() == 5 && std::equal(f.begin(), f.end(), ok) ? kCloneOk : kCloneErrNotWritten;

@@ -132,6 +132,8 @@ private:
     void fail(int code, int next = kDrain);
     void readChunk();
     bool assembleFrameA(std::vector<std::uint8_t>& frame);
+    // A whole frame, or stay in the state without progress.
+    bool awaitFrameA(std::vector<std::uint8_t>& frame);
     void checkDataFrame();
     void sendBytes(const std::vector<std::uint8_t>& bytes);
     void complete();
