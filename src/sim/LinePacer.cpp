@@ -11,9 +11,13 @@ LinePacer::Clock::duration LinePacer::wireTime(std::size_t bytes) const {
     return std::chrono::duration_cast<Clock::duration>(ns);
 }
 
-LinePacer::Clock::time_point LinePacer::occupy(Clock::time_point now, std::size_t bytes) {
+LinePacer::Clock::time_point LinePacer::occupy(Clock::time_point now, std::size_t bytes,
+                                               bool waiting) {
     if (!active()) return now;
-    freeAt_ = std::max(now, freeAt_) + wireTime(bytes);
+    // Waiting bytes go back to back, as a UART with data queued sends them:
+    // a thread waking a little late must not stretch the line.
+    const bool backToBack = now <= freeAt_ || (waiting && now <= freeAt_ + kSlack);
+    freeAt_ = (backToBack ? freeAt_ : now) + wireTime(bytes);
     return freeAt_;
 }
 

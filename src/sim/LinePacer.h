@@ -22,14 +22,19 @@ public:
     Clock::duration wireTime(std::size_t bytes) const;
 
     // Bytes handed to the line at `now` start once it is free and hold it for
-    // their wire time. Returns when their last bit is through.
-    Clock::time_point occupy(Clock::time_point now, std::size_t bytes);
+    // their wire time. Returns when their last bit is through. `waiting` says
+    // the bytes were there when the line fell free (the sender was only late
+    // to hand them over), so they follow back to back; otherwise the line
+    // stood idle until `now`.
+    Clock::time_point occupy(Clock::time_point now, std::size_t bytes, bool waiting = false);
     Clock::time_point freeAt() const { return freeAt_; }
 
     // How many bytes to hand over at a time: about 10 ms of line.
     std::size_t chunk(std::size_t unpaced) const;
 
 private:
+    static constexpr Clock::duration kSlack = std::chrono::milliseconds(20);
+
     int baud_ = 0;
     Clock::time_point freeAt_{};
 };

@@ -121,6 +121,7 @@ void VirtualRadio::serve() {
     std::vector<std::uint8_t> rxHeld, txHeld;
     Clock::time_point rxDue, txDue;
     std::size_t txDone = 0;
+    bool txBusy = false;
     std::vector<std::uint8_t> buffer(kUnpacedChunk);
 
     for (;;) {
@@ -140,7 +141,9 @@ void VirtualRadio::serve() {
                 std::lock_guard<std::mutex> lock(mutex_);
                 protocol_.transmit(txHeld, tx.chunk(kUnpacedChunk));
             }
-            if (!txHeld.empty()) txDue = tx.occupy(now, txHeld.size());
+            // Output that was ready when the last chunk went follows it at once.
+            if (!txHeld.empty()) txDue = tx.occupy(now, txHeld.size(), txBusy);
+            txBusy = !txHeld.empty();
         }
 
         pollfd fds[2] = {{fd, 0, 0}, {wake_[0], POLLIN, 0}};
@@ -156,6 +159,7 @@ void VirtualRadio::serve() {
                 timeout = timeout < 0 ? millisUntil(txDue, now)
                                       : std::min(timeout, millisUntil(txDue, now));
         }
+        const Clock::time_point polled = Clock::now();
         if (::poll(fds, 2, timeout) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -168,7 +172,10 @@ void VirtualRadio::serve() {
             const ssize_t n = ::read(fd, buffer.data(), want);
             if (n > 0) {
                 rxHeld.assign(buffer.begin(), buffer.begin() + n);
-                rxDue = rx.occupy(now, std::size_t(n));
+                // Bytes that were waiting when the radio looked were on the
+                // line back to back; bytes it had to wait for came after a pause.
+                const bool waiting = now - polled < std::chrono::milliseconds(1);
+                rxDue = rx.occupy(now, std::size_t(n), waiting);
             }
         }
         if (fds[0].revents & POLLOUT) {

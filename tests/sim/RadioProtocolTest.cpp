@@ -367,6 +367,11 @@ TEST(LinePacer, TenBitsAByteOneDirectionAtATime) {
     EXPECT_EQ(line.occupy(t0, 384), t0 + milliseconds(100));
     // Bytes handed over while the line is busy queue behind.
     EXPECT_EQ(line.occupy(t0 + milliseconds(50), 384), t0 + milliseconds(200));
+    // Waiting bytes handed over a few ms after the line fell free still
+    // follow back to back: a sender that wakes late must not stretch the
+    // line. Bytes that were not there yet come after the pause.
+    EXPECT_EQ(line.occupy(t0 + milliseconds(203), 384, true), t0 + milliseconds(300));
+    EXPECT_EQ(line.occupy(t0 + milliseconds(305), 384), t0 + milliseconds(405));
     // An idle line starts at once.
     EXPECT_EQ(line.occupy(t0 + seconds(1), 96), t0 + seconds(1) + milliseconds(25));
 
