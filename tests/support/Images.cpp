@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
+#include "app/FileCommands.h"
 #include "image/Layout.h"
+#include "image/MemoryMap.h"
 
 namespace qx::test {
 
@@ -23,6 +27,15 @@ cmcEeprom validImage() {
     image.SetByte(0x0114, 0x02);  // start 0x0200
     image.SetByte(0x0115, 0x00);
     std::memcpy(image.bytes() + 0x1234 - 8, "TARN Inc", 8);
+    return image;
+}
+
+cmcEeprom factoryImage(int kind) {
+    cmcEeprom image;
+    const std::string path =
+        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
+    EXPECT_EQ(openCloneFile(path, image, true), 0) << path;
+    expandTemplate(image);
     return image;
 }
 

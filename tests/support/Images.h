@@ -10,6 +10,10 @@ namespace qx::test {
 // twice, data revision 5, a patterned EEPROM area.
 cmcEeprom validImage();
 
+// The shipped factory image of a model kind, opened with every check and
+// expanded, as the program holds its initial image.
+cmcEeprom factoryImage(int kind);
+
 // The clone data file text of the EEPROM area of `image`, as the writer makes it.
 std::string cloneFileText(const cmcEeprom& image, const std::string& mapRevisionLine = "#MapRev=5");
 

@@ -16,17 +16,14 @@
 #include "sim/RadioProtocol.h"
 #include "support/FakePort.h"
 #include "support/FakeScreen.h"
+#include "support/Images.h"
 
 namespace qx {
 namespace {
 
 // A new radio of `kind` with a channel in bank 0.
 cmcEeprom radioMemory(int kind) {
-    cmcEeprom image;
-    const std::string path =
-        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
-    EXPECT_EQ(openCloneFile(path, image, false), 0);
-    expandTemplate(image);
+    cmcEeprom image = test::factoryImage(kind);
     image.SetByte(0x16D6C + 1, 1);  // bank 0 holds one channel
     cmcFieldAccess ch(image.bytes());
     ch.load(familyOfKind(kind), 0);

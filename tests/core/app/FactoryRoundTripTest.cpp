@@ -12,18 +12,12 @@
 #include "image/Layout.h"
 #include "image/MemoryMap.h"
 #include "image/Prepare.h"
+#include "support/Images.h"
 
 namespace qx {
 namespace {
 
-cmcEeprom factoryImage(int kind) {
-    cmcEeprom image;
-    const std::string path =
-        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
-    EXPECT_EQ(openCloneFile(path, image, true), 0) << path;
-    expandTemplate(image);
-    return image;
-}
+using test::factoryImage;
 
 void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
     std::uint8_t* bytes = image.bytes();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Cells.h"
 #include "FakeLists.h"
 #include "formats/CodeSelection.h"
 #include "formats/DigitStrings.h"
@@ -19,28 +20,11 @@
 namespace qx {
 namespace {
 
+using test::commit;
+using test::picked;
+using test::press;
+
 using F = FieldId;
-
-CellContext commit(const char* typed) {
-    CellContext ctx;
-    ctx.mode = CellMode::Commit;
-    ctx.typed = typed;
-    return ctx;
-}
-
-CellContext press(int key) {
-    CellContext ctx;
-    ctx.key = key;
-    return ctx;
-}
-
-CellContext picked(std::string_view list, int value) {
-    CellContext ctx;
-    ctx.choice = true;
-    ctx.choiceList = list;
-    ctx.choiceValue = value;
-    return ctx;
-}
 
 class RecordCell : public ::testing::Test {
 protected:

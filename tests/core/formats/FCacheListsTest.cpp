@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Cells.h"
 #include "core/overlay/OverlayFixture.h"
 #include "formats/CodeSelection.h"
 #include "formats/FCacheLists.h"
@@ -14,23 +15,12 @@
 namespace qx {
 namespace {
 
+using test::picked;
+using test::press;
+
 constexpr std::string_view kList = "GI_Sheet_Sel_Mch_2Tone";
 constexpr int kItem = item::CL_Mch_2Tone;
 constexpr int kCodeItem = item::CL_Dtmf_Decode_Abc;
-
-CellContext press(int key) {
-    CellContext ctx;
-    ctx.key = key;
-    return ctx;
-}
-
-CellContext picked(std::string_view list, int value) {
-    CellContext ctx;
-    ctx.choice = true;
-    ctx.choiceList = list;
-    ctx.choiceValue = value;
-    return ctx;
-}
 
 std::vector<std::string> overlayLines() {
     // Two columns, so that the window's order (column, then row) differs from

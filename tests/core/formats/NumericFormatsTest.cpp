@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "Cells.h"
 #include "formats/FixedPoint.h"
 #include "formats/FormatTables.h"
 #include "formats/MinSec.h"
@@ -17,6 +18,9 @@
 
 namespace qx {
 namespace {
+
+using test::commit;
+using test::press;
 
 const FixedPointSpec& fixedSpec(const char* item) {
     const FixedPointSpec* s = findFixedPoint(item);
@@ -30,19 +34,6 @@ const TimerSpec& timerSpec(const char* item) {
     EXPECT_NE(s, nullptr) << item;
     static const TimerSpec none{};
     return s ? *s : none;
-}
-
-CellContext commit(const char* typed) {
-    CellContext ctx;
-    ctx.mode = CellMode::Commit;
-    ctx.typed = typed;
-    return ctx;
-}
-
-CellContext press(int key) {
-    CellContext ctx;
-    ctx.key = key;
-    return ctx;
 }
 
 TEST(FormatTables, EntriesAreUniqueAndConsistent) {
