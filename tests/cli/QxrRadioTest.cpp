@@ -145,7 +145,10 @@ TEST_F(QxrRadio, PortTroubleNamesTheDevice) {
 TEST_F(QxrRadio, ARadioThatGoesAwayMidReadIsReported) {
     radio.setPace(9600);  // slow enough that the read is surely under way
     std::thread unplug([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Pulled out once data flow, not during the speed changes before.
+        for (int i = 0; i < 3000 && radio.activity().readsStarted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         radio.stop();
     });
     auto r = qxr({"read", "--port", port, "-o", dir.file("y.dat")});
