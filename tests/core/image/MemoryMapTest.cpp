@@ -340,3 +340,44 @@ TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+// Data from a file or a radio is not to be trusted: whatever its PTBL says,
+// the memory map stays inside the image and keeps going.
+TEST(MemoryMap, AnyEepromContentIsHandledSafely) {
+    using namespace mapplace;
+    std::mt19937 rng(61);
+    const cmcEeprom initial(layout::kImageSize);
+    for (int round = 0; round < 60; ++round) {
+        cmcEeprom image(layout::kImageSize);
+        for (std::int32_t a = 0; a < layout::kEepromSize; ++a)
+            image.SetByte(a, std::uint8_t(rng()));
+        // A descriptor that is found, pointing anywhere, with up to 50 entries
+        // of any size, count and address.
+        image.SetByte(kPtblDescriptor, 0);
+        image.SetByte(kPtblDescriptor + 1, 1);
+        image.SetByte(kPtblDescriptor + 5, std::uint8_t(rng() % 60));
+        if (round % 2) {
+            const int table = 0x0200 + int(rng() % 0xF000);
+            image.SetByte(kPtblDescriptor + 6, std::uint8_t(table >> 8));
+            image.SetByte(kPtblDescriptor + 7, std::uint8_t(table));
+            for (int e = 0; e < 10; ++e) {
+                const std::int32_t at = table + 10 * e;
+                if (at + 10 > layout::kEepromSize) break;
+                image.SetByte(at, 0);
+                image.SetByte(at + 1, std::uint8_t(blockTable()[rng() % blockTable().size()].id));
+            }
+        }
+        const int kind = detectKind(image);
+        EXPECT_GE(kind, 0);
+        EXPECT_LT(kind, kModelKindCount);
+        prepareImage(image, initial, kind, PrepareMode::UnpackFirst);
+        if (!prepareImage(image, initial, kind, PrepareMode::PackAfter))
+            EXPECT_FALSE(hasNewerDataMarker(image)) << "preparation clears the marker";
+    }
+}
+
+}  // namespace
+}  // namespace qx
