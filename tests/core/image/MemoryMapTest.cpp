@@ -374,8 +374,9 @@ TEST(MemoryMap, AnyEepromContentIsHandledSafely) {
         EXPECT_GE(kind, 0);
         EXPECT_LT(kind, kModelKindCount);
         prepareImage(image, initial, kind, PrepareMode::UnpackFirst);
-        if (!prepareImage(image, initial, kind, PrepareMode::PackAfter))
+        if (!prepareImage(image, initial, kind, PrepareMode::PackAfter)) {
             EXPECT_FALSE(hasNewerDataMarker(image)) << "preparation clears the marker";
+        }
     }
 }
 
