@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "app/FileCommands.h"
@@ -258,6 +259,52 @@ TEST(CloneFileSave, ReplacesThroughLinksAndKeepsPermissions) {
     struct stat st {};
     ::stat(real.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Damaged files of every sort end in a result code, and a failed read leaves
+// the image as it was.
+TEST(CloneFileDamage, NeverHarmsTheImage) {
+    test::TempDir dir;
+    const std::string good = test::cloneFileText(test::validImage());
+    std::mt19937 rng(1744);
+    const char noise[] = "0123456789ABCDEFabcdefXx#:= \r\n\t";
+    for (int round = 0; round < 200; ++round) {
+        std::string text = good.substr(0, rng() % 4000);
+        for (int edits = int(rng() % 6) + 1; edits > 0; --edits) {
+            const size_t at = text.empty() ? 0 : rng() % text.size();
+            switch (rng() % 3) {
+                case 0:
+                    if (!text.empty()) text[at] = noise[rng() % (sizeof noise - 1)];
+                    break;
+                case 1:
+                    text.insert(at, 1, noise[rng() % (sizeof noise - 1)]);
+                    break;
+                default:
+                    if (!text.empty()) text.erase(at, rng() % 40);
+                    break;
+            }
+        }
+        writeFile(dir.file("d.dat"), text);
+        cmcEeprom image(layout::kImageSize);
+        image.fill(0x3C);
+        const cmcEeprom before(image);
+        cmcFileImage file;
+        configureAppFile(file);
+        file.attach(image);
+        CloneRangeList ranges = fileRangeList();
+        const int code = file.read(dir.file("d.dat"), &ranges);
+        ASSERT_GE(code, 0);
+        ASSERT_LE(code, 9);
+        if (code != 0) {
+            ASSERT_TRUE(image.equals(before)) << "round " << round << " code " << code;
+        }
+    }
 }
 
 }  // namespace
