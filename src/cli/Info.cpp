@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/FileCommands.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
 #include "image/Banks.h"
@@ -27,8 +28,7 @@ const char* familyText(int family) {
 }
 
 std::string commentText(const cmcEeprom& image, std::int32_t address) {
-    std::string s(reinterpret_cast<const char*>(image.bytes() + address),
-                  size_t(layout::kCloneCommentLength));
+    std::string s = cloneCommentField(image, address);
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
@@ -81,10 +81,7 @@ int runInfo(Context& ctx) {
                     kRepeaterSlots);
     }
 
-    const unsigned end =
-        image.GetByte(layout::kPackedEndMark) * 256u + image.GetByte(layout::kPackedEndMark + 1);
-    std::printf("free EEPROM       %u bytes\n",
-                end < unsigned(layout::kEepromSize) ? unsigned(layout::kEepromSize) - end : 0u);
+    std::printf("free EEPROM       %d bytes\n", freeEepromBytes(image));
     return 0;
 }
 

@@ -13,9 +13,8 @@ OpenedImage::OpenedImage(Context& context)
     : ctx(context), images(layout::kImageSize), models(images, ctx.texts, ctx.screen) {}
 
 int OpenedImage::open(const std::string& path) {
-    const bool lockout = std::atoi(ctx.texts.text("GI_Sys_LockoutNewerData").c_str()) != 0;
     cmcEeprom scratch;
-    int code = openCloneFile(path, scratch, lockout);
+    int code = openCloneFile(path, scratch, newerDataLockedOut(ctx.texts));
     if (code != kFileOk) {
         std::fprintf(stderr, "%s:\n", path.c_str());
         showFileResult(ctx.screen, ctx.texts, code);

@@ -6,14 +6,11 @@
 #include "cli/Commands.h"
 #include "image/FileResult.h"
 #include "image/Layout.h"
+#include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 
 namespace qx::cli {
 namespace {
-
-unsigned word(const cmcEeprom& image, std::int32_t address) {
-    return image.GetByte(address) * 256u + image.GetByte(address + 1);
-}
 
 std::string makerText(const cmcEeprom& image) {
     std::string s;
@@ -34,16 +31,15 @@ int runVerify(Context& ctx) {
     const std::string& path = ctx.args[0];
     cmcEeprom image;
     OpenedFile info;
-    const bool lockout = std::atoi(ctx.texts.text("GI_Sys_LockoutNewerData").c_str()) != 0;
-    int code = openCloneFile(path, image, lockout, &info);
+    int code = openCloneFile(path, image, newerDataLockedOut(ctx.texts), &info);
     if (code != kFileOk) {
         std::fprintf(stderr, "%s:\n", path.c_str());
         showFileResult(ctx.screen, ctx.texts, code);
         return code;
     }
 
-    const unsigned start = word(image, layout::kPackedStart);
-    const unsigned end = word(image, layout::kPackedEndMark);
+    const unsigned start = image.GetWord(layout::kPackedStart);
+    const unsigned end = unsigned(packedEnd(image));
     std::printf("OK\n");
     std::printf("file              %s\n", path.c_str());
     std::printf("header            model code %04X, extra code %04X\n", info.modelCode,
@@ -52,15 +48,14 @@ int runVerify(Context& ctx) {
         std::printf("map revision      none\n");
     else
         std::printf("map revision      %d\n", info.mapRevision);
-    std::printf("radio identifier  %04X, format %u\n", word(image, layout::kRadioId),
+    std::printf("radio identifier  %04X, format %u\n", image.GetWord(layout::kRadioId),
                 image.GetByte(layout::kFormatByte));
     std::printf("maker text        %s\n", makerText(image).c_str());
-    std::printf("model code        %04X\n", word(image, layout::kModelCode));
+    std::printf("model code        %04X\n", image.GetWord(layout::kModelCode));
     std::printf("data revision     %u\n", image.GetByte(layout::kDataRevision));
     std::printf("packed blocks     0x%04X-0x%04X (%u bytes)\n", start, end,
                 end > start ? end - start : 0u);
-    std::printf("free EEPROM       %u bytes\n",
-                end < unsigned(layout::kEepromSize) ? unsigned(layout::kEepromSize) - end : 0u);
+    std::printf("free EEPROM       %d bytes\n", freeEepromBytes(image));
     std::printf("strict check      %s\n",
                 modelCheck(image, true) ? "passed (a radio would accept it)" : "failed");
     return kFileOk;

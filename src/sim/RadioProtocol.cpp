@@ -109,8 +109,7 @@ bool RadioProtocol::strikes(std::int32_t address) const {
 
 std::uint16_t RadioProtocol::usedEnd() const {
     if (identity_.usedEnd) return *identity_.usedEnd;
-    return std::uint16_t(memory_.GetByte(layout::kPackedEndMark) << 8 |
-                         memory_.GetByte(layout::kPackedEndMark + 1));
+    return std::uint16_t(packedEnd(memory_));
 }
 
 std::int32_t RadioProtocol::readEnd() const {

@@ -76,7 +76,7 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     cmcEeprom got;
     ASSERT_EQ(openCloneFile(file, got, true), 0);
     const cmcEeprom memory = radio.memory();
-    const int end = memory.GetByte(0x0112) << 8 | memory.GetByte(0x0113);
+    const int end = packedEnd(memory);
     EXPECT_EQ(0, std::memcmp(got.bytes(), memory.bytes(), size_t(end)));
     EXPECT_TRUE(has(qxr({"dump", file}).out, "DISPATCH"));
 

@@ -37,8 +37,7 @@ cmcEeprom factory(int kind) {
 }
 
 std::uint16_t endMark(const cmcEeprom& m) {
-    return std::uint16_t(m.GetByte(layout::kPackedEndMark) << 8 |
-                         m.GetByte(layout::kPackedEndMark + 1));
+    return std::uint16_t(packedEnd(m));
 }
 
 bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to) {

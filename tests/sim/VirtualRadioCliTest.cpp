@@ -72,9 +72,7 @@ TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {
     ASSERT_EQ(loadFactoryMemory(kKindLmrMob, image), kFileOk);
     for (std::int32_t a = 0x0400; a < 0x0480; ++a)
         image.SetByte(a, std::uint8_t(a));
-    const std::int32_t end =
-        (image.GetByte(layout::kPackedEndMark) << 8 | image.GetByte(layout::kPackedEndMark + 1)) |
-        0x7F;
+    const std::int32_t end = packedEnd(image) | 0x7F;
     {
         PtyLine line(link);
         const IdentityOutcome id = identityRead(line);

@@ -23,7 +23,7 @@ cmcEeprom factory(int kind) {
 }
 
 std::int32_t endMark(const cmcEeprom& m) {
-    return m.GetByte(layout::kPackedEndMark) << 8 | m.GetByte(layout::kPackedEndMark + 1);
+    return packedEnd(m);
 }
 
 bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to) {

@@ -23,16 +23,12 @@ std::string shippedFile(int kind) {
     return std::string(QX_SOURCE_DIR "/data/") + fileName(kind);
 }
 
-int get16(const cmcEeprom& image, std::int32_t a) {
-    return image.GetByte(a) * 256 + image.GetByte(a + 1);
-}
-
 // Block id -> record count, as the file's PTBL lists them.
 std::map<int, int> ptblCounts(const cmcEeprom& image) {
     std::map<int, int> out;
-    const int table = get16(image, 0x0126) - get16(image, 0x0114) + 0x0200;
-    for (int i = 0; i < get16(image, 0x0124); ++i)
-        out[get16(image, table + 10 * i)] = get16(image, table + 10 * i + 4);
+    const int table = image.GetWord(0x0126) - image.GetWord(0x0114) + 0x0200;
+    for (int i = 0; i < image.GetWord(0x0124); ++i)
+        out[image.GetWord(table + 10 * i)] = image.GetWord(table + 10 * i + 4);
     return out;
 }
 
@@ -119,13 +115,13 @@ TEST_P(InitialFile, ExpandsIntoBlankChannelsAndANewImageThatSaves) {
     const Variant& v = GetParam();
     expandTemplate(image_);
     for (int g = 0; g < 128; ++g)
-        ASSERT_EQ(get16(image_, 0x16D6C + 2 * g), 0) << "bank " << g;
+        ASSERT_EQ(image_.GetWord(0x16D6C + 2 * g), 0) << "bank " << g;
 
     for (int slot : {0, 1, 300, 511}) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const std::int32_t a = 0x0FF80 + 30 * slot, b = 0x140D0 + 22 * slot;
-        EXPECT_EQ(get16(image_, a) & 0x7FFF, 0);  // receive frequency 0: not in use
-        EXPECT_EQ(get16(image_, a + 2), 0);
+        EXPECT_EQ(image_.GetWord(a) & 0x7FFF, 0);  // receive frequency 0: not in use
+        EXPECT_EQ(image_.GetWord(a + 2), 0);
         EXPECT_TRUE(image_.GetByte(a + 8) & 0x80);   // receive tone off
         EXPECT_TRUE(image_.GetByte(a + 10) & 0x80);  // transmit tone off
         EXPECT_TRUE(image_.GetByte(a + 12) & 0x20);  // name blank
@@ -138,7 +134,7 @@ TEST_P(InitialFile, ExpandsIntoBlankChannelsAndANewImageThatSaves) {
         }
     }
     if (v.ownBlocks == kLtrBlocks) {  // the last repeater slot is blank too
-        EXPECT_EQ(get16(image_, 0x1A4C0 + 10 * 2559) & 0x7FFF, 0);
+        EXPECT_EQ(image_.GetWord(0x1A4C0 + 10 * 2559) & 0x7FFF, 0);
     }
 
     // File New: the expanded image packs and passes the checks a saved file meets.

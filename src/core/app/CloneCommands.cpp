@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "app/FileCommands.h"
 #include "app/ModelCheck.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
@@ -89,8 +90,8 @@ void CloneCommands::readHandler(CloneResult& result) {
         result.error = kCloneErrCheck;
         return;
     }
-    const bool lockout = std::atoi(texts_.text("GI_Sys_LockoutNewerData").c_str()) != 0;
-    if (lockout && hasNewerDataMarker(result.image)) result.error = kCloneErrLocked;
+    if (newerDataLockedOut(texts_) && hasNewerDataMarker(result.image))
+        result.error = kCloneErrLocked;
 }
 
 bool CloneCommands::cloneInformation(Done done) {
@@ -194,10 +195,8 @@ void CloneCommands::startWrite(Done done) {
         if (done) done(kCloneErrAddress);
         return;
     }
-    const std::int32_t endMark =
-        copy.GetByte(layout::kPackedEndMark) * 256 + copy.GetByte(layout::kPackedEndMark + 1);
     // The working area is never sent, whatever the end mark says.
-    const std::int32_t end = std::min(endMark | 0x007F, layout::kEepromSize - 1);
+    const std::int32_t end = std::min(packedEnd(copy) | 0x007F, layout::kEepromSize - 1);
     CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
     copy.SetByte(layout::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
     if (familyOfKind(kind) == kFamilyLmr) applyBandEdgeMargins(copy, identityByte(34));

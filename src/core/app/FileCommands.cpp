@@ -1,20 +1,14 @@
 #include "app/FileCommands.h"
 
+#include <cstdlib>
+
 #include "app/ModelCheck.h"
 #include "image/Layout.h"
 #include "image/Prepare.h"
+#include "overlay/GTex.h"
 
 namespace qx {
 namespace {
-
-std::string commentText(const cmcEeprom& image, std::int32_t address) {
-    std::string s;
-    for (std::int32_t i = 0; i < layout::kCloneCommentLength; ++i) {
-        std::uint8_t c = image.contains(address + i) ? image.GetByte(address + i) : ' ';
-        s.push_back(c >= 32 && c <= 126 ? char(c) : ' ');
-    }
-    return s;
-}
 
 std::string trimmed(const std::string& s) {
     size_t first = s.find_first_not_of(' ');
@@ -23,6 +17,19 @@ std::string trimmed(const std::string& s) {
 }
 
 }  // namespace
+
+bool newerDataLockedOut(cmcGTex& texts) {
+    return std::atoi(texts.text("GI_Sys_LockoutNewerData").c_str()) != 0;
+}
+
+std::string cloneCommentField(const cmcEeprom& image, std::int32_t address) {
+    std::string s;
+    for (std::int32_t i = 0; i < layout::kCloneCommentLength; ++i) {
+        std::uint8_t c = image.contains(address + i) ? image.GetByte(address + i) : ' ';
+        s.push_back(c >= 32 && c <= 126 ? char(c) : ' ');
+    }
+    return s;
+}
 
 void configureAppFile(cmcFileImage& file) {
     file.setModelCode(layout::kFileModelCode);
@@ -58,8 +65,8 @@ int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewer
 }
 
 std::string cloneFileComment(const cmcEeprom& image) {
-    return trimmed(trimmed(commentText(image, layout::kCloneComment1)) +
-                   commentText(image, layout::kCloneComment2));
+    return trimmed(trimmed(cloneCommentField(image, layout::kCloneComment1)) +
+                   cloneCommentField(image, layout::kCloneComment2));
 }
 
 int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind) {

@@ -8,10 +8,19 @@
 
 namespace qx {
 
+class cmcGTex;
+
 // The application's header check (model code 0x5513; extra code 0 or 0x0100)
 // and map revision check (below 6) on a file object, with this program's
 // header values.
 void configureAppFile(cmcFileImage& file);
+
+// Whether the overlay says data of a newer radio version are locked out.
+bool newerDataLockedOut(cmcGTex& texts);
+
+// The comment text at one of the two comment places, each byte outside
+// 32..126 taken as a blank.
+std::string cloneCommentField(const cmcEeprom& image, std::int32_t address);
 
 // What a successful open learned besides the image.
 struct OpenedFile {

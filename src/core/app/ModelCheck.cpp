@@ -14,10 +14,6 @@ bool makerTextAt(const cmcEeprom& image, std::int64_t address) {
                        layout::kMakerTextLength) == 0;
 }
 
-std::int64_t word(const cmcEeprom& image, std::int64_t address) {
-    return image.GetByte(address) * 256 + image.GetByte(address + 1);
-}
-
 }  // namespace
 
 bool modelCheck(const cmcEeprom& image, bool strict) {
@@ -29,11 +25,11 @@ bool modelCheck(const cmcEeprom& image, bool strict) {
     if (image.GetByte(layout::kDataRevision) > layout::kMaxDataRevision) return false;
     if (!strict) return true;
     if (!makerTextAt(image, layout::kMakerText)) return false;
-    if (word(image, layout::kModelCode) != layout::kModelCodeValue) return false;
+    if (image.GetWord(layout::kModelCode) != layout::kModelCodeValue) return false;
     // The closing copy of the maker text stands just before the end mark of
     // the packed blocks; a wild end mark must fail the check, not the program.
     std::int64_t closing =
-        word(image, layout::kPackedEndMark) - word(image, layout::kPackedStart) + 0x01F8;
+        image.GetWord(layout::kPackedEndMark) - image.GetWord(layout::kPackedStart) + 0x01F8;
     return makerTextAt(image, closing);
 }
 

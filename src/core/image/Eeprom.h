@@ -28,6 +28,12 @@ public:
     // Out of the image is a program fault and ends the process.
     std::uint8_t GetByte(std::int64_t address) const;
     void SetByte(std::int64_t address, std::uint8_t value);
+    // 16-bit numbers, high byte first as the radio stores them.
+    int GetWord(std::int64_t address) const { return GetByte(address) << 8 | GetByte(address + 1); }
+    void SetWord(std::int64_t address, int value) {
+        SetByte(address, std::uint8_t(value >> 8));
+        SetByte(address + 1, std::uint8_t(value));
+    }
 
     // Copy n bytes in or out; a request not wholly inside the image does nothing.
     void writeBlock(std::int64_t address, const std::uint8_t* source, std::int64_t n);

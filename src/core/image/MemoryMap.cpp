@@ -15,15 +15,6 @@ using namespace mapplace;
 
 constexpr std::int32_t kEepromEnd = layout::kEepromSize;  // nothing is placed beyond it
 
-int get16(const cmcEeprom& image, std::int32_t address) {
-    return image.GetByte(address) * 256 + image.GetByte(address + 1);
-}
-
-void put16(cmcEeprom& image, std::int32_t address, int value) {
-    image.SetByte(address, std::uint8_t((value >> 8) & 0xFF));
-    image.SetByte(address + 1, std::uint8_t(value & 0xFF));
-}
-
 // Copies n bytes inside the image; a source or target not wholly inside its
 // area (a wild PTBL address, say) copies nothing rather than reading past it.
 bool copyBytes(cmcEeprom& image, std::int32_t from, std::int32_t to, std::int32_t n,
@@ -43,12 +34,12 @@ struct PtblEntry {
 // descriptor is missing.
 std::vector<PtblEntry> readPtbl(cmcEeprom& image) {
     std::vector<PtblEntry> entries;
-    const int start = get16(image, layout::kPackedStart);
+    const int start = image.GetWord(layout::kPackedStart);
     if (image.GetByte(kPtblDescriptor) != 0x00 || image.GetByte(kPtblDescriptor + 1) != 0x01)
         return entries;
-    int n = std::min(get16(image, kPtblDescriptor + 4), kPtblMaxEntries);
-    const int entrySize = std::min(get16(image, kPtblDescriptor + 2), kPtblEntrySize);
-    const std::int32_t table = get16(image, kPtblDescriptor + 6) - start + kPackedStartValue;
+    int n = std::min(image.GetWord(kPtblDescriptor + 4), kPtblMaxEntries);
+    const int entrySize = std::min(image.GetWord(kPtblDescriptor + 2), kPtblEntrySize);
+    const std::int32_t table = image.GetWord(kPtblDescriptor + 6) - start + kPackedStartValue;
     for (int i = 0; i < n; ++i) {
         std::int32_t from = table + i * entrySize;
         copyBytes(image, from, kWorkPtbl + i * kPtblEntrySize, entrySize, kEepromEnd,
@@ -56,8 +47,8 @@ std::vector<PtblEntry> readPtbl(cmcEeprom& image) {
     }
     for (int i = 0; i < n; ++i) {
         std::int32_t e = kWorkPtbl + i * kPtblEntrySize;
-        entries.push_back({get16(image, e), get16(image, e + 2), get16(image, e + 4),
-                           get16(image, e + 6) - start + kPackedStartValue});
+        entries.push_back({image.GetWord(e), image.GetWord(e + 2), image.GetWord(e + 4),
+                           image.GetWord(e + 6) - start + kPackedStartValue});
     }
     return entries;
 }
@@ -163,9 +154,17 @@ void expandTemplate(cmcEeprom& image) {
     }
 }
 
+std::int32_t packedEnd(const cmcEeprom& image) {
+    return image.GetWord(layout::kPackedEndMark);
+}
+
+std::int32_t freeEepromBytes(const cmcEeprom& image) {
+    return std::max(layout::kEepromSize - packedEnd(image), 0);
+}
+
 bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     const std::int32_t start = kPackedStartValue;
-    put16(image, layout::kPackedStart, start);
+    image.SetWord(layout::kPackedStart, start);
     std::int32_t b = 0;
     bool overflow = false;
     int entries = 0;
@@ -178,10 +177,10 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     auto addEntry = [&](int id, int size, int records, std::int32_t address) {
         if (entries < kPtblMaxEntries) {
             const std::int32_t e = kWorkPtbl + entries * kPtblEntrySize;
-            put16(image, e, id);
-            put16(image, e + 2, size);
-            put16(image, e + 4, records);
-            put16(image, e + 6, address);
+            image.SetWord(e, id);
+            image.SetWord(e + 2, size);
+            image.SetWord(e + 4, records);
+            image.SetWord(e + 6, address);
         }
         ids.push_back(id);
         ++entries;
@@ -197,7 +196,7 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
             const bool fillAll =
                 (image.GetByte(kFillBank127) & kFillBank127Bit) && mode == PackMode::Radio;
             if (c127 == 0 && !(image.GetByte(kFillBank127) & kFillBank127Bit)) {
-                put16(image, kBank127End, start + b);
+                image.SetWord(kBank127End, start + b);
                 continue;
             }
             int m = fillAll ? kChannelSlots - c : std::min(c127, kChannelSlots - c);
@@ -217,7 +216,7 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
             copyBytes(image, kChannelsB + 22 * c, start + b, 22 * m, layout::kImageSize,
                       kEepromEnd);
             b += 22 * m;
-            put16(image, kBank127End, start + b);
+            image.SetWord(kBank127End, start + b);
             continue;
         }
 
@@ -258,17 +257,17 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     if (entries > kPtblMaxEntries || !fits(kPtblEntrySize * entries + layout::kMakerTextLength))
         return true;  // an image without its table or closing text is no image
 
-    put16(image, kPtblDescriptor, 1);
-    put16(image, kPtblDescriptor + 2, kPtblEntrySize);
-    put16(image, kPtblDescriptor + 4, entries);
-    put16(image, kPtblDescriptor + 6, start + b);
+    image.SetWord(kPtblDescriptor, 1);
+    image.SetWord(kPtblDescriptor + 2, kPtblEntrySize);
+    image.SetWord(kPtblDescriptor + 4, entries);
+    image.SetWord(kPtblDescriptor + 6, start + b);
     copyBytes(image, kWorkPtbl, start + b, kPtblEntrySize * entries, layout::kImageSize,
               kEepromEnd);
     b += kPtblEntrySize * entries;
     image.writeBlock(start + b, reinterpret_cast<const std::uint8_t*>(layout::kMakerTextValue),
                      layout::kMakerTextLength);
     b += layout::kMakerTextLength;
-    put16(image, layout::kPackedEndMark, start + b);
+    image.SetWord(layout::kPackedEndMark, start + b);
     return false;
 }
 

@@ -65,6 +65,11 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode);
 // `kind`, so both areas agree.
 void unpackImage(cmcEeprom& image, int kind);
 
+// The end of the packed blocks (the address behind the closing maker text),
+// and the EEPROM bytes left behind it.
+std::int32_t packedEnd(const cmcEeprom& image);
+std::int32_t freeEepromBytes(const cmcEeprom& image);
+
 // Fills the working area of an initial image: the first stored record of the
 // repeated blocks goes into every slot.
 void expandTemplate(cmcEeprom& image);

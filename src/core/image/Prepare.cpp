@@ -18,15 +18,16 @@ void copyFromInitial(cmcEeprom& image, const cmcEeprom& initial, std::int32_t fr
         image.SetByte(a, initial.GetByte(a));
 }
 
-void capCounts(cmcEeprom& image, std::int32_t base, int width, int limit) {
+// Walking the counts with a running total, every count that would take the
+// total past the slots is dropped.
+template <typename Get, typename Set>
+void capCounts(std::uint8_t* bytes, int limit, Get count, Set setCount) {
     int total = 0;
-    for (int g = 0; g < 128; ++g) {
-        const std::int32_t a = base + g * width;
-        int n = width == 2 ? image.GetByte(a) * 256 + image.GetByte(a + 1) : image.GetByte(a);
+    for (int g = 0; g < kBanks; ++g) {
+        int n = count(bytes, g);
         if (total + n > limit) {
             n = 0;
-            image.SetByte(a, 0);
-            if (width == 2) image.SetByte(a + 1, 0);
+            setCount(bytes, g, 0);
         }
         total += n;
     }
@@ -144,8 +145,8 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
     normaliseRecords(image, initial, kind);
 
     // 3. Counts that would run past the slots are dropped.
-    capCounts(image, kBankCounts, 2, kChannelSlots);
-    capCounts(image, kRepeaterCounts, 1, kRepeaterSlots);
+    capCounts(image.bytes(), kChannelSlots, bankCount, setBankCount);
+    capCounts(image.bytes(), kRepeaterSlots, repeaterGroupCount, setRepeaterGroupCount);
 
     // 4. The sorted indexes of the digital identities.
     const BlockDef* ind = findBlock(34);

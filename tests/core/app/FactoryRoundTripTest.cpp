@@ -55,30 +55,26 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
     }
 }
 
-int get16(const cmcEeprom& image, std::int32_t a) {
-    return image.GetByte(a) * 256 + image.GetByte(a + 1);
-}
-
 // Blocks one behind the other from 0x0200 in table order, the PTBL right
 // behind them, the closing maker text just before the end mark.
 void expectConsistentPackedArea(const cmcEeprom& image, int kind) {
-    const int count = get16(image, mapplace::kPtblDescriptor + 4);
-    const int table = get16(image, mapplace::kPtblDescriptor + 6);
+    const int count = image.GetWord(mapplace::kPtblDescriptor + 4);
+    const int table = image.GetWord(mapplace::kPtblDescriptor + 6);
     int at = 0x0200;
     size_t order = 0;
     const auto blocks = blockTable();
     for (int i = 0; i < count; ++i) {
         const int e = table + 10 * i;
-        const int id = get16(image, e);
+        const int id = image.GetWord(e);
         while (order < blocks.size() && blocks[order].id != id)
             ++order;
         ASSERT_LT(order, blocks.size()) << "block " << id << " out of table order";
         EXPECT_TRUE(blockApplies(blocks[order], kind)) << id;
-        EXPECT_EQ(get16(image, e + 6), at) << "block " << id;
-        at += get16(image, e + 2) * get16(image, e + 4);
+        EXPECT_EQ(image.GetWord(e + 6), at) << "block " << id;
+        at += image.GetWord(e + 2) * image.GetWord(e + 4);
     }
     EXPECT_EQ(table, at);
-    const int end = get16(image, layout::kPackedEndMark);
+    const int end = image.GetWord(layout::kPackedEndMark);
     EXPECT_EQ(end, table + 10 * count + 8);
     EXPECT_EQ(0, std::memcmp(image.bytes() + end - 8, "TARN Inc", 8));
 }

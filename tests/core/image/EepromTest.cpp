@@ -69,6 +69,15 @@ TEST(Eeprom, CopyAndEquality) {
     EXPECT_EQ(c.GetByte(3), 1);
 }
 
+TEST(Eeprom, WordsAreStoredHighByteFirst) {
+    cmcEeprom image(16);
+    image.SetWord(2, 0x5513);
+    EXPECT_EQ(image.GetByte(2), 0x55);
+    EXPECT_EQ(image.GetByte(3), 0x13);
+    EXPECT_EQ(image.GetWord(2), 0x5513);
+    EXPECT_FATAL(image.GetWord(15), "Out of EEPROM image address (GetByte).");
+}
+
 TEST(Eeprom, OutOfImageIsFatal) {
     cmcEeprom image(16);
     EXPECT_FATAL(image.GetByte(16), "Out of EEPROM image address (GetByte).");

@@ -16,25 +16,17 @@ namespace {
 
 using namespace mapplace;
 
-int get16(const cmcEeprom& image, std::int32_t a) {
-    return image.GetByte(a) * 256 + image.GetByte(a + 1);
-}
-void put16(cmcEeprom& image, std::int32_t a, int v) {
-    image.SetByte(a, std::uint8_t(v >> 8));
-    image.SetByte(a + 1, std::uint8_t(v));
-}
-
 struct Entry {
     int id, size, count, address;
 };
 
 std::vector<Entry> ptbl(const cmcEeprom& image) {
     std::vector<Entry> out;
-    const int at = get16(image, kPtblDescriptor + 6);
-    for (int i = 0; i < get16(image, kPtblDescriptor + 4); ++i) {
+    const int at = image.GetWord(kPtblDescriptor + 6);
+    for (int i = 0; i < image.GetWord(kPtblDescriptor + 4); ++i) {
         const int e = at + 10 * i;
         out.push_back(
-            {get16(image, e), get16(image, e + 2), get16(image, e + 4), get16(image, e + 6)});
+            {image.GetWord(e), image.GetWord(e + 2), image.GetWord(e + 4), image.GetWord(e + 6)});
     }
     return out;
 }
@@ -46,18 +38,18 @@ const Entry* entryOf(const std::vector<Entry>& t, int id) {
 }
 
 // A working area full of random bytes with bank and repeater counts that fit.
-cmcEeprom randomImage(std::mt19937& rng, int kind, int channels, int repeaters) {
+cmcEeprom randomImage(std::mt19937& rng, int channels, int repeaters) {
     cmcEeprom image(layout::kImageSize);
     for (std::int32_t a = 0; a < layout::kImageSize; ++a)
         image.SetByte(a, std::uint8_t(rng()));
     for (int g = 0; g < 128; ++g)
-        put16(image, kBankCounts + 2 * g, 0);
+        image.SetWord(kBankCounts + 2 * g, 0);
     for (int g = 0; g < 128; ++g)
         image.SetByte(kRepeaterCounts + g, 0);
     for (int left = channels; left > 0;) {
         int n = std::min(left, int(rng() % 40) + 1);
         int g = int(rng() % 128);
-        put16(image, kBankCounts + 2 * g, get16(image, kBankCounts + 2 * g) + n);
+        image.SetWord(kBankCounts + 2 * g, image.GetWord(kBankCounts + 2 * g) + n);
         left -= n;
     }
     for (int left = repeaters; left > 0;) {
@@ -67,7 +59,6 @@ cmcEeprom randomImage(std::mt19937& rng, int kind, int channels, int repeaters) 
         left -= n;
     }
     image.SetByte(kFillBank127, image.GetByte(kFillBank127) & ~kFillBank127Bit);
-    (void)kind;
     return image;
 }
 
@@ -103,11 +94,11 @@ TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
             EXPECT_EQ(e.address, at) << e.id;
             at += e.size * e.count;
         }
-        EXPECT_EQ(get16(image, kPtblDescriptor + 6), at);
-        const int end = get16(image, layout::kPackedEndMark);
+        EXPECT_EQ(image.GetWord(kPtblDescriptor + 6), at);
+        const int end = image.GetWord(layout::kPackedEndMark);
         EXPECT_EQ(end, at + 10 * int(t.size()) + 8);
         EXPECT_EQ(0, std::memcmp(image.bytes() + end - 8, "TARN Inc", 8));
-        EXPECT_EQ(get16(image, layout::kPackedStart), 0x0200);
+        EXPECT_EQ(image.GetWord(layout::kPackedStart), 0x0200);
     }
 }
 
@@ -140,7 +131,7 @@ TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " round " << round);
             const int channels = int(rng() % 513);
             const int repeaters = familyOfKind(kind) == kFamilyLmrLtr ? int(rng() % 800) : 0;
-            cmcEeprom image = randomImage(rng, kind, channels, repeaters);
+            cmcEeprom image = randomImage(rng, channels, repeaters);
             ASSERT_FALSE(packImage(image, kind, PackMode::File));
 
             cmcEeprom back(layout::kImageSize);
@@ -170,9 +161,9 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
         image.SetByte(b10->work + i, 0x11);
     ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
     // Rewrite the table so that block 10 says 20 bytes a record.
-    const int at = get16(image, kPtblDescriptor + 6);
-    for (int i = 0; i < get16(image, kPtblDescriptor + 4); ++i)
-        if (get16(image, at + 10 * i) == 10) put16(image, at + 10 * i + 2, 20);
+    const int at = image.GetWord(kPtblDescriptor + 6);
+    for (int i = 0; i < image.GetWord(kPtblDescriptor + 4); ++i)
+        if (image.GetWord(at + 10 * i) == 10) image.SetWord(at + 10 * i + 2, 20);
 
     for (int i = 0; i < 24 * 16; ++i)
         image.SetByte(b10->work + i, 0xEE);
@@ -193,16 +184,16 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
 
 TEST(Pack, OverflowIsReportedAndTheEndMarkKept) {
     std::mt19937 rng(7);
-    cmcEeprom image = randomImage(rng, kKindLmrLtr, 512, 2560);
-    put16(image, layout::kPackedEndMark, 0x1234);
+    cmcEeprom image = randomImage(rng, 512, 2560);
+    image.SetWord(layout::kPackedEndMark, 0x1234);
     EXPECT_TRUE(packImage(image, kKindLmrLtr, PackMode::File));
-    EXPECT_EQ(get16(image, layout::kPackedEndMark), 0x1234);
+    EXPECT_EQ(image.GetWord(layout::kPackedEndMark), 0x1234);
 }
 
 TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
     cmcEeprom image(layout::kImageSize);
-    put16(image, kBankCounts + 2 * 3, 5);
-    put16(image, kBankCounts + 2 * 127, 2);
+    image.SetWord(kBankCounts + 2 * 3, 5);
+    image.SetWord(kBankCounts + 2 * 127, 2);
     for (int slot = 0; slot < 7; ++slot) {
         image.SetByte(kChannelsA + 30 * slot + 3, std::uint8_t(slot + 1));  // in use
         image.SetByte(kChannelsB + 22 * slot, std::uint8_t(0xA0 + slot));
@@ -213,12 +204,12 @@ TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
     EXPECT_EQ(entryOf(t, 4)->count, 2);
     EXPECT_EQ(image.GetByte(entryOf(t, 4)->address + 3), 6);
     EXPECT_EQ(image.GetByte(entryOf(t, 5)->address + 22), 0xA6);
-    EXPECT_EQ(get16(image, kBank127End), entryOf(t, 5)->address + 44);
+    EXPECT_EQ(image.GetWord(kBank127End), entryOf(t, 5)->address + 44);
 
     cmcEeprom back(layout::kImageSize);
     std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
     unpackImage(back, kKindLmr);
-    EXPECT_EQ(get16(back, kBankCounts + 2 * 127), 2);
+    EXPECT_EQ(back.GetWord(kBankCounts + 2 * 127), 2);
     EXPECT_EQ(back.GetByte(kChannelsA + 30 * 6 + 3), 7);
 }
 
@@ -252,9 +243,9 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
     initial.SetByte(kVariantBits, 0x01);
 
     cmcEeprom image(layout::kImageSize);
-    put16(image, kBankCounts, 300);
-    put16(image, kBankCounts + 2, 300);
-    put16(image, kBankCounts + 4, 212);
+    image.SetWord(kBankCounts, 300);
+    image.SetWord(kBankCounts + 2, 300);
+    image.SetWord(kBankCounts + 4, 212);
     image.SetByte(kRepeaterCounts, 255);
     for (int g = 1; g < 128; ++g)
         image.SetByte(kRepeaterCounts + g, 20);
@@ -269,9 +260,9 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
     image.SetByte(kHandHeldByte, 0xFF);
 
     EXPECT_FALSE(prepareImage(image, initial, kKindLmrMob, PrepareMode::PackAfter));
-    EXPECT_EQ(get16(image, kBankCounts), 300);
-    EXPECT_EQ(get16(image, kBankCounts + 2), 0);
-    EXPECT_EQ(get16(image, kBankCounts + 4), 212);
+    EXPECT_EQ(image.GetWord(kBankCounts), 300);
+    EXPECT_EQ(image.GetWord(kBankCounts + 2), 0);
+    EXPECT_EQ(image.GetWord(kBankCounts + 4), 212);
     int repeaters = 0;
     for (int g = 0; g < 128; ++g)
         repeaters += image.GetByte(kRepeaterCounts + g);
