@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comm/HexText.h"
+#include "common/HexDigit.h"
 
 namespace qx {
 namespace {
@@ -18,10 +19,6 @@ constexpr int kBatchFrames = 8;
 constexpr std::uint8_t kPreamble = 0xFE, kEnd = 0xFD, kReady = 0xFB, kRefused = 0xFA;
 constexpr char kMakerText[] = "Tarn Inc.";
 constexpr int kMakerTextLength = 9;
-
-char hexDigit(int v) {
-    return "0123456789ABCDEF"[v & 0xF];
-}
 
 int upperHexValue(std::uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,9 +69,8 @@ void cmcCloneDrv::setPort(const std::string& path, const std::string& finalSetti
     finalSettings_ = finalSettings;
 }
 
-void cmcCloneDrv::setOptions(bool countInEndFrame, bool echoCheck, bool waitForReady) {
+void cmcCloneDrv::setOptions(bool countInEndFrame, bool waitForReady) {
     countInEndFrame_ = countInEndFrame;
-    echoCheck_ = echoCheck;
     waitForReady_ = waitForReady;
 }
 
@@ -133,7 +129,6 @@ bool cmcCloneDrv::start(int operation, Completion completion) {
     flushPending_ = false;
     receive_.clear();
     frame_.clear();
-    echo_.clear();
     state_ = kStart;
     deadline_.start(generalTimeout_);
     task_->setInterval(kTickMs);
@@ -173,7 +168,6 @@ void cmcCloneDrv::complete() {
     completion_ = nullptr;
     receive_.clear();
     frame_.clear();
-    echo_.clear();
     if (completion && result) completion(*result);
 }
 
@@ -245,7 +239,6 @@ void cmcCloneDrv::step() {
         deadline_.start(generalTimeout_);
     }
     if (receive_.consumed() > kCompactAbove) receive_.compact();
-    if (echo_.consumed() > kCompactAbove) echo_.compact();
     state_ = next_;
 }
 
@@ -431,8 +424,7 @@ void cmcCloneDrv::checkDataFrame() {
             sum += v;
         if (sum % 256 != 0) return fail(kCloneErrFrame);
         const std::int32_t address = record[0] << 8 | record[1];
-        if (address + n > imageSize_ || address + n > result_->image.size())
-            return fail(kCloneErrAddress);
+        if (address + n > result_->image.size()) return fail(kCloneErrAddress);
         result_->image.writeBlock(address, record.data() + 3, n);
         std::vector<std::uint8_t>& bits = result_->bitmap;
         if (bits.size() < size_t(address + n + 7) / 8) bits.resize(size_t(address + n + 7) / 8, 0);
@@ -447,7 +439,7 @@ void cmcCloneDrv::checkDataFrame() {
     if (f[3] == 0xE5) {
         const bool maker =
             chars >= kMakerTextLength && std::memcmp(body, kMakerText, kMakerTextLength) == 0;
-        char count[3] = {hexDigit(frameCount_ >> 4), hexDigit(frameCount_), 0};
+        char count[3] = {hexDigitChar(frameCount_ >> 4), hexDigitChar(frameCount_), 0};
         const bool countOk = chars == kMakerTextLength + 2 &&
                              body[kMakerTextLength] == std::uint8_t(count[0]) &&
                              body[kMakerTextLength + 1] == std::uint8_t(count[1]);
@@ -529,12 +521,12 @@ void cmcCloneDrv::stateSendData() {
         for (std::int32_t i = 0; i < n; ++i) {
             const std::uint8_t v = image.contains(address_ + i) ? image.GetByte(address_ + i) : 0;
             sum += v;
-            record += hexDigit(v >> 4);
-            record += hexDigit(v);
+            record += hexDigitChar(v >> 4);
+            record += hexDigitChar(v);
         }
         const std::uint8_t check = std::uint8_t(-int(sum & 0xFF));
-        record += hexDigit(check >> 4);
-        record += hexDigit(check);
+        record += hexDigitChar(check >> 4);
+        record += hexDigitChar(check);
         // The record travels as ASCII text, the frame bytes around it as bytes.
         std::vector<std::uint8_t> bytes = hexTextToBytes(text);
         bytes.insert(bytes.end(), record.begin(), record.end());
@@ -563,8 +555,8 @@ void cmcCloneDrv::stateSendEnd() {
     std::vector<std::uint8_t> bytes = hexTextToBytes("FEFEEEEFE5");
     bytes.insert(bytes.end(), kMakerText, kMakerText + kMakerTextLength);
     if (countInEndFrame_) {
-        bytes.push_back(std::uint8_t(hexDigit(frameCount_ >> 4)));
-        bytes.push_back(std::uint8_t(hexDigit(frameCount_)));
+        bytes.push_back(std::uint8_t(hexDigitChar(frameCount_ >> 4)));
+        bytes.push_back(std::uint8_t(hexDigitChar(frameCount_)));
     }
     bytes.push_back(kEnd);
     sendBytes(bytes);

@@ -84,7 +84,9 @@ public:
     void setCommandPreamble(int n) { commandPreamble_ = n; }
     void setDataPreambles(int n) { dataPreambleFirst_ = dataPreambleLater_ = n; }
     void setSpeedScript(const std::string& text) { script_ = text; }
-    void setOptions(bool countInEndFrame, bool echoCheck, bool waitForReady);
+    // No operation of this radio family checks an echo of the bytes sent, so
+    // the driver offers no echo check.
+    void setOptions(bool countInEndFrame, bool waitForReady);
     // Values of 0 or below keep the previous ones.
     void setReadyPeriod(int block, int offset);
     void setGeneralTimeout(int ms);
@@ -147,7 +149,6 @@ private:
     int commandPreamble_ = 0;
     int dataPreambleLater_ = 0, dataPreambleFirst_ = 0;
     bool countInEndFrame_ = true;
-    bool echoCheck_ = false;
     bool waitForReady_ = true;
     int readyBlock_ = 0, readyOffset_ = 0;
     int generalTimeout_ = kDefaultGeneral, scriptTimeout_ = kDefaultScript,
@@ -159,7 +160,6 @@ private:
     cmcComm port_;
     cmcBuff receive_;
     cmcBuff frame_;
-    cmcBuff echo_;
     std::int32_t frameCount_ = 0;
     std::int64_t byteCount_ = 0;
     std::int32_t dataCount_ = 0;

@@ -58,7 +58,7 @@ void indCloneMan::prepare(bool highSpeed, bool write) {
     driver_.setPort(port_, highSpeed ? "38400,N,8,1" : "9600,N,8,1");
     driver_.setCommandPreamble(highSpeed ? 48 : 12);
     driver_.setDataPreambles(0);
-    driver_.setOptions(true, false, true);
+    driver_.setOptions(true, true);
     driver_.setReadyPeriod(128, 0);
     driver_.setSpeedScript(cloneSpeedScript(modelCode_, highSpeed, write));
     driver_.setGeneralTimeout(write ? kWriteGeneralTimeout : kGeneralTimeout);

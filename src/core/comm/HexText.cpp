@@ -1,22 +1,16 @@
 #include "comm/HexText.h"
 
 #include "comm/Buff.h"
+#include "common/HexDigit.h"
 
 namespace qx {
 namespace {
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 template <typename Sink>
 void decode(std::string_view text, Sink&& put) {
     int high = -1;
     for (char c : text) {
-        int v = digitValue(c);
+        int v = hexDigitValue(c);
         if (v < 0) continue;
         if (high < 0) {
             high = v;
@@ -42,13 +36,12 @@ void appendHexText(cmcBuff& buff, std::string_view text) {
 }
 
 std::string bytesToHexText(std::span<const std::uint8_t> bytes, std::string_view separator) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * (2 + separator.size()));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0) text += separator;
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
+        text += hexDigitChar(bytes[i] >> 4);
+        text += hexDigitChar(bytes[i]);
     }
     return text;
 }

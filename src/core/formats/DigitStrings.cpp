@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "common/HexDigit.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool accepted(char c, bool letters) {
     return textnum::isDigit(c) || (letters && textnum::isHexDigit(c));
@@ -38,7 +37,7 @@ std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bo
 void hexWordText(std::string& out, std::int64_t value, int n) {
     out.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        out[static_cast<std::size_t>(i)] = kHex[(value >> (4 * (n - 1 - i))) & 0xF];
+        out[static_cast<std::size_t>(i)] = hexDigitChar((value >> (4 * (n - 1 - i))) & 0xF);
 }
 
 bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
@@ -72,7 +71,7 @@ bool formatDigitCode(CellContext& ctx, std::span<std::uint8_t> digits, bool lett
     }
     ctx.text.resize(digits.size());
     for (std::size_t i = 0; i < digits.size(); ++i)
-        ctx.text[i] = kHex[digits[i] & 0xF];
+        ctx.text[i] = hexDigitChar(digits[i]);
     ctx.selectAll();
     digitKeys(ctx, letters);
     return changed;
@@ -89,7 +88,7 @@ bool formatSingleDigit(CellContext& ctx, std::int64_t& value, bool allowF) {
         }
     }
     if (value >= 0 && value <= 15)
-        ctx.text.assign(1, kHex[value]);
+        ctx.text.assign(1, hexDigitChar(value));
     else
         ctx.text.clear();
     ctx.selectAll();

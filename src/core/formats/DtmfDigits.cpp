@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/HexDigit.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
@@ -22,7 +23,7 @@ bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
         for (char c : ctx.typed) {
             if (count == maxDigits) break;
             const int v = dtmfDigitValue(c);
-            if (v >= 0) digits[static_cast<std::size_t>(count++)] = "0123456789ABCDEF"[v];
+            if (v >= 0) digits[static_cast<std::size_t>(count++)] = hexDigitChar(v);
         }
         // Text without a single digit changes nothing.
         if (count > 0) {

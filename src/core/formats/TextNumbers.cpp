@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include "common/HexDigit.h"
 
 namespace qx::textnum {
 namespace {
@@ -50,10 +51,7 @@ bool isHexDigit(char c) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return hexDigitValue(c);
 }
 
 bool startsWithOff(std::string_view text) {

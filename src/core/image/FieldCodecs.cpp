@@ -1,6 +1,7 @@
 #include "image/FieldCodecs.h"
 
 #include <algorithm>
+#include "common/HexDigit.h"
 
 namespace qx::codec {
 
@@ -8,13 +9,6 @@ namespace {
 
 std::uint32_t lowMask(int width) {
     return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
 }
 
 }  // namespace
@@ -89,16 +83,16 @@ void setDigitAt(std::uint8_t* p, int i, int digit) {
 }
 
 std::string decodeDigits(const std::uint8_t* p, int count) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string s(static_cast<size_t>(count), '0');
     for (int i = 0; i < count; ++i)
-        s[static_cast<size_t>(i)] = kHex[digitAt(p, i)];
+        s[static_cast<size_t>(i)] = hexDigitChar(digitAt(p, i));
     return s;
 }
 
 void encodeDigits(std::uint8_t* p, int count, std::string_view digits) {
     for (int i = 0; i < count; ++i)
-        setDigitAt(p, i, i < static_cast<int>(digits.size()) ? hexValue(digits[i]) : 0);
+        setDigitAt(p, i,
+                   i < static_cast<int>(digits.size()) ? std::max(hexDigitValue(digits[i]), 0) : 0);
 }
 
 int decodeBcd4(const std::uint8_t* p) {
