@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/HexDigit.h"
+
 namespace qx {
 namespace {
 
@@ -18,17 +20,10 @@ constexpr int kLineBuffer = 768;
 constexpr int kMinDataLine = 8;
 constexpr int kMaxDataLine = 516;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::uint32_t hexField(const std::string& s, size_t pos, size_t digits) {
     std::uint32_t v = 0;
     for (size_t i = 0; i < digits; ++i)
-        v = v * 16 + std::uint32_t(hexValue(s[pos + i]));
+        v = v * 16 + std::uint32_t(hexDigitValue(s[pos + i]));
     return v;
 }
 
@@ -247,7 +242,7 @@ int cmcFileImage::parseDataLine(const std::string& line) {
     const int length = int(line.size());
     if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
     for (char c : line)
-        if (hexValue(c) < 0) return kFileErrFormat;
+        if (hexDigitValue(c) < 0) return kFileErrFormat;
     const std::int32_t start = std::int32_t(hexField(line, 0, 4));
     const std::int32_t count = std::int32_t(hexField(line, 4, 2));
     if (length != 2 * count + 6) return kFileErrFormat;
