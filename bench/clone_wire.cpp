@@ -12,7 +12,7 @@
 #include "comm/EventLoop.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "sim/RadioMemory.h"
@@ -60,7 +60,7 @@ void report(const char* what, const Figures& f, int baud, double target) {
 int main(int argc, char** argv) {
     const int baud = argc > 1 ? std::atoi(argv[1]) : 38400;
     const std::int32_t last =
-        argc > 2 ? std::int32_t(std::strtol(argv[2], nullptr, 16)) : layout::kEepromSize - 1;
+        argc > 2 ? std::int32_t(std::strtol(argv[2], nullptr, 16)) : place::kEepromSize - 1;
 
     cmcEeprom memory;
     if (sim::loadFactoryMemory(kKindLmr, memory) != 0) return 1;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     indCloneMan man(texts, screen);
     man.setPort(radio.devicePath());
     man.setHighSpeed(true);
-    man.setImageSize(layout::kImageSize);
+    man.setImageSize(place::kImageSize);
 
     std::printf("clone over a virtual radio at %d baud, 10 bits a byte, up to 0x%04X\n", baud,
                 last);

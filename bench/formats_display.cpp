@@ -23,7 +23,7 @@
 #include "formats/Timer.h"
 #include "formats/Tone.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 #include "AllocationCounter.h"
 
@@ -53,7 +53,7 @@ private:
 
 struct World {
     World()
-        : image(layout::kImageSize),
+        : image(place::kImageSize),
           channel(image.bytes()),
           dtmf(image.bytes()),
           fiveTone(image.bytes()),

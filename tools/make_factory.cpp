@@ -14,7 +14,7 @@
 #include "app/FileCommands.h"
 #include "app/ModelCheck.h"
 #include "image/BlockTable.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 using namespace qx;
@@ -285,16 +285,16 @@ private:
             p.room = std::int32_t(table.size - offset);
         } else {
             const std::int64_t a = number(t, pos);
-            if (a < 0 || a >= layout::kImageSize) fail("address outside the image");
+            if (a < 0 || a >= place::kImageSize) fail("address outside the image");
             if (startsWith(t, pos, "..")) {
                 pos += 2;
                 const std::int64_t end = number(t, pos);
-                if (end < a || end >= layout::kImageSize) fail("range end outside the image");
+                if (end < a || end >= place::kImageSize) fail("range end outside the image");
                 p.range = true;
                 p.span = std::int32_t(end - a + 1);
             }
             p.starts.push_back(std::int32_t(a));
-            p.room = std::int32_t(layout::kImageSize - a);
+            p.room = std::int32_t(place::kImageSize - a);
         }
 
         if (pos < t.size() && t[pos] == ':') {
@@ -414,27 +414,27 @@ std::uint8_t variantBits(int kind) {
 // The identity the model check and the variant recognition rely on; not left
 // to the description.
 void stampIdentity(cmcEeprom& image, int kind) {
-    image.SetByte(layout::kRadioId, layout::kRadioIdHigh);
-    image.SetByte(layout::kRadioId + 1, layout::kRadioIdLow);
-    image.SetByte(layout::kFormatByte, 1);
-    image.writeBlock(layout::kMakerText,
-                     reinterpret_cast<const std::uint8_t*>(layout::kMakerTextValue),
-                     layout::kMakerTextLength);
-    image.SetByte(layout::kDataRevision, layout::kMaxDataRevision);
-    image.SetByte(layout::kModelCode, layout::kModelCodeValue >> 8);
-    image.SetByte(layout::kModelCode + 1, layout::kModelCodeValue & 0xFF);
+    image.SetByte(place::kRadioId, place::kRadioIdHigh);
+    image.SetByte(place::kRadioId + 1, place::kRadioIdLow);
+    image.SetByte(place::kFormatByte, 1);
+    image.writeBlock(place::kMakerText,
+                     reinterpret_cast<const std::uint8_t*>(place::kMakerTextValue),
+                     place::kMakerTextLength);
+    image.SetByte(place::kDataRevision, place::kMaxDataRevision);
+    image.SetByte(place::kModelCode, place::kModelCodeValue >> 8);
+    image.SetByte(place::kModelCode + 1, place::kModelCodeValue & 0xFF);
 
-    const std::uint8_t hh = image.GetByte(mapplace::kHandHeldByte);
-    image.SetByte(mapplace::kHandHeldByte,
-                  std::uint8_t(isHandHeldKind(kind) ? hh | mapplace::kHandHeldBit
-                                                    : hh & ~mapplace::kHandHeldBit));
-    image.SetByte(mapplace::kVariantBits, variantBits(kind));
-    image.SetByte(mapplace::kVariantBits + 1, 0);
+    const std::uint8_t hh = image.GetByte(place::kHandHeldByte);
+    image.SetByte(
+        place::kHandHeldByte,
+        std::uint8_t(isHandHeldKind(kind) ? hh | place::kHandHeldBit : hh & ~place::kHandHeldBit));
+    image.SetByte(place::kVariantBits, variantBits(kind));
+    image.SetByte(place::kVariantBits + 1, 0);
 }
 
 int writeVariant(const Description& description, int kind, const std::string& folder) {
     const std::string path = folder + "/Initial_" + kindShortName(kind) + ".dat";
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom image(place::kImageSize);
     description.apply(image, kind);
     stampIdentity(image, kind);
     if (packImage(image, kind, PackMode::Factory)) {

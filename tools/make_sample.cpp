@@ -7,7 +7,7 @@
 #include "app/FileCommands.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "image/Prepare.h"
 
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         ch.setValue(FieldId::Mch_Scan_Inc, c.scan);
         ch.store();
     }
-    putText(image, layout::kCloneComment1, "Sample fleet");
-    putText(image, layout::kCloneComment2, " - site A");
+    putText(image, place::kCloneComment1, "Sample fleet");
+    putText(image, place::kCloneComment2, " - site A");
 
     int code = saveMainImage(argv[2], image, initial, kKindLmr);
     if (code != 0) std::fprintf(stderr, "make_sample: writing %s failed (%d)\n", argv[2], code);

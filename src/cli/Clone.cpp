@@ -12,7 +12,7 @@
 #include "comm/EventLoop.h"
 #include "comm/PortName.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::cli {
@@ -68,7 +68,7 @@ struct Radio {
           commands(opened.images, opened.models, clone, ctx.texts, ctx.screen) {
         clone.setPort(args.port);
         clone.setHighSpeed(!args.lowSpeed);
-        clone.setImageSize(layout::kImageSize);
+        clone.setImageSize(place::kImageSize);
     }
     OpenedImage opened;
     indCloneMan clone;

@@ -6,7 +6,7 @@
 #include "cli/OpenImage.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::cli {
@@ -49,9 +49,9 @@ int runInfo(Context& ctx) {
     std::printf("file              %s\n", ctx.args[0].c_str());
     std::printf("variant           %s (%s, %s)\n", kindShortName(kind), familyText(family),
                 isHandHeldKind(kind) ? "hand-held" : "mobile");
-    std::printf("data revision     %u\n", image.GetByte(layout::kDataRevision));
-    std::printf("comment 1         \"%s\"\n", commentText(image, layout::kCloneComment1).c_str());
-    std::printf("comment 2         \"%s\"\n", commentText(image, layout::kCloneComment2).c_str());
+    std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));
+    std::printf("comment 1         \"%s\"\n", commentText(image, place::kCloneComment1).c_str());
+    std::printf("comment 2         \"%s\"\n", commentText(image, place::kCloneComment2).c_str());
 
     int used = 0, total = 0, banks = 0;
     std::string table;

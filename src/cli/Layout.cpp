@@ -6,7 +6,7 @@
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "cli/Commands.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
@@ -205,7 +205,7 @@ int runLayout(Context& ctx) {
     std::string probe;
     if (texts->tryText(descriptor.key + "_Cells", 0, probe)) {
         // The directives ask about a new image of the chosen variant.
-        ImageSet images(layout::kImageSize);
+        ImageSet images(place::kImageSize);
         ModelController models(images, ctx.texts, ctx.screen);
         models.changeModel(kind, false);
         models.newImage();

@@ -5,7 +5,7 @@
 #include "app/ModelController.h"
 #include "cli/Commands.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::cli {
@@ -30,7 +30,7 @@ int runNew(Context& ctx) {
         return kUsageError;
     }
 
-    ImageSet images(layout::kImageSize);
+    ImageSet images(place::kImageSize);
     ModelController models(images, ctx.texts, ctx.screen);
     models.changeModel(kind, false);
     models.newImage();

@@ -5,12 +5,12 @@
 
 #include "app/FileCommands.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "overlay/GTex.h"
 
 namespace qx::cli {
 OpenedImage::OpenedImage(Context& context)
-    : ctx(context), images(layout::kImageSize), models(images, ctx.texts, ctx.screen) {}
+    : ctx(context), images(place::kImageSize), models(images, ctx.texts, ctx.screen) {}
 
 int OpenedImage::open(const std::string& path) {
     cmcEeprom scratch;

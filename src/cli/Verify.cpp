@@ -5,7 +5,7 @@
 #include "app/ModelCheck.h"
 #include "cli/Commands.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 std::string makerText(const cmcEeprom& image) {
     std::string s;
-    for (int i = 0; i < layout::kMakerTextLength; ++i) {
-        std::uint8_t c = image.GetByte(layout::kMakerText + i);
+    for (int i = 0; i < place::kMakerTextLength; ++i) {
+        std::uint8_t c = image.GetByte(place::kMakerText + i);
         s.push_back(c >= 32 && c <= 126 ? char(c) : '.');
     }
     return s;
@@ -38,7 +38,7 @@ int runVerify(Context& ctx) {
         return code;
     }
 
-    const unsigned start = image.GetWord(layout::kPackedStart);
+    const unsigned start = image.GetWord(place::kPackedStart);
     const unsigned end = unsigned(packedEnd(image));
     std::printf("OK\n");
     std::printf("file              %s\n", path.c_str());
@@ -48,11 +48,11 @@ int runVerify(Context& ctx) {
         std::printf("map revision      none\n");
     else
         std::printf("map revision      %d\n", info.mapRevision);
-    std::printf("radio identifier  %04X, format %u\n", image.GetWord(layout::kRadioId),
-                image.GetByte(layout::kFormatByte));
+    std::printf("radio identifier  %04X, format %u\n", image.GetWord(place::kRadioId),
+                image.GetByte(place::kFormatByte));
     std::printf("maker text        %s\n", makerText(image).c_str());
-    std::printf("model code        %04X\n", image.GetWord(layout::kModelCode));
-    std::printf("data revision     %u\n", image.GetByte(layout::kDataRevision));
+    std::printf("model code        %04X\n", image.GetWord(place::kModelCode));
+    std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));
     std::printf("packed blocks     0x%04X-0x%04X (%u bytes)\n", start, end,
                 end > start ? end - start : 0u);
     std::printf("free EEPROM       %d bytes\n", freeEepromBytes(image));

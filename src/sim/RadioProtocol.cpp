@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "comm/HexText.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::sim {
@@ -74,18 +74,18 @@ bool isWriteFault(Fault f) {
 
 }  // namespace
 
-RadioProtocol::RadioProtocol() : RadioProtocol(cmcEeprom(layout::kImageSize)) {}
+RadioProtocol::RadioProtocol() : RadioProtocol(cmcEeprom(place::kImageSize)) {}
 
 RadioProtocol::RadioProtocol(const cmcEeprom& memory) {
     setMemory(memory);
 }
 
 void RadioProtocol::setMemory(const cmcEeprom& memory) {
-    if (memory.size() == layout::kImageSize) {
+    if (memory.size() == place::kImageSize) {
         memory_.copyFrom(memory);
     } else {
-        memory_.resize(layout::kImageSize);
-        const std::int32_t n = std::min(memory.size(), layout::kImageSize);
+        memory_.resize(place::kImageSize);
+        const std::int32_t n = std::min(memory.size(), place::kImageSize);
         if (n > 0) memory_.writeBlock(0, memory.bytes(), n);
     }
     // Finding the kind unpacks, which must not touch the radio's own bytes.
@@ -113,14 +113,14 @@ std::uint16_t RadioProtocol::usedEnd() const {
 }
 
 std::int32_t RadioProtocol::readEnd() const {
-    return std::min<std::int32_t>(usedEnd() | 0x000F, layout::kEepromSize - 1);
+    return std::min<std::int32_t>(usedEnd() | 0x000F, place::kEepromSize - 1);
 }
 
 std::vector<std::uint8_t> RadioProtocol::identityBytes() const {
     std::vector<std::uint8_t> id(identity::kLength, 0);
     id[identity::kCount] = identity::kLength;
     id[identity::kBandEdge] = identity_.bandEdge;
-    std::uint8_t revision = identity_.dataRevision.value_or(memory_.GetByte(layout::kDataRevision));
+    std::uint8_t revision = identity_.dataRevision.value_or(memory_.GetByte(place::kDataRevision));
     if (fault_ == Fault::NewerRevision) revision = std::max<std::uint8_t>(revision, 6);
     id[identity::kDataRevision] = revision;
     if (identity_.handHeld.value_or(memoryHandHeld_))
@@ -407,9 +407,9 @@ void RadioProtocol::sendReadEnd() {
 
 void RadioProtocol::startWrite() {
     mode_ = Mode::Writing;
-    staging_.assign(memory_.bytes(), memory_.bytes() + layout::kEepromSize);
+    staging_.assign(memory_.bytes(), memory_.bytes() + place::kEepromSize);
     framesReceived_ = 0;
-    writeLow_ = layout::kEepromSize;
+    writeLow_ = place::kEepromSize;
     writeHigh_ = -1;
     ++activity_.writesStarted;
     readyPoint(0);
@@ -464,7 +464,7 @@ void RadioProtocol::writeRecord(std::span<const std::uint8_t> body) {
         sum = std::uint8_t(sum + b);
     if (sum != 0) return refuse("bad checksum in the frame for " + hex4(address));
     if (n == 0) return refuse("an empty data frame for " + hex4(address));
-    if (address + n > layout::kEepromSize)
+    if (address + n > place::kEepromSize)
         return refuse("data for " + hex4(address) + " outside the EEPROM area");
     if (address / kFrameBytes != (address + n - 1) / kFrameBytes)
         return refuse("the frame for " + hex4(address) + " crosses a 16-byte line");

@@ -12,7 +12,7 @@
 
 #include "app/FileCommands.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"

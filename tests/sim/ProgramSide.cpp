@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx::sim::test {
 namespace {
@@ -114,8 +114,8 @@ IdentityOutcome checkIdentity(std::span<const std::uint8_t> wire) {
 
 ReadOutcome checkRead(std::span<const std::uint8_t> wire, std::int32_t end) {
     ReadOutcome r;
-    r.image.resize(layout::kImageSize);
-    std::vector<bool> got(std::size_t(layout::kImageSize), false);
+    r.image.resize(place::kImageSize);
+    std::vector<bool> got(std::size_t(place::kImageSize), false);
     Bytes f;
     for (std::uint8_t b : wire) {
         if (b == 0xFE) {
@@ -145,7 +145,7 @@ ReadOutcome checkRead(std::span<const std::uint8_t> wire, std::int32_t end) {
                 sum = std::uint8_t(sum + x);
             if (sum != 0) return r.code = 6, r;
             const std::int32_t address = rec[0] << 8 | rec[1];
-            if (address + rec[2] > layout::kImageSize) return r.code = 9, r;
+            if (address + rec[2] > place::kImageSize) return r.code = 9, r;
             for (int i = 0; i < rec[2]; ++i) {
                 r.image.SetByte(address + i, rec[3 + i]);
                 got[std::size_t(address + i)] = true;

@@ -5,7 +5,7 @@
 
 #include "ProgramSide.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "sim/LinePacer.h"
 #include "sim/RadioMemory.h"
@@ -54,7 +54,7 @@ TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
         ASSERT_EQ(r.identity.size(), 64u);
         EXPECT_EQ(r.identity[0], 64);
         EXPECT_EQ(r.identity[34], 0);
-        EXPECT_EQ(r.identity[35], memory.GetByte(layout::kDataRevision));
+        EXPECT_EQ(r.identity[35], memory.GetByte(place::kDataRevision));
         EXPECT_EQ(r.identity[51], isHandHeldKind(kind) ? 0x04 : 0x00);
         char end[5];
         std::snprintf(end, sizeof end, "%04X", endMark(memory));
@@ -182,8 +182,8 @@ TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
     const cmcEeprom before = factory(kKindLmr);
     RadioProtocol radio(before);
     cmcEeprom image = qx::test::validImage();
-    image.SetByte(layout::kPackedEndMark, 0x20);  // the program's data reach 0x20FF
-    image.SetByte(layout::kPackedEndMark + 1, 0x80);
+    image.SetByte(place::kPackedEndMark, 0x20);  // the program's data reach 0x20FF
+    image.SetByte(place::kPackedEndMark + 1, 0x80);
     const std::int32_t end = 0x2080 | 0x7F;
     ProtocolLine line(radio);
     radio.receive(speedScript(true));
@@ -195,7 +195,7 @@ TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
     const cmcEeprom after = radio.memory();
     EXPECT_TRUE(sameBytes(after, before, 0, 0x00FF));
     EXPECT_TRUE(sameBytes(after, image, 0x0100, end));
-    EXPECT_TRUE(sameBytes(after, before, end + 1, layout::kEepromSize - 1));
+    EXPECT_TRUE(sameBytes(after, before, end + 1, place::kEepromSize - 1));
     EXPECT_EQ(radio.activity().writesKept, 1);
     EXPECT_EQ(radio.activity().speedFrames, 3);
 
@@ -347,7 +347,7 @@ TEST(RadioMemory, FactoryMemoryIsANewRadiosEeprom) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         cmcEeprom memory;
         ASSERT_EQ(loadFactoryMemory(kind, memory), kFileOk) << kindShortName(kind);
-        EXPECT_EQ(memory.size(), layout::kImageSize);
+        EXPECT_EQ(memory.size(), place::kImageSize);
         EXPECT_EQ(memory.GetByte(0), 0x55);
         EXPECT_GT(endMark(memory), 0x0200);
         RadioProtocol radio(memory);

@@ -12,7 +12,7 @@
 #include "ProgramSide.h"
 #include "PtyLine.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
 #include "support/Run.h"
@@ -96,7 +96,7 @@ TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {
         EXPECT_NE(text.find(says), std::string::npos) << says << " in\n" << text;
     cmcEeprom written;
     ASSERT_EQ(loadRadioMemory(saved, written), kFileOk);
-    EXPECT_EQ(std::memcmp(written.bytes(), image.bytes(), std::size_t(layout::kEepromSize)), 0);
+    EXPECT_EQ(std::memcmp(written.bytes(), image.bytes(), std::size_t(place::kEepromSize)), 0);
 }
 
 TEST(VirtualRadioCommand, RefusesCommandLinesThatMakeNoSense) {

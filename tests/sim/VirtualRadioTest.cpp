@@ -5,7 +5,7 @@
 #include "ProgramSide.h"
 #include "PtyLine.h"
 #include "image/FileResult.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
@@ -66,7 +66,7 @@ TEST(VirtualRadio, ClonesOverAPseudoTerminal) {
         ASSERT_EQ(w.code, 0);
         EXPECT_EQ(w.readyBytes, 1 + (writeEnd + 1 - 0x0100) / 128);
     }
-    EXPECT_TRUE(sameBytes(radio.memory(), image, 0, layout::kEepromSize - 1));
+    EXPECT_TRUE(sameBytes(radio.memory(), image, 0, place::kEepromSize - 1));
     {
         PtyLine line(path);
         const ReadOutcome r = cloneRead(line, readEnd);

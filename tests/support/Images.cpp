@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "app/FileCommands.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::test {
 
 cmcEeprom validImage() {
-    cmcEeprom image(layout::kImageSize);
-    for (std::int32_t a = 0; a < layout::kEepromSize; ++a)
+    cmcEeprom image(place::kImageSize);
+    for (std::int32_t a = 0; a < place::kEepromSize; ++a)
         image.SetByte(a, std::uint8_t((a * 7 + (a >> 8)) & 0xFF));
     image.SetByte(0x0000, 0x55);
     image.SetByte(0x0001, 0x21);
@@ -42,7 +42,7 @@ cmcEeprom factoryImage(int kind) {
 std::string cloneFileText(const cmcEeprom& image, const std::string& mapRevisionLine) {
     std::string text = "55130000\r\n#Comment=test\r\n" + mapRevisionLine + "\r\n";
     char buf[8];
-    for (std::int32_t a = 0; a < layout::kEepromSize; a += 16) {
+    for (std::int32_t a = 0; a < place::kEepromSize; a += 16) {
         std::snprintf(buf, sizeof buf, "%04X10", unsigned(a));
         text += buf;
         for (int i = 0; i < 16; ++i) {

@@ -7,7 +7,7 @@
 
 #include "app/FileCommands.h"
 #include "app/ModelCheck.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "support/Run.h"

@@ -7,7 +7,7 @@
 #include "app/ModelCheck.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "image/Prepare.h"
 #include "overlay/GTex.h"
@@ -68,7 +68,7 @@ void CloneCommands::identityHandler(CloneResult& result) {
     const std::vector<std::uint8_t>& id = result.identity;
     // A radio of another model, or an identity too short to tell the used
     // memory, cannot be worked with.
-    if (result.firstValue != layout::kModelCodeValue || id.empty() || id[0] != id.size() ||
+    if (result.firstValue != place::kModelCodeValue || id.empty() || id[0] != id.size() ||
         id.size() < size_t(kIdentityMinimum)) {
         result.error = kCloneErrModel;
         return;
@@ -81,7 +81,7 @@ void CloneCommands::identityHandler(CloneResult& result) {
     identityBlock_[3] = std::uint8_t(result.secondValue);
     for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
         identityBlock_[4 + i] = id[i];
-    if (id[kRevisionByte] > layout::kMaxDataRevision) result.error = kCloneErrRevision;
+    if (id[kRevisionByte] > place::kMaxDataRevision) result.error = kCloneErrRevision;
 }
 
 void CloneCommands::readHandler(CloneResult& result) {
@@ -113,7 +113,7 @@ bool CloneCommands::cloneRead(Done done) {
                 return;
             }
             CloneRangeList ranges = {
-                {0x0000, std::min(identityReadEnd(identity_), layout::kEepromSize - 1)}};
+                {0x0000, std::min(identityReadEnd(identity_), place::kEepromSize - 1)}};
             clone_.setImageSize(images_.main().size());
             const bool started = clone_.cloneRead(
                 ranges, [this](CloneResult& r) { readHandler(r); },
@@ -196,9 +196,9 @@ void CloneCommands::startWrite(Done done) {
         return;
     }
     // The working area is never sent, whatever the end mark says.
-    const std::int32_t end = std::min(packedEnd(copy) | 0x007F, layout::kEepromSize - 1);
+    const std::int32_t end = std::min(packedEnd(copy) | 0x007F, place::kEepromSize - 1);
     CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
-    copy.SetByte(layout::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
+    copy.SetByte(place::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
     if (familyOfKind(kind) == kFamilyLmr) applyBandEdgeMargins(copy, identityByte(34));
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/ModelCheck.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/Prepare.h"
 #include "overlay/GTex.h"
 
@@ -24,7 +24,7 @@ bool newerDataLockedOut(cmcGTex& texts) {
 
 std::string cloneCommentField(const cmcEeprom& image, std::int32_t address) {
     std::string s;
-    for (std::int32_t i = 0; i < layout::kCloneCommentLength; ++i) {
+    for (std::int32_t i = 0; i < place::kCloneCommentLength; ++i) {
         std::uint8_t c = image.contains(address + i) ? image.GetByte(address + i) : ' ';
         s.push_back(c >= 32 && c <= 126 ? char(c) : ' ');
     }
@@ -32,26 +32,26 @@ std::string cloneCommentField(const cmcEeprom& image, std::int32_t address) {
 }
 
 void configureAppFile(cmcFileImage& file) {
-    file.setModelCode(layout::kFileModelCode);
-    file.setExtraCode(layout::kFileExtraCode);
+    file.setModelCode(clonefile::kModelCode);
+    file.setExtraCode(clonefile::kExtraCode);
     file.setHeaderCheck([](std::uint32_t model, std::uint32_t extra, int& result) {
-        if (model != layout::kFileModelCode) {
+        if (model != clonefile::kModelCode) {
             result = kFileErrModel;
             return false;
         }
-        if (extra != layout::kFileExtraCode && extra != layout::kFileExtraCodeAlt) {
+        if (extra != clonefile::kExtraCode && extra != clonefile::kExtraCodeAlt) {
             result = kFileErrExtra;
             return false;
         }
         return true;
     });
     file.setMapRevisionCheck(
-        [](std::int32_t revision) { return revision < layout::kFileMapRevisionLimit; });
+        [](std::int32_t revision) { return revision < clonefile::kMapRevisionLimit; });
 }
 
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
                   OpenedFile* info) {
-    scratch.resize(layout::kImageSize);
+    scratch.resize(place::kImageSize);
     cmcFileImage file;
     configureAppFile(file);
     file.attach(scratch);
@@ -65,8 +65,8 @@ int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewer
 }
 
 std::string cloneFileComment(const cmcEeprom& image) {
-    return trimmed(trimmed(cloneCommentField(image, layout::kCloneComment1)) +
-                   cloneCommentField(image, layout::kCloneComment2));
+    return trimmed(trimmed(cloneCommentField(image, place::kCloneComment1)) +
+                   cloneCommentField(image, place::kCloneComment2));
 }
 
 int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind) {
@@ -78,7 +78,7 @@ int saveCloneFile(const std::string& path, cmcEeprom& image) {
     cmcFileImage file;
     configureAppFile(file);
     file.attach(image);
-    file.setMapRevision(layout::kFileMapRevision);
+    file.setMapRevision(clonefile::kMapRevision);
     file.setComment(cloneFileComment(image));
     return file.write(path, fileRangeList());
 }

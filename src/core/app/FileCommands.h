@@ -10,6 +10,16 @@ namespace qx {
 
 class cmcGTex;
 
+// Header values of the clone data files this program writes, and the map
+// revision it writes and the first one it refuses.
+namespace clonefile {
+inline constexpr std::uint32_t kModelCode = 0x5513;
+inline constexpr std::uint32_t kExtraCode = 0x0000;
+inline constexpr std::uint32_t kExtraCodeAlt = 0x0100;
+inline constexpr std::int32_t kMapRevision = 5;
+inline constexpr std::int32_t kMapRevisionLimit = 6;
+}  // namespace clonefile
+
 // The application's header check (model code 0x5513; extra code 0 or 0x0100)
 // and map revision check (below 6) on a file object, with this program's
 // header values.

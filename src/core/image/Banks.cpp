@@ -4,6 +4,7 @@
 
 #include "image/FieldAccess.h"
 #include "image/FieldCodecs.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 
@@ -58,12 +59,13 @@ Usage usage(std::uint8_t* image, int g, int channelKind) {
 }  // namespace
 
 int bankCount(const std::uint8_t* image, int g) {
-    return validBank(g) ? static_cast<int>(codec::readBe(image + kBankCounts + 2 * g, 2)) : 0;
+    return validBank(g) ? static_cast<int>(codec::readBe(image + place::kBankCounts + 2 * g, 2))
+                        : 0;
 }
 
 void setBankCount(std::uint8_t* image, int g, int n) {
     if (validBank(g))
-        codec::writeBe(image + kBankCounts + 2 * g, 2,
+        codec::writeBe(image + place::kBankCounts + 2 * g, 2,
                        static_cast<std::uint32_t>(std::clamp(n, 0, 0xFFFF)));
 }
 
@@ -76,28 +78,28 @@ int bankOfSlot(const std::uint8_t* image, int s) {
 }
 
 bool bankFlagA(const std::uint8_t* image, int g) {
-    return validBank(g) && codec::bitmapBit(image + kBankFlagsA, g);
+    return validBank(g) && codec::bitmapBit(image + place::kBankFlagsA, g);
 }
 
 void setBankFlagA(std::uint8_t* image, int g, bool on) {
-    if (validBank(g)) codec::setBitmapBit(image + kBankFlagsA, g, on);
+    if (validBank(g)) codec::setBitmapBit(image + place::kBankFlagsA, g, on);
 }
 
 bool bankFlagB(const std::uint8_t* image, int g) {
-    return validBank(g) && codec::bitmapBit(image + kBankFlagsB, g);
+    return validBank(g) && codec::bitmapBit(image + place::kBankFlagsB, g);
 }
 
 void setBankFlagB(std::uint8_t* image, int g, bool on) {
-    if (validBank(g)) codec::setBitmapBit(image + kBankFlagsB, g, on);
+    if (validBank(g)) codec::setBitmapBit(image + place::kBankFlagsB, g, on);
 }
 
 int repeaterGroupCount(const std::uint8_t* image, int g) {
-    return validBank(g) ? image[kRepeaterCounts + g] : 0;
+    return validBank(g) ? image[place::kRepeaterCounts + g] : 0;
 }
 
 void setRepeaterGroupCount(std::uint8_t* image, int g, int n) {
     if (validBank(g))
-        image[kRepeaterCounts + g] = static_cast<std::uint8_t>(std::clamp(n, 0, 0xFF));
+        image[place::kRepeaterCounts + g] = static_cast<std::uint8_t>(std::clamp(n, 0, 0xFF));
 }
 
 int firstRepeater(const std::uint8_t* image, int g) {

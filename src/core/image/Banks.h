@@ -13,11 +13,6 @@ inline constexpr int kNoBank = 128;  // bankOfSlot and groupOfRepeater when none
 inline constexpr int kChannelSlots = 512;
 inline constexpr int kRepeaterSlots = 2560;
 
-inline constexpr std::int32_t kBankCounts = 0x16D6C;      // 128 x 16-bit
-inline constexpr std::int32_t kBankFlagsA = 0x16CE4;      // 128-bit bitmap
-inline constexpr std::int32_t kBankFlagsB = 0x16E6C;      // 128-bit bitmap: group banks (LTR)
-inline constexpr std::int32_t kRepeaterCounts = 0x1A03C;  // 128 x 8-bit
-
 // 0 outside 0..127.
 int bankCount(const std::uint8_t* image, int g);
 // Ignored outside 0..127; n is clamped to 0..65535.

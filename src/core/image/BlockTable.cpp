@@ -1,15 +1,15 @@
 #include "image/BlockTable.h"
 
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx {
 
 // Fixed places named elsewhere must agree with the block table.
-static_assert(blockWork(9) == layout::kCloneComment1);
-static_assert(blockWork(9) + layout::kCloneCommentLength == layout::kCloneComment2);
-static_assert(blockWork(21) == mapplace::kNewerDataMarker);
-static_assert(blockWork(40) == kRepeaterCounts);
+static_assert(blockWork(9) == place::kCloneComment1);
+static_assert(blockWork(9) + place::kCloneCommentLength == place::kCloneComment2);
+static_assert(blockWork(21) == place::kNewerDataMarker);
+static_assert(blockWork(40) == place::kRepeaterCounts);
 
 std::span<const BlockDef> blockTable() {
     return kBlockTable;

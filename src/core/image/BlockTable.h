@@ -122,23 +122,4 @@ bool blockApplies(const BlockDef& block, int kind);
 // Records kept at most when unpacking.
 int blockCapacity(const BlockDef& block);
 
-// Fixed places of the memory map (the bank and repeater group counts are in
-// Banks.h).
-namespace mapplace {
-inline constexpr std::int32_t kBank127End = 0x0110;  // EEPROM: behind blocks 4 and 5
-inline constexpr std::int32_t kPtblDescriptor = 0x0120;
-inline constexpr std::int32_t kPackedStartValue = 0x0200;
-inline constexpr std::int32_t kWorkPtbl = 0x21678;  // 50 entries of 10 bytes
-inline constexpr int kPtblEntrySize = 10;
-inline constexpr int kPtblMaxEntries = 50;
-inline constexpr std::int32_t kFillBank127 = 0x16D4C;  // bit 6
-inline constexpr std::uint8_t kFillBank127Bit = 0x40;
-inline constexpr std::int32_t kVariantBits = 0x16E82;
-inline constexpr std::int32_t kNewerDataMarker = 0x17FE8;
-inline constexpr std::int32_t kChannelsA = blockWork(2);  // 30 bytes a channel
-inline constexpr std::int32_t kChannelsB = blockWork(3);  // 22 bytes a channel
-inline constexpr std::int32_t kHandHeldByte = 0x000C;
-inline constexpr std::uint8_t kHandHeldBit = 0x20;
-}  // namespace mapplace
-
 }  // namespace qx

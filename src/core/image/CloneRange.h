@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 
@@ -17,7 +17,7 @@ using CloneRangeList = std::vector<CloneRange>;
 
 // Files hold exactly the EEPROM area.
 inline CloneRangeList fileRangeList() {
-    return {{0x0000, layout::kEepromSize - 1}};
+    return {{0x0000, place::kEepromSize - 1}};
 }
 
 }  // namespace qx

@@ -5,7 +5,7 @@
 
 #include "image/Banks.h"
 #include "image/BlockTable.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx::fields {
 
@@ -187,8 +187,8 @@ constexpr auto kChannelParts = [] {
     p[A] = record(kChannelA, 30, kChannels);
     p[B] = record(kChannelB, 22, kChannels);
     p[C] = record(kChannelC, 6, kChannels);
-    p[BankA] = bankBitmap(kBankFlagsA);
-    p[BankB] = bankBitmap(kBankFlagsB);
+    p[BankA] = bankBitmap(place::kBankFlagsA);
+    p[BankB] = bankBitmap(place::kBankFlagsB);
     p[Img] = image();
     for (int k = 0; k < kScanLists; ++k)
         p[Scan0 + k] = bitmap(kScanMaps + 64 * k, kChannels);
@@ -381,8 +381,8 @@ constexpr auto kFields13 = std::to_array<FieldDef>({
     text(F::K13_TxText, 2, 0, 12),    setNibble(F::K13_TxSet, 2, 12),
 });
 
-constexpr auto kParts15 =
-    std::to_array({record(kBlock13, 12, 128), record(kBlock42, 8, 128), bitmap(kBankFlagsB, 128)});
+constexpr auto kParts15 = std::to_array(
+    {record(kBlock13, 12, 128), record(kBlock42, 8, 128), bitmap(place::kBankFlagsB, 128)});
 constexpr auto kFields15 = std::to_array<FieldDef>({
     text(F::K15_Text, 0, 0, 12),
     word(F::K15_Byte0, 1, 0, 1),
@@ -568,15 +568,15 @@ constexpr bool pieceFits(const KindLayout& k, const FieldDef& f, const Piece& p)
     switch (part.shape) {
         case Shape::Record:
         case Shape::GroupRecord:
-            return part.base >= layout::kWorkStart &&
-                   part.base + part.stride * part.count <= layout::kImageSize && p.byte >= 0 &&
+            return part.base >= place::kWorkStart &&
+                   part.base + part.stride * part.count <= place::kImageSize && p.byte >= 0 &&
                    p.byte + n <= part.stride;
         case Shape::Bitmap:
         case Shape::BankBitmap:
-            return part.base >= layout::kWorkStart &&
-                   part.base + (part.count + 7) / 8 <= layout::kImageSize && p.byte == 0;
+            return part.base >= place::kWorkStart &&
+                   part.base + (part.count + 7) / 8 <= place::kImageSize && p.byte == 0;
         case Shape::Image:
-            return p.byte >= layout::kWorkStart && p.byte + n <= layout::kImageSize;
+            return p.byte >= place::kWorkStart && p.byte + n <= place::kImageSize;
     }
     return false;
 }

@@ -6,14 +6,14 @@
 #include "common/Fatal.h"
 #include "image/Banks.h"
 #include "image/BlockTable.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
 
-using namespace mapplace;
+using namespace place;
 
-constexpr std::int32_t kEepromEnd = layout::kEepromSize;  // nothing is placed beyond it
+constexpr std::int32_t kEepromEnd = place::kEepromSize;  // nothing is placed beyond it
 
 // Copies n bytes inside the image; a source or target not wholly inside its
 // area (a wild PTBL address, say) copies nothing rather than reading past it.
@@ -34,7 +34,7 @@ struct PtblEntry {
 // descriptor is missing.
 std::vector<PtblEntry> readPtbl(cmcEeprom& image) {
     std::vector<PtblEntry> entries;
-    const int start = image.GetWord(layout::kPackedStart);
+    const int start = image.GetWord(place::kPackedStart);
     if (image.GetByte(kPtblDescriptor) != 0x00 || image.GetByte(kPtblDescriptor + 1) != 0x01)
         return entries;
     int n = std::min(image.GetWord(kPtblDescriptor + 4), kPtblMaxEntries);
@@ -43,7 +43,7 @@ std::vector<PtblEntry> readPtbl(cmcEeprom& image) {
     for (int i = 0; i < n; ++i) {
         std::int32_t from = table + i * entrySize;
         copyBytes(image, from, kWorkPtbl + i * kPtblEntrySize, entrySize, kEepromEnd,
-                  layout::kImageSize);
+                  place::kImageSize);
     }
     for (int i = 0; i < n; ++i) {
         std::int32_t e = kWorkPtbl + i * kPtblEntrySize;
@@ -68,7 +68,7 @@ int copyRecords(cmcEeprom& image, const PtblEntry& e, int workSize, std::int32_t
     int done = 0;
     for (; done < records; ++done) {
         if (!copyBytes(image, e.address + done * e.recordSize, work + (firstSlot + done) * workSize,
-                       perRecord, kEepromEnd, layout::kImageSize))
+                       perRecord, kEepromEnd, place::kImageSize))
             break;
     }
     return done;
@@ -141,30 +141,29 @@ void expandTemplate(cmcEeprom& image) {
                 break;
             case BlockTemplate::Copied:
                 copyBytes(image, e->address, b.work, b.recordSize * b.tableCount, kEepromEnd,
-                          layout::kImageSize);
+                          place::kImageSize);
                 break;
             case BlockTemplate::Repeated:
                 if (e->count < 1) break;
                 for (int slot = 0; slot < b.tableCount; ++slot)
                     copyBytes(image, e->address, b.work + slot * b.recordSize,
-                              std::min(e->recordSize, b.recordSize), kEepromEnd,
-                              layout::kImageSize);
+                              std::min(e->recordSize, b.recordSize), kEepromEnd, place::kImageSize);
                 break;
         }
     }
 }
 
 std::int32_t packedEnd(const cmcEeprom& image) {
-    return image.GetWord(layout::kPackedEndMark);
+    return image.GetWord(place::kPackedEndMark);
 }
 
 std::int32_t freeEepromBytes(const cmcEeprom& image) {
-    return std::max(layout::kEepromSize - packedEnd(image), 0);
+    return std::max(place::kEepromSize - packedEnd(image), 0);
 }
 
 bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     const std::int32_t start = kPackedStartValue;
-    image.SetWord(layout::kPackedStart, start);
+    image.SetWord(place::kPackedStart, start);
     std::int32_t b = 0;
     bool overflow = false;
     int entries = 0;
@@ -209,12 +208,10 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
                 break;
             }
             addEntry(4, 30, m, start + b);
-            copyBytes(image, kChannelsA + 30 * c, start + b, 30 * m, layout::kImageSize,
-                      kEepromEnd);
+            copyBytes(image, kChannelsA + 30 * c, start + b, 30 * m, place::kImageSize, kEepromEnd);
             b += 30 * m;
             addEntry(5, 22, m, start + b);
-            copyBytes(image, kChannelsB + 22 * c, start + b, 22 * m, layout::kImageSize,
-                      kEepromEnd);
+            copyBytes(image, kChannelsB + 22 * c, start + b, 22 * m, place::kImageSize, kEepromEnd);
             b += 22 * m;
             image.SetWord(kBank127End, start + b);
             continue;
@@ -240,7 +237,7 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
             overflow = true;
             break;
         }
-        copyBytes(image, blk.work, start + b, len, layout::kImageSize, kEepromEnd);
+        copyBytes(image, blk.work, start + b, len, place::kImageSize, kEepromEnd);
         addEntry(blk.id, blk.recordSize, records, start + b);
         b += len;
     }
@@ -254,20 +251,19 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
                     std::to_string(ids[i]) + "'");
 
     if (overflow) return true;
-    if (entries > kPtblMaxEntries || !fits(kPtblEntrySize * entries + layout::kMakerTextLength))
+    if (entries > kPtblMaxEntries || !fits(kPtblEntrySize * entries + place::kMakerTextLength))
         return true;  // an image without its table or closing text is no image
 
     image.SetWord(kPtblDescriptor, 1);
     image.SetWord(kPtblDescriptor + 2, kPtblEntrySize);
     image.SetWord(kPtblDescriptor + 4, entries);
     image.SetWord(kPtblDescriptor + 6, start + b);
-    copyBytes(image, kWorkPtbl, start + b, kPtblEntrySize * entries, layout::kImageSize,
-              kEepromEnd);
+    copyBytes(image, kWorkPtbl, start + b, kPtblEntrySize * entries, place::kImageSize, kEepromEnd);
     b += kPtblEntrySize * entries;
-    image.writeBlock(start + b, reinterpret_cast<const std::uint8_t*>(layout::kMakerTextValue),
-                     layout::kMakerTextLength);
-    b += layout::kMakerTextLength;
-    image.SetWord(layout::kPackedEndMark, start + b);
+    image.writeBlock(start + b, reinterpret_cast<const std::uint8_t*>(place::kMakerTextValue),
+                     place::kMakerTextLength);
+    b += place::kMakerTextLength;
+    image.SetWord(place::kPackedEndMark, start + b);
     return false;
 }
 

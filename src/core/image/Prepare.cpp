@@ -4,13 +4,13 @@
 
 #include "image/BlockTable.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx {
 namespace {
 
-using namespace mapplace;
+using namespace place;
 
 void copyFromInitial(cmcEeprom& image, const cmcEeprom& initial, std::int32_t from,
                      std::int32_t to) {
@@ -135,7 +135,7 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
     // 1. The maker's header values.
     copyFromInitial(image, initial, 0x0000, 0x0003);
     copyFromInitial(image, initial, 0x0008, 0x000A);
-    copyFromInitial(image, initial, layout::kMakerText, layout::kModelCode + 1);
+    copyFromInitial(image, initial, place::kMakerText, place::kModelCode + 1);
     std::uint8_t hh = image.GetByte(kHandHeldByte);
     image.SetByte(kHandHeldByte,
                   std::uint8_t(isHandHeldKind(kind) ? hh | kHandHeldBit : hh & ~kHandHeldBit));
@@ -155,8 +155,8 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
     sortIndex(image, findBlock(39)->work, grp->tableCount, grp->work, grp->recordSize, 2);
 
     // 5. Comments as printable text.
-    printableText(image, layout::kCloneComment1, layout::kCloneCommentLength);
-    printableText(image, layout::kCloneComment2, layout::kCloneCommentLength);
+    printableText(image, place::kCloneComment1, place::kCloneCommentLength);
+    printableText(image, place::kCloneComment2, place::kCloneCommentLength);
 
     // 6. The newer-data marker is cleared; the byte behind it is the maker's.
     image.SetByte(kNewerDataMarker, 0);

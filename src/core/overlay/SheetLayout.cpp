@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/Fatal.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
@@ -13,10 +14,6 @@
 namespace qx {
 namespace {
 
-constexpr std::int64_t kSaccByte = 0x000B;
-constexpr std::uint8_t kSaccBit = 0x08;
-constexpr std::int64_t kFontByte = 0x16D00;
-constexpr std::uint8_t kNFontBit = 0x04;
 constexpr int kTitleBevel = 2;
 
 bool startsWith(std::string_view s, std::string_view prefix) {
@@ -47,6 +44,74 @@ public:
     std::uint8_t imageByte(std::int64_t) const override { return 0; }
 };
 
+// What a condition directive tests.
+struct ConditionArgs {
+    const cmcSheetOptions& options;
+    const cmcLayoutConditions& conditions;
+    int family() const { return familyOfKind(conditions.modelKind()); }
+    bool mobile() const { return !isHandHeldKind(conditions.modelKind()); }
+    bool imageBit(std::int32_t address, std::uint8_t bit) const {
+        return conditions.imageByte(address) & bit;
+    }
+};
+
+// Which sheets a directive counts on; on others it is ignored.
+enum class DirectiveScope { AnySheet, SettingsSheet, RepeaterSiteSheet };
+
+// A directive that keeps the lines behind it when met and otherwise skips as
+// many as its number says. The first row whose word begins the directive and
+// whose scope fits the sheet decides.
+struct ConditionDirective {
+    std::string_view word;
+    DirectiveScope scope;
+    bool (*met)(const ConditionArgs&);
+};
+
+using A = const ConditionArgs&;
+using S = DirectiveScope;
+// clang-format off
+constexpr ConditionDirective kConditions[] = {
+    {"Only_Pmr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyPmr || a.family() == kFamilyZephPmr; }},
+    {"Only_Lmr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmr || a.family() == kFamilyLmrLtr || a.family() == kFamilyLmrP25; }},
+    {"Only_ZEPH",    S::SettingsSheet,     [](A a) { return a.family() == kFamilyZephPmr; }},
+    {"Only_notZEPH", S::SettingsSheet,     [](A a) { return a.family() != kFamilyZephPmr; }},
+    {"Only_P25",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmrP25; }},
+    {"Only_Analog",  S::SettingsSheet,     [](A a) { return a.family() != kFamilyLmrP25; }},
+    {"Only_Ltr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmrLtr; }},
+    {"Only_SACC",    S::SettingsSheet,     [](A a) { return a.imageBit(place::kSaccByte, place::kSaccBit); }},
+    {"Only_Print",   S::RepeaterSiteSheet, [](A a) { return a.options.printCondition; }},
+    {"Only_Mob",     S::AnySheet,          [](A a) { return a.mobile(); }},
+    {"Only_Handy",   S::AnySheet,          [](A a) { return !a.mobile(); }},
+    {"Only_NFont",   S::AnySheet,          [](A a) { return a.imageBit(place::kFontByte, place::kNFontBit); }},
+    {"Only_TFont",   S::AnySheet,          [](A a) { return !a.imageBit(place::kFontByte, place::kNFontBit); }},
+    {"Never",        S::AnySheet,          [](A) { return false; }},
+};
+// clang-format on
+
+bool scopeFits(DirectiveScope scope, SheetKind kind) {
+    switch (scope) {
+        case DirectiveScope::SettingsSheet:
+            return kind == SheetKind::Settings;
+        case DirectiveScope::RepeaterSiteSheet:
+            return kind == SheetKind::RepeaterSite;
+        case DirectiveScope::AnySheet:
+            break;
+    }
+    return true;
+}
+
+// The condition a directive names on a sheet of this kind, with the length of
+// its word; none for other directives.
+const ConditionDirective* findCondition(std::string_view d, SheetKind kind, std::size_t& len) {
+    for (const ConditionDirective& c : kConditions) {
+        if (scopeFits(c.scope, kind) && startsWith(d, c.word)) {
+            len = c.word.size();
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
 // The row table as the counting pass builds it.
 struct RowCounter {
     const cmcSheetOptions& options;
@@ -72,43 +137,9 @@ struct RowCounter {
             len = word.size();
             return true;
         };
-        // An unmet condition skips as many lines as its number says.
-        auto condition = [&](bool met) {
-            if (!met) skip = number(len).value_or(0);
-        };
-        const int kind = conditions.modelKind();
-        const int family = familyOfKind(kind);
-        const bool mobile = !isHandHeldKind(kind);
-        const bool settings = options.kind == SheetKind::Settings;
-
-        if (settings && is("Only_Pmr")) {
-            condition(family == kFamilyPmr || family == kFamilyZephPmr);
-        } else if (settings && is("Only_Lmr")) {
-            condition(family == kFamilyLmr || family == kFamilyLmrLtr || family == kFamilyLmrP25);
-        } else if (settings && is("Only_ZEPH")) {
-            condition(family == kFamilyZephPmr);
-        } else if (settings && is("Only_notZEPH")) {
-            condition(family != kFamilyZephPmr);
-        } else if (settings && is("Only_P25")) {
-            condition(family == kFamilyLmrP25);
-        } else if (settings && is("Only_Analog")) {
-            condition(family != kFamilyLmrP25);
-        } else if (settings && is("Only_Ltr")) {
-            condition(family == kFamilyLmrLtr);
-        } else if (settings && is("Only_SACC")) {
-            condition(conditions.imageByte(kSaccByte) & kSaccBit);
-        } else if (options.kind == SheetKind::RepeaterSite && is("Only_Print")) {
-            condition(options.printCondition);
-        } else if (is("Only_Mob")) {
-            condition(mobile);
-        } else if (is("Only_Handy")) {
-            condition(!mobile);
-        } else if (is("Only_NFont")) {
-            condition(conditions.imageByte(kFontByte) & kNFontBit);
-        } else if (is("Only_TFont")) {
-            condition(!(conditions.imageByte(kFontByte) & kNFontBit));
-        } else if (is("Never")) {
-            condition(false);
+        if (const ConditionDirective* c = findCondition(d, options.kind, len)) {
+            // An unmet condition skips as many lines as its number says.
+            if (!c->met(ConditionArgs{options, conditions})) skip = number(len).value_or(0);
         } else if (is("LoopFrom")) {
             std::optional<int> n = number(len);
             if (!n) n = options.openLoopCount;

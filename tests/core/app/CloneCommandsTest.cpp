@@ -10,7 +10,7 @@
 #include "app/FileCommands.h"
 #include "comm/ManualClock.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "sim/RadioProtocol.h"
@@ -39,7 +39,7 @@ protected:
     CloneCommandsTest() {
         texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
         clone.setPort("/dev/ttyUSB0");
-        clone.setImageSize(layout::kImageSize);
+        clone.setImageSize(place::kImageSize);
         line.onWrite = [this](test::FakeLine& l, const std::vector<std::uint8_t>& bytes) {
             radio.receive(bytes);
             l.feed(radio.transmitAll());
@@ -59,7 +59,7 @@ protected:
     test::FakeLine line;
     test::FakeScreen screen;
     cmcGTex texts;
-    ImageSet images{layout::kImageSize};
+    ImageSet images{place::kImageSize};
     ModelController models{images, texts, screen};
     indCloneMan clone{texts, screen};
     CloneCommands commands{images, models, clone, texts, screen};
@@ -195,7 +195,7 @@ TEST(CloneIdentity, UsedEndAndBandEdges) {
         double margin;
     } cases[] = {{0, 0.03}, {15, 0.03}, {16, 0.03}, {17, 0.02}, {32, 0.02}, {48, 0.02}};
     for (const Case& c : cases) {
-        cmcEeprom image(layout::kImageSize);
+        cmcEeprom image(place::kImageSize);
         cmcFieldAccess fa(image.bytes());
         fa.load(13, 1);
         fa.setValue(FieldId::N2T_RxFreq_1st, 10000);

@@ -9,7 +9,7 @@
 #include "image/Banks.h"
 #include "image/BlockTable.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "image/Prepare.h"
 #include "support/Images.h"
@@ -58,8 +58,8 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
 // Blocks one behind the other from 0x0200 in table order, the PTBL right
 // behind them, the closing maker text just before the end mark.
 void expectConsistentPackedArea(const cmcEeprom& image, int kind) {
-    const int count = image.GetWord(mapplace::kPtblDescriptor + 4);
-    const int table = image.GetWord(mapplace::kPtblDescriptor + 6);
+    const int count = image.GetWord(place::kPtblDescriptor + 4);
+    const int table = image.GetWord(place::kPtblDescriptor + 6);
     int at = 0x0200;
     size_t order = 0;
     const auto blocks = blockTable();
@@ -74,7 +74,7 @@ void expectConsistentPackedArea(const cmcEeprom& image, int kind) {
         at += image.GetWord(e + 2) * image.GetWord(e + 4);
     }
     EXPECT_EQ(table, at);
-    const int end = image.GetWord(layout::kPackedEndMark);
+    const int end = image.GetWord(place::kPackedEndMark);
     EXPECT_EQ(end, table + 10 * count + 8);
     EXPECT_EQ(0, std::memcmp(image.bytes() + end - 8, "TARN Inc", 8));
 }
@@ -103,7 +103,7 @@ TEST(FactoryRoundTrip, PackThenUnpackGivesBackEveryPackedBlock) {
             expectConsistentPackedArea(image, kind);
 
             cmcEeprom back(initial);
-            std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+            std::memcpy(back.bytes(), image.bytes(), place::kEepromSize);
             unpackImage(back, kind);
             const std::uint8_t* bytes = image.bytes();
             for (const BlockDef& b : blockTable()) {

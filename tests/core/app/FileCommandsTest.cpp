@@ -6,7 +6,7 @@
 
 #include "app/ImageSet.h"
 #include "app/ModelCheck.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
@@ -74,8 +74,8 @@ TEST(FileOpen, ChecksInOrder) {
         OpenedFile info;
         EXPECT_EQ(openCloneFile(dir.file("f.dat"), scratch, true, &info), c.code) << c.what;
         if (c.code == 0) {
-            EXPECT_EQ(scratch.size(), layout::kImageSize);
-            EXPECT_EQ(0, std::memcmp(scratch.bytes(), good.bytes(), layout::kEepromSize));
+            EXPECT_EQ(scratch.size(), place::kImageSize);
+            EXPECT_EQ(0, std::memcmp(scratch.bytes(), good.bytes(), place::kEepromSize));
             EXPECT_EQ(info.mapRevision, 5);
         }
     }
@@ -96,9 +96,9 @@ TEST(FileSave, CommentFromTheTwoTexts) {
         {"tab\there\x7f       ", "\x01x              ", "tab here x"},
     };
     for (const Case& c : cases) {
-        cmcEeprom image(layout::kImageSize);
-        std::memcpy(image.bytes() + layout::kCloneComment1, c.first, 16);
-        std::memcpy(image.bytes() + layout::kCloneComment2, c.second, 16);
+        cmcEeprom image(place::kImageSize);
+        std::memcpy(image.bytes() + place::kCloneComment1, c.first, 16);
+        std::memcpy(image.bytes() + place::kCloneComment2, c.second, 16);
         EXPECT_EQ(cloneFileComment(image), c.comment);
     }
 }
@@ -127,8 +127,8 @@ TEST(ImageSet, ModifiedStaysSetUntilSaved) {
 }
 
 TEST(ImageSet, StartsZeroedWithEmptySavedCopy) {
-    ImageSet images(layout::kImageSize);
-    EXPECT_EQ(images.main().size(), layout::kImageSize);
+    ImageSet images(place::kImageSize);
+    EXPECT_EQ(images.main().size(), place::kImageSize);
     EXPECT_TRUE(images.initial().equals(images.main()));
     EXPECT_EQ(images.saved().size(), 0);
     EXPECT_TRUE(images.isModified()) << "nothing saved yet";
@@ -144,8 +144,8 @@ TEST(FileSave, DataThatDoNotFitAreRefusedAndNothingIsWritten) {
     test::TempDir dir;
     const std::string path = dir.file("fleet.dat");
     test::writeFile(path, "yesterday\n");
-    cmcEeprom initial(layout::kImageSize);
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom initial(place::kImageSize);
+    cmcEeprom image(place::kImageSize);
     // Every channel and every repeater of an LTR set: more than the EEPROM holds.
     for (int g = 0; g < 128; ++g) {
         image.SetByte(0x16D6C + 2 * g, 0);

@@ -5,7 +5,7 @@
 #include "app/FileCommands.h"
 #include "common/Paths.h"
 #include "image/BlockTable.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "support/FakeScreen.h"
@@ -15,7 +15,7 @@
 namespace qx {
 namespace {
 
-using namespace mapplace;
+using namespace place;
 
 // Initial data files of two kinds in a private data folder, and an overlay
 // naming them.
@@ -23,7 +23,7 @@ class ModelControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int kind : {kKindLmr, kKindPmrMob}) {
-            cmcEeprom image(layout::kImageSize);
+            cmcEeprom image(place::kImageSize);
             image.SetByte(0x0000, 0x55);
             image.SetByte(0x0001, 0x21);
             image.SetByte(0x0002, 1);
@@ -64,7 +64,7 @@ protected:
                                         "#End_Of_Ovl"};
     cmcGTex texts;
     test::FakeScreen screen;
-    ImageSet images{layout::kImageSize};
+    ImageSet images{place::kImageSize};
     ModelController models{images, texts, screen};
     std::vector<int> changes;
     int replaced = 0;

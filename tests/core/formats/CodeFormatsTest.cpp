@@ -15,7 +15,7 @@
 #include "formats/ListChoice.h"
 #include "formats/MemberSet.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
@@ -28,7 +28,7 @@ using F = FieldId;
 
 class RecordCell : public ::testing::Test {
 protected:
-    RecordCell() : image(layout::kImageSize), fa(image.bytes()) {}
+    RecordCell() : image(place::kImageSize), fa(image.bytes()) {}
     cmcEeprom image;
     cmcFieldAccess fa;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
@@ -72,7 +72,7 @@ TEST(Frequency, DisplayClampsToTheStoredRange) {
 
 class FrequencyCell : public ::testing::Test {
 protected:
-    FrequencyCell() : image(layout::kImageSize), fa(image.bytes()) {}
+    FrequencyCell() : image(place::kImageSize), fa(image.bytes()) {}
 
     void loadChannel(std::int64_t rx, std::int64_t tx) {
         fa.load(1, 3);

@@ -14,7 +14,7 @@
 #include "formats/TextFormat.h"
 #include "formats/Timer.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
@@ -49,7 +49,7 @@ TEST(FormatTables, EntriesAreUniqueAndConsistent) {
         EXPECT_GT(s.unitsPerSecond, 0) << s.item;
         EXPECT_LE(s.minimum, s.maximum) << s.item;
         EXPECT_LE(s.maximum, 255) << s.item;
-        EXPECT_TRUE(s.address == kNoAddress || (s.address >= 0 && s.address < layout::kImageSize))
+        EXPECT_TRUE(s.address == kNoAddress || (s.address >= 0 && s.address < place::kImageSize))
             << s.item;
     }
     for (const auto& s : minSecItems()) {
@@ -354,7 +354,7 @@ TEST(Text, BytesShowPrintableAndParsePadded) {
 }
 
 TEST(Text, FieldOfARecordAndKeys) {
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom image(place::kImageSize);
     cmcFieldAccess fa(image.bytes());
     fa.load(1, 0);
     CellContext ctx = commit("Repeater 1 North");

@@ -22,7 +22,7 @@
 #include "formats/Timer.h"
 #include "formats/Tone.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
@@ -42,7 +42,7 @@ protected:
         std::function<std::string()> state;  // for "changes nothing"
     };
 
-    AllFormats() : image(layout::kImageSize), fa(image.bytes()), ctcss({"67.0", "69.3", "71.9"}) {
+    AllFormats() : image(place::kImageSize), fa(image.bytes()), ctcss({"67.0", "69.3", "71.9"}) {
         lists.add(std::string(kList), kItem,
                   {{0, "Off"}, {1, "12.5 kHz"}, {2, "25 kHz"}, {3, "Auto"}});
         lists.add(std::string(kToneList), kItem,

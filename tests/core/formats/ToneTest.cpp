@@ -10,7 +10,7 @@
 #include "common/Paths.h"
 #include "formats/Timer.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "overlay/GTex.h"
 #include "support/FatalTrap.h"
 
@@ -77,7 +77,7 @@ class ToneCell : public ::testing::Test {
 protected:
     static constexpr int kItem = 7;
 
-    ToneCell() : image(layout::kImageSize), fa(image.bytes()), ctcssList(kTones) {
+    ToneCell() : image(place::kImageSize), fa(image.bytes()), ctcssList(kTones) {
         std::vector<test::FakeLists::Entry> entries;
         for (int i = 0; i < static_cast<int>(kTones.size()); ++i)
             entries.push_back({i, kTones[static_cast<std::size_t>(i)]});

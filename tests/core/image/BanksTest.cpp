@@ -4,14 +4,14 @@
 
 #include "image/Eeprom.h"
 #include "image/FieldCodecs.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 
 namespace qx {
 namespace {
 
 class BanksTest : public ::testing::Test {
 protected:
-    BanksTest() : image(layout::kImageSize) {}
+    BanksTest() : image(place::kImageSize) {}
     std::uint8_t* bytes() { return image.bytes(); }
 
     // Receive frequency (record A) or LTR receive group (record C) of a slot.

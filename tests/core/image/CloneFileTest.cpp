@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/FileCommands.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
 
@@ -48,17 +48,17 @@ TEST(CloneFile, WriteThenReadGivesTheSameEepromArea) {
         ASSERT_EQ(l[i].size(), 39u) << i;  // 38 + CR
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 
-    cmcEeprom back(layout::kImageSize);
+    cmcEeprom back(place::kImageSize);
     cmcFileImage file;
     configureAppFile(file);
     file.attach(back);
     CloneRangeList ranges = fileRangeList();
     ASSERT_EQ(file.read(dir.file("a.dat"), &ranges), kFileOk);
     EXPECT_EQ(file.mapRevision(), 5);
-    EXPECT_EQ(0, std::memcmp(back.bytes(), image.bytes(), layout::kEepromSize));
-    for (std::int32_t a = 0; a < layout::kEepromSize; ++a)
+    EXPECT_EQ(0, std::memcmp(back.bytes(), image.bytes(), place::kEepromSize));
+    for (std::int32_t a = 0; a < place::kEepromSize; ++a)
         ASSERT_TRUE(file.covered(a)) << a;
-    EXPECT_FALSE(file.covered(layout::kEepromSize));
+    EXPECT_FALSE(file.covered(place::kEepromSize));
 }
 
 TEST(CloneFile, LinesAreCutAtMultiplesOfSixteen) {
@@ -291,7 +291,7 @@ TEST(CloneFileDamage, NeverHarmsTheImage) {
             }
         }
         writeFile(dir.file("d.dat"), text);
-        cmcEeprom image(layout::kImageSize);
+        cmcEeprom image(place::kImageSize);
         image.fill(0x3C);
         const cmcEeprom before(image);
         cmcFileImage file;

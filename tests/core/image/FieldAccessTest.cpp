@@ -9,7 +9,7 @@
 
 #include "image/Banks.h"
 #include "image/Eeprom.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "support/FatalTrap.h"
 
 namespace qx {
@@ -35,7 +35,7 @@ std::int32_t recordC(int slot) {
 
 class FieldAccessTest : public ::testing::Test {
 protected:
-    FieldAccessTest() : image(layout::kImageSize), fa(image.bytes()) {}
+    FieldAccessTest() : image(place::kImageSize), fa(image.bytes()) {}
 
     std::uint8_t* at(std::int32_t address) { return image.bytes() + address; }
     void put32(std::int32_t address, std::uint32_t v) { codec::writeBe(at(address), 4, v); }
@@ -44,7 +44,7 @@ protected:
     void randomFill(unsigned seed) {
         std::mt19937 rng(seed);
         std::uint8_t* b = image.bytes();
-        for (std::int32_t a = 0; a < layout::kImageSize; ++a)
+        for (std::int32_t a = 0; a < place::kImageSize; ++a)
             b[a] = static_cast<std::uint8_t>(rng());
     }
 
@@ -198,7 +198,7 @@ std::int32_t pieceAddress(int kind, int index, const fields::Piece& p) {
 // normalisations (frequency clamp, blank bits, CTCSS code bits, BCD, kind 13's
 // "set" byte).
 std::vector<std::uint8_t> normalisingMask(int kind, int index) {
-    std::vector<std::uint8_t> mask(layout::kImageSize, 0);
+    std::vector<std::uint8_t> mask(place::kImageSize, 0);
     for (const FieldDef& f : fields::fieldsOf(kind)) {
         const std::int32_t a = f.pieceCount ? pieceAddress(kind, index, f.pieces[0]) : -1;
         if (a < 0) continue;
@@ -344,7 +344,7 @@ TEST_F(FieldAccessTest, EveryKindStoresBitExactlyAndEachFieldAlone) {
             ASSERT_TRUE(fa.hasRecord());
             fa.store();
             const std::vector<std::uint8_t> mask = normalisingMask(kind, index);
-            for (std::int32_t a = 0; a < layout::kImageSize; ++a)
+            for (std::int32_t a = 0; a < place::kImageSize; ++a)
                 ASSERT_EQ((image.bytes()[a] ^ random.bytes()[a]) & ~mask[size_t(a)], 0)
                     << "address 0x" << std::hex << a;
 
@@ -641,7 +641,7 @@ TEST_F(FieldAccessTest, ChangedReportsStoresThatWroteSomething) {
 TEST_F(FieldAccessTest, RebindWritesTheRecordIntoAnotherImage) {
     fa.load(21, 8);
     fa.setText(F::Digi_Grp_Id_Name, "GROUP");
-    cmcEeprom other(layout::kImageSize);
+    cmcEeprom other(place::kImageSize);
     fa.rebind(other.bytes());
     fa.store();
     EXPECT_EQ(codec::decodeText(other.bytes() + 0x18C62 + 14 * 8 + 2, 12), "GROUP       ");

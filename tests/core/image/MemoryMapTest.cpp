@@ -8,13 +8,13 @@
 
 #include "image/BlockTable.h"
 #include "image/FieldAccess.h"
-#include "image/Layout.h"
+#include "image/FixedPlaces.h"
 #include "image/Prepare.h"
 
 namespace qx {
 namespace {
 
-using namespace mapplace;
+using namespace place;
 
 struct Entry {
     int id, size, count, address;
@@ -39,23 +39,25 @@ const Entry* entryOf(const std::vector<Entry>& t, int id) {
 
 // A working area full of random bytes with bank and repeater counts that fit.
 cmcEeprom randomImage(std::mt19937& rng, int channels, int repeaters) {
-    cmcEeprom image(layout::kImageSize);
-    for (std::int32_t a = 0; a < layout::kImageSize; ++a)
+    cmcEeprom image(place::kImageSize);
+    for (std::int32_t a = 0; a < place::kImageSize; ++a)
         image.SetByte(a, std::uint8_t(rng()));
     for (int g = 0; g < 128; ++g)
-        image.SetWord(kBankCounts + 2 * g, 0);
+        image.SetWord(place::kBankCounts + 2 * g, 0);
     for (int g = 0; g < 128; ++g)
-        image.SetByte(kRepeaterCounts + g, 0);
+        image.SetByte(place::kRepeaterCounts + g, 0);
     for (int left = channels; left > 0;) {
         int n = std::min(left, int(rng() % 40) + 1);
         int g = int(rng() % 128);
-        image.SetWord(kBankCounts + 2 * g, image.GetWord(kBankCounts + 2 * g) + n);
+        image.SetWord(place::kBankCounts + 2 * g, image.GetWord(place::kBankCounts + 2 * g) + n);
         left -= n;
     }
     for (int left = repeaters; left > 0;) {
         int g = int(rng() % 128);
-        int n = std::min({left, int(rng() % 20) + 1, 255 - image.GetByte(kRepeaterCounts + g)});
-        image.SetByte(kRepeaterCounts + g, std::uint8_t(image.GetByte(kRepeaterCounts + g) + n));
+        int n =
+            std::min({left, int(rng() % 20) + 1, 255 - image.GetByte(place::kRepeaterCounts + g)});
+        image.SetByte(place::kRepeaterCounts + g,
+                      std::uint8_t(image.GetByte(place::kRepeaterCounts + g) + n));
         left -= n;
     }
     image.SetByte(kFillBank127, image.GetByte(kFillBank127) & ~kFillBank127Bit);
@@ -67,15 +69,15 @@ TEST(BlockTable, WorkingPlacesAreDisjointAndInsideTheWorkingArea) {
     for (const BlockDef& b : blockTable())
         if (b.work) spans.push_back({b.work, b.work + b.recordSize * b.tableCount});
     std::sort(spans.begin(), spans.end());
-    EXPECT_EQ(spans.front().first, layout::kWorkStart);
-    EXPECT_EQ(spans.back().second, layout::kImageSize);
+    EXPECT_EQ(spans.front().first, place::kWorkStart);
+    EXPECT_EQ(spans.back().second, place::kImageSize);
     for (size_t i = 1; i < spans.size(); ++i)
         EXPECT_EQ(spans[i - 1].second, spans[i].first) << std::hex << spans[i].first;
 }
 
 TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
     for (bool fillBit : {false, true}) {
-        cmcEeprom image(layout::kImageSize);
+        cmcEeprom image(place::kImageSize);
         if (fillBit) image.SetByte(kFillBank127, kFillBank127Bit);
         ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
         auto t = ptbl(image);
@@ -95,10 +97,10 @@ TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
             at += e.size * e.count;
         }
         EXPECT_EQ(image.GetWord(kPtblDescriptor + 6), at);
-        const int end = image.GetWord(layout::kPackedEndMark);
+        const int end = image.GetWord(place::kPackedEndMark);
         EXPECT_EQ(end, at + 10 * int(t.size()) + 8);
         EXPECT_EQ(0, std::memcmp(image.bytes() + end - 8, "TARN Inc", 8));
-        EXPECT_EQ(image.GetWord(layout::kPackedStart), 0x0200);
+        EXPECT_EQ(image.GetWord(place::kPackedStart), 0x0200);
     }
 }
 
@@ -110,7 +112,7 @@ TEST(Pack, BlocksOfEachVariant) {
                  {kKindLmrP25, false, true},    {kKindZephPmrMob, false, false},
                  {kKindLmrLtrMob, true, false}, {kKindLmrP25Mob, false, true}};
     for (const Case& c : cases) {
-        cmcEeprom image(layout::kImageSize);
+        cmcEeprom image(place::kImageSize);
         ASSERT_FALSE(packImage(image, c.kind, PackMode::Factory));
         auto t = ptbl(image);
         EXPECT_EQ(entryOf(t, 43) != nullptr, c.ltr) << c.kind;
@@ -134,8 +136,8 @@ TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
             cmcEeprom image = randomImage(rng, channels, repeaters);
             ASSERT_FALSE(packImage(image, kind, PackMode::File));
 
-            cmcEeprom back(layout::kImageSize);
-            std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+            cmcEeprom back(place::kImageSize);
+            std::memcpy(back.bytes(), image.bytes(), place::kEepromSize);
             unpackImage(back, kind);
 
             for (const BlockDef& b : blockTable()) {
@@ -148,14 +150,14 @@ TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
                 EXPECT_EQ(0, std::memcmp(back.bytes() + b.work, image.bytes() + b.work, n))
                     << "block " << b.id;
             }
-            EXPECT_EQ(0, std::memcmp(back.bytes(), image.bytes(), layout::kEepromSize))
+            EXPECT_EQ(0, std::memcmp(back.bytes(), image.bytes(), place::kEepromSize))
                 << "packing the unpacked image again gives the same EEPROM area";
         }
     }
 }
 
 TEST(Unpack, StoredSizesAndCountsAreHonoured) {
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom image(place::kImageSize);
     const BlockDef* b10 = findBlock(10);
     for (int i = 0; i < 24 * 16; ++i)
         image.SetByte(b10->work + i, 0x11);
@@ -175,7 +177,7 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
         }
 
     // Without a PTBL descriptor nothing changes.
-    cmcEeprom bare(layout::kImageSize);
+    cmcEeprom bare(place::kImageSize);
     bare.SetByte(0x17000, 0x42);
     cmcEeprom before(bare);
     unpackImage(bare, kKindLmr);
@@ -185,15 +187,15 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
 TEST(Pack, OverflowIsReportedAndTheEndMarkKept) {
     std::mt19937 rng(7);
     cmcEeprom image = randomImage(rng, 512, 2560);
-    image.SetWord(layout::kPackedEndMark, 0x1234);
+    image.SetWord(place::kPackedEndMark, 0x1234);
     EXPECT_TRUE(packImage(image, kKindLmrLtr, PackMode::File));
-    EXPECT_EQ(image.GetWord(layout::kPackedEndMark), 0x1234);
+    EXPECT_EQ(image.GetWord(place::kPackedEndMark), 0x1234);
 }
 
 TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
-    cmcEeprom image(layout::kImageSize);
-    image.SetWord(kBankCounts + 2 * 3, 5);
-    image.SetWord(kBankCounts + 2 * 127, 2);
+    cmcEeprom image(place::kImageSize);
+    image.SetWord(place::kBankCounts + 2 * 3, 5);
+    image.SetWord(place::kBankCounts + 2 * 127, 2);
     for (int slot = 0; slot < 7; ++slot) {
         image.SetByte(kChannelsA + 30 * slot + 3, std::uint8_t(slot + 1));  // in use
         image.SetByte(kChannelsB + 22 * slot, std::uint8_t(0xA0 + slot));
@@ -206,10 +208,10 @@ TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
     EXPECT_EQ(image.GetByte(entryOf(t, 5)->address + 22), 0xA6);
     EXPECT_EQ(image.GetWord(kBank127End), entryOf(t, 5)->address + 44);
 
-    cmcEeprom back(layout::kImageSize);
-    std::memcpy(back.bytes(), image.bytes(), layout::kEepromSize);
+    cmcEeprom back(place::kImageSize);
+    std::memcpy(back.bytes(), image.bytes(), place::kEepromSize);
     unpackImage(back, kKindLmr);
-    EXPECT_EQ(back.GetWord(kBankCounts + 2 * 127), 2);
+    EXPECT_EQ(back.GetWord(place::kBankCounts + 2 * 127), 2);
     EXPECT_EQ(back.GetByte(kChannelsA + 30 * 6 + 3), 7);
 }
 
@@ -222,7 +224,7 @@ TEST(Variant, DetectedFromTheHandHeldAndVariantBits) {
                  {true, 0x20, 4},  {true, 0x60, 4},  {true, 0x11, 2},  {false, 0x00, 5},
                  {false, 0x01, 6}, {false, 0x30, 9}, {false, 0x41, 8}, {true, 0x8E, 0}};
     for (const Case& c : cases) {
-        cmcEeprom image(layout::kImageSize);
+        cmcEeprom image(place::kImageSize);
         image.SetByte(kVariantBits, c.bits);
         ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
         image.SetByte(kVariantBits, 0);  // the packed copy must be what counts
@@ -236,19 +238,19 @@ TEST(Variant, DetectedFromTheHandHeldAndVariantBits) {
 }
 
 TEST(Prepare, CountsIndexesMarkerAndHeader) {
-    cmcEeprom initial(layout::kImageSize);
+    cmcEeprom initial(place::kImageSize);
     std::memcpy(initial.bytes() + 0x0100, "TARN Inc", 8);
     initial.SetByte(0x0000, 0x55);
     initial.SetByte(kNewerDataMarker + 1, 0x77);
     initial.SetByte(kVariantBits, 0x01);
 
-    cmcEeprom image(layout::kImageSize);
-    image.SetWord(kBankCounts, 300);
-    image.SetWord(kBankCounts + 2, 300);
-    image.SetWord(kBankCounts + 4, 212);
-    image.SetByte(kRepeaterCounts, 255);
+    cmcEeprom image(place::kImageSize);
+    image.SetWord(place::kBankCounts, 300);
+    image.SetWord(place::kBankCounts + 2, 300);
+    image.SetWord(place::kBankCounts + 4, 212);
+    image.SetByte(place::kRepeaterCounts, 255);
     for (int g = 1; g < 128; ++g)
-        image.SetByte(kRepeaterCounts + g, 20);
+        image.SetByte(place::kRepeaterCounts + g, 20);
     const BlockDef* ind = findBlock(34);
     for (int r = 0; r < 100; ++r)
         image.SetByte(ind->work + 16 * r + 3, std::uint8_t(10 + r));
@@ -256,18 +258,18 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
     image.SetByte(ind->work + 16 + 3, 3);
     image.SetByte(ind->work + 32 + 3, 3);
     image.SetByte(kNewerDataMarker, 1);
-    image.SetByte(layout::kCloneComment1, 0x07);
+    image.SetByte(place::kCloneComment1, 0x07);
     image.SetByte(kHandHeldByte, 0xFF);
 
     EXPECT_FALSE(prepareImage(image, initial, kKindLmrMob, PrepareMode::PackAfter));
-    EXPECT_EQ(image.GetWord(kBankCounts), 300);
-    EXPECT_EQ(image.GetWord(kBankCounts + 2), 0);
-    EXPECT_EQ(image.GetWord(kBankCounts + 4), 212);
+    EXPECT_EQ(image.GetWord(place::kBankCounts), 300);
+    EXPECT_EQ(image.GetWord(place::kBankCounts + 2), 0);
+    EXPECT_EQ(image.GetWord(place::kBankCounts + 4), 212);
     int repeaters = 0;
     for (int g = 0; g < 128; ++g)
-        repeaters += image.GetByte(kRepeaterCounts + g);
+        repeaters += image.GetByte(place::kRepeaterCounts + g);
     EXPECT_LE(repeaters, 2560);
-    EXPECT_EQ(image.GetByte(kRepeaterCounts + 127), 0);
+    EXPECT_EQ(image.GetByte(place::kRepeaterCounts + 127), 0);
     const std::int32_t index = findBlock(38)->work;
     EXPECT_EQ(image.GetByte(index), 1);
     EXPECT_EQ(image.GetByte(index + 1), 2);
@@ -275,14 +277,14 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
     EXPECT_EQ(image.GetByte(index + 3), 3);
     EXPECT_EQ(image.GetByte(kNewerDataMarker), 0);
     EXPECT_EQ(image.GetByte(kNewerDataMarker + 1), 0x77);
-    EXPECT_EQ(image.GetByte(layout::kCloneComment1), ' ');
+    EXPECT_EQ(image.GetByte(place::kCloneComment1), ' ');
     EXPECT_EQ(image.GetByte(kHandHeldByte), 0xFF & ~kHandHeldBit);
     EXPECT_EQ(image.GetByte(0x0000), 0x55);
     EXPECT_EQ(image.GetByte(kVariantBits), 0x01);
 }
 
 TEST(Prepare, NewerDataMarkerIsSeenThroughTheEepromArea) {
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom image(place::kImageSize);
     image.SetByte(kNewerDataMarker, 1);
     ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
     image.SetByte(kNewerDataMarker, 0);
@@ -297,8 +299,8 @@ namespace qx {
 namespace {
 
 TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage) {
-    using namespace mapplace;
-    cmcEeprom initial(layout::kImageSize);
+    using namespace place;
+    cmcEeprom initial(place::kImageSize);
     for (int slot = 0; slot < 512; ++slot) {
         initial.SetByte(kChannelsA + 30 * slot + 13, 0x5A);  // a byte no field covers
         initial.SetByte(kChannelsB + 22 * slot + 4, 0xA5);
@@ -306,7 +308,7 @@ TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage
     const BlockDef* b19 = findBlock(19);
     initial.SetByte(b19->work + 13, 0x10);
 
-    cmcEeprom image(layout::kImageSize);
+    cmcEeprom image(place::kImageSize);
     setBankCount(image.bytes(), 0, 2);
     cmcFieldAccess ch(image.bytes());
     ch.load(kFamilyLmr, 0);
@@ -338,12 +340,12 @@ namespace {
 // Data from a file or a radio is not to be trusted: whatever its PTBL says,
 // the memory map stays inside the image and keeps going.
 TEST(MemoryMap, AnyEepromContentIsHandledSafely) {
-    using namespace mapplace;
+    using namespace place;
     std::mt19937 rng(61);
-    const cmcEeprom initial(layout::kImageSize);
+    const cmcEeprom initial(place::kImageSize);
     for (int round = 0; round < 60; ++round) {
-        cmcEeprom image(layout::kImageSize);
-        for (std::int32_t a = 0; a < layout::kEepromSize; ++a)
+        cmcEeprom image(place::kImageSize);
+        for (std::int32_t a = 0; a < place::kEepromSize; ++a)
             image.SetByte(a, std::uint8_t(rng()));
         // A descriptor that is found, pointing anywhere, with up to 50 entries
         // of any size, count and address.
@@ -356,7 +358,7 @@ TEST(MemoryMap, AnyEepromContentIsHandledSafely) {
             image.SetByte(kPtblDescriptor + 7, std::uint8_t(table));
             for (int e = 0; e < 10; ++e) {
                 const std::int32_t at = table + 10 * e;
-                if (at + 10 > layout::kEepromSize) break;
+                if (at + 10 > place::kEepromSize) break;
                 image.SetByte(at, 0);
                 image.SetByte(at + 1, std::uint8_t(blockTable()[rng() % blockTable().size()].id));
             }
