@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "comm/CloneMan.h"
+#include "app/CloneMan.h"
 #include "comm/EventLoop.h"
 #include "common/Paths.h"
 #include "common/Screen.h"

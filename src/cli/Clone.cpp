@@ -5,10 +5,11 @@
 #include <optional>
 
 #include "app/CloneCommands.h"
+#include "app/CloneMan.h"
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
-#include "comm/CloneMan.h"
 #include "comm/EventLoop.h"
 #include "comm/PortName.h"
 #include "image/FileResult.h"

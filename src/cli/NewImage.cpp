@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "cli/Commands.h"

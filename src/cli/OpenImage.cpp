@@ -1,4 +1,5 @@
 #include "cli/OpenImage.h"
+#include "app/FileMessages.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "app/ModelCheck.h"
 #include "cli/Commands.h"
 #include "image/FileResult.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "app/CloneMan.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
-#include "comm/CloneMan.h"
 
 namespace qx {
 

@@ -1,4 +1,5 @@
 #include "app/ModelController.h"
+#include "app/FileMessages.h"
 
 #include "app/FileCommands.h"
 #include "common/Fatal.h"

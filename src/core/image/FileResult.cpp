@@ -1,7 +1,6 @@
 #include "image/FileResult.h"
 
-#include "common/Screen.h"
-#include "overlay/GTex.h"
+#include <iterator>
 
 namespace qx {
 
@@ -20,20 +19,6 @@ const char* fileResultKey(int code) {
         "GI_Mess_FileErr_Overflow",
     };
     return code >= 0 && code < int(std::size(keys)) ? keys[code] : nullptr;
-}
-
-std::string fileResultMessage(cmcGTex& texts, int code) {
-    const char* key = fileResultKey(code);
-    if (!key) return {};
-    std::string text = texts.message(key);
-    if (text.empty()) return {};
-    return texts.message("GI_Mess_FileErr_Headline") + "\n\n" + text;
-}
-
-void showFileResult(cmcScreen& screen, cmcGTex& texts, int code) {
-    std::string text = fileResultMessage(texts, code);
-    if (text.empty()) return;
-    screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 }  // namespace qx

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <string>
-
 namespace qx {
-
-class cmcGTex;
-class cmcScreen;
 
 // Result codes of reading and writing clone data files.
 enum FileResult : int {
@@ -24,13 +19,5 @@ enum FileResult : int {
 
 // The text key of a result code's message; nullptr for 0 and unknown codes.
 const char* fileResultKey(int code);
-
-// The message a user sees for a code: the headline, an empty line and the
-// code's text. Empty for 0 and for a code whose text is empty.
-std::string fileResultMessage(cmcGTex& texts, int code);
-
-// Shows that message in a warning box captioned by the application title;
-// shows nothing when the message is empty.
-void showFileResult(cmcScreen& screen, cmcGTex& texts, int code);
 
 }  // namespace qx

@@ -1,7 +1,8 @@
-#include "image/FileResult.h"
+#include "app/FileMessages.h"
 
 #include <gtest/gtest.h>
 
+#include "image/FileResult.h"
 #include "overlay/GTex.h"
 #include "support/FakeScreen.h"
 

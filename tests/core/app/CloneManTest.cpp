@@ -1,4 +1,4 @@
-#include "comm/CloneMan.h"
+#include "app/CloneMan.h"
 
 #include <gtest/gtest.h>
 

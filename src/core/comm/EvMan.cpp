@@ -1,4 +1,4 @@
-#include "app/EvMan.h"
+#include "comm/EvMan.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/EvMan.h"
+#include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 
 namespace qx {
