@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "app/FileCommands.h"
@@ -32,6 +34,26 @@ cmcEeprom radioMemory(int kind) {
     ch.store();
     EXPECT_FALSE(packImage(image, kind, PackMode::File));
     return image;
+}
+
+// How every failed operation ends: one error message, shown while the main
+// window is still disabled, then only the progress window closing and the
+// main window coming back. (A write asks its question before it starts.)
+void expectEndedOnceWithOneMessage(const test::FakeScreen& screen) {
+    EXPECT_EQ(std::count_if(screen.boxes.begin(), screen.boxes.end(),
+                            [](const auto& b) { return b.icon == MsgIcon::Error; }),
+              1);
+    const auto box = std::find(screen.calls.rbegin(), screen.calls.rend(), "box");
+    ASSERT_NE(box, screen.calls.rend());
+    const auto lastSwitch = std::find_if(
+        box, screen.calls.rend(), [](const std::string& c) { return c.rfind("main", 0) == 0; });
+    ASSERT_NE(lastSwitch, screen.calls.rend());
+    EXPECT_EQ(*lastSwitch, "main off") << "the message comes before the window is enabled";
+    for (auto c = box.base(); c != screen.calls.end(); ++c)
+        EXPECT_TRUE(*c == "progress" || *c == "progress end" || *c == "main on") << *c;
+    EXPECT_EQ(screen.calls.back(), "main on");
+    EXPECT_TRUE(screen.mainEnabled);
+    EXPECT_FALSE(screen.progressShown);
 }
 
 class CloneCommandsTest : public ::testing::Test {
@@ -103,7 +125,9 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
         radio.setFault(c.fault);
         images.main().fill(0x5A);
         screen.boxes.clear();
+        screen.calls.clear();
         EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), c.code);
+        expectEndedOnceWithOneMessage(screen);
         EXPECT_EQ(images.main().GetByte(0x100), 0x5A);
         EXPECT_EQ(images.main().GetByte(0x1FF00), 0x5A);
         ASSERT_EQ(screen.boxes.size(), 1u);
@@ -179,8 +203,17 @@ TEST_F(CloneCommandsTest, WriteFailuresEndWithTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sim::faultName(c.fault)));
         radio.setFault(c.fault);
+        screen.calls.clear();
+        screen.boxes.clear();
         EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), c.code);
+        expectEndedOnceWithOneMessage(screen);
     }
+}
+
+TEST_F(CloneCommandsTest, APortThatCannotBeOpenedEndsLikeAnyFailure) {
+    line.openResult = PortError::NotFound;
+    EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), kCloneErrPort);
+    expectEndedOnceWithOneMessage(screen);
 }
 
 TEST(CloneIdentity, UsedEndAndBandEdges) {
