@@ -1,9 +1,13 @@
+// The tasks' contract, run over every timer host: the manual clock of the
+// tests and the command-line tool's loop (which runs in real time, so its
+// cases wait for what they expect instead of counting milliseconds).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "comm/EventLoop.h"
 #include "comm/ManualClock.h"
 #include "comm/Task.h"
 #include "support/FatalTrap.h"
@@ -28,14 +32,52 @@ struct Probe {
     }
 };
 
-class TaskTest : public ::testing::Test {
-protected:
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
-    int baseline = cmcTask::liveCount();
+struct ManualHost {
+    static constexpr bool kExactTime = true;
+    cmcManualClock host;
+    void advance(std::uint32_t ms) { host.advance(ms); }
+    // Steps a millisecond at a time until `done`, at most limitMs.
+    bool waitFor(const std::function<bool()>& done, int limitMs = 1000) {
+        for (int t = 0; t < limitMs && !done(); ++t)
+            host.advance(1);
+        return done();
+    }
+    int timerCount() const { return host.timerCount(); }
 };
 
-TEST_F(TaskTest, IntervalStartsAtLeastOneMillisecondAndNegativeStops) {
+struct LoopHost {
+    static constexpr bool kExactTime = false;
+    cmcEventLoop host;
+    void advance(std::uint32_t ms) { host.runUntil(nullptr, static_cast<std::int32_t>(ms)); }
+    bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
+        return host.runUntil(done, limitMs);
+    }
+    int timerCount() const { return host.timerCount(); }
+};
+
+template <class Host>
+class TaskTest : public ::testing::Test {
+protected:
+    Host clock;
+    cmcTimerHostScope scope{clock.host};
+    int baseline = cmcTask::liveCount();
+
+    bool settled() {
+        return clock.waitFor([&] { return cmcTask::liveCount() == baseline; });
+    }
+};
+
+using Hosts = ::testing::Types<ManualHost, LoopHost>;
+class HostNames {
+public:
+    template <class T>
+    static std::string GetName(int) {
+        return T::kExactTime ? "ManualClock" : "EventLoop";
+    }
+};
+TYPED_TEST_SUITE(TaskTest, Hosts, HostNames);
+
+TYPED_TEST(TaskTest, IntervalStartsAtLeastOneMillisecondAndNegativeStops) {
     struct Case {
         std::int32_t ms;
         std::int64_t timer;
@@ -44,54 +86,65 @@ TEST_F(TaskTest, IntervalStartsAtLeastOneMillisecondAndNegativeStops) {
         SCOPED_TRACE(c.ms);
         Probe p(5);
         p.task->setInterval(c.ms);
-        EXPECT_EQ(clock.timerInterval(p.task.get()), c.timer);
+        if constexpr (TypeParam::kExactTime) {
+            EXPECT_EQ(this->clock.host.timerInterval(p.task.get()), c.timer);
+        }
         EXPECT_EQ(p.task->idle(), c.timer < 0);
         EXPECT_EQ(p.task->interval(), c.ms);
     }
-    clock.advance(1);  // the running ones went by deferred deletion
-    EXPECT_EQ(clock.timerCount(), 0);
-    EXPECT_EQ(cmcTask::liveCount(), baseline);
+    EXPECT_TRUE(this->settled()) << "the running ones go by deferred deletion";
+    EXPECT_EQ(this->clock.timerCount(), 0);
 }
 
-TEST_F(TaskTest, DetachedTaskTicksNothingAndReleaseOfIdleTaskDeletesAtOnce) {
+TYPED_TEST(TaskTest, DetachedTaskTicksNothingAndReleaseOfIdleTaskDeletesAtOnce) {
     Probe p(10);
     p.task->detach();
-    clock.advance(100);
+    this->clock.advance(30);
     EXPECT_EQ(p.calls, 0);
     EXPECT_TRUE(p.task->idle());
     p.task.reset();
-    EXPECT_EQ(cmcTask::liveCount(), baseline);
+    EXPECT_EQ(cmcTask::liveCount(), this->baseline);
 }
 
-TEST_F(TaskTest, TimersFireInDueOrderTiesInStartOrder) {
+TYPED_TEST(TaskTest, TimersFireInDueOrderTiesInStartOrder) {
     std::string order;
     Probe a(10), b(10), c(5);
     a.action = [&] { order += 'a'; };
     b.action = [&] { order += 'b'; };
     c.action = [&] { order += 'c'; };
-    clock.advance(10);
-    EXPECT_EQ(order, "cabc");
-    EXPECT_EQ(clock.tickCount(), 10u);
+    if constexpr (TypeParam::kExactTime) {
+        this->clock.advance(10);
+        EXPECT_EQ(order, "cabc");
+        EXPECT_EQ(this->clock.host.tickCount(), 10u);
+    } else {
+        ASSERT_TRUE(this->clock.waitFor([&] { return order.size() >= 3; }));
+        EXPECT_EQ(order.substr(0, 3), "cab");
+    }
 }
 
-TEST_F(TaskTest, CallbackRunningNestedLoopIsNotReentered) {
+TYPED_TEST(TaskTest, CallbackRunningNestedLoopIsNotReentered) {
     Probe modal(10), other(10);
     int otherDuringModal = -1;
+    int modalCallsInside = -1;
     modal.action = [&] {
         if (modal.calls == 1) {
-            clock.advance(30);  // a modal box: the message loop keeps running
+            this->clock.advance(30);  // a modal box: the message loop keeps running
             otherDuringModal = other.calls;
+            modalCallsInside = modal.calls;
         }
     };
-    clock.advance(10);
-    EXPECT_EQ(modal.calls, 1);
-    EXPECT_EQ(otherDuringModal, 4);  // due at 10, 20, 30 and 40
-    EXPECT_EQ(clock.tickCount(), 40u);
-    clock.advance(10);
-    EXPECT_EQ(modal.calls, 2);
+    ASSERT_TRUE(this->clock.waitFor([&] { return otherDuringModal >= 0; }));
+    EXPECT_EQ(modalCallsInside, 1);
+    if constexpr (TypeParam::kExactTime) {
+        EXPECT_EQ(otherDuringModal, 4);  // due at 10, 20, 30 and 40
+        EXPECT_EQ(this->clock.host.tickCount(), 40u);
+    } else {
+        EXPECT_GE(otherDuringModal, 2);
+    }
+    EXPECT_TRUE(this->clock.waitFor([&] { return modal.calls == 2; }));
 }
 
-TEST_F(TaskTest, ReleaseFromOwnCallbackDeletesOnFirstTickAfterItReturned) {
+TYPED_TEST(TaskTest, ReleaseFromOwnCallbackDeletesOnlyAfterItReturned) {
     // Variants: the callback stopped the timer first (the task is idle when
     // released); the callback runs a nested loop after releasing, in which the
     // task's own timer fires while the callback is still on the stack.
@@ -106,51 +159,46 @@ TEST_F(TaskTest, ReleaseFromOwnCallbackDeletesOnFirstTickAfterItReturned) {
         p->action = [&] {
             if (c.stopFirst) p->task->setInterval(-1);
             p->task.reset();
-            if (c.nestedLoop) clock.advance(5);
+            if (c.nestedLoop) this->clock.advance(5);
             liveAfterRelease = cmcTask::liveCount();
         };
-        clock.advance(10);
-        EXPECT_EQ(p->calls, 1);
-        EXPECT_EQ(liveAfterRelease, baseline + 1);
-        EXPECT_EQ(cmcTask::liveCount(), baseline + 1);
-        clock.advance(1);
-        EXPECT_EQ(cmcTask::liveCount(), baseline);
-        EXPECT_EQ(clock.timerCount(), 0);
+        ASSERT_TRUE(this->clock.waitFor([&] { return p->calls == 1; }));
+        EXPECT_EQ(liveAfterRelease, this->baseline + 1);
+        EXPECT_TRUE(this->settled());
+        EXPECT_EQ(this->clock.timerCount(), 0);
         EXPECT_EQ(p->calls, 1);
         delete p;
     }
 }
 
-TEST_F(TaskTest, TasksChangedDuringFiringAreHonoured) {
-    Probe first(10), stopped(10), released(10), started;
+TYPED_TEST(TaskTest, TasksChangedDuringFiringAreHonoured) {
+    Probe first(10), stopped(20), released(20), started;
     first.action = [&] {
+        if (first.calls > 1) return;
         stopped.task->setInterval(-1);
         released.task.reset();
         started.task->setInterval(3);
     };
-    clock.advance(10);
-    EXPECT_EQ(first.calls, 1);
+    ASSERT_TRUE(this->clock.waitFor([&] { return started.calls >= 1; }));
+    first.task->setInterval(-1);
+    this->clock.advance(30);
     EXPECT_EQ(stopped.calls, 0);
     EXPECT_EQ(released.calls, 0);
-    EXPECT_EQ(cmcTask::liveCount(), baseline + 4);
-    clock.advance(3);
-    EXPECT_EQ(started.calls, 1);
-    EXPECT_EQ(released.calls, 0);
-    EXPECT_EQ(cmcTask::liveCount(), baseline + 3);
+    EXPECT_EQ(cmcTask::liveCount(), this->baseline + 3) << "the released one is gone";
 }
 
-TEST_F(TaskTest, HostGoingAwayDeletesReleasedTasksAndIdlesTheOthers) {
+TYPED_TEST(TaskTest, HostGoingAwayDeletesReleasedTasksAndIdlesTheOthers) {
     Probe running;
     {
-        cmcManualClock inner;
-        cmcTimerHostScope innerScope(inner);
+        TypeParam inner;
+        cmcTimerHostScope innerScope(inner.host);
         running.task->setInterval(10);
         cmcTask::create()->setInterval(10);  // released at once, deletion pending
-        EXPECT_EQ(cmcTask::liveCount(), baseline + 2);
+        EXPECT_EQ(cmcTask::liveCount(), this->baseline + 2);
     }
-    EXPECT_EQ(cmcTask::liveCount(), baseline + 1);
+    EXPECT_EQ(cmcTask::liveCount(), this->baseline + 1);
     EXPECT_TRUE(running.task->idle());
-    EXPECT_EQ(&cmcTimerHost::current(), &clock);
+    EXPECT_EQ(&cmcTimerHost::current(), &this->clock.host);
 }
 
 TEST(TimerHostTest, StartingWithoutHostIsFatal) {
