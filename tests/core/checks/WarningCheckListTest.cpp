@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,28 +15,14 @@
 #include "overlay/ItemIds.h"
 #include "sheets/CellChecker.h"
 #include "sheets/ModelTree.h"
+#include "support/FakeChecker.h"
 
 namespace qx {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-// Answers by the entry's sheet descriptor; remembers every question.
-struct FakeChecker : cmcCellChecker {
-    struct Call {
-        int item;
-        std::string argument;
-        int requestIndex;
-    };
-    std::map<std::string, std::uint32_t> answers;
-    std::vector<Call> calls;
-
-    std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
-        calls.push_back({entry.item, entry.argument, requestIndex});
-        auto it = answers.find(entry.argument);
-        return it == answers.end() ? 0 : it->second;
-    }
-};
+using test::FakeChecker;
 
 std::string bank(int b, const char* variant = "Lmr") {
     return std::string("[St_ChBank]GI_Sheet_Mch_") + variant + ",Bank " + std::to_string(b);
