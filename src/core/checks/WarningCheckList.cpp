@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kCheckListKey = "GI_WarningCheckList";
 constexpr std::uint8_t kMsgBankIcons = 35;
 constexpr std::uint8_t kMsgTreeChanged = 31;
+constexpr std::int32_t kCheckDelayMs = 250;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -130,6 +131,19 @@ void WarningCheckList::run(int* errors, int* warnings) {
         bus_->post(kMsgBankIcons);
         bus_->post(kMsgTreeChanged);
     }
+}
+
+void WarningCheckList::runSoon() {
+    if (!delay_) {
+        delay_ = cmcTask::create();
+        delay_->setCallback(&WarningCheckList::onDelay, this);
+    }
+    delay_->setInterval(kCheckDelayMs);
+}
+
+void WarningCheckList::onDelay(void* self, cmcTask* task) {
+    task->setInterval(-1);
+    static_cast<WarningCheckList*>(self)->run();
 }
 
 }  // namespace qx

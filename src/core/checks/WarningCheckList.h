@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "comm/Task.h"
+
 namespace qx {
 
 class cmcGTex;
@@ -57,13 +59,21 @@ public:
     // run: clone write must not depend on a window being open.
     void run(int* errors = nullptr, int* warnings = nullptr);
 
+    // After an edit: runs the checks once 250 ms have passed without another
+    // call, so that typing does not check the whole image at every key.
+    // Needs a timer host.
+    void runSoon();
+
 private:
+    static void onDelay(void* self, cmcTask* task);
+
     cmcGTex& texts_;
     cmcCellParser& parser_;
     cmcCellChecker& checker_;
     std::function<int()> modelKind_;
     cmcEvMan* bus_;
     ModelTree* tree_ = nullptr;
+    cmcTaskPtr delay_;  // created on the first runSoon()
 };
 
 }  // namespace qx

@@ -226,5 +226,27 @@ TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
     bus.unregisterListener(listen, &seen);
 }
 
+TEST_F(CheckList, EditsCheckOnceTheyPause) {
+    cmcManualClock clock;
+    cmcTimerHostScope host{clock};
+    WarningCheckList checks(
+        ovl.texts, ovl.parser, checker, [] { return kKindLmr; }, nullptr);
+    checks.attachTree(&tree());
+    checker.calls.clear();
+    checker.answers[bank(2)] = kCheckError;
+
+    checks.runSoon();
+    clock.advance(200);
+    checks.runSoon();  // another edit: the wait starts again
+    clock.advance(200);
+    EXPECT_TRUE(checker.calls.empty());
+    clock.advance(50);
+    EXPECT_EQ(checker.calls.size(), 3u + kBanks);
+    EXPECT_EQ(marks(tree()), (Strings{"Memory=E", "B2=E"}));
+    clock.advance(1000);
+    EXPECT_EQ(checker.calls.size(), 3u + kBanks) << "one run per pause";
+    checks.attachTree(nullptr);
+}
+
 }  // namespace
 }  // namespace qx
