@@ -87,11 +87,13 @@ void markTree(ModelTree& tree, const CheckFindings& findings) {
     // otherwise outlive the fault it showed.
     for (auto& root : tree.roots())
         clearMarks(root);
+    // An entry without a descriptor names no sheet; it must not mark every
+    // node that opens none.
     Names errors, warnings;
     for (const auto& e : findings.errors)
-        errors.insert(lower(e));
+        if (!e.empty()) errors.insert(lower(e));
     for (const auto& w : findings.warnings)
-        warnings.insert(lower(w));
+        if (!w.empty()) warnings.insert(lower(w));
     auto& roots = tree.roots();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         markNamed(*it, warnings, TreeMark::Warning);

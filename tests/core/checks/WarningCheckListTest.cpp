@@ -42,6 +42,8 @@ test::MemoryOverlay overlay(const Strings& checkList) {
         "  +Id groups{(%Flex0:GI_Sheet_Msk_IdGroup)}",
         "+Extra{(%Flex0:GI_Sheet_Extra)}",
         " +Extra child{(%Flex0:GI_Sheet_ExtraChild)}",
+        "+Folder",
+        " +Leaf",
         "#",
         "#GI_Tree_Branch_Mch_BankOperation",
         "Bank selection{(%Flex0:GI_Sheet_BankOp)}",
@@ -190,6 +192,8 @@ TEST_F(CheckList, EveryRunClearsTheMarksOfEveryTopLevelNode) {
     EXPECT_EQ(marks(tree()), (Strings{"Radio=W", "Extra=E", "Extra child=E"}));
     markTree(tree(), {});
     EXPECT_TRUE(marks(tree()).empty());
+    markTree(tree(), {{""}, {""}});
+    EXPECT_TRUE(marks(tree()).empty()) << "an entry without a sheet names no node";
 }
 
 TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
