@@ -28,7 +28,8 @@ struct CheckFindings {
 CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
                               int kind);
 
-// The sheet descriptor of bank `bank`'s channel sheet as the bank check names it.
+// The check entry of the channels of bank `bank`: a cell of the channel check
+// whose argument is the descriptor of that bank's channel sheet.
 std::string bankCheckEntry(int kind, int bank);
 
 // Clears every mark, then marks the nodes named by the findings (letter case
