@@ -119,6 +119,7 @@ bool CloneCommands::cloneRead(Done done) {
                 ranges, [this](CloneResult& r) { readHandler(r); },
                 [this, done](CloneResult& r) {
                     if (r.error == kCloneOk) {
+                        received_.copyFrom(r.image);
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
                         images_.markSaved();

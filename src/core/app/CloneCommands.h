@@ -35,6 +35,11 @@ public:
     // Identity byte i (counted from 0), 0 when the radio sent fewer.
     int identityByte(int i) const;
 
+    // The memory of the last good clone read exactly as the radio sent it,
+    // before anything was prepared for editing: what a backup keeps. Bytes
+    // beyond the radio's used memory are not sent and read as 0.
+    const cmcEeprom& receivedImage() const { return received_; }
+
     // Hooks of subsystems that come later: the unsaved-changes question
     // (false = cancel), the warning check list (number of errors), the tree
     // rebuild after a read, and maker mode.
@@ -60,6 +65,7 @@ private:
     cmcScreen& screen_;
     std::vector<std::uint8_t> identityBlock_;
     std::vector<std::uint8_t> identity_;
+    cmcEeprom received_;
 };
 
 // The end of the radio's used memory as its identity tells it, with the low
