@@ -36,8 +36,9 @@ public:
     int identityByte(int i) const;
 
     // The memory of the last good clone read exactly as the radio sent it,
-    // before anything was prepared for editing: what a backup keeps. Bytes
-    // beyond the radio's used memory are not sent and read as 0.
+    // before anything was prepared for editing: what a backup keeps. The
+    // radio does not send its memory beyond the used end; there it reads as
+    // erased memory (0xFF), as in every file the program saves.
     const cmcEeprom& receivedImage() const { return received_; }
 
     // Hooks of subsystems that come later: the unsaved-changes question
