@@ -7,8 +7,8 @@
 
 namespace qx::sim {
 
-int loadRadioMemory(const std::string& path, cmcEeprom& memory) {
-    return openCloneFile(path, memory, false);
+int loadRadioMemory(const std::string& path, cmcEeprom& memory, int* systemError) {
+    return openCloneFile(path, memory, false, nullptr, systemError);
 }
 
 std::string factoryFilePath(int kind) {

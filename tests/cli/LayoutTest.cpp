@@ -89,18 +89,20 @@ TEST_F(QxrLayoutOverlay, Failures) {
     struct {
         std::vector<std::string> args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"layout"}, 64, "usage: qxr layout"},
         {{"layout", "K", "--model", "Nope"}, 64, "usage: qxr layout"},
         {{"layout", "K", "--overlay"}, 64, "usage: qxr layout"},
-        {{"layout", "K", "--overlay", dir.file("missing.ovl")}, 1, "cannot read the overlay"},
+        {{"layout", "K", "--overlay", dir.file("missing.ovl")},
+         66,
+         "cannot read the overlay file " + dir.file("missing.ovl") + ": No such file"},
         {{"layout", "Nothing", "--overlay", overlay},
-         1,
+         65,
          "no section Nothing_Cells or Nothing_Body"},
-        {{"layout", "Bad", "--overlay", overlay}, 3, "Illegal Cell assign"},
+        {{"layout", "Bad", "--overlay", overlay}, 70, "Illegal Cell assign"},
         {{"layout", "L", "--item", "CL_Nope", "--overlay", overlay},
-         3,
+         70,
          "Cannot use the specified cell.\n'CL_Nope'"},
     };
     for (const auto& c : cases) {
