@@ -8,6 +8,7 @@
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "cli/Commands.h"
+#include "cli/Text.h"
 #include "image/Layout.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
@@ -27,11 +28,10 @@ std::string quoted(const std::string& s) {
     for (char c : s) {
         if (c == '\n') {
             q += "\\n";
-        } else if (c == '"' || c == '\\') {
-            q += '\\';
-            q += c;
+        } else if (c == '"') {
+            q += "\\\"";
         } else {
-            q += c;
+            q += escapedText(std::string_view(&c, 1));
         }
     }
     return q + "\"";

@@ -36,7 +36,7 @@ protected:
                         ":(LoopTo)\n"
                         "#\n"
                         "#L_Cells\n"
-                        "{(%Flex0[1])}On|{(%Flex0[0]:Off caption)}\n"
+                        "{(%Flex0[1])}On|{(%Flex0[0]:Off\x1b caption)}\n"
                         "#\n"
                         "#Bad_Style\n\n#Bad_BasicCell\n\n#Bad_Cells\n#\n"
                         "#End_Of_Ovl\n");
@@ -82,7 +82,7 @@ TEST_F(QxrLayoutOverlay, ChoicesOfAnItem) {
     EXPECT_EQ(r.out,
               "list L for Flex0: 1 rows, 2 columns, 2 choices\n"
               "  value 1  row 0  col 0  \"On\"\n"
-              "  value 0  row 0  col 1  \"Off caption\"\n");
+              "  value 0  row 0  col 1  \"Off\\x1B caption\"\n");  // escaped for the terminal
 }
 
 TEST_F(QxrLayoutOverlay, Failures) {
