@@ -36,7 +36,7 @@ const std::vector<Command>& commands() {
         {.name = "new",
          .synopsis = "--model NAME -o FILE",
          .summary = "Start a new image from the factory data of a model variant and save it.",
-         .options = {{"model", 'm', "NAME", "the model variant (see below)", true},
+         .options = {{"model", 'm', "NAME", "the model variant, one of those below", true},
                      {"output", 'o', "FILE", "the clone data file to save", true}},
          .run = runNew,
          .moreHelp = printModelNames},
