@@ -148,7 +148,7 @@ TEST_F(QxrRadio, FailuresBesideTheProtocolHaveTheirOwnStatus) {
         {{"read", "-o", dir.path()}, 73, ": Is a directory; the radio was not read"},
         {{"read", "-o", kept}, root ? 0 : 73, root ? "" : ": Permission denied"},
         {{"write", "--yes", dir.file("missing.dat")}, 66, "No such file or directory"},
-        {{"write", "--yes", empty}, 65, ""},  // no channel in use: nothing to write
+        {{"write", "--yes", empty}, 65, "no memory channel in use"},
     };
     for (const Case& c : cases) {
         if (c.status == 0) continue;
