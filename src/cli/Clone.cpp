@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -56,6 +57,19 @@ std::string identityText(const CloneCommands& c, int from, int count) {
     return escapedText(s);
 }
 
+// The folder of FILE went away or filled up during the read: the read is not
+// thrown away but saved in the temporary folder. Returns where, or nothing.
+std::string keepElsewhere(cmcEeprom& backup) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxr-read-XXXXXX.dat";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (saveCloneFile(path, backup) == kFileOk) return path;
+    ::unlink(path.c_str());
+    return {};
+}
+
 }  // namespace
 
 int runIdentify(Context& ctx) {
@@ -100,6 +114,9 @@ int runRead(Context& ctx) {
     if (saveCloneFile(output, backup, &systemError) != kFileOk) {
         std::fprintf(stderr, "qxr read: the radio was read, but %s could not be written: %s\n",
                      output.c_str(), std::strerror(systemError ? systemError : EIO));
+        const std::string kept = keepElsewhere(backup);
+        if (!kept.empty())
+            std::fprintf(stderr, "qxr read: the memory read is kept in %s\n", kept.c_str());
         return kExitCannotCreate;
     }
     std::printf("%s: %s radio read\n", output.c_str(), kindShortName(radio.opened.models.kind()));

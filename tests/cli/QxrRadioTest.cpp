@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -165,6 +166,36 @@ TEST_F(QxrRadio, FailuresBesideTheProtocolHaveTheirOwnStatus) {
     EXPECT_EQ(activity.writesStarted, 0);
     EXPECT_EQ(test::readFile(kept), "yesterday's backup\n");
     EXPECT_FALSE(std::ifstream(dir.file("no/such/folder.dat")).good());
+}
+
+// The folder of FILE goes away during the read: the read is kept elsewhere,
+// not lost.
+TEST_F(QxrRadio, AReadThatCannotBeSavedIsKeptElsewhere) {
+    const std::string folder = dir.file("usb-stick"), spare = dir.file("tmp");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(spare.c_str(), 0700), 0);
+    std::thread pullStick([&] {
+        for (int i = 0; i < 3000 && radio.activity().readsStarted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::rmdir(folder.c_str());
+    });
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string restore = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", spare.c_str(), 1);
+    auto r = qxr({"read", "--port", port, "-o", folder + "/radio.dat"});
+    oldTmp ? ::setenv("TMPDIR", restore.c_str(), 1) : ::unsetenv("TMPDIR");
+    pullStick.join();
+
+    EXPECT_EQ(r.status, 73) << r.err;
+    EXPECT_TRUE(has(r.err, "could not be written: No such file or directory")) << r.err;
+    const std::string note = "the memory read is kept in ";
+    const std::size_t at = r.err.find(note + spare + "/qxr-read-");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string kept =
+        r.err.substr(at + note.size(), r.err.find('\n', at) - at - note.size());
+    const cmcEeprom memory = radio.memory();
+    const int sent = radio.withProtocol([](const sim::RadioProtocol& p) { return p.usedEnd(); });
+    EXPECT_EQ(0, std::memcmp(fileBytes(kept).bytes(), memory.bytes(), std::size_t(sent))) << kept;
 }
 
 TEST_F(QxrRadio, FailuresEndWithTheirCodeAndSayWhy) {
