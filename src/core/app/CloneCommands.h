@@ -38,7 +38,7 @@ public:
     // The memory of the last good clone read exactly as the radio sent it,
     // before anything was prepared for editing: what a backup keeps. The
     // radio does not send its memory beyond the used end; there it reads as
-    // erased memory (0xFF), as in every file the program saves.
+    // erased memory (0xFF), as the factory data hold it.
     const cmcEeprom& receivedImage() const { return received_; }
 
     // Hooks of subsystems that come later: the unsaved-changes question
