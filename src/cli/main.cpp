@@ -152,10 +152,11 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "\nexit status:\n"
                  "  0       success\n"
-                 "  1-10    verify, new, info, dump: the file result code\n"
+                 "  1-10    verify, new, info, dump, virtual-radio --file: the file result code\n"
                  "  2-17    identify, read, write: the clone error code\n"
                  "  64      a wrong command line\n"
-                 "  65      nothing fit to write: the file failed a check, or no channel in use\n"
+                 "  65      nothing fit to write: the file failed a check, or no channel in use;\n"
+                 "          no such section in the overlay (layout)\n"
                  "  66      an input file could not be opened or read\n"
                  "  70      a fault of the program, for example a broken overlay file\n"
                  "  71      no pseudo-terminal for the virtual radio\n"
