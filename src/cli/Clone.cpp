@@ -1,55 +1,27 @@
 // The commands that talk to a radio: identify, read and write.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/FileCommands.h"
-#include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "cli/Text.h"
 #include "comm/EventLoop.h"
 #include "comm/PortName.h"
+#include "image/CloneFile.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx::cli {
 namespace {
-
-constexpr int kUserSaidNo = 1;
-
-struct CloneArgs {
-    std::string port;
-    std::string output;
-    std::string file;
-    bool lowSpeed = false;
-    bool yes = false;
-};
-
-// Parses the options the radio commands share; false on anything else.
-bool parseArgs(const std::vector<std::string>& args, CloneArgs& out, bool wantOutput,
-               bool wantFile) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--port" || a == "-p") && i + 1 < args.size())
-            out.port = portPathFromArgument(args[++i]);
-        else if (a == "-o" && wantOutput && i + 1 < args.size())
-            out.output = args[++i];
-        else if (a == "--low-speed")
-            out.lowSpeed = true;
-        else if (a == "--yes" && wantFile)
-            out.yes = true;
-        else if (wantFile && out.file.empty() && !a.empty() && a[0] != '-')
-            out.file = a;
-        else
-            return false;
-    }
-    return !out.port.empty() && (!wantOutput || !out.output.empty()) &&
-           (!wantFile || !out.file.empty());
-}
 
 // Runs the loop until the command's completion reports its code.
 int runToCompletion(Context& ctx, const std::function<bool(CloneCommands::Done)>& start,
@@ -63,14 +35,16 @@ int runToCompletion(Context& ctx, const std::function<bool(CloneCommands::Done)>
 // The pieces every radio command needs, wired as the desktop program wires
 // them.
 struct Radio {
-    explicit Radio(Context& ctx, const CloneArgs& args)
-        : opened(ctx),
+    explicit Radio(Context& ctx)
+        : port(portPathFromArgument(ctx.args.value("port"))),
+          opened(ctx),
           clone(ctx.texts, ctx.screen),
           commands(opened.images, opened.models, clone, ctx.texts, ctx.screen) {
-        clone.setPort(args.port);
-        clone.setHighSpeed(!args.lowSpeed);
+        clone.setPort(port);
+        clone.setHighSpeed(!ctx.args.has("low-speed"));
         clone.setImageSize(place::kImageSize);
     }
+    std::string port;
     OpenedImage opened;
     indCloneMan clone;
     CloneCommands commands;
@@ -78,29 +52,35 @@ struct Radio {
 
 std::string identityText(const CloneCommands& c, int from, int count) {
     std::string s;
-    for (int i = from; i < from + count; ++i) {
-        const int ch = c.identityByte(i);
-        s.push_back(ch >= 32 && ch < 127 ? char(ch) : '?');
-    }
-    return s;
+    for (int i = from; i < from + count; ++i)
+        s.push_back(char(c.identityByte(i)));
+    return escapedText(s);
+}
+
+// The folder of FILE went away or filled up during the read: the read is not
+// thrown away but saved in the temporary folder. Returns where, or nothing.
+std::string keepElsewhere(cmcEeprom& backup) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxr-read-XXXXXX.dat";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (saveCloneFile(path, backup) == kFileOk) return path;
+    ::unlink(path.c_str());
+    return {};
 }
 
 }  // namespace
 
 int runIdentify(Context& ctx) {
-    CloneArgs args;
-    if (!parseArgs(ctx.args, args, false, false)) {
-        std::fprintf(stderr, "usage: qxr identify --port PORT [--low-speed]\n");
-        return kUsageError;
-    }
-    Radio radio(ctx, args);
+    Radio radio(ctx);
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneInformation(done); },
         kCloneErrPort);
     if (code != kCloneOk) return code;
     const CloneCommands& c = radio.commands;
     const auto& block = c.identityBlock();
-    std::printf("port              %s\n", args.port.c_str());
+    std::printf("port              %s\n", radio.port.c_str());
     std::printf("model code        %02X%02X\n", block[0], block[1]);
     std::printf("data revision     %d\n", c.identityByte(35));
     std::printf("kind              %s\n", (c.identityByte(51) & 0x04) ? "hand-held" : "mobile");
@@ -110,48 +90,62 @@ int runIdentify(Context& ctx) {
 }
 
 int runRead(Context& ctx) {
-    CloneArgs args;
-    if (!parseArgs(ctx.args, args, true, false)) {
-        std::fprintf(stderr, "usage: qxr read --port PORT -o FILE [--low-speed]\n");
-        return kUsageError;
+    const std::string output = ctx.args.value("output");
+    // A read takes the better part of a minute: a file it could not be saved
+    // in stops it before the radio is asked, and leaves nothing behind.
+    cmcFileImage probe;
+    if (probe.probeWrite(output) != kFileOk) {
+        std::fprintf(stderr, "qxr read: cannot write %s: %s; the radio was not read\n",
+                     output.c_str(),
+                     std::strerror(probe.systemError() ? probe.systemError() : EIO));
+        return kExitCannotCreate;
     }
-    Radio radio(ctx, args);
+    Radio radio(ctx);
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneRead(done); },
         kCloneErrPort);
     if (code != kCloneOk) return code;
-    ImageSet& images = radio.opened.images;
-    const int saved =
-        saveMainImage(args.output, images.main(), images.initial(), radio.opened.models.kind());
-    if (saved != kFileOk) {
-        std::fprintf(stderr, "%s:\n", args.output.c_str());
-        showFileResult(ctx.screen, ctx.texts, saved);
-        return saved;
+    // A read is a backup: the memory as the radio sent it, not as prepared for
+    // editing. The file stores the memory only; the working area unpacked
+    // from it gives the comment line.
+    cmcEeprom backup = radio.opened.images.main();
+    backup.writeBlock(0, radio.commands.receivedImage().bytes(), place::kEepromSize);
+    int systemError = 0;
+    if (saveCloneFile(output, backup, &systemError) != kFileOk) {
+        std::fprintf(stderr, "qxr read: the radio was read, but %s could not be written: %s\n",
+                     output.c_str(), std::strerror(systemError ? systemError : EIO));
+        const std::string kept = keepElsewhere(backup);
+        if (!kept.empty())
+            std::fprintf(stderr, "qxr read: the memory read is kept in %s\n", kept.c_str());
+        return kExitCannotCreate;
     }
-    std::printf("%s: %s radio read\n", args.output.c_str(),
-                kindShortName(radio.opened.models.kind()));
+    std::printf("%s: %s radio read\n", output.c_str(), kindShortName(radio.opened.models.kind()));
     return kCloneOk;
 }
 
 int runWrite(Context& ctx) {
-    CloneArgs args;
-    if (!parseArgs(ctx.args, args, false, true)) {
-        std::fprintf(stderr, "usage: qxr write --port PORT [--yes] [--low-speed] FILE\n");
-        return kUsageError;
-    }
-    if (!args.yes && !::isatty(STDIN_FILENO)) {
+    const std::string& file = ctx.args.operands[0];
+    const bool yes = ctx.args.has("yes");
+    ctx.screen.assumeYes = yes;
+    Radio radio(ctx);
+    if (int code = radio.opened.open(file))
+        return code == kFileErrOpen ? kExitNoInput : kExitRefused;
+    if (!yes && !::isatty(STDIN_FILENO)) {
         std::fprintf(stderr,
-                     "qxr: writing a radio overwrites its memory; confirm with --yes when "
+                     "qxr write: writing a radio overwrites its memory; confirm with --yes when "
                      "there is no terminal to ask on\n");
-        return kUserSaidNo;
+        return kExitNotConfirmed;
     }
-    ctx.screen.assumeYes = args.yes;
-    Radio radio(ctx, args);
-    if (int code = radio.opened.open(args.file)) return code;
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneWrite(done); },
-        kUserSaidNo);
-    if (code < 0) return kUserSaidNo;
+        kExitRefused);
+    if (code < 0) {
+        std::fprintf(stderr, "qxr write: not confirmed; the radio was not written\n");
+        return kExitNotConfirmed;
+    }
+    if (code == kCloneOk)
+        std::printf("%s: written into the %s radio\n", file.c_str(),
+                    kindShortName(radio.opened.models.kind()));
     return code;
 }
 

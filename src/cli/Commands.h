@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,26 +13,85 @@ class cmcEventLoop;
 
 namespace qx::cli {
 
-// What every command gets: its own arguments (without the command name), the
-// main text table, the screen and the loop that drives timer tasks.
+// Exit statuses besides 0. The file commands end with the file result code
+// (1-10), the radio commands with the clone error code (2-17); everything
+// else has a status of its own in the range of sysexits.h, so that a script
+// never has to guess which of two failures a number means.
+enum ExitStatus : int {
+    kExitUsage = 64,         // the command line makes no sense
+    kExitRefused = 65,       // the data are not fit for the job: nothing to write, a check failed
+    kExitNoInput = 66,       // an input file could not be opened or read
+    kExitInternal = 70,      // a fault of the program (a broken overlay file, ...)
+    kExitSystem = 71,        // the system refused: no pseudo-terminal to be had
+    kExitCannotCreate = 73,  // an output could not be written
+    kExitNotConfirmed = 77,  // the user said no, or there was no one to ask
+};
+
+// One row of a command's option table. Every option has a long form; a short
+// form only where the usage text shows it.
+struct Option {
+    const char* name;   // the long form without its dashes: "port" for --port
+    char letter;        // the short form, 0 for none: 'o' for -o
+    const char* value;  // what its value is called (PORT); nullptr for a switch
+    const char* help;
+    bool required = false;
+};
+
+// The options and operands a command line gave, after the table's checks.
+struct Args {
+    bool has(const std::string& name) const;
+    // The value of an option; empty when it was not given.
+    std::string value(const std::string& name) const;
+
+    std::vector<std::pair<std::string, std::string>> options;  // long name, value
+    std::vector<std::string> operands;
+};
+
+struct Context;
+
+struct Command {
+    const char* name;
+    const char* synopsis;  // arguments, as in the usage text
+    const char* summary;   // what it does, in a sentence or two
+    std::vector<Option> options = {};
+    const char* operand = nullptr;  // what an operand is called (FILE, KEY)
+    int minOperands = 0, maxOperands = 0;
+    int (*run)(Context& ctx) = nullptr;
+    // Lists the names its values may take (models, faults), after the options.
+    void (*moreHelp)(std::FILE* out) = nullptr;
+};
+
+const std::vector<Command>& commands();
+
+enum ParseResult { kParsed, kHelpAsked, kBadCommandLine };
+
+// Reads a command line against the command's table: --name value,
+// --name=value, -x value, -xvalue, switches, operands, "--" before operands
+// that start with a dash. --help (-h) anywhere before "--" asks for help. On
+// kBadCommandLine `error` says which argument is at fault.
+ParseResult parseArgs(const Command& command, const std::vector<std::string>& words, Args& args,
+                      std::string& error);
+
+// `qxr CMD --help`: the usage line, the summary, the options.
+void printCommandHelp(std::FILE* out, const Command& command);
+
+// What every command gets: its parsed arguments, the main text table, the
+// screen and the loop that drives timer tasks.
 struct Context {
-    std::vector<std::string> args;
+    const Command& command;
+    Args args;
     cmcGTex& texts;
     ConsoleScreen& screen;
     cmcEventLoop& loop;
 };
 
-// Exit status for a command line that does not make sense.
-inline constexpr int kUsageError = 64;
+// Reports a command line that makes no sense with the command's usage line;
+// returns kExitUsage.
+int usageError(const Command& command, const std::string& error);
 
-struct Command {
-    const char* name;
-    const char* synopsis;  // arguments, as in the usage text
-    const char* summary;   // one line
-    int (*run)(Context& ctx);
-};
-
-const std::vector<Command>& commands();
+void printModelNames(std::FILE* out);
+// A model name that names no variant: a usage error that lists the names.
+int unknownModel(const Context& ctx, const std::string& name);
 
 int runVerify(Context& ctx);
 int runNew(Context& ctx);
@@ -42,5 +102,6 @@ int runRead(Context& ctx);
 int runWrite(Context& ctx);
 int runVirtualRadio(Context& ctx);
 int runLayout(Context& ctx);
+void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

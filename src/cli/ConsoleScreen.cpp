@@ -12,13 +12,15 @@ MsgAnswer ConsoleScreen::messageBox(const std::string& caption, const std::strin
                                     MsgIcon icon, MsgButtons buttons) {
     (void)caption;
     (void)icon;
+    const bool question = buttons != MsgButtons::Ok;
+    const bool yesNo = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
+    // A question is printed only when it is really asked: answered beforehand
+    // or with no one to answer it, the caller reports the outcome.
+    if (question && assumeYes) return yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    if (question && !::isatty(STDIN_FILENO)) return yesNo ? MsgAnswer::No : MsgAnswer::Cancel;
     if (barShown_) endProgress();
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
-
-    const bool yesNo = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
-    if (assumeYes) return yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-    if (!::isatty(STDIN_FILENO)) return yesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    if (!question) return MsgAnswer::Ok;
     std::fprintf(stderr, yesNo ? "[y/n] " : "[ok/cancel] ");
     std::string reply;
     if (!std::getline(std::cin, reply)) return yesNo ? MsgAnswer::No : MsgAnswer::Cancel;

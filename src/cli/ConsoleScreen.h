@@ -7,8 +7,8 @@
 namespace qx::cli {
 
 // Message boxes on a terminal: texts go to standard error; a question is asked
-// on the terminal when there is one, and answered "no" (cancel) when there is
-// none, so scripts never hang. Progress is a bar on a terminal.
+// on the terminal when there is one, and answered "no" (cancel) without a word
+// when there is none, so scripts never hang. Progress is a bar on a terminal.
 class ConsoleScreen : public cmcScreen {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,

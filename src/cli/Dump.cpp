@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "cli/Text.h"
 #include "formats/CtcssList.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
@@ -35,12 +36,8 @@ std::string toneText(const CtcssList& ctcss, const ToneSetting& t) {
 }  // namespace
 
 int runDump(Context& ctx) {
-    if (ctx.args.size() != 1) {
-        std::fprintf(stderr, "usage: qxr dump FILE\n");
-        return kUsageError;
-    }
     OpenedImage opened(ctx);
-    if (int code = opened.open(ctx.args[0])) return code;
+    if (int code = opened.open(ctx.args.operands[0])) return code;
     std::uint8_t* bytes = opened.images.main().bytes();
     const int family = familyOfKind(opened.models.kind());
 
@@ -52,8 +49,7 @@ int runDump(Context& ctx) {
         const int first = firstSlot(bytes, g);
         for (int i = 0; i < bankCount(bytes, g) && first + i < kChannelSlots; ++i) {
             ch.load(family, first + i);
-            std::string name = ch.text(FieldId::Mch_Text);
-            name = name.substr(0, name.find_last_not_of(' ') + 1);
+            const std::string name = escapedTrimmed(ch.text(FieldId::Mch_Text));
             std::printf("%-4d %-3d %-12s %-11s %-11s %-10s %-10s %-5lld %s\n", g, i + 1,
                         name.c_str(), mhz(ch.value(FieldId::Mch_FreqR)).c_str(),
                         mhz(ch.value(FieldId::Mch_FreqT)).c_str(),

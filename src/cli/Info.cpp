@@ -4,6 +4,7 @@
 #include "app/FileCommands.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "cli/Text.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -27,26 +28,27 @@ const char* familyText(int family) {
     }
 }
 
+// The bytes as stored, not as the file's comment line blanks them: info shows
+// what is there.
 std::string commentText(const cmcEeprom& image, std::int32_t address) {
-    std::string s = cloneCommentField(image, address);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
+    std::string s;
+    for (std::int32_t i = 0; i < place::kCloneCommentLength; ++i)
+        s.push_back(char(image.GetByte(address + i)));
+    return escapedTrimmed(s);
 }
 
 }  // namespace
 
 int runInfo(Context& ctx) {
-    if (ctx.args.size() != 1) {
-        std::fprintf(stderr, "usage: qxr info FILE\n");
-        return kUsageError;
-    }
+    const std::string& path = ctx.args.operands[0];
     OpenedImage opened(ctx);
-    if (int code = opened.open(ctx.args[0])) return code;
+    if (int code = opened.open(path)) return code;
     cmcEeprom& image = opened.images.main();
     std::uint8_t* bytes = image.bytes();
     const int kind = opened.models.kind();
     const int family = familyOfKind(kind);
 
-    std::printf("file              %s\n", ctx.args[0].c_str());
+    std::printf("file              %s\n", path.c_str());
     std::printf("variant           %s (%s, %s)\n", kindShortName(kind), familyText(family),
                 isHandHeldKind(kind) ? "hand-held" : "mobile");
     std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));

@@ -1,11 +1,14 @@
 // qxr layout: the built form of an overlay layout, for checking a section
 // without the desktop program.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "cli/Commands.h"
+#include "cli/Text.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
@@ -20,23 +23,15 @@
 namespace qx::cli {
 namespace {
 
-const char* const kUsage =
-    "usage: qxr layout KEY [--model NAME] [--overlay FILE] [--item NAME]\n"
-    "  KEY      a layout key (GI_Sheet_...), or a sheet descriptor [kind]key,rest\n"
-    "  --model  the model variant the directives test (default Lmr)\n"
-    "  --overlay  read this main overlay file instead of the shipped one\n"
-    "  --item   show the choices of this item in the selection list KEY\n";
-
 std::string quoted(const std::string& s) {
     std::string q = "\"";
     for (char c : s) {
         if (c == '\n') {
             q += "\\n";
-        } else if (c == '"' || c == '\\') {
-            q += '\\';
-            q += c;
+        } else if (c == '"') {
+            q += "\\\"";
         } else {
-            q += c;
+            q += escapedText(std::string_view(&c, 1));
         }
     }
     return q + "\"";
@@ -151,36 +146,20 @@ void printNodes(const std::vector<cmcOutlineNode>& nodes, int level) {
 }  // namespace
 
 int runLayout(Context& ctx) {
-    std::string key, model = "Lmr", overlay, itemName;
-    bool ok = true;
-    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
-        const std::string& a = ctx.args[i];
-        const bool hasValue = i + 1 < ctx.args.size();
-        if (a == "--model" && hasValue) {
-            model = ctx.args[++i];
-        } else if (a == "--overlay" && hasValue) {
-            overlay = ctx.args[++i];
-        } else if (a == "--item" && hasValue) {
-            itemName = ctx.args[++i];
-        } else if (key.empty() && !a.empty() && a[0] != '-') {
-            key = a;
-        } else {
-            ok = false;
-        }
-    }
+    const std::string& key = ctx.args.operands[0];
+    const std::string model = ctx.args.has("model") ? ctx.args.value("model") : "Lmr";
+    const std::string overlay = ctx.args.value("overlay"), itemName = ctx.args.value("item");
     const int kind = kindFromShortName(model);
-    if (!ok || key.empty() || kind < 0) {
-        std::fputs(kUsage, stderr);
-        return kUsageError;
-    }
+    if (kind < 0) return unknownModel(ctx, model);
 
     cmcGTex ownTexts;
     cmcGTex* texts = &ctx.texts;
     if (!overlay.empty()) {
         std::FILE* f = std::fopen(overlay.c_str(), "rb");
         if (!f) {
-            std::fprintf(stderr, "qxr layout: cannot read the overlay file %s\n", overlay.c_str());
-            return 1;
+            std::fprintf(stderr, "qxr layout: cannot read the overlay file %s: %s\n",
+                         overlay.c_str(), std::strerror(errno));
+            return kExitNoInput;
         }
         std::fclose(f);
         ownTexts.setFileSource(overlay);
@@ -228,7 +207,7 @@ int runLayout(Context& ctx) {
     }
     std::fprintf(stderr, "qxr layout: the overlay has no section %s_Cells or %s_Body\n",
                  descriptor.key.c_str(), descriptor.key.c_str());
-    return 1;
+    return kExitRefused;
 }
 
 }  // namespace qx::cli

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
+#include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "overlay/GTex.h"
@@ -15,10 +16,10 @@ OpenedImage::OpenedImage(Context& context)
 
 int OpenedImage::open(const std::string& path) {
     cmcEeprom scratch;
-    int code = openCloneFile(path, scratch, newerDataLockedOut(ctx.texts));
+    int systemError = 0;
+    int code = openCloneFile(path, scratch, newerDataLockedOut(ctx.texts), nullptr, &systemError);
     if (code != kFileOk) {
-        std::fprintf(stderr, "%s:\n", path.c_str());
-        showFileResult(ctx.screen, ctx.texts, code);
+        reportFileResult(ctx, path, code, systemError);
         return code;
     }
     images.main().copyFrom(scratch);

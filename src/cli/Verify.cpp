@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
-#include "app/FileMessages.h"
 #include "app/ModelCheck.h"
 #include "cli/Commands.h"
+#include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
@@ -15,27 +15,21 @@ namespace {
 
 std::string makerText(const cmcEeprom& image) {
     std::string s;
-    for (int i = 0; i < place::kMakerTextLength; ++i) {
-        std::uint8_t c = image.GetByte(place::kMakerText + i);
-        s.push_back(c >= 32 && c <= 126 ? char(c) : '.');
-    }
-    return s;
+    for (int i = 0; i < place::kMakerTextLength; ++i)
+        s.push_back(char(image.GetByte(place::kMakerText + i)));
+    return escapedText(s);
 }
 
 }  // namespace
 
 int runVerify(Context& ctx) {
-    if (ctx.args.size() != 1) {
-        std::fprintf(stderr, "usage: qxr verify FILE\n");
-        return kUsageError;
-    }
-    const std::string& path = ctx.args[0];
+    const std::string& path = ctx.args.operands[0];
     cmcEeprom image;
     OpenedFile info;
-    int code = openCloneFile(path, image, newerDataLockedOut(ctx.texts), &info);
+    int systemError = 0;
+    int code = openCloneFile(path, image, newerDataLockedOut(ctx.texts), &info, &systemError);
     if (code != kFileOk) {
-        std::fprintf(stderr, "%s:\n", path.c_str());
-        showFileResult(ctx.screen, ctx.texts, code);
+        reportFileResult(ctx, path, code, systemError);
         return code;
     }
 

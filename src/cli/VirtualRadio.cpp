@@ -11,6 +11,7 @@
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "cli/Commands.h"
+#include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
@@ -19,29 +20,12 @@
 namespace qx::cli {
 namespace {
 
-// No pseudo-terminal to be had, or the link cannot be made.
-constexpr int kSystemError = 71;
-
 struct Options {
     std::string model, file, link, save;
     int pace = 0;
     sim::Fault fault = sim::Fault::None;
     std::int32_t faultAddress = sim::kFaultHalfWay;
 };
-
-int usage() {
-    std::fprintf(stderr,
-                 "usage: qxr virtual-radio [--model NAME | --file FILE] [--link PATH]\n"
-                 "                         [--pace BAUD] [--fault NAME[@ADDRESS]] [--save FILE]\n"
-                 "models:");
-    for (int k = 0; k < kModelKindCount; ++k)
-        std::fprintf(stderr, " %s", kindShortName(k));
-    std::fprintf(stderr, "\nfaults:");
-    for (sim::Fault f : sim::allFaults())
-        std::fprintf(stderr, " %.*s", int(sim::faultName(f).size()), sim::faultName(f).data());
-    std::fprintf(stderr, "\n(ADDRESS in hexadecimal; without it a fault strikes half-way)\n");
-    return kUsageError;
-}
 
 bool parseNumber(const std::string& text, int base, long& value) {
     if (text.empty()) return false;
@@ -63,28 +47,22 @@ bool parseFault(const std::string& text, Options& o) {
     return true;
 }
 
-bool parseOptions(const std::vector<std::string>& args, Options& o) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) return false;
-        const std::string& v = args[++i];
+// The values the table cannot check; a usage error names the one at fault.
+std::string checkOptions(const Args& args, Options& o) {
+    o.model = args.value("model");
+    o.file = args.value("file");
+    o.link = args.value("link");
+    o.save = args.value("save");
+    if (!o.model.empty() && !o.file.empty()) return "--model and --file exclude each other";
+    if (args.has("pace")) {
         long n = 0;
-        if (a == "--model" || a == "-m")
-            o.model = v;
-        else if (a == "--file")
-            o.file = v;
-        else if (a == "--link")
-            o.link = v;
-        else if (a == "--save")
-            o.save = v;
-        else if (a == "--pace" && parseNumber(v, 10, n) && n > 0 && n <= 10'000'000)
-            o.pace = int(n);
-        else if (a == "--fault" && parseFault(v, o))
-            continue;
-        else
-            return false;
+        if (!parseNumber(args.value("pace"), 10, n) || n <= 0 || n > 10'000'000)
+            return "--pace needs a speed in baud, 1 to 10000000, not '" + args.value("pace") + "'";
+        o.pace = int(n);
     }
-    return o.model.empty() || o.file.empty();
+    if (args.has("fault") && !parseFault(args.value("fault"), o))
+        return "unknown fault '" + args.value("fault") + "' (see qxr virtual-radio --help)";
+    return {};
 }
 
 // A stale link of an earlier run is replaced; anything else at the path stays.
@@ -92,13 +70,15 @@ bool makeLink(const std::string& link, const std::string& target) {
     struct stat st {};
     if (::lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "qxr: %s exists and is not a link; not replaced\n", link.c_str());
+            std::fprintf(stderr, "qxr virtual-radio: %s exists and is not a link; not replaced\n",
+                         link.c_str());
             return false;
         }
         ::unlink(link.c_str());
     }
     if (::symlink(target.c_str(), link.c_str()) != 0) {
-        std::fprintf(stderr, "qxr: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "qxr virtual-radio: cannot link %s: %s\n", link.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;
@@ -119,26 +99,35 @@ void printNotes(sim::VirtualRadio& radio) {
 
 }  // namespace
 
+void printFaultNames(std::FILE* out) {
+    printModelNames(out);
+    std::string names = "faults:";
+    for (sim::Fault f : sim::allFaults())
+        names += " " + std::string(sim::faultName(f));
+    std::fprintf(out, "%s\n", wrapText(names, 2, 0).c_str());
+}
+
 int runVirtualRadio(Context& ctx) {
     Options o;
-    if (!parseOptions(ctx.args, o)) return usage();
+    if (const std::string error = checkOptions(ctx.args, o); !error.empty())
+        return usageError(ctx.command, error);
 
     cmcEeprom memory;
     std::string source;
     int code = kFileOk;
+    int systemError = 0;
     if (!o.file.empty()) {
-        code = sim::loadRadioMemory(o.file, memory);
+        code = sim::loadRadioMemory(o.file, memory, &systemError);
         source = o.file;
     } else {
         const int kind = o.model.empty() ? kKindLmr : kindFromShortName(o.model);
-        if (kind < 0) return usage();
+        if (kind < 0) return unknownModel(ctx, o.model);
         code = sim::loadFactoryMemory(kind, memory);
         source = std::string(kindShortName(kind)) + " factory image";
         if (code != kFileOk) source = sim::factoryFilePath(kind);
     }
     if (code != kFileOk) {
-        std::fprintf(stderr, "%s:\n", source.c_str());
-        showFileResult(ctx.screen, ctx.texts, code);
+        reportFileResult(ctx, source, code, systemError);
         return code;
     }
 
@@ -157,14 +146,14 @@ int runVirtualRadio(Context& ctx) {
     std::string error;
     if (!radio.start(&error)) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        std::fprintf(stderr, "qxr: no pseudo-terminal: %s\n", error.c_str());
-        return kSystemError;
+        std::fprintf(stderr, "qxr virtual-radio: no pseudo-terminal: %s\n", error.c_str());
+        return kExitSystem;
     }
     const std::string device = radio.devicePath();
     if (!o.link.empty() && !makeLink(o.link, device)) {
         radio.stop();
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        return kSystemError;
+        return kExitCannotCreate;
     }
 
     const std::vector<std::uint8_t> id =
@@ -199,9 +188,9 @@ int runVirtualRadio(Context& ctx) {
         if (nowKept != kept && !o.save.empty()) {
             kept = nowKept;
             cmcEeprom written = radio.memory();
-            if (int c = saveCloneFile(o.save, written)) {
-                std::fprintf(stderr, "%s:\n", o.save.c_str());
-                showFileResult(ctx.screen, ctx.texts, c);
+            int saveError = 0;
+            if (int c = saveCloneFile(o.save, written, &saveError)) {
+                reportFileResult(ctx, o.save, c, saveError);
             } else {
                 std::printf("saved %s\n", o.save.c_str());
                 std::fflush(stdout);

@@ -1,50 +1,130 @@
 // qxr: the command-line tool, for scripts and whole fleets.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "cli/Commands.h"
 #include "cli/ConsoleScreen.h"
+#include "cli/Text.h"
 #include "comm/EventLoop.h"
 #include "common/Fatal.h"
 #include "common/Paths.h"
+#include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 
 namespace qx::cli {
+namespace {
+
+const Option kPort = {"port", 'p', "PORT",
+                      "the serial device: a path (/dev/ttyUSB0, /dev/serial/by-id/...) or a port "
+                      "number n, which names /dev/ttyUSB(n-1)",
+                      true};
+const Option kLowSpeed = {"low-speed", 0, nullptr, "clone at 9600 baud instead of 38400"};
+
+}  // namespace
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"verify", "FILE",
-         "check a clone data file as File Open does and show what it holds; the exit "
-         "status is the file result code (0 = good)",
-         runVerify},
-        {"new", "--model NAME -o FILE",
-         "start a new image from the factory data of a model variant and save it "
-         "(NAME: Lmr, LmrLtr, LmrP25, Pmr, PmrZ, or one of these with _Mob)",
-         runNew},
-        {"info", "FILE",
-         "what a clone data file holds at a glance: variant, data revision, comments, "
-         "channels per bank, repeater groups, free memory",
-         runInfo},
-        {"dump", "FILE", "the memory channels as a table", runDump},
-        {"identify", "--port PORT [--low-speed]",
-         "read the radio's identity: model code, data revision, kind, used memory", runIdentify},
-        {"read", "--port PORT -o FILE [--low-speed]",
-         "read the radio's memory into a clone data file", runRead},
-        {"write", "--port PORT [--yes] [--low-speed] FILE",
-         "write a clone data file into the radio (asks first unless --yes)", runWrite},
-        {"virtual-radio",
-         "[--model NAME | --file FILE] [--link PATH] [--pace BAUD] [--fault NAME[@ADDR]] "
-         "[--save FILE]",
-         "a simulated radio on a pseudo-terminal: prints the device to use and serves until "
-         "interrupted",
-         runVirtualRadio},
-        {"layout", "KEY [--model NAME] [--overlay FILE] [--item NAME]",
-         "the built grid of an overlay sheet, the outline of a tree or menu, or (--item) the "
-         "choices of a selection list",
-         runLayout},
+        {.name = "verify",
+         .synopsis = "FILE",
+         .summary = "Check a clone data file as File Open does and show what it holds. The exit "
+                    "status is the file result code (0 = good).",
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runVerify},
+        {.name = "new",
+         .synopsis = "--model NAME -o FILE",
+         .summary = "Start a new image from the factory data of a model variant and save it.",
+         .options = {{"model", 'm', "NAME", "the model variant, one of those below", true},
+                     {"output", 'o', "FILE", "the clone data file to save", true}},
+         .run = runNew,
+         .moreHelp = printModelNames},
+        {.name = "info",
+         .synopsis = "FILE",
+         .summary = "What a clone data file holds at a glance: variant, data revision, comments, "
+                    "channels per bank, repeater groups, free memory.",
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runInfo},
+        {.name = "dump",
+         .synopsis = "FILE",
+         .summary = "The memory channels of a clone data file as a table.",
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runDump},
+        {.name = "identify",
+         .synopsis = "--port PORT [--low-speed]",
+         .summary = "Read the radio's identity: model code, data revision, kind, used memory.",
+         .options = {kPort, kLowSpeed},
+         .run = runIdentify},
+        {.name = "read",
+         .synopsis = "--port PORT -o FILE [--low-speed]",
+         .summary = "Read the radio's memory into a clone data file, byte for byte as the radio "
+                    "sent it. FILE is checked before the radio is asked; it is written only "
+                    "when the whole read succeeded.",
+         .options = {kPort,
+                     {"output", 'o', "FILE", "the clone data file to save the memory in", true},
+                     kLowSpeed},
+         .run = runRead},
+        {.name = "write",
+         .synopsis = "--port PORT [--yes] [--low-speed] FILE",
+         .summary = "Write a clone data file into the radio. Asks first on a terminal; without "
+                    "one, --yes must confirm it.",
+         .options = {kPort,
+                     {"yes", 0, nullptr, "overwrite the radio's memory without asking"},
+                     kLowSpeed},
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runWrite},
+        {.name = "virtual-radio",
+         .synopsis = "[--model NAME | --file FILE] [--link PATH] [--pace BAUD] "
+                     "[--fault NAME[@ADDR]] [--save FILE]",
+         .summary = "A simulated radio on a pseudo-terminal: prints the device to use and serves "
+                    "until interrupted.",
+         .options = {{"model", 'm', "NAME", "a new radio of this model variant (default Lmr)"},
+                     {"file", 0, "FILE", "a radio holding this clone data file"},
+                     {"link", 0, "PATH", "a symbolic link to the device, removed at the end"},
+                     {"pace", 0, "BAUD", "send no faster than a line of this speed"},
+                     {"fault", 0, "NAME[@ADDR]",
+                      "stage one failure of the protocol, at a hexadecimal address or half-way"},
+                     {"save", 0, "FILE", "save the memory after every clone write"}},
+         .run = runVirtualRadio,
+         .moreHelp = printFaultNames},
+        {.name = "layout",
+         .synopsis = "KEY [--model NAME] [--overlay FILE] [--item NAME]",
+         .summary = "The built grid of an overlay sheet, the outline of a tree or menu, or "
+                    "(--item) the choices of a selection list. KEY is a layout key (GI_Sheet_...) "
+                    "or a sheet descriptor [kind]key,rest.",
+         .options = {{"model", 'm', "NAME", "the model variant the directives test (default Lmr)"},
+                     {"overlay", 0, "FILE",
+                      "read this main overlay file instead of the shipped one"},
+                     {"item", 0, "NAME",
+                      "show the choices of this item in the selection list KEY"}},
+         .operand = "KEY",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runLayout,
+         .moreHelp = printModelNames},
     };
     return table;
+}
+
+void printModelNames(std::FILE* out) {
+    std::string names = "models:";
+    for (int k = 0; k < kModelKindCount; ++k)
+        names += std::string(" ") + kindShortName(k);
+    std::fprintf(out, "%s\n", wrapText(names, 2, 0).c_str());
+}
+
+int unknownModel(const Context& ctx, const std::string& name) {
+    std::string names;
+    for (int k = 0; k < kModelKindCount; ++k)
+        names += std::string(" ") + kindShortName(k);
+    return usageError(ctx.command, "unknown model '" + name + "'; models:" + names);
 }
 
 namespace {
@@ -52,20 +132,42 @@ namespace {
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: qxr COMMAND [ARGS]\n"
+                 "       qxr COMMAND --help\n"
                  "       qxr --help | --version\n\n"
                  "Programming tool for the QX-R4410 radio family.\n\n"
                  "commands:\n");
+    // The synopsis on its own line, the first sentence of the summary under
+    // it; `qxr CMD --help` tells the rest.
     for (const Command& c : commands()) {
-        std::string head = std::string(c.name) + " " + c.synopsis;
-        std::fprintf(out, "  %-22s %s\n", head.c_str(), c.summary);
+        const std::string head = std::string("  ") + c.name + " ";
+        std::fprintf(out, "%s%s\n", head.c_str(),
+                     wrapText(c.synopsis, head.size(), head.size()).c_str());
+        const std::string summary = c.summary;
+        const std::size_t stop = summary.find(". ");
+        std::fprintf(
+            out, "      %s\n",
+            wrapText(summary.substr(0, stop == std::string::npos ? summary.size() : stop + 1), 6, 6)
+                .c_str());
     }
     std::fprintf(out,
-                 "\nPORT is a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or a port\n"
-                 "number n, which names /dev/ttyUSB(n-1).\n"
-                 "\nexit status: 0 success; the file commands 1-10 the file result code; the\n"
-                 "radio commands 2-17 the clone error code, 1 when the user said no;\n"
-                 "3 also for an internal fault; 64 a wrong command line; 71 no\n"
-                 "pseudo-terminal for the virtual radio.\n");
+                 "\nexit status:\n"
+                 "  0       success\n"
+                 "  1-10    verify, new, info, dump, virtual-radio --file: the file result code\n"
+                 "  2-17    identify, read, write: the clone error code\n"
+                 "  64      a wrong command line\n"
+                 "  65      nothing fit to write: the file failed a check, or no channel in use;\n"
+                 "          no such section in the overlay (layout)\n"
+                 "  66      an input file could not be opened or read\n"
+                 "  70      a fault of the program, for example a broken overlay file\n"
+                 "  71      no pseudo-terminal for the virtual radio\n"
+                 "  73      an output could not be written (read -o, virtual-radio --link)\n"
+                 "  77      the user said no, or a write had no --yes and no terminal to ask\n");
+}
+
+[[noreturn]] void internalFault(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(nullptr);
+    std::_Exit(kExitInternal);
 }
 
 }  // namespace
@@ -75,10 +177,11 @@ int main(int argc, char** argv) {
     using namespace qx;
     using namespace qx::cli;
     setProgramPath(argc > 0 ? argv[0] : "qxr");
+    setFatalHandler(internalFault);
 
     if (argc < 2) {
         printUsage(stderr);
-        return kUsageError;
+        return kExitUsage;
     }
     const std::string first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
@@ -91,14 +194,25 @@ int main(int argc, char** argv) {
     }
     for (const Command& c : commands()) {
         if (first != c.name) continue;
+        Args args;
+        std::string error;
+        switch (parseArgs(c, {argv + 2, argv + argc}, args, error)) {
+            case kHelpAsked:
+                printCommandHelp(stdout, c);
+                return 0;
+            case kBadCommandLine:
+                return usageError(c, error);
+            case kParsed:
+                break;
+        }
         cmcGTex texts;
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
         ConsoleScreen screen;
         cmcEventLoop loop;
         cmcTimerHostScope host(loop);
-        Context ctx{{argv + 2, argv + argc}, texts, screen, loop};
+        Context ctx{c, std::move(args), texts, screen, loop};
         return c.run(ctx);
     }
     std::fprintf(stderr, "qxr: unknown command '%s' (see qxr --help)\n", first.c_str());
-    return kUsageError;
+    return kExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "sim/RadioMemory.h"
 
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
@@ -65,11 +66,20 @@ int readPlain(std::istream& in, std::vector<std::uint8_t>& eeprom) {
 
 }  // namespace
 
-int loadRadioMemory(const std::string& path, cmcEeprom& memory) {
+int loadRadioMemory(const std::string& path, cmcEeprom& memory, int* systemError) {
+    if (systemError) *systemError = 0;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return kFileErrOpen;
+    if (!in) {
+        if (systemError) *systemError = errno;
+        return kFileErrOpen;
+    }
     std::vector<std::uint8_t> eeprom(place::kEepromSize, 0);
-    if (int code = readPlain(in, eeprom)) return code;
+    if (int code = readPlain(in, eeprom)) {
+        // A folder opens as a stream but reads nothing.
+        if (systemError && in.bad()) *systemError = errno;
+        return code;
+    }
     memory.resize(place::kImageSize);
     memory.writeBlock(0, eeprom.data(), place::kEepromSize);
     return kFileOk;

@@ -36,7 +36,7 @@ protected:
                         ":(LoopTo)\n"
                         "#\n"
                         "#L_Cells\n"
-                        "{(%Flex0[1])}On|{(%Flex0[0]:Off caption)}\n"
+                        "{(%Flex0[1])}On|{(%Flex0[0]:Off\x1b caption)}\n"
                         "#\n"
                         "#Bad_Style\n\n#Bad_BasicCell\n\n#Bad_Cells\n#\n"
                         "#End_Of_Ovl\n");
@@ -82,25 +82,27 @@ TEST_F(QxrLayoutOverlay, ChoicesOfAnItem) {
     EXPECT_EQ(r.out,
               "list L for Flex0: 1 rows, 2 columns, 2 choices\n"
               "  value 1  row 0  col 0  \"On\"\n"
-              "  value 0  row 0  col 1  \"Off caption\"\n");
+              "  value 0  row 0  col 1  \"Off\\x1B caption\"\n");  // escaped for the terminal
 }
 
 TEST_F(QxrLayoutOverlay, Failures) {
     struct {
         std::vector<std::string> args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"layout"}, 64, "usage: qxr layout"},
         {{"layout", "K", "--model", "Nope"}, 64, "usage: qxr layout"},
         {{"layout", "K", "--overlay"}, 64, "usage: qxr layout"},
-        {{"layout", "K", "--overlay", dir.file("missing.ovl")}, 1, "cannot read the overlay"},
+        {{"layout", "K", "--overlay", dir.file("missing.ovl")},
+         66,
+         "cannot read the overlay file " + dir.file("missing.ovl") + ": No such file"},
         {{"layout", "Nothing", "--overlay", overlay},
-         1,
+         65,
          "no section Nothing_Cells or Nothing_Body"},
-        {{"layout", "Bad", "--overlay", overlay}, 3, "Illegal Cell assign"},
+        {{"layout", "Bad", "--overlay", overlay}, 70, "Illegal Cell assign"},
         {{"layout", "L", "--item", "CL_Nope", "--overlay", overlay},
-         3,
+         70,
          "Cannot use the specified cell.\n'CL_Nope'"},
     };
     for (const auto& c : cases) {

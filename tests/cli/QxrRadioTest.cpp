@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "app/FileCommands.h"
+#include "image/CloneFile.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
@@ -63,6 +66,16 @@ protected:
     test::TempDir dir;
 };
 
+// The clone data file's bytes, not as File Open prepares them.
+cmcEeprom fileBytes(const std::string& path) {
+    cmcEeprom bytes(place::kImageSize);
+    cmcFileImage file;
+    configureAppFile(file);
+    file.attach(bytes);
+    EXPECT_EQ(file.read(path), 0);
+    return bytes;
+}
+
 TEST_F(QxrRadio, IdentifyReadAndWrite) {
     auto id = qxr({"identify", "--port", port});
     ASSERT_EQ(id.status, 0) << id.err;
@@ -70,14 +83,26 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     EXPECT_TRUE(has(id.out, "data revision     5"));
     EXPECT_TRUE(has(id.out, "kind              hand-held"));
 
+    // A read is a backup: the radio's memory byte for byte, also where the
+    // program would tidy it up (a stray byte in a record's unused part). What
+    // the radio does not send, beyond its used memory, is erased memory.
+    cmcEeprom memory = radio.memory();
+    memory.SetByte(0x0800, 0x5A);
+    radio.setMemory(memory);
+    const std::size_t sent = std::size_t(radio.withProtocol([](const sim::RadioProtocol& p) {
+                                 return p.usedEnd();
+                             }) | 0x000F) +
+                             1;
     const std::string file = dir.file("radio.dat");
     auto read = qxr({"read", "--port", port, "-o", file});
     ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, file + ": Lmr radio read\n");
+    const cmcEeprom stored = fileBytes(file);
+    EXPECT_EQ(0, std::memcmp(stored.bytes(), memory.bytes(), sent));
+    const std::vector<std::uint8_t> erased(place::kEepromSize - sent, 0xFF);
+    EXPECT_EQ(0, std::memcmp(stored.bytes() + sent, erased.data(), erased.size()));
     cmcEeprom got;
     ASSERT_EQ(openCloneFile(file, got, true), 0);
-    const cmcEeprom memory = radio.memory();
-    const int end = packedEnd(memory);
-    EXPECT_EQ(0, std::memcmp(got.bytes(), memory.bytes(), size_t(end)));
     EXPECT_TRUE(has(qxr({"dump", file}).out, "DISPATCH"));
 
     // Rename the channel in the file and write it back.
@@ -90,14 +115,87 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     ASSERT_EQ(saveCloneFile(file, got), 0);
 
     auto refused = qxr({"write", "--port", port, file});
-    EXPECT_EQ(refused.status, 1) << "no terminal to ask on and no --yes";
+    EXPECT_EQ(refused.status, 77) << "no terminal to ask on and no --yes";
     EXPECT_TRUE(has(refused.err, "--yes"));
     EXPECT_EQ(channelName(radio.memory()), "DISPATCH    ");
 
+    // Confirmed beforehand: no question printed, the result on standard output.
     auto write = qxr({"write", "--port", port, "--yes", file});
     ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_FALSE(has(write.err, "Continue?")) << write.err;
     EXPECT_TRUE(has(write.err, "written"));
+    EXPECT_EQ(write.out, file + ": written into the Lmr radio\n");
     EXPECT_EQ(channelName(radio.memory()), "FIRE        ");
+}
+
+// Each failure that is not the radio's or the file's ends with a status of its
+// own, and leaves the radio and the files as they were.
+TEST_F(QxrRadio, FailuresBesideTheProtocolHaveTheirOwnStatus) {
+    const std::string empty = dir.file("empty.dat");
+    ASSERT_EQ(qxr({"new", "--model", "Lmr", "-o", empty}).status, 0);
+    const std::string kept = dir.file("kept.dat");
+    test::writeFile(kept, "yesterday's backup\n");
+    ::chmod(kept.c_str(), 0444);
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"read", "-o", dir.file("no/such/folder.dat")},
+         73,
+         "cannot write " + dir.file("no/such/folder.dat") + ": No such file or directory"},
+        {{"read", "-o", dir.path()}, 73, ": Is a directory; the radio was not read"},
+        {{"read", "-o", kept}, root ? 0 : 73, root ? "" : ": Permission denied"},
+        {{"write", "--yes", dir.file("missing.dat")}, 66, "No such file or directory"},
+        {{"write", "--yes", empty}, 65, "no memory channel in use"},
+    };
+    for (const Case& c : cases) {
+        if (c.status == 0) continue;
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"--port", port});
+        auto r = qxr(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+    const sim::RadioActivity activity = radio.activity();
+    EXPECT_EQ(activity.readsStarted, 0) << "the radio was asked for a read nobody could keep";
+    EXPECT_EQ(activity.writesStarted, 0);
+    EXPECT_EQ(test::readFile(kept), "yesterday's backup\n");
+    EXPECT_FALSE(std::ifstream(dir.file("no/such/folder.dat")).good());
+}
+
+// The folder of FILE goes away during the read: the read is kept elsewhere,
+// not lost.
+TEST_F(QxrRadio, AReadThatCannotBeSavedIsKeptElsewhere) {
+    const std::string folder = dir.file("usb-stick"), spare = dir.file("tmp");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(spare.c_str(), 0700), 0);
+    std::thread pullStick([&] {
+        for (int i = 0; i < 3000 && radio.activity().readsStarted == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::rmdir(folder.c_str());
+    });
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string restore = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", spare.c_str(), 1);
+    auto r = qxr({"read", "--port", port, "-o", folder + "/radio.dat"});
+    oldTmp ? ::setenv("TMPDIR", restore.c_str(), 1) : ::unsetenv("TMPDIR");
+    pullStick.join();
+
+    EXPECT_EQ(r.status, 73) << r.err;
+    EXPECT_TRUE(has(r.err, "could not be written: No such file or directory")) << r.err;
+    const std::string note = "the memory read is kept in ";
+    const std::size_t at = r.err.find(note + spare + "/qxr-read-");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string kept =
+        r.err.substr(at + note.size(), r.err.find('\n', at) - at - note.size());
+    const cmcEeprom memory = radio.memory();
+    const int sent = radio.withProtocol([](const sim::RadioProtocol& p) { return p.usedEnd(); });
+    EXPECT_EQ(0, std::memcmp(fileBytes(kept).bytes(), memory.bytes(), std::size_t(sent))) << kept;
 }
 
 TEST_F(QxrRadio, FailuresEndWithTheirCodeAndSayWhy) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "app/FileCommands.h"
+#include "image/FieldAccess.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
 
 #include "support/Images.h"
 #include "support/Run.h"
@@ -11,21 +17,88 @@ namespace {
 
 using test::runProgram;
 
-TEST(Qxr, HelpVersionAndBadCommandLines) {
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Qxr, HelpAndVersion) {
     auto help = runProgram("qxr", {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("verify FILE"), std::string::npos);
+    EXPECT_TRUE(has(help.out, "\n  verify FILE\n      Check")) << help.out;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 
     auto version = runProgram("qxr", {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("qxr ", 0), 0u);
 
-    for (auto args : std::vector<std::vector<std::string>>{{}, {"frobnicate"}, {"verify"}}) {
-        auto r = runProgram("qxr", args);
-        EXPECT_EQ(r.status, 64);
-        EXPECT_FALSE(r.err.empty());
-        EXPECT_TRUE(r.out.empty());
+    // Every command answers --help (-h) wherever it stands, and never takes it
+    // for a file or a value.
+    for (const char* command : {"verify", "new", "info", "dump", "identify", "read", "write",
+                                "virtual-radio", "layout"}) {
+        SCOPED_TRACE(command);
+        for (auto args : std::vector<std::vector<std::string>>{
+                 {command, "--help"}, {command, "x.dat", "-h"}, {command, "--port", "--help"}}) {
+            auto r = runProgram("qxr", args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind(std::string("usage: qxr ") + command, 0), 0u) << r.out;
+            EXPECT_TRUE(has(r.out, "  -h, --help")) << r.out;
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        }
     }
+}
+
+TEST(Qxr, BadCommandLinesSayWhatIsWrong) {
+    struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "usage: qxr COMMAND"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"verify"}, "qxr verify: missing FILE"},
+        {{"dump", "a.dat", "b.dat"}, "unexpected argument 'b.dat'"},
+        {{"info", "--frob", "a.dat"}, "unknown option '--frob'"},
+        {{"identify", "-x"}, "unknown option '-x'"},
+        {{"read", "--port"}, "option '--port' needs a value PORT"},
+        {{"read", "--port=", "-o", "a.dat"}, "option '--port' needs a value PORT"},
+        {{"read", "--port", "1"}, "missing --output (-o) FILE"},
+        {{"write", "--port", "1", "--yes=no", "a.dat"}, "option '--yes' takes no value"},
+        {{"new", "-m", "Lmr", "-o", "a.dat", "--output", "b.dat"},
+         "'--output' given more than once"},
+        {{"new", "--model", "Zeph", "-o", "a.dat"}, "unknown model 'Zeph'; models: Lmr"},
+        {{"virtual-radio", "--pace", "fast"}, "--pace needs a speed"},
+    };
+    for (const auto& c : cases) {
+        auto r = runProgram("qxr", c.args);
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        if (!c.args.empty() && c.args[0] != "frobnicate") {
+            EXPECT_TRUE(has(r.err, "usage: qxr " + c.args[0])) << r.err;
+        }
+    }
+}
+
+TEST(Qxr, OptionsTakeTheirValuesInEveryDocumentedForm) {
+    test::TempDir dir;
+    const std::vector<std::vector<std::string>> forms = {
+        {"--model", "Pmr", "--output", dir.file("a.dat")},
+        {"--model=Pmr", "--output=" + dir.file("b.dat")},
+        {"-m", "Pmr", "-o", dir.file("c.dat")},
+        {"-mPmr", "-o" + dir.file("d.dat")},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> args = {"new"};
+        args.insert(args.end(), form.begin(), form.end());
+        auto r = runProgram("qxr", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.out, "new Pmr image")) << r.out;
+    }
+    // After "--" a file name may start with a dash.
+    test::writeFile(dir.file("-x.dat"), test::cloneFileText(test::validImage()));
+    EXPECT_EQ(runProgram("qxr", {"verify", "--", dir.file("-x.dat")}).status, 0);
 }
 
 TEST(Qxr, VerifyTheShippedSample) {
@@ -37,7 +110,7 @@ TEST(Qxr, VerifyTheShippedSample) {
     EXPECT_NE(r.out.find("strict check      passed"), std::string::npos);
 }
 
-TEST(Qxr, VerifyReportsTheResultCodeAndItsMessage) {
+TEST(Qxr, VerifyReportsTheResultCodeItsMessageAndTheReason) {
     test::TempDir dir;
     std::string text = test::cloneFileText(test::validImage());
     test::writeFile(dir.file("short.dat"), text.substr(0, text.size() - 40));
@@ -47,7 +120,8 @@ TEST(Qxr, VerifyReportsTheResultCodeAndItsMessage) {
         int code;
         const char* says;
     } cases[] = {
-        {dir.file("missing.dat"), 1, "could not be opened"},
+        {dir.file("missing.dat"), 1, ": No such file or directory\n"},
+        {dir.path(), 1, ": Is a directory\n"},
         {dir.file("other.dat"), 3, "another radio model"},
         {dir.file("short.dat"), 7, "incomplete"},
     };
@@ -55,9 +129,9 @@ TEST(Qxr, VerifyReportsTheResultCodeAndItsMessage) {
         auto r = runProgram("qxr", {"verify", c.file});
         EXPECT_EQ(r.status, c.code) << c.file;
         EXPECT_TRUE(r.out.empty());
-        EXPECT_NE(r.err.find("The clone data file could not be used."), std::string::npos);
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(c.file), std::string::npos);
+        EXPECT_TRUE(has(r.err, "The clone data file could not be used.")) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_EQ(r.err.rfind(c.file, 0), 0u) << r.err;
     }
 }
 
@@ -90,15 +164,21 @@ TEST(Qxr, NewImagesOfEveryVariantVerifyAndDescribeThemselves) {
     }
 }
 
-TEST(Qxr, NewRefusesUnknownModelsAndKeepsFilesOnFailure) {
+TEST(Qxr, NewSaysWhyItCouldNotSave) {
     test::TempDir dir;
-    auto r = test::runProgram("qxr", {"new", "--model", "Zeph", "-o", dir.file("x.dat")});
-    EXPECT_EQ(r.status, 64);
-    EXPECT_NE(r.err.find("PmrZ_Mob"), std::string::npos) << "lists the model names";
-
-    auto unwritable = test::runProgram("qxr", {"new", "--model", "Lmr", "-o", dir.path()});
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.err.find("could not be opened"), std::string::npos);
+    struct {
+        std::string output;
+        const char* says;
+    } cases[] = {
+        {dir.path(), "Is a directory"},
+        {dir.file("no/such/folder.dat"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        auto r = test::runProgram("qxr", {"new", "--model", "Lmr", "-o", c.output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, c.output + ": " + c.says)) << r.err;
+        EXPECT_TRUE(has(r.err, "could not be opened")) << r.err;
+    }
 }
 
 TEST(Qxr, DumpListsTheChannelsOfTheSample) {
@@ -106,6 +186,34 @@ TEST(Qxr, DumpListsTheChannelsOfTheSample) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("bank ch  name", 0), 0u);
     EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+// A crafted file must not reach the terminal with control sequences: every
+// text of the image is shown escaped.
+TEST(Qxr, TextsOfAFileNeverReachTheTerminalRaw) {
+    test::TempDir dir;
+    cmcEeprom image = test::factoryImage(kKindLmr);
+    image.SetByte(0x16D6C + 1, 1);  // one channel in bank 0
+    cmcFieldAccess ch(image.bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setValue(FieldId::Mch_FreqR, 151625000);
+    ch.setText(FieldId::Mch_Text, "\x1b]2;x\x07\\\xff");
+    ch.store();
+    const char comment[] = "\x1b[2J";
+    image.writeBlock(place::kCloneComment1, reinterpret_cast<const std::uint8_t*>(comment), 4);
+    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    const std::string file = dir.file("crafted.dat");
+    ASSERT_EQ(saveCloneFile(file, image), 0);
+
+    auto dump = test::runProgram("qxr", {"dump", file});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_TRUE(has(dump.out, " \\x1B]2;x\\x07\\\\\\xFF ")) << dump.out;
+    auto info = test::runProgram("qxr", {"info", file});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_TRUE(has(info.out, "[2J\"\n")) << info.out;
+    for (const auto* out : {&dump.out, &info.out})
+        EXPECT_TRUE(std::all_of(out->begin(), out->end(),
+                                [](char c) { return c == '\n' || (c >= 32 && c < 127); }));
 }
 
 }  // namespace

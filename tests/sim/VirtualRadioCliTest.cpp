@@ -117,7 +117,7 @@ TEST(VirtualRadioCommand, RefusesCommandLinesThatMakeNoSense) {
         {{"--file", dir.file("missing.dat")}, kFileErrOpen},
         {{"--file", file}, kFileErrFormat},
         // An existing file is never replaced by the link.
-        {{"--link", file}, 71},
+        {{"--link", file}, 73},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"virtual-radio"};

@@ -116,10 +116,14 @@ bool CloneCommands::cloneRead(Done done) {
             CloneRangeList ranges = {
                 {0x0000, std::min(identityReadEnd(identity_), place::kEepromSize - 1)}};
             clone_.setImageSize(images_.main().size());
+            const std::int32_t end = ranges[0].end;
             const bool started = clone_.cloneRead(
                 ranges, [this](CloneResult& r) { readHandler(r); },
-                [this, done](CloneResult& r) {
+                [this, done, end](CloneResult& r) {
                     if (r.error == kCloneOk) {
+                        received_.copyFrom(r.image);
+                        for (std::int32_t a = end + 1; a < place::kEepromSize; ++a)
+                            received_.SetByte(a, 0xFF);
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
                         images_.markSaved();

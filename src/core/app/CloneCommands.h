@@ -36,6 +36,12 @@ public:
     // Identity byte i (counted from 0), 0 when the radio sent fewer.
     int identityByte(int i) const;
 
+    // The memory of the last good clone read exactly as the radio sent it,
+    // before anything was prepared for editing: what a backup keeps. The
+    // radio does not send its memory beyond the used end; there it reads as
+    // erased memory (0xFF), as the factory data hold it.
+    const cmcEeprom& receivedImage() const { return received_; }
+
     // Hooks of subsystems that come later: the unsaved-changes question
     // (false = cancel), the tree rebuild after a read, and maker mode.
     std::function<bool()> askUnsavedChanges;
@@ -62,6 +68,7 @@ private:
     cmcScreen& screen_;
     std::vector<std::uint8_t> identityBlock_;
     std::vector<std::uint8_t> identity_;
+    cmcEeprom received_;
 };
 
 // The end of the radio's used memory as its identity tells it, with the low

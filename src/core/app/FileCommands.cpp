@@ -50,12 +50,13 @@ void configureAppFile(cmcFileImage& file) {
 }
 
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
-                  OpenedFile* info) {
+                  OpenedFile* info, int* systemError) {
     scratch.resize(place::kImageSize);
     cmcFileImage file;
     configureAppFile(file);
     file.attach(scratch);
     int code = file.read(path);
+    if (systemError) *systemError = file.systemError();
     if (code != kFileOk) return code;
     if (info) *info = {file.modelCodeRead(), file.extraCodeRead(), file.mapRevision()};
     if (!modelCheck(scratch, false)) return kFileErrData;
@@ -69,18 +70,22 @@ std::string cloneFileComment(const cmcEeprom& image) {
                    cloneCommentField(image, place::kCloneComment2));
 }
 
-int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind) {
+int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind,
+                  int* systemError) {
+    if (systemError) *systemError = 0;
     if (prepareImage(main, initial, kind, PrepareMode::PackAfter)) return kFileErrOverflow;
-    return saveCloneFile(path, main);
+    return saveCloneFile(path, main, systemError);
 }
 
-int saveCloneFile(const std::string& path, cmcEeprom& image) {
+int saveCloneFile(const std::string& path, cmcEeprom& image, int* systemError) {
     cmcFileImage file;
     configureAppFile(file);
     file.attach(image);
     file.setMapRevision(clonefile::kMapRevision);
     file.setComment(cloneFileComment(image));
-    return file.write(path, fileRangeList());
+    const int code = file.write(path, fileRangeList());
+    if (systemError) *systemError = file.systemError();
+    return code;
 }
 
 }  // namespace qx

@@ -43,9 +43,10 @@ struct OpenedFile {
 // is resized to the image size and zeroed first: the reader's, the model
 // check, the newer-data lock-out (when enabled) and the coverage. On a
 // non-zero result the caller shows the message for it; `scratch` then holds
-// nothing of use.
+// nothing of use. `systemError` receives the system's reason (an errno value)
+// when the file could not be opened or read, else 0.
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
-                  OpenedFile* info = nullptr);
+                  OpenedFile* info = nullptr, int* systemError = nullptr);
 
 // The comment line stored with a file: the two comment texts of the working
 // area, each byte outside 32..126 taken as a blank, trimmed as a technician
@@ -55,10 +56,12 @@ std::string cloneFileComment(const cmcEeprom& image);
 // File Save of the main image: prepares it for leaving the program (maker
 // values from the initial image of `kind`, derived values, packing) and writes
 // it. Data that do not fit are refused with code 10 and nothing is written.
-int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind);
+int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind,
+                  int* systemError = nullptr);
 
 // Writes the EEPROM area of `image` as a clone data file (header, comment, map
-// revision 5, the whole EEPROM area). The old file survives any failure.
-int saveCloneFile(const std::string& path, cmcEeprom& image);
+// revision 5, the whole EEPROM area). The old file survives any failure;
+// `systemError` receives the system's reason for it (an errno value), else 0.
+int saveCloneFile(const std::string& path, cmcEeprom& image, int* systemError = nullptr);
 
 }  // namespace qx

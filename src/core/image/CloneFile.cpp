@@ -85,6 +85,7 @@ bool writeAll(int fd, const std::string& data) {
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         p += n;
         left -= size_t(n);
@@ -126,20 +127,52 @@ bool cmcFileImage::covered(std::int32_t address) const {
     return coverage_[size_t(address) / 8] & (1u << (address % 8));
 }
 
+int cmcFileImage::fail(int code, int error) {
+    systemError_ = error;
+    return code;
+}
+
+// A link is resolved so that the file it points to is replaced, not the link.
+// Only a plain file that may be written is ever replaced.
+int cmcFileImage::target(const std::string& path, std::string& resolved, mode_t& mode,
+                         bool& exists) {
+    resolved = path;
+    struct stat st {};
+    exists = ::stat(path.c_str(), &st) == 0;
+    mode = exists ? (st.st_mode & 07777) : newFileMode();
+    if (!exists) return kFileOk;
+    if (S_ISDIR(st.st_mode)) return fail(kFileErrOpen, EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(kFileErrOpen, ENOTSUP);
+    if (::access(path.c_str(), W_OK) != 0) return fail(kFileErrOpen, errno);
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
+    }
+    return kFileOk;
+}
+
+int cmcFileImage::probeWrite(const std::string& path) {
+    systemError_ = 0;
+    std::string resolved;
+    mode_t mode = 0;
+    bool exists = false;
+    if (int code = target(path, resolved, mode, exists)) return code;
+    std::string temp = resolved + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail(kFileErrOpen, errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return kFileOk;
+}
+
 int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
+    systemError_ = 0;
     if (!image_) return kFileErrOpen;
 
-    // Resolve a link so that the file it points to is replaced, not the link.
-    std::string target = path;
-    struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return kFileErrOpen;
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    std::string resolved;
+    mode_t mode = 0;
+    bool exists = false;
+    if (int code = target(path, resolved, mode, exists)) return code;
 
     std::string text;
     char head[16];
@@ -168,16 +201,18 @@ int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
         }
     }
 
-    std::string temp = target + ".XXXXXX";
+    std::string temp = resolved + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return kFileErrOpen;
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode());
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (fd < 0) return fail(kFileErrOpen, errno);
+    ::fchmod(fd, mode);
+    // The first failure is the reason; what fails after it only follows.
+    int error = 0;
+    if (!writeAll(fd, text) || ::fsync(fd) != 0) error = errno ? errno : EIO;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.c_str(), resolved.c_str()) != 0) error = errno;
+    if (error) {
         ::unlink(temp.c_str());
-        return kFileErrAccess;
+        return fail(kFileErrAccess, error);
     }
     return kFileOk;
 }
@@ -187,15 +222,26 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
     cmcEeprom backup(*image_);
     std::fill(coverage_.begin(), coverage_.end(), 0);
 
+    systemError_ = 0;
     int result = kFileErrOpen;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         struct stat st {};
-        if (::fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (::fstat(fileno(f), &st) != 0) {
+            systemError_ = errno;
+        } else if (S_ISDIR(st.st_mode)) {
+            systemError_ = EISDIR;
+        } else {
+            errno = 0;
             result = readLines(f);
-            if (result == kFileOk && std::ferror(f)) result = kFileErrFormat;
+            if (result == kFileOk && std::ferror(f)) {
+                result = kFileErrFormat;
+                systemError_ = errno ? errno : EIO;
+            }
             if (result == kFileOk && ranges) result = coverageCheck(ranges);
         }
         std::fclose(f);
+    } else {
+        systemError_ = errno;
     }
     if (result != kFileOk) image_->copyFrom(backup);
     return result;

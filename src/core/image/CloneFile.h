@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +39,11 @@ public:
     // never left half-written or lost.
     int write(const std::string& path, const CloneRangeList& ranges);
 
+    // Whether write() could replace or create the file now: the same checks
+    // and the same temporary file beside it, removed again at once. Leaves
+    // nothing behind; returns 0 or the code write() would fail with.
+    int probeWrite(const std::string& path);
+
     // Reads into the attached image; with ranges, also runs the coverage
     // check. A failure leaves the image exactly as it was.
     int read(const std::string& path, const CloneRangeList* ranges = nullptr);
@@ -44,6 +51,10 @@ public:
     // 0 when the bytes read are exactly the ranges; 8 when a byte outside was
     // read; 7 when one inside is missing.
     int coverageCheck(const CloneRangeList* ranges);
+
+    // The system's reason (an errno value) for the last failure to open, read
+    // or write the file; 0 when the file itself was at fault.
+    int systemError() const { return systemError_; }
 
     std::int32_t mapRevision() const { return mapRevision_; }
     std::uint32_t modelCodeRead() const { return modelCodeRead_; }
@@ -53,6 +64,8 @@ public:
     std::int32_t rangeEnd() const { return rangeEnd_; }
 
 private:
+    int target(const std::string& path, std::string& resolved, mode_t& mode, bool& exists);
+    int fail(int code, int error);
     int readLines(std::FILE* f);
     int parseDataLine(const std::string& line);
     static void setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first, std::int32_t last);
@@ -72,6 +85,7 @@ private:
     std::vector<std::uint8_t> coverage_;
     std::uint32_t modelCodeRead_ = 0;
     std::uint32_t extraCodeRead_ = 0;
+    int systemError_ = 0;
 };
 
 }  // namespace qx

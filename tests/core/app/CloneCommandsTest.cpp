@@ -115,6 +115,9 @@ TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
     EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
     const cmcEeprom& mem = radio.memory();
     EXPECT_EQ(0, std::memcmp(images.main().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
+    // The bytes as received stay apart from the image prepared for editing.
+    EXPECT_EQ(
+        0, std::memcmp(commands.receivedImage().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
     EXPECT_EQ(models.kind(), kKindLmr);
     EXPECT_FALSE(images.isModified());
     cmcFieldAccess ch(images.main().bytes());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -211,15 +212,49 @@ TEST_F(CloneFileRead, Coverage) {
     EXPECT_EQ(file.coverageCheck(nullptr), 7);
 }
 
-TEST(CloneFileOpen, MissingFileOrFolderGivesCode1) {
+// Code 1 for every file that cannot be had, with the system's reason beside it.
+TEST(CloneFileOpen, MissingFileOrFolderGivesCode1AndTheReason) {
     TempDir dir;
+    const std::string readOnly = dir.file("kept.dat");
+    writeFile(readOnly, "kept\n");
+    ::chmod(readOnly.c_str(), 0444);
+    const bool root = ::geteuid() == 0;  // root may write anything
     cmcEeprom image(16);
     cmcFileImage file;
     file.attach(image);
+
     EXPECT_EQ(file.read(dir.file("none.dat")), 1);
+    EXPECT_EQ(file.systemError(), ENOENT);
     EXPECT_EQ(file.read(dir.path()), 1);
-    EXPECT_EQ(file.write(dir.file("no/such/folder.dat"), {{0, 15}}), 1);
-    EXPECT_EQ(file.write(dir.path(), {{0, 15}}), 1);
+    EXPECT_EQ(file.systemError(), EISDIR);
+
+    struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.file("no/such/folder.dat"), ENOENT},
+        {dir.path(), EISDIR},
+        {"/dev/null", ENOTSUP},
+        {readOnly, root ? 0 : EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int code = c.error ? 1 : 0;
+        EXPECT_EQ(file.probeWrite(c.path), code);
+        EXPECT_EQ(file.systemError(), c.error);
+        if (c.path == readOnly && root) continue;  // the write itself would succeed
+        EXPECT_EQ(file.write(c.path, {{0, 15}}), code);
+        EXPECT_EQ(file.systemError(), c.error);
+    }
+    EXPECT_EQ(readFile(readOnly), "kept\n");
+
+    // A probe that may write leaves no trace, an existing file untouched.
+    EXPECT_EQ(file.probeWrite(dir.file("new.dat")), 0);
+    EXPECT_EQ(file.systemError(), 0);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        (void)e, ++files;
+    EXPECT_EQ(files, 1);
 }
 
 TEST(CloneFileSave, FailedWriteKeepsTheOldFile) {
@@ -228,15 +263,18 @@ TEST(CloneFileSave, FailedWriteKeepsTheOldFile) {
     writeFile(path, "the file saved yesterday\n");
     cmcEeprom image = test::validImage();
 
-    // A disk that fills up half-way: the file size limit stops the write.
+    // A disk that fills up half-way: the file size limit stops the write,
+    // which says so.
     auto saveOnSmallDisk = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = 4096;
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::_Exit(saveCloneFile(path, image));
+        int error = 0;
+        const int code = saveCloneFile(path, image, &error);
+        std::_Exit(code == 2 && error == EFBIG ? 0 : 1);
     };
-    EXPECT_EXIT(saveOnSmallDisk(), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(saveOnSmallDisk(), ::testing::ExitedWithCode(0), "");
 
     EXPECT_EQ(readFile(path), "the file saved yesterday\n");
     int files = 0;

@@ -1,0 +1,74 @@
+#include "cli/Text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/FileMessages.h"
+#include "image/FileResult.h"
+
+namespace qx::cli {
+
+std::string escapedText(std::string_view bytes) {
+    std::string s;
+    for (unsigned char c : bytes) {
+        if (c == '\\') {
+            s += "\\\\";
+        } else if (c >= 32 && c <= 126) {
+            s += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+std::string escapedTrimmed(std::string_view bytes) {
+    const std::size_t last = bytes.find_last_not_of(' ');
+    return escapedText(bytes.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+std::string wrapText(std::string_view text, std::size_t indent, std::size_t firstColumn) {
+    constexpr std::size_t kWidth = 79;
+    std::vector<std::string_view> words;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c == '[') ++depth;
+        if (c == ']' && depth > 0) --depth;
+        if (c != ' ' || depth > 0) continue;
+        if (i > start) words.push_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+    std::string out;
+    std::size_t column = firstColumn;
+    bool lineEmpty = true;
+    for (std::string_view word : words) {
+        if (!lineEmpty && column + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out;
+}
+
+void reportFileResult(Context& ctx, const std::string& path, int code, int systemError) {
+    if (systemError)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(systemError));
+    else
+        std::fprintf(stderr, "%s:\n", path.c_str());
+    showFileResult(ctx.screen, ctx.texts, code);
+}
+
+}  // namespace qx::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/Commands.h"
+
+namespace qx::cli {
+
+// Bytes as they may go to a terminal: printable ASCII as it is, a backslash
+// doubled, every other byte as \xHH. Text from a file or a radio passes here,
+// so that crafted data cannot send control sequences to the terminal.
+std::string escapedText(std::string_view bytes);
+
+// The same with trailing blanks dropped, for the fixed-width texts of an image.
+std::string escapedTrimmed(std::string_view bytes);
+
+// Text filled into lines of at most 79 columns, the first starting at
+// `firstColumn`, the others indented by `indent` blanks. A bracketed group of
+// a synopsis ([--pace BAUD]) stays on one line.
+std::string wrapText(std::string_view text, std::size_t indent, std::size_t firstColumn);
+
+// A clone data file that could not be used: the file with the system's reason
+// (an errno value, 0 for none), then the message of the file result code.
+void reportFileResult(Context& ctx, const std::string& path, int code, int systemError);
+
+}  // namespace qx::cli
