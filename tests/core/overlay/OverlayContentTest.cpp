@@ -283,6 +283,8 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
         ASSERT_GE(row.size(), 2u);
         try {
             EXPECT_GT(lists.list(row[0], itemIdOfName(row[1])).choiceCount(), 0);
+            for (std::size_t i = 2; i < row.size(); ++i)
+                EXPECT_NE(itemIdOfName(row[i]), kNoItem) << row[i];
             build(row[0], kKindLmr);
         } catch (const test::FatalCalled& e) {
             ADD_FAILURE() << e.what();
