@@ -127,7 +127,6 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
     answer.jumpItem = cell.item;
     answer.jumpRecord = cell.record;
     if (call.event.code == ev::kSecondClick) call.event.code = ev::kEnter;
-    if (!call.event.grid) call.event.code = ev::kQuery;
     if (call.event.command == kCommandEdit) {
         call.event.command = 0;
         call.event.code = ev::kEnter;
