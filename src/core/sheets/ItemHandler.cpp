@@ -513,8 +513,12 @@ void ItemHandler::settingItem(Call& call) {
             if (row.form.form == Form::ToneLength) return noInput(call, kNoValue);
             place.address = row.item == item::CL_UTone_TonePeriod ? kUserToneCommonPeriod
                                                                   : kUserToneCommonNotone;
+        } else if (entry >= 0 && entry < kUserToneTimedEntries) {
+            place.address += entry;
         } else {
-            place.address += std::clamp(entry, 0, kUserToneCommonEntry - 1);
+            // Each timing table holds nine entries; the byte past them is the
+            // next table's (or the user CTCSS tone's), never this entry's.
+            return noInput(call, kNoValue);
         }
     }
 

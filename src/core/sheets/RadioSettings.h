@@ -234,8 +234,11 @@ inline constexpr std::uint8_t kP25GlobalBit = 0x80;
 // The second half of the power switch value.
 inline constexpr std::int32_t kPowerSwitchHigh = 0x16D4C;
 inline constexpr std::uint8_t kPowerSwitchHighBit = 0x80;
-// User tone entry 15 keeps its timing in the common bytes.
+// User tone entry 15 keeps its timing in the common bytes; the tables of
+// tone period, no-tone time and length (0x17390, 0x17399, 0x173A2) have nine
+// bytes each, so only entries 0-8 have timing of their own.
 inline constexpr int kUserToneCommonEntry = 15;
+inline constexpr int kUserToneTimedEntries = 9;
 inline constexpr std::int32_t kUserToneCommonPeriod = 0x173AB;
 inline constexpr std::int32_t kUserToneCommonNotone = 0x173AC;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HandlerFixture.h"
+#include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
@@ -279,6 +280,40 @@ TEST_F(HandlerTest, ChoiceEntriesMarkedForMskChannels) {
     const CellRef parent = CellRef::temporary(cell::CT_Mch, item::CL_Mch_Sel, 0);
     handler.query(CellRef::temporary(cell::CT_Null, item::FlexMark, 0), answer, &parent);
     EXPECT_EQ(answer.marks, 0);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// The open channel sheet answers the bank query on the bus; nobody answering
+// means no sheet is open.
+TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    BusSheetContext context(bus);
+    EXPECT_TRUE(context.currentBank().empty());
+
+    struct Sheet {
+        cmcEvMan* bus;
+        static void listen(void* self, const cmcEvMsg& m) {
+            auto* s = static_cast<Sheet*>(self);
+            if (m.type() == kQueryCurrentBank) BusSheetContext::reply(*s->bus, {7, 20, 24, 5});
+        }
+    } sheet{&bus};
+    bus.registerListener(&Sheet::listen, &sheet);
+    const RecordRange bank = context.currentBank();
+    EXPECT_EQ(bank.number, 7);
+    EXPECT_EQ(bank.first, 20);
+    EXPECT_EQ(bank.last, 24);
+    EXPECT_EQ(bank.count, 5);
+    EXPECT_FALSE(bank.outside(24));
+    EXPECT_TRUE(bank.outside(25));
+    EXPECT_TRUE(context.currentGroup().empty());
+    bus.unregisterListener(&Sheet::listen, &sheet);
 }
 
 }  // namespace

@@ -233,6 +233,18 @@ TEST_F(SettingItems, ShowStepTypeAndPick) {
          {0x98, 0x76, 0x54}},
         // user tone timing: one byte per entry, entry 15 in the common bytes
         {kLmr, item::CL_UTone_Length, 15, 0x173A2, {}, key(0), "----", {}},
+        {kLmr, item::CL_UTone_NotoneTimer, 15, 0x173AC, {3}, key(ev::kSpace), "  0.050", {5}},
+        {kLmr, item::CL_UTone_NotoneTimer, 0, 0x17399, {3}, key(0), "  0.030", {3}},
+        // Entries past the ninth would write the next table: they take nothing.
+        {kLmr, item::CL_UTone_TonePeriod, 9, 0x17399, {3}, key(ev::kSpace), "----", {3}},
+        {kLmr,
+         item::CL_UTone_Length,
+         14,
+         0x173B0,
+         {0x0B, 0xB8},
+         typed("1.000"),
+         "----",
+         {0x0B, 0xB8}},
     };
     for (const Case& c : cases)
         run(c);
