@@ -123,28 +123,28 @@ void BM_FrequencyTransmitSame(benchmark::State& s) {
     });
 }
 void BM_FixedPoint(benchmark::State& s) {
-    const FixedPointSpec spec = *findFixedPoint("CL_Maker_IfFreq");
+    const FixedPointSpec spec = *findFixedPoint(item::CL_Maker_IfFreq);
     display(s, [&](CellContext& c) {
         std::int64_t v = -25000;
         formatFixedPoint(c, v, spec);
     });
 }
 void BM_TimerOff(benchmark::State& s) {
-    const TimerSpec spec = *findTimer("CL_Comm_Tot_PenaltyTimer");
+    const TimerSpec spec = *findTimer(item::CL_Comm_Tot_PenaltyTimer);
     display(s, [&](CellContext& c) {
         std::int64_t v = 0;
         formatTimer(c, v, spec, "Off");
     });
 }
 void BM_TimerTrimmed(benchmark::State& s) {
-    const TimerSpec spec = *findTimer("CL_2T_1st_Period");
+    const TimerSpec spec = *findTimer(item::CL_2T_1st_Period);
     display(s, [&](CellContext& c) {
         std::int64_t v = 15;
         formatTimer(c, v, spec, "Off");
     });
 }
 void BM_MinSec(benchmark::State& s) {
-    const MinSecSpec spec = *findMinSec("CL_Exp_IgnitionTimer");
+    const MinSecSpec spec = *findMinSec(item::CL_Exp_IgnitionTimer);
     display(s, [&](CellContext& c) {
         std::int64_t v = 122;
         formatMinSec(c, v, spec);

@@ -4,13 +4,15 @@
 #include <span>
 #include <string_view>
 
-// Per-item parameters of the numeric formats, keyed by item name so that the
-// item handler can bind them to item ids.
+#include "overlay/ItemIds.h"
+
+// Per-item parameters of the numeric formats, keyed by item id: a misspelt
+// item does not compile.
 namespace qx {
 
 // Value v in units of 10^-stored, shown with `shown` decimals.
 struct FixedPointSpec {
-    std::string_view item;
+    item::Id item = item::CL_Null;
     int stored = 0;
     int shown = 1;
     double minimum = 0;  // in shown units; rounded to stored units on use
@@ -24,7 +26,7 @@ inline constexpr std::int32_t kNoAddress = -1;
 // Timer in units of 1/unitsPerSecond second. Byte timers name their byte of
 // the memory image; the others live in a record field.
 struct TimerSpec {
-    std::string_view item;
+    item::Id item = item::CL_Null;
     std::int32_t address = kNoAddress;
     int unitsPerSecond = 1;
     std::int64_t minimum = 0;
@@ -35,7 +37,7 @@ struct TimerSpec {
 
 // Value in units of unitSeconds (a divisor of 60); bounds in seconds.
 struct MinSecSpec {
-    std::string_view item;
+    item::Id item = item::CL_Null;
     int minSeconds = 0;
     int maxSeconds = 0;
     int unitSeconds = 1;
@@ -46,8 +48,8 @@ std::span<const TimerSpec> timerItems();
 std::span<const MinSecSpec> minSecItems();
 
 // nullptr when the item has no entry.
-const FixedPointSpec* findFixedPoint(std::string_view item);
-const TimerSpec* findTimer(std::string_view item);
-const MinSecSpec* findMinSec(std::string_view item);
+const FixedPointSpec* findFixedPoint(item::Id item);
+const TimerSpec* findTimer(item::Id item);
+const MinSecSpec* findMinSec(item::Id item);
 
 }  // namespace qx

@@ -15,6 +15,7 @@
 #include "formats/Timer.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
+#include "overlay/Names.h"
 
 namespace qx {
 namespace {
@@ -22,126 +23,128 @@ namespace {
 using test::commit;
 using test::press;
 
-const FixedPointSpec& fixedSpec(const char* item) {
+const FixedPointSpec& fixedSpec(item::Id item) {
     const FixedPointSpec* s = findFixedPoint(item);
-    EXPECT_NE(s, nullptr) << item;
+    EXPECT_NE(s, nullptr) << itemName(item);
     static const FixedPointSpec none{};
     return s ? *s : none;
 }
 
-const TimerSpec& timerSpec(const char* item) {
+const TimerSpec& timerSpec(item::Id item) {
     const TimerSpec* s = findTimer(item);
-    EXPECT_NE(s, nullptr) << item;
+    EXPECT_NE(s, nullptr) << itemName(item);
     static const TimerSpec none{};
     return s ? *s : none;
 }
 
 TEST(FormatTables, EntriesAreUniqueAndConsistent) {
-    std::set<std::string_view> names;
+    std::set<int> names;
     for (const auto& s : fixedPointItems()) {
-        EXPECT_TRUE(names.insert(s.item).second) << s.item;
-        EXPECT_GE(s.shown, 1) << s.item;
-        EXPECT_LT(fixedPointMinimum(s), fixedPointMaximum(s)) << s.item;
-        EXPECT_GT(s.step, 0) << s.item;
+        EXPECT_TRUE(names.insert(s.item).second) << itemName(s.item);
+        EXPECT_GE(s.shown, 1) << itemName(s.item);
+        EXPECT_LT(fixedPointMinimum(s), fixedPointMaximum(s)) << itemName(s.item);
+        EXPECT_GT(s.step, 0) << itemName(s.item);
     }
     for (const auto& s : timerItems()) {
-        EXPECT_TRUE(names.insert(s.item).second) << s.item;
-        EXPECT_GT(s.unitsPerSecond, 0) << s.item;
-        EXPECT_LE(s.minimum, s.maximum) << s.item;
-        EXPECT_LE(s.maximum, 255) << s.item;
+        EXPECT_TRUE(names.insert(s.item).second) << itemName(s.item);
+        EXPECT_GT(s.unitsPerSecond, 0) << itemName(s.item);
+        EXPECT_LE(s.minimum, s.maximum) << itemName(s.item);
+        EXPECT_LE(s.maximum, 255) << itemName(s.item);
         EXPECT_TRUE(s.address == kNoAddress || (s.address >= 0 && s.address < place::kImageSize))
-            << s.item;
+            << itemName(s.item);
     }
     for (const auto& s : minSecItems()) {
-        EXPECT_TRUE(names.insert(s.item).second) << s.item;
-        EXPECT_EQ(60 % s.unitSeconds, 0) << s.item;
-        EXPECT_LT(s.minSeconds, s.maxSeconds) << s.item;
+        EXPECT_TRUE(names.insert(s.item).second) << itemName(s.item);
+        EXPECT_EQ(60 % s.unitSeconds, 0) << itemName(s.item);
+        EXPECT_LT(s.minSeconds, s.maxSeconds) << itemName(s.item);
     }
-    EXPECT_EQ(timerSpec("CL_Comm_Tot_Timer").address, 0x16D18);
-    EXPECT_EQ(findTimer("CL_Comm_TotTimer"), nullptr);
+    EXPECT_EQ(timerSpec(item::CL_Comm_Tot_Timer).address, 0x16D18);
+    EXPECT_EQ(findTimer(item::CL_Null), nullptr);
 }
 
 TEST(FixedPoint, Display) {
     struct Case {
-        const char* item;
+        item::Id item;
         std::int64_t value;
         const char* text;
     } cases[] = {
-        {"CL_Maker_IfFreq", -25000, " -0.0250"},
-        {"CL_Maker_IfFreq", 25000, "  0.0250"},
-        {"CL_Maker_IfFreq", -1250000, " -1.2500"},
-        {"CL_Maker_IfFreq", -99975000, "-99.9750"},
-        {"CL_Msk_TimingErr_TAC", 255, "  2.55"},
-        {"CL_Msk_TimingErr_TAC", 5, "  0.05"},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", 60, " 60.000"},
-        {"CL_Exp_UserCtcss", 885, " 88.5"},
-        {"CL_Maker_VcoControl", 7999, "799.9000"},
-        {"CL_2T_NotoneTimer", 30, "  0.300"},
-        {"CL_UTone_Encode", 30000, "3000.0"},
+        {item::CL_Maker_IfFreq, -25000, " -0.0250"},
+        {item::CL_Maker_IfFreq, 25000, "  0.0250"},
+        {item::CL_Maker_IfFreq, -1250000, " -1.2500"},
+        {item::CL_Maker_IfFreq, -99975000, "-99.9750"},
+        {item::CL_Msk_TimingErr_TAC, 255, "  2.55"},
+        {item::CL_Msk_TimingErr_TAC, 5, "  0.05"},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, 60, " 60.000"},
+        {item::CL_Exp_UserCtcss, 885, " 88.5"},
+        {item::CL_Maker_VcoControl, 7999, "799.9000"},
+        {item::CL_2T_NotoneTimer, 30, "  0.300"},
+        {item::CL_UTone_Encode, 30000, "3000.0"},
     };
     for (const Case& c : cases) {
         std::string s;
         fixedPointText(s, c.value, fixedSpec(c.item));
-        EXPECT_EQ(s, c.text) << c.item << " " << c.value;
+        EXPECT_EQ(s, c.text) << itemName(c.item) << " " << c.value;
     }
 }
 
 TEST(FixedPoint, Parsing) {
     struct Case {
-        const char* item;
+        item::Id item;
         const char* typed;
         std::optional<std::int64_t> value;
     } cases[] = {
-        {"CL_Maker_IfFreq", "-0.025", -25000},
-        {"CL_Maker_IfFreq", "-0.049", -25000},  // down to the step, toward zero
-        {"CL_Maker_IfFreq", "0.0124", 0},
-        {"CL_Maker_IfFreq", "100", 99975000},
-        {"CL_Maker_IfFreq", "-100", -99975000},
-        {"CL_Msk_TimingErr_TAC", "0", 1},  // minimum 0.01
-        {"CL_Msk_TimingErr_TAC", "1.005", 101},
-        {"CL_Msk_TimingErr_TAC", "2.555", 255},
-        {"CL_Msk_TimingErr_TAC", "1.5 s", 150},
-        {"CL_2T_NotoneTimer", "0.05", 4},
-        {"CL_Exp_UserCtcss", "88.55", 886},
-        {"CL_Exp_UserCtcss", "12345678901", 3000},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "-5", 0},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "", std::nullopt},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "-", std::nullopt},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", ".", std::nullopt},
-        {"CL_Msk_Cfg_Dec_BeepRepeatTimer", "abc", std::nullopt},
+        {item::CL_Maker_IfFreq, "-0.025", -25000},
+        {item::CL_Maker_IfFreq, "-0.049", -25000},  // down to the step, toward zero
+        {item::CL_Maker_IfFreq, "0.0124", 0},
+        {item::CL_Maker_IfFreq, "100", 99975000},
+        {item::CL_Maker_IfFreq, "-100", -99975000},
+        {item::CL_Msk_TimingErr_TAC, "0", 1},  // minimum 0.01
+        {item::CL_Msk_TimingErr_TAC, "1.005", 101},
+        {item::CL_Msk_TimingErr_TAC, "2.555", 255},
+        {item::CL_Msk_TimingErr_TAC, "1.5 s", 150},
+        {item::CL_2T_NotoneTimer, "0.05", 4},
+        {item::CL_Exp_UserCtcss, "88.55", 886},
+        {item::CL_Exp_UserCtcss, "12345678901", 3000},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "-5", 0},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "", std::nullopt},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "-", std::nullopt},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, ".", std::nullopt},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "abc", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseFixedPoint(c.typed, fixedSpec(c.item)), c.value) << c.item << " " << c.typed;
+        EXPECT_EQ(parseFixedPoint(c.typed, fixedSpec(c.item)), c.value)
+            << itemName(c.item) << " " << c.typed;
 }
 
 TEST(FixedPoint, KeysSpinWrapOrOpenTheEditor) {
     struct Case {
-        const char* item;
+        item::Id item;
         std::int64_t before;
         int key;
         std::int64_t after;
         const char* editor;  // nullptr: no editor
         int caret;
     } cases[] = {
-        {"CL_Msk_TimingErr_TAC", 255, kKeySpace, 1, nullptr, 0},
-        {"CL_Msk_TimingErr_TAC", 1, kKeyBackspace, 255, nullptr, 0},
-        {"CL_Msk_TimingErr_TAC", 100, kKeySpace, 101, nullptr, 0},
-        {"CL_2T_NotoneTimer", 30, kKeySpace, 2, nullptr, 0},
-        {"CL_2T_NotoneTimer", 2, kKeyBackspace, 30, nullptr, 0},
-        {"CL_Exp_UserCtcss", 885, kKeySpace, 885, "88.5", 0},
-        {"CL_Exp_UserCtcss", 885, kKeyBackspace, 885, nullptr, 0},
-        {"CL_Msk_TimingErr_TAC", 100, kKeyEnter, 100, "1.00", 0},
-        {"CL_Msk_TimingErr_TAC", 100, '.', 100, "1.00", 2},
-        {"CL_Maker_IfFreq", 0, '-', 0, "-", 1},
-        {"CL_Maker_IfFreq", 0, '7', 0, "7", 1},
-        {"CL_Maker_IfFreq", 0, 'x', 0, nullptr, 0},
+        {item::CL_Msk_TimingErr_TAC, 255, kKeySpace, 1, nullptr, 0},
+        {item::CL_Msk_TimingErr_TAC, 1, kKeyBackspace, 255, nullptr, 0},
+        {item::CL_Msk_TimingErr_TAC, 100, kKeySpace, 101, nullptr, 0},
+        {item::CL_2T_NotoneTimer, 30, kKeySpace, 2, nullptr, 0},
+        {item::CL_2T_NotoneTimer, 2, kKeyBackspace, 30, nullptr, 0},
+        {item::CL_Exp_UserCtcss, 885, kKeySpace, 885, "88.5", 0},
+        {item::CL_Exp_UserCtcss, 885, kKeyBackspace, 885, nullptr, 0},
+        {item::CL_Msk_TimingErr_TAC, 100, kKeyEnter, 100, "1.00", 0},
+        {item::CL_Msk_TimingErr_TAC, 100, '.', 100, "1.00", 2},
+        {item::CL_Maker_IfFreq, 0, '-', 0, "-", 1},
+        {item::CL_Maker_IfFreq, 0, '7', 0, "7", 1},
+        {item::CL_Maker_IfFreq, 0, 'x', 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         CellContext ctx = press(c.key);
         std::int64_t v = c.before;
-        EXPECT_EQ(formatFixedPoint(ctx, v, fixedSpec(c.item)), c.after != c.before) << c.item;
-        EXPECT_EQ(v, c.after) << c.item << " " << c.key;
-        EXPECT_EQ(ctx.beginEdit, c.editor != nullptr) << c.item << " " << c.key;
+        EXPECT_EQ(formatFixedPoint(ctx, v, fixedSpec(c.item)), c.after != c.before)
+            << itemName(c.item);
+        EXPECT_EQ(v, c.after) << itemName(c.item) << " " << c.key;
+        EXPECT_EQ(ctx.beginEdit, c.editor != nullptr) << itemName(c.item) << " " << c.key;
         if (!c.editor) continue;
         EXPECT_EQ(ctx.text, c.editor);
         EXPECT_EQ(ctx.caretStart, c.caret);
@@ -149,10 +152,10 @@ TEST(FixedPoint, KeysSpinWrapOrOpenTheEditor) {
 }
 
 TEST(Timer, Display) {
-    const TimerSpec tenths{"t", kNoAddress, 10, 0, 255, true, 0};
-    const TimerSpec twentieths{"t", kNoAddress, 20, 0, 100, false, 0};
-    const TimerSpec period = timerSpec("CL_2T_1st_Period");
-    const TimerSpec wholeTrim{"t", kNoAddress, 10, 0, 255, false, 4};
+    const TimerSpec tenths{item::CL_Null, kNoAddress, 10, 0, 255, true, 0};
+    const TimerSpec twentieths{item::CL_Null, kNoAddress, 20, 0, 100, false, 0};
+    const TimerSpec period = timerSpec(item::CL_2T_1st_Period);
+    const TimerSpec wholeTrim{item::CL_Null, kNoAddress, 10, 0, 255, false, 4};
     struct Case {
         const TimerSpec& spec;
         std::int64_t value;
@@ -169,7 +172,7 @@ TEST(Timer, Display) {
         {period, 0, 0, "  0.0"},
         {wholeTrim, 10, 0, "  1"},  // trimming stops after the point
         {wholeTrim, 15, 0, "  1.5"},
-        {timerSpec("CL_ScanComm_ScanTimer_Fast"), 255, 0, "  0.255"},
+        {timerSpec(item::CL_ScanComm_ScanTimer_Fast), 255, 0, "  0.255"},
     };
     for (const Case& c : cases) {
         CellContext ctx = press(c.key);
@@ -180,8 +183,8 @@ TEST(Timer, Display) {
 }
 
 TEST(Timer, Parsing) {
-    const TimerSpec tenths = timerSpec("CL_Digi_Trunk_SU_Grp_Wait");
-    const TimerSpec ack = timerSpec("CL_Digi_Config_T_ACK_Wait");
+    const TimerSpec tenths = timerSpec(item::CL_Digi_Trunk_SU_Grp_Wait);
+    const TimerSpec ack = timerSpec(item::CL_Digi_Config_T_ACK_Wait);
     struct Case {
         const TimerSpec& spec;
         const char* typed;
@@ -208,7 +211,7 @@ TEST(Timer, Parsing) {
 }
 
 TEST(Timer, KeysWrapBetweenTheBounds) {
-    const TimerSpec ack = timerSpec("CL_Digi_Config_T_ACK_Wait");
+    const TimerSpec ack = timerSpec(item::CL_Digi_Config_T_ACK_Wait);
     struct Case {
         std::int64_t before;
         int key;
@@ -235,8 +238,8 @@ TEST(Timer, KeysWrapBetweenTheBounds) {
 }
 
 TEST(MinSec, ParsingRoundsAndClamps) {
-    const MinSecSpec& ignition = *findMinSec("CL_Exp_IgnitionTimer");
-    const MinSecSpec& interval = *findMinSec("CL_Msk_Cfg_Gps_IntervalTimer");
+    const MinSecSpec& ignition = *findMinSec(item::CL_Exp_IgnitionTimer);
+    const MinSecSpec& interval = *findMinSec(item::CL_Msk_Cfg_Gps_IntervalTimer);
     struct Case {
         const MinSecSpec& spec;
         const char* typed;
@@ -260,7 +263,7 @@ TEST(MinSec, ParsingRoundsAndClamps) {
 }
 
 TEST(MinSec, DisplayAndKeys) {
-    const MinSecSpec& interval = *findMinSec("CL_Msk_Cfg_Gps_IntervalTimer");
+    const MinSecSpec& interval = *findMinSec(item::CL_Msk_Cfg_Gps_IntervalTimer);
     std::string s;
     minSecText(s, 122, interval);
     EXPECT_EQ(s, "61:00");

@@ -65,9 +65,9 @@ protected:
         fa.setValue(F::N5TRx_RxCode, 0x123456FF);
         fa.storeAndReload();
 
-        auto fixedSpec = *findFixedPoint("CL_Maker_IfFreq");
-        auto timerSpec = *findTimer("CL_Digi_Trunk_SU_Grp_Wait");
-        auto minSecSpec = *findMinSec("CL_Msk_Cfg_Gps_IntervalTimer");
+        auto fixedSpec = *findFixedPoint(item::CL_Maker_IfFreq);
+        auto timerSpec = *findTimer(item::CL_Digi_Trunk_SU_Grp_Wait);
+        auto minSecSpec = *findMinSec(item::CL_Msk_Cfg_Gps_IntervalTimer);
         const DecimalIdParams dec{4, 0, 4095, false, true};
         const HexIdParams hex{1, 0xFFFF, 4};
 

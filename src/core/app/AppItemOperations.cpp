@@ -1,0 +1,214 @@
+#include "app/AppItemOperations.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/CloneCommands.h"
+#include "app/FileCommands.h"
+#include "app/FileMessages.h"
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "comm/EvMan.h"
+#include "common/Screen.h"
+#include "formats/TextNumbers.h"
+#include "image/Eeprom.h"
+#include "overlay/GTex.h"
+
+namespace qx {
+namespace {
+
+constexpr std::uint8_t kAboutBox = 3;
+constexpr std::uint8_t kFinishEdits = 21;  // pending cell edits are finished first
+constexpr std::uint8_t kTreeRebuilt = 25;
+
+bool samePath(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string fileName(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts,
+                                     cmcScreen& screen, CloneCommands* clone, cmcEvMan* bus)
+    : images_(images), models_(models), texts_(texts), screen_(screen), clone_(clone), bus_(bus) {}
+
+bool AppItemOperations::askUnsavedChanges(bool reopening) {
+    if (bus_) bus_->post(kFinishEdits);
+    if (!images_.isModified()) return true;
+    std::string text;
+    if (reopening)
+        text = texts_.message("GI_Mess_Confirm_WriteAnother");
+    else
+        textnum::assignFormat(text, texts_.message("GI_Mess_Confirm_WriteFile").c_str(),
+                              fileName(path_).c_str());
+    switch (screen_.messageBox(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Warning,
+                               MsgButtons::YesNoCancel)) {
+        case MsgAnswer::Yes:
+            return (isUntitled() || reopening) ? saveAsChosen() : saveTo(path_);
+        case MsgAnswer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool AppItemOperations::saveTo(const std::string& path) {
+    const int code = saveMainImage(path, images_.main(), images_.initial(), models_.kind());
+    if (code != 0) {
+        showFileResult(screen_, texts_, code);
+        return false;
+    }
+    images_.markSaved();
+    path_ = path;
+    addRecent(path);
+    return true;
+}
+
+bool AppItemOperations::saveAsChosen() {
+    const std::string path = chooseSavePath ? chooseSavePath() : std::string();
+    return !path.empty() && saveTo(path);
+}
+
+bool AppItemOperations::openPath(const std::string& path) {
+    if (!askUnsavedChanges(samePath(path, path_))) return false;
+    cmcEeprom scratch;
+    screen_.setBusy(true);
+    const int code = openCloneFile(path, scratch, newerDataLockedOut(texts_));
+    if (code == 0) {
+        images_.main().copyFrom(scratch);
+        models_.detectVariant();
+        images_.markSaved();
+        path_ = path;
+        addRecent(path);
+        if (bus_) bus_->post(kTreeRebuilt);
+    }
+    screen_.setBusy(false);
+    if (code != 0) showFileResult(screen_, texts_, code);
+    return code == 0;
+}
+
+void AppItemOperations::addRecent(const std::string& path) {
+    recent_.erase(std::remove_if(recent_.begin(), recent_.end(),
+                                 [&](const std::string& p) { return samePath(p, path); }),
+                  recent_.end());
+    recent_.insert(recent_.begin(), path);
+    if (recent_.size() > kRecentCapacity) recent_.resize(kRecentCapacity);
+}
+
+void AppItemOperations::newFile() {
+    if (!askUnsavedChanges(false)) return;
+    models_.newImage();
+    path_.clear();
+}
+
+void AppItemOperations::openFile() {
+    if (bus_) bus_->post(kFinishEdits);
+    const std::string path = chooseOpenPath ? chooseOpenPath() : std::string();
+    if (!path.empty()) openPath(path);
+}
+
+void AppItemOperations::save() {
+    if (isUntitled())
+        saveAsChosen();
+    else
+        saveTo(path_);
+}
+
+void AppItemOperations::saveAs() {
+    saveAsChosen();
+}
+
+std::string AppItemOperations::recentFile(int index) {
+    return index >= 0 && index < static_cast<int>(recent_.size())
+               ? recent_[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
+void AppItemOperations::openRecentFile(int index) {
+    const std::string path = recentFile(index);
+    if (!path.empty()) openPath(path);
+}
+
+void AppItemOperations::print(bool allSheets) {
+    if (printSheets) printSheets(allSheets);
+}
+
+void AppItemOperations::exit() {
+    if (closeMainWindow) closeMainWindow();
+}
+
+void AppItemOperations::applyFontSize(int index) {
+    fontIndex = index;
+    if (fontSizeChanged) fontSizeChanged(index);
+}
+
+void AppItemOperations::toggleToolBar() {
+    toolBar = !toolBar;
+    if (toolBarChanged) toolBarChanged(toolBar);
+}
+
+void AppItemOperations::usbPortNotice() {
+    if (showUsbNotice) showUsbNotice();
+}
+
+void AppItemOperations::cloneRead() {
+    if (clone_) clone_->cloneRead([](int) {});
+}
+
+void AppItemOperations::cloneWrite() {
+    if (clone_) clone_->cloneWrite([](int) {});
+}
+
+void AppItemOperations::cloneInformation() {
+    if (clone_) clone_->cloneInformation([](int) {});
+}
+
+int AppItemOperations::modelKind() {
+    return models_.kind();
+}
+
+void AppItemOperations::changeModel(int kind, bool ask) {
+    const bool replaced = kind != models_.kind() && ask;
+    if (models_.changeModel(kind, ask) && replaced) path_.clear();
+}
+
+void AppItemOperations::about() {
+    if (bus_) bus_->send(kAboutBox);
+}
+
+void AppItemOperations::openSheet(std::string_view name) {
+    if (showSheet) showSheet(name);
+}
+
+void AppItemOperations::showHelpContents() {
+    if (helpContents) helpContents();
+}
+
+void AppItemOperations::showItemHelp(int item, int record) {
+    if (itemHelp) itemHelp(item, record);
+}
+
+void AppItemOperations::copyToClipboard(std::string_view text) {
+    if (clipboard) clipboard(text);
+}
+
+void AppItemOperations::updateModified() {
+    // Compares the images only while the flag is clear; the title follows
+    // the flag the first time it is set.
+    const bool now = images_.isModified();
+    if (now && !titleModified_) images_.setModified();
+    titleModified_ = now;
+}
+
+void AppItemOperations::runDataCheck() {
+    if (dataCheck) dataCheck();
+}
+
+}  // namespace qx

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sheets/AppOperations.h"
+
+namespace qx {
+
+class CloneCommands;
+class ImageSet;
+class ModelController;
+class cmcEvMan;
+class cmcGTex;
+class cmcScreen;
+
+// The application operations that menu items start, on the controller's
+// images, model controller and clone commands. Everything that needs no
+// window of its own is done here; message boxes go through the screen, and
+// what needs a real window (file dialogs, printing, help, sheets) is a hook
+// the desktop program and the command-line tool fill.
+class AppItemOperations : public AppOperations {
+public:
+    static constexpr int kRecentCapacity = 10;
+
+    AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, cmcScreen& screen,
+                      CloneCommands* clone = nullptr, cmcEvMan* bus = nullptr);
+
+    // Windows: empty hooks do nothing (and the file dialogs cancel).
+    std::function<std::string()> chooseOpenPath;
+    std::function<std::string()> chooseSavePath;
+    std::function<bool()> sheetCanPrint;
+    std::function<void(bool allSheets)> printSheets;
+    std::function<void()> closeMainWindow;
+    std::function<void(int index)> fontSizeChanged;
+    std::function<void(bool visible)> toolBarChanged;
+    std::function<void()> showUsbNotice;
+    std::function<void(std::string_view name)> showSheet;
+    std::function<void(int item, int record)> itemHelp;
+    std::function<void()> helpContents;
+    std::function<void(std::string_view text)> clipboard;
+    std::function<void()> dataCheck;
+
+    // The settings menu items show.
+    int comPort = 1;
+    int highSpeed = 0;
+    int fontIndex = 0;
+    bool toolBar = true;
+    const std::vector<std::string>& recentFiles() const { return recent_; }
+    const std::string& currentPath() const { return path_; }
+
+    // File commands without their dialogs. Each returns false when it did not
+    // happen (cancelled or failed; a failure has shown its message).
+    bool askUnsavedChanges(bool reopening);
+    bool openPath(const std::string& path);
+    bool saveTo(const std::string& path);
+    void addRecent(const std::string& path);
+
+    // AppOperations.
+    void newFile() override;
+    void openFile() override;
+    void save() override;
+    void saveAs() override;
+    bool isUntitled() override { return path_.empty(); }
+    std::string recentFile(int index) override;
+    void openRecentFile(int index) override;
+    bool canPrintCurrent() override { return sheetCanPrint && sheetCanPrint(); }
+    void print(bool allSheets) override;
+    void exit() override;
+    int fontSizeIndex() override { return fontIndex; }
+    void applyFontSize(int index) override;
+    bool toolBarVisible() override { return toolBar; }
+    void toggleToolBar() override;
+    int port() override { return comPort; }
+    void selectPort(int number) override { comPort = number; }
+    void usbPortNotice() override;
+    int speedHigh() override { return highSpeed; }
+    void setSpeedHigh(int flag) override { highSpeed = flag; }
+    void cloneRead() override;
+    void cloneWrite() override;
+    void cloneInformation() override;
+    int modelKind() override;
+    void changeModel(int kind, bool ask) override;
+    void about() override;
+    void openSheet(std::string_view name) override;
+    void showHelpContents() override;
+    void showItemHelp(int item, int record) override;
+    void copyToClipboard(std::string_view text) override;
+    void updateModified() override;
+    void runDataCheck() override;
+
+private:
+    bool saveAsChosen();
+
+    ImageSet& images_;
+    ModelController& models_;
+    cmcGTex& texts_;
+    cmcScreen& screen_;
+    CloneCommands* clone_;
+    cmcEvMan* bus_;
+    std::string path_;  // empty: untitled
+    std::vector<std::string> recent_;
+    bool titleModified_ = false;
+};
+
+}  // namespace qx

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// The application's operations and settings that items start and show. The
+// application layer implements them; the item handler knows only this, so
+// sheets never reach into the application. Every operation may open windows:
+// the handler calls them only for events, never for a query.
+class AppOperations {
+public:
+    virtual ~AppOperations() = default;
+
+    // File menu.
+    virtual void newFile() = 0;
+    virtual void openFile() = 0;
+    virtual void save() = 0;  // under the current name
+    virtual void saveAs() = 0;
+    virtual bool isUntitled() = 0;
+    // Empty when the entry is unused.
+    virtual std::string recentFile(int index) = 0;
+    virtual void openRecentFile(int index) = 0;
+    virtual bool canPrintCurrent() = 0;
+    virtual void print(bool allSheets) = 0;
+    virtual void exit() = 0;
+
+    // View and port settings.
+    virtual int fontSizeIndex() = 0;
+    virtual void applyFontSize(int index) = 0;
+    virtual bool toolBarVisible() = 0;
+    virtual void toggleToolBar() = 0;
+    virtual int port() = 0;
+    virtual void selectPort(int port) = 0;
+    virtual void usbPortNotice() = 0;
+    virtual int speedHigh() = 0;
+    virtual void setSpeedHigh(int flag) = 0;
+
+    // Clone and model.
+    virtual void cloneRead() = 0;
+    virtual void cloneWrite() = 0;
+    virtual void cloneInformation() = 0;
+    virtual int modelKind() = 0;
+    virtual void changeModel(int kind, bool ask) = 0;
+
+    // Windows.
+    virtual void about() = 0;
+    virtual void openSheet(std::string_view name) = 0;
+    // The help file's contents.
+    virtual void showHelpContents() = 0;
+    // The help topic of an item; the application finds its context number
+    // (for key-assignment items, from the function now assigned to the key).
+    virtual void showItemHelp(int item, int record) = 0;
+    virtual void copyToClipboard(std::string_view text) = 0;
+    // Whether the maker-detail switch enables the battery-threshold cells.
+    virtual bool makerDetail() { return false; }
+
+    // After every change: compare the main image with the saved copy and set
+    // the modified flag when they differ (a flag already set stays set).
+    virtual void updateModified() = 0;
+    // The delayed check ran out: run the warning check list.
+    virtual void runDataCheck() {}
+};
+
+}  // namespace qx

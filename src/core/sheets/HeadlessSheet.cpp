@@ -1,0 +1,159 @@
+#include "sheets/HeadlessSheet.h"
+
+#include <cctype>
+
+#include "formats/FormatTables.h"
+#include "formats/TextNumbers.h"
+#include "overlay/NameTable.h"
+#include "overlay/Names.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/ItemTable.h"
+#include "sheets/RadioSettings.h"
+
+namespace qx {
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view withoutPrefix(std::string_view name) {
+    constexpr std::string_view prefix = "CL_";
+    if (name.size() > prefix.size() && sameIgnoringCase(name.substr(0, prefix.size()), prefix))
+        return name.substr(prefix.size());
+    return name;
+}
+
+std::string bounds(std::int64_t lo, std::int64_t hi) {
+    return "from " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+std::string describe(const setting::FormSpec& f, int item) {
+    using setting::Form;
+    const auto id = static_cast<item::Id>(item);
+    switch (f.form) {
+        case Form::List:
+        case Form::KeyFunction:
+        case Form::DialFunction:
+            return "a choice of " + std::string(f.list) +
+                   (f.listAlt.empty() ? "" : " or " + std::string(f.listAlt));
+        case Form::Number:
+            return "a number " + bounds(f.minimum, f.maximum);
+        case Form::FourDigits:
+            return "a number of four digits " + bounds(f.minimum, f.maximum);
+        case Form::Hex:
+            return "a hexadecimal number of " + std::to_string(f.digits) + " digits";
+        case Form::FixedPoint:
+            if (const FixedPointSpec* s = findFixedPoint(id))
+                return "a decimal number from " + std::to_string(s->minimum) + " to " +
+                       std::to_string(s->maximum);
+            break;
+        case Form::Timer:
+            if (const TimerSpec* s = findTimer(id))
+                return "seconds from " + std::to_string(s->minimum / s->unitsPerSecond) + " to " +
+                       std::to_string(s->maximum * 1000 / s->unitsPerSecond / 1000.0) +
+                       (s->off ? ", or \"off\"" : "");
+            break;
+        case Form::MinSec:
+            if (const MinSecSpec* s = findMinSec(id))
+                return "minutes and seconds \"mm:ss\" from " + std::to_string(s->minSeconds) +
+                       " s to " + std::to_string(s->maxSeconds) + " s";
+            break;
+        case Form::Text:
+            return "printable text";
+        case Form::Password:
+            return "six digits";
+        case Form::SpecialTone:
+            return f.allowF ? "one digit 0-9 or A-F" : "one digit 0-9 or A-E";
+        case Form::ToneLength:
+            return "a tone length in seconds from 0.010 to 2.789";
+        case Form::CodeSelection:
+            return "a decode code 1-32 or a choice";
+        case Form::FiveToneRx:
+        case Form::FiveToneTx:
+            return "a 5-tone code";
+        case Form::Dtmf:
+            return "DTMF digits 0-9, A-D, * and #";
+        case Form::Tone:
+            return "a CTCSS tone or a DTCS code";
+    }
+    return "a value";
+}
+
+}  // namespace
+
+HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                             const cmcSheetOptions& options)
+    : layout_(buildSheet(key, texts, parser, options)) {}
+
+void HeadlessSheet::query(ItemHandler& handler, int col, int row, ItemAnswer& answer) const {
+    const cmcCell& c = layout_.cell(col, row);
+    if (c.item == kNoItem) {
+        answer.reset();
+        answer.text.assign(c.text);
+        return;
+    }
+    handler.query(CellRef::of(c), answer);
+}
+
+std::optional<int> findItemByName(std::string_view name) {
+    const std::string_view wanted = withoutPrefix(name);
+    for (int id = 0; id < kItemCount; ++id) {
+        const std::string_view n = kItemNames[id];
+        if (sameIgnoringCase(n, name) || sameIgnoringCase(withoutPrefix(n), wanted)) return id;
+    }
+    return std::nullopt;
+}
+
+std::string acceptedForm(int item) {
+    const items::Entry& e = items::entryOf(item);
+    switch (e.family) {
+        case items::Family::Setting:
+            return describe(setting::rows()[e.row].form, item);
+        case items::Family::Field:
+            return describe(items::fieldRows()[e.row].form, item);
+        case items::Family::Own:
+            return "the value its sheet shows";
+        default:
+            return "no typed text";
+    }
+}
+
+TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text) {
+    TypedResult result;
+    ItemAnswer answer;
+    handler.query(cell, answer);
+    const std::string before = answer.text;
+
+    // The editor opens on the first character, as the grid opens it on a key.
+    const int first = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+    bool opens = false;
+    if (first > ev::kSpace && first <= ev::kLastCharacter)
+        opens = handler.event(cell, ItemEvent::key(first), answer) == kResultEditor;
+    if (!opens) opens = handler.event(cell, ItemEvent::key(ev::kEnter), answer) == kResultEditor;
+
+    if (opens) {
+        handler.event(cell, ItemEvent::commit(text), answer);
+        handler.query(cell, answer);
+        result.shown = answer.text;
+        const std::string_view typed = textnum::trim(text);
+        const std::string_view shown = textnum::trim(result.shown);
+        // Taken when the value moved, or already was what was typed.
+        result.taken = result.shown != before || sameIgnoringCase(typed, shown);
+    } else {
+        result.shown = before;
+    }
+    if (!result.taken) {
+        result.message = std::string(itemName(cell.item)) + " record " +
+                         std::to_string(cell.record) + " refused \"" + std::string(text) +
+                         "\": it takes " + acceptedForm(cell.item);
+    }
+    return result;
+}
+
+}  // namespace qx

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "overlay/SheetLayout.h"
+#include "sheets/ItemEvent.h"
+
+namespace qx {
+
+class ItemHandler;
+class cmcCellParser;
+class cmcGTex;
+
+// A sheet without a window: the overlay engine builds the grid of cells for a
+// sheet key and model variant, and every cell is answered through the item
+// handler's query. The command-line tool prints it; the desktop grid paints
+// the same answers.
+class HeadlessSheet {
+public:
+    HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                  const cmcSheetOptions& options);
+
+    const cmcSheetLayout& layout() const { return layout_; }
+    int rowCount() const { return layout_.rowCount(); }
+    int colCount() const { return layout_.colCount(); }
+
+    // What one cell shows: a cell without an item shows its own text.
+    // `answer` is the caller's, reused from cell to cell.
+    void query(ItemHandler& handler, int col, int row, ItemAnswer& answer) const;
+
+    // Calls visit(col, row, cell, answer) for every cell, rows top to bottom.
+    template <typename Visit>
+    void forEachCell(ItemHandler& handler, Visit&& visit) const {
+        ItemAnswer answer;
+        for (int r = 0; r < rowCount(); ++r)
+            for (int c = 0; c < colCount(); ++c) {
+                query(handler, c, r, answer);
+                visit(c, r, layout_.cell(c, r), answer);
+            }
+    }
+
+private:
+    cmcSheetLayout layout_;
+};
+
+// The item of a name, with or without its "CL_" prefix, in any letter case;
+// none when no item has it.
+std::optional<int> findItemByName(std::string_view name);
+
+// Types `text` into a cell as the in-place editor takes it: the editor opens
+// on the text's first character (or Enter), and the text is committed. A
+// refused text leaves the image as it was and `message` names the item, the
+// record and the form the cell accepts.
+struct TypedResult {
+    bool taken = false;
+    std::string shown;    // the cell's text afterwards
+    std::string message;  // why it was refused
+};
+TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text);
+
+// What a cell of this item accepts, in words: "a number from 1 to 8",
+// "a choice of GI_Sheet_Sel_Misc_OnOff", ...
+std::string acceptedForm(int item);
+
+}  // namespace qx

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "overlay/Cell.h"
+#include "overlay/NameTable.h"
+
+namespace qx {
+
+// Event codes an item receives. Any other printable character starts typing.
+namespace ev {
+inline constexpr int kQuery = 0;
+inline constexpr int kBackspace = 8;
+inline constexpr int kEnter = 13;
+inline constexpr int kSpace = 32;
+inline constexpr int kSecondClick = 256;  // taken as Enter
+// The last code that blank-record redirection and typing look at.
+inline constexpr int kLastCharacter = 127;
+}  // namespace ev
+
+// State flags of an item (menus and cells).
+enum ItemState : std::uint8_t {
+    kStateSelectable = 0x01,
+    kStateJoined = 0x02,
+    kStateChecked = 0x04,
+    kStateHidden = 0x08,
+    kStateDisabled = 0x10,
+    kStateCaptionChanged = 0x20,
+};
+
+// Marks of a shown cell: bits 0 and 1 come from the caller, 2 and 3 from the item.
+enum ItemMark : std::uint8_t {
+    kMarkCurrent = 0x01,
+    kMarkPrinting = 0x02,
+    kMarkWarning = 0x04,
+    kMarkError = 0x08,
+};
+
+// Which cells the sheet redraws after an event.
+enum RefreshBit : std::uint8_t {
+    kRefreshCell = 0x01,
+    kRefreshCellType = 0x02,
+    kRefreshColumn = 0x04,
+    kRefreshRow = 0x08,
+    kRefreshNeighbours = 0x10,
+    kRefreshAll = 0x20,
+    kRefreshBelow = 0x40,
+    kRefreshAbove = 0x80,
+};
+
+// The item handler's result codes.
+enum ItemResult : int {
+    kResultNone = 0,
+    kResultWindow = 1,  // a choice window opened: the caller drops a row-range highlight
+    kResultEditor = 2,  // open the in-place editor on the answer's text and caret
+};
+
+// The colour an item asks for; Default leaves the cell's own.
+enum class ItemColor : std::uint8_t { Default, Grey };
+
+// Title cells: a cell of no record.
+inline constexpr int kTitleCellType = kNoCellType;
+
+// One cell as the item handler sees it: the overlay's cell record, the record
+// it shows, and for check queries the bank that holds the record. A cell
+// reference is cheap to make; temporary ones (check items, commands) need no
+// cell record at all.
+struct CellRef {
+    int cellType = kTitleCellType;
+    int item = kNoItem;
+    int record = 0;
+    // The bank (or repeater group) that holds the record when the caller
+    // knows it; kBankFromSheet asks the open sheet.
+    static constexpr int kBankFromSheet = -1;
+    int bank = kBankFromSheet;
+    // Caption and argument text; null for temporary references.
+    const cmcCell* cell = nullptr;
+
+    static CellRef of(const cmcCell& c) {
+        return {c.cellType, c.item, c.index, kBankFromSheet, &c};
+    }
+    static CellRef temporary(int cellType, int item, int record, int bank = kBankFromSheet) {
+        return {cellType, item, record, bank, nullptr};
+    }
+    std::string_view caption() const { return cell ? std::string_view(cell->text) : ""; }
+    std::string_view argument() const { return cell ? std::string_view(cell->argument) : ""; }
+};
+
+enum class CallKind : std::uint8_t {
+    Plain = 0,
+    Commit = 1,  // text committed from the in-place editor
+    Choice = 2,  // an entry picked in a choice window
+};
+
+// What happened to a cell. A query carries nothing; the other fields are
+// read only when they apply.
+struct ItemEvent {
+    int code = ev::kQuery;
+    // A popup-menu command: the command's item id (82-91), 0 for none.
+    int command = 0;
+    CallKind kind = CallKind::Plain;
+    std::string_view input;  // Commit: the typed text
+    // Choice: the list the picked entry belongs to and its value.
+    std::string_view choiceList;
+    int choiceValue = 0;
+    // The cell a popup or choice window was opened for; null otherwise.
+    const CellRef* parent = nullptr;
+    // False for callers without a grid (printing, menus, the command-line
+    // tool): nothing may ask for a window then.
+    bool grid = true;
+    // A selected range of rows (record numbers), for the editing commands.
+    bool range = false;
+    int rangeLow = 0;
+    int rangeHigh = 0;
+
+    static ItemEvent key(int code) {
+        ItemEvent e;
+        e.code = code;
+        return e;
+    }
+    static ItemEvent commit(std::string_view text) {
+        ItemEvent e;
+        e.kind = CallKind::Commit;
+        e.input = text;
+        return e;
+    }
+    static ItemEvent choice(std::string_view list, int value) {
+        ItemEvent e;
+        e.kind = CallKind::Choice;
+        e.choiceList = list;
+        e.choiceValue = value;
+        return e;
+    }
+    static ItemEvent popup(int command) {
+        ItemEvent e;
+        e.command = command;
+        return e;
+    }
+    // Whether the call may change anything.
+    bool acts() const { return code != ev::kQuery || kind != CallKind::Plain || command != 0; }
+};
+
+// What the handler answers. The caller keeps one answer and hands it in again
+// and again: its text keeps its storage, so a screenful of queries does not
+// allocate once warmed up.
+struct ItemAnswer {
+    std::string text;
+    std::uint8_t state = 0;  // ItemState
+    std::uint8_t marks = 0;  // ItemMark: the caller's bits 0-1 are kept
+    // 0 default (1 for right-aligned cells, 3 otherwise), 1 left edge,
+    // 3 right after the text, others the right edge.
+    std::uint8_t markerPosition = 0;
+    ItemColor color = ItemColor::Default;
+    int result = kResultNone;
+    int refresh = 0;  // RefreshBit
+    // The in-place editor's caret and selection, and its length limit.
+    int caretStart = 0;
+    int caretLength = 0;
+    int editLimit = 0;
+    // The choice window to open (kResultWindow); empty for none.
+    std::string_view openList;
+    bool openBitField = false;
+    // A request to move the cursor to another cell.
+    bool jump = false;
+    int jumpCellType = 0;
+    int jumpItem = 0;
+    int jumpRecord = 0;
+    // Deliver this event code again at the (possibly new) current cell; 0 none.
+    int redeliver = 0;
+
+    // Ready for the next call: outputs cleared, the caller's marks kept.
+    void reset() {
+        text.clear();
+        state = 0;
+        marks &= kMarkCurrent | kMarkPrinting;
+        markerPosition = 0;
+        color = ItemColor::Default;
+        result = kResultNone;
+        refresh = 0;
+        caretStart = caretLength = editLimit = 0;
+        openList = {};
+        openBitField = false;
+        jump = false;
+        redeliver = 0;
+    }
+    bool warning() const { return marks & kMarkWarning; }
+    bool error() const { return marks & kMarkError; }
+};
+
+}  // namespace qx

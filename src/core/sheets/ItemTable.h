@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image/FieldLayout.h"
+#include "overlay/ItemIds.h"
+#include "sheets/RadioSettings.h"
+
+namespace qx::items {
+
+// How an item behaves. Every item id has one entry; None answers "%d *Yet*".
+enum class Family : std::uint8_t {
+    None,
+    Caption,     // shows its caption (choice-window entries, labels)
+    ChoiceMark,  // FlexMark: caption, and markers for the channel that opened the window
+    PopupEntry,  // popup-menu entries the frame itself runs
+    Menu,        // main-menu commands
+    Check,       // check items of the warning check list
+    Setting,     // radio-wide setting at a fixed place (RadioSettings)
+    Field,       // setting in a field of the cell's record
+    Own,         // a rule of its own
+    // Places kept for later work: they answer "*Yet*" until filled.
+    Channel,  // channel, bank, group and repeater items
+    Editing,  // the editing commands of the popup menu
+};
+
+const char* familyName(Family f);
+
+struct Entry {
+    Family family = Family::None;
+    std::uint16_t row = 0;  // index into the family's table
+};
+
+// Whether the family answers the item (reserved places do not).
+constexpr bool answers(Family f) {
+    return f != Family::None && f != Family::Channel && f != Family::Editing;
+}
+
+const Entry& entryOf(int item);
+// Items that answer, and the ids left to "*Yet*" (reserved places included).
+int answeredCount();
+std::vector<int> unansweredItems();
+
+// ---- main-menu commands ----
+enum class MenuAction : std::uint8_t {
+    New,
+    Open,
+    Save,
+    SaveAs,
+    PrintCurrent,
+    PrintAll,
+    Recent,
+    Exit,
+    EditTop,
+    FontSize,
+    ToolBar,
+    PortCom,
+    PortUsb,
+    SpeedHigh,
+    CloneRead,
+    CloneWrite,
+    CloneInfo,
+    Model,
+    About,
+    HelpContents,
+    Debug,  // the controller's debug windows: nothing here
+    CallSheet,
+};
+
+struct MenuRow {
+    item::Id item;
+    MenuAction action;
+};
+std::span<const MenuRow> menuRows();
+
+// ---- check items ----
+enum class CheckScope : std::uint8_t {
+    BankChannels,  // the channels of the bank the check is asked for
+    Entries,       // records 0 .. entries - 1 of the cell type
+};
+
+struct CheckRow {
+    item::Id item;
+    std::uint8_t families;  // setting::Families
+    int cellType;
+    CheckScope scope;
+    int entries;
+    std::array<item::Id, 3> watched;  // CL_Null ends the list
+    std::uint8_t watchedMark;
+    std::uint8_t ownMark;
+};
+std::span<const CheckRow> checkRows();
+
+// ---- settings in record fields ----
+struct FieldRow {
+    item::Id item;
+    FieldId field;
+    setting::FormSpec form;
+};
+std::span<const FieldRow> fieldRows();
+
+// ---- rules of their own ----
+enum class OwnRule : std::uint8_t {
+    MskGroupAddress,
+    MskIndividualRange,
+    MskIdGroupAddress,
+    UserToneEncode,
+    UserToneDecode,
+    TwoToneReceive,
+    DtmfChannelLabel,
+};
+struct OwnRow {
+    item::Id item;
+    OwnRule rule;
+    FieldId field;  // the value's field, where the rule has one
+};
+std::span<const OwnRow> ownRows();
+
+}  // namespace qx::items

@@ -1,0 +1,163 @@
+#include "app/AppItemOperations.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "image/FixedPlaces.h"
+#include "overlay/GTex.h"
+#include "support/FakeScreen.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+// The menu operations on the shipped factory data, with message boxes
+// answered from a script.
+class AppItemOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        texts.setLineSource(&overlay);
+        images.onTitleChange([this] { ++titleChanges; });
+        models.changeModel(0, false);
+        models.newImage();
+        ops.chooseSavePath = [this] { return savePath; };
+        ops.chooseOpenPath = [this] { return openPath; };
+    }
+
+    void edit() { images.main().SetByte(0x16D18, images.main().GetByte(0x16D18) + 1); }
+
+    test::TempDir dir;
+    std::vector<std::string> overlay = {"#GI_Sys_AppTitle",
+                                        "QX",
+                                        "#GI_AppMess_ChangeModel",
+                                        "Change?",
+                                        "#GI_Mess_Confirm_WriteFile",
+                                        "Save changes to %s?",
+                                        "#",
+                                        "#GI_Mess_Confirm_WriteAnother",
+                                        "Save before reopening?",
+                                        "#",
+                                        "#GI_Sys_LockoutNewerData",
+                                        "0",
+                                        "#GI_App_InitialFile",
+                                        "Initial_Lmr.dat",
+                                        "Initial_LmrLtr.dat",
+                                        "Initial_LmrP25.dat",
+                                        "Initial_Pmr.dat",
+                                        "Initial_PmrZ.dat",
+                                        "Initial_Lmr_Mob.dat",
+                                        "Initial_LmrLtr_Mob.dat",
+                                        "Initial_LmrP25_Mob.dat",
+                                        "Initial_Pmr_Mob.dat",
+                                        "Initial_PmrZ_Mob.dat",
+                                        "#End_Of_Ovl"};
+    cmcGTex texts;
+    test::FakeScreen screen;
+    ImageSet images{place::kImageSize};
+    ModelController models{images, texts, screen};
+    AppItemOperations ops{images, models, texts, screen};
+    std::string savePath;
+    std::string openPath;
+    int titleChanges = 0;
+};
+
+TEST_F(AppItemOperationsTest, ModifiedStateFollowsTheImages) {
+    ops.updateModified();
+    EXPECT_FALSE(images.isModified());
+    edit();
+    ops.updateModified();
+    EXPECT_TRUE(images.isModified());
+    EXPECT_EQ(titleChanges, 2);  // the new image, then the change
+    ops.updateModified();
+    EXPECT_EQ(titleChanges, 2);
+}
+
+TEST_F(AppItemOperationsTest, UnsavedChangesAreAskedAboutBeforeNew) {
+    edit();
+    const struct {
+        MsgAnswer answer;
+        bool replaced;
+        bool saved;
+    } cases[] = {
+        {MsgAnswer::Cancel, false, false},
+        {MsgAnswer::No, true, false},
+        {MsgAnswer::Yes, true, true},
+    };
+    for (const auto& c : cases) {
+        edit();
+        ops.updateModified();
+        savePath = dir.file("saved.dat");
+        std::remove(savePath.c_str());
+        screen.boxes.clear();
+        screen.answer(c.answer);
+        ops.newFile();
+        ASSERT_EQ(screen.boxes.size(), 1u);
+        EXPECT_EQ(screen.boxes[0].text, "Save changes to ?");
+        EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(images.isModified(), !c.replaced);
+        EXPECT_EQ(ops.currentPath().empty(), true);  // a new image is untitled
+        EXPECT_EQ(!test::readFile(savePath).empty(), c.saved);
+    }
+    screen.boxes.clear();
+    ops.newFile();  // nothing to lose: no question
+    EXPECT_TRUE(screen.boxes.empty());
+}
+
+TEST_F(AppItemOperationsTest, SaveOpenAndRecentFiles) {
+    edit();
+    const int stored = images.main().GetByte(0x16D18);
+    ops.save();  // untitled: save as, cancelled
+    EXPECT_TRUE(ops.isUntitled());
+    savePath = dir.file("a.dat");
+    ops.save();
+    EXPECT_EQ(ops.currentPath(), savePath);
+    EXPECT_FALSE(images.isModified());
+    EXPECT_TRUE(ops.saveTo(dir.file("b.dat")));
+    EXPECT_TRUE(ops.saveTo(dir.file("A.DAT")));
+    EXPECT_EQ(ops.recentFiles(), (std::vector<std::string>{dir.file("A.DAT"), dir.file("b.dat")}));
+
+    edit();
+    screen.answer(MsgAnswer::No);
+    EXPECT_TRUE(ops.openPath(dir.file("b.dat")));
+    EXPECT_EQ(images.main().GetByte(0x16D18), stored);
+    EXPECT_FALSE(images.isModified());
+    EXPECT_EQ(ops.recentFile(0), dir.file("b.dat"));
+    EXPECT_EQ(ops.recentFile(5), "");
+}
+
+TEST_F(AppItemOperationsTest, ModelChangeAsksAndStartsAnUntitledImage) {
+    savePath = dir.file("c.dat");
+    ops.saveAs();
+    screen.answer(MsgAnswer::Cancel);
+    ops.changeModel(3, true);
+    EXPECT_EQ(ops.modelKind(), 0);
+    EXPECT_FALSE(ops.isUntitled());
+    ops.changeModel(3, true);
+    EXPECT_EQ(ops.modelKind(), 3);
+    EXPECT_TRUE(ops.isUntitled());
+    EXPECT_EQ(screen.boxes.size(), 2u);
+}
+
+TEST_F(AppItemOperationsTest, SettingsAndWindowHooks) {
+    std::vector<std::string> calls;
+    ops.toolBarChanged = [&](bool on) { calls.push_back(on ? "bar on" : "bar off"); };
+    ops.fontSizeChanged = [&](int i) { calls.push_back("font " + std::to_string(i)); };
+    ops.showSheet = [&](std::string_view name) { calls.push_back(std::string(name)); };
+    ops.toggleToolBar();
+    ops.applyFontSize(2);
+    ops.openSheet("GI_Sheet_Common");
+    ops.selectPort(6);
+    ops.setSpeedHigh(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"bar off", "font 2", "GI_Sheet_Common"}));
+    EXPECT_FALSE(ops.toolBarVisible());
+    EXPECT_EQ(ops.fontSizeIndex(), 2);
+    EXPECT_EQ(ops.port(), 6);
+    EXPECT_EQ(ops.speedHigh(), 1);
+    EXPECT_FALSE(ops.canPrintCurrent());  // no sheet open
+    ops.print(true);                      // no printer hook: nothing happens
+    ops.cloneRead();                      // no clone commands: nothing happens
+}
+
+}  // namespace
+}  // namespace qx

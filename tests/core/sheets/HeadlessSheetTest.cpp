@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HandlerFixture.h"
+#include "formats/FCacheLists.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
+#include "overlay/SelList.h"
+#include "sheets/HeadlessSheet.h"
+
+namespace qx {
+namespace {
+
+std::vector<std::string> sheetOverlay() {
+    return {
+        "#S_Style",
+        "(FixedCols=1)(FixedRows=1)",
+        "#S_BasicCell",
+        "{($Basic)}",
+        "#S_Cells",
+        "{($iNo)}Setting|{($iNo)}Value",
+        "{($iNo)}Time-out|{($eWh)(%CT_Null.CL_Comm_Tot_Timer)}",
+        "{($iNo)}Beep|{($eWh)(%CT_Null.CL_Comm_Tot_Beep)}",
+        "{($iNo)}Channel|{($eWh)(%CT_Mch.CL_Mch_FreqR[3])}",
+        "#",
+        "#GI_Sheet_Sel_Misc_OnOff_Cells",
+        "{(%CL_Comm_Tot_Beep[0])}Off|{(%CL_Comm_Tot_Beep[1])}On",
+        "#",
+        "#GI_AppInd_TimerOff",
+        "Off",
+        "#",
+        "#CellModel_Basic",
+        "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)",
+        "#CellModel_iNo",
+        "^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)",
+        "#CellModel_eWh",
+        "S<_WHB",
+    };
+}
+
+class Headless : public ::testing::Test {
+protected:
+    test::MemoryOverlay ovl{sheetOverlay()};
+    cmcFCache cache{ovl.texts, ovl.parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    test::FakeSheets sheets;
+    cmcEeprom image = test::factoryImage(0);
+    ItemHandler handler{image, ovl.texts, lists, sheets, app};
+    cmcSheetOptions options;
+};
+
+TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
+    image.SetByte(0x16D18, 45);
+    image.SetByte(0x16CFF, 0x10);  // beep on
+    const HeadlessSheet sheet("S", ovl.texts, ovl.parser, options);
+    std::vector<std::string> shown;
+    sheet.forEachCell(
+        handler, [&](int, int, const cmcCell&, const ItemAnswer& a) { shown.push_back(a.text); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Setting", "Value", "Time-out", " 45.000", "Beep",
+                                               "On", "Channel", "120 *Yet*"}));
+    EXPECT_TRUE(app.calls.empty());
+    EXPECT_EQ(app.modifiedUpdates, 0);
+}
+
+TEST(FindItem, ByNameWithOrWithoutPrefixInAnyCase) {
+    const struct {
+        const char* name;
+        std::optional<int> id;
+    } cases[] = {
+        {"CL_Comm_Tot_Timer", item::CL_Comm_Tot_Timer},
+        {"comm_tot_timer", item::CL_Comm_Tot_Timer},
+        {"cl_COMM_TOT_TIMER", item::CL_Comm_Tot_Timer},
+        {"Flex0", item::Flex0},
+        {"flexmark", item::FlexMark},
+        {"CallSheet", item::CallSheet},
+        {"Comm_Tot_Timers", std::nullopt},
+        {"", std::nullopt},
+        {"CL_", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findItemByName(c.name), c.id) << c.name;
+}
+
+TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
+    const struct {
+        item::Id item;
+        const char* typed;
+        bool taken;
+        const char* shown;
+    } cases[] = {
+        {item::CL_Comm_Tot_Timer, "12", true, " 12.000"},
+        {item::CL_Comm_Tot_Timer, "abc", false, " 12.000"},
+        {item::CL_Comm_Tot_Beep, "on", true, "On"},
+        {item::CL_Comm_Tot_Beep, "Off", true, "Off"},
+        {item::CL_Comm_Tot_Beep, "maybe", false, "Off"},
+        {item::CL_KDisp_OpeningText, "WELCOME", true, "WELCOME"},
+    };
+    for (const auto& c : cases) {
+        const TypedResult r =
+            typeIntoCell(handler, CellRef::temporary(cell::CT_Null, c.item, 0), c.typed);
+        EXPECT_EQ(r.taken, c.taken) << c.typed;
+        EXPECT_EQ(r.shown, c.shown) << c.typed;
+        EXPECT_EQ(r.message.empty(), c.taken) << r.message;
+    }
+    const TypedResult refused =
+        typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Comm_Tot_Beep, 0), "x");
+    EXPECT_EQ(refused.message,
+              "CL_Comm_Tot_Beep record 0 refused \"x\": it takes a choice of "
+              "GI_Sheet_Sel_Misc_OnOff");
+    const TypedResult yet =
+        typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Maker_mSFBW, 0), "1");
+    EXPECT_FALSE(yet.taken);
+    EXPECT_EQ(yet.message, "CL_Maker_mSFBW record 0 refused \"1\": it takes no typed text");
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "HandlerFixture.h"
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
+#include "overlay/ItemIds.h"
+#include "overlay/Names.h"
+#include "sheets/ItemTable.h"
+#include "support/FatalTrap.h"
+
+namespace qx {
+namespace {
+
+using test::HandlerTest;
+
+TEST(ItemTable, CountsRowsAndListsTheItemsLeft) {
+    std::map<std::string, std::string> left;  // family -> names
+    for (int id : items::unansweredItems()) {
+        auto& names = left[items::familyName(items::entryOf(id).family)];
+        names += (names.empty() ? "" : " ") + std::string(itemName(id));
+    }
+    std::cout << "items answered: " << items::answeredCount() << " of " << kItemCount << "\n";
+    for (const auto& [family, names] : left)
+        std::cout << "left (" << family << "): " << names << "\n";
+    EXPECT_EQ(items::answeredCount() + static_cast<int>(items::unansweredItems().size()),
+              kItemCount);
+    // Every menu command, check item and radio-wide setting has its row.
+    EXPECT_EQ(items::entryOf(item::CL_Menu_File_New).family, items::Family::Menu);
+    EXPECT_EQ(items::entryOf(item::CallSheet).family, items::Family::Menu);
+    EXPECT_EQ(items::entryOf(item::CL_Check_Dig_Nacch).family, items::Family::Check);
+    for (const setting::Row& row : setting::rows())
+        EXPECT_EQ(items::entryOf(row.item).family, items::Family::Setting) << itemName(row.item);
+    // The channel sheet's items and the editing commands keep their place.
+    EXPECT_EQ(items::entryOf(item::CL_Mch_FreqR).family, items::Family::Channel);
+    EXPECT_EQ(items::entryOf(item::CL_Rpt_FreqR).family, items::Family::Channel);
+    EXPECT_EQ(items::entryOf(item::CL_PMenu_Paste).family, items::Family::Editing);
+    EXPECT_GE(items::answeredCount(), 384);
+}
+
+TEST_F(HandlerTest, ItemWithoutRowShowsYetAndIgnoresEnter) {
+    const auto before = image;
+    EXPECT_EQ(ask(cell::CT_Null, item::CL_Maker_mSFBW).text, "694 *Yet*");
+    EXPECT_EQ(send(cell::CT_Null, item::CL_Maker_mSFBW, 0, ItemEvent::key(ev::kEnter)).result, 0);
+    EXPECT_EQ(answer.text, "694 *Yet*");
+    EXPECT_TRUE(image.equals(before));
+}
+
+TEST_F(HandlerTest, QueriesChangeNothingAndEventsUpdateTheModifiedState) {
+    image.SetByte(0x16D18, 30);
+    ask(cell::CT_Null, item::CL_Comm_Tot_Timer);
+    ask(cell::CT_Null, item::CL_Menu_Clone_Read);
+    EXPECT_EQ(app.modifiedUpdates, 0);
+    EXPECT_TRUE(app.calls.empty());
+    send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(ev::kSpace));
+    EXPECT_EQ(image.GetByte(0x16D18), 31);
+    EXPECT_EQ(app.modifiedUpdates, 1);
+    EXPECT_EQ(answer.refresh, kRefreshCell);
+    send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::commit("40"));
+    EXPECT_EQ(app.modifiedUpdates, 2);
+}
+
+TEST_F(HandlerTest, SecondClickIsEnter) {
+    for (int code : {ev::kEnter, ev::kSecondClick}) {
+        image.SetByte(0x16D18, 30);
+        send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(code));
+        EXPECT_EQ(answer.result, kResultEditor) << code;
+        EXPECT_EQ(answer.text, "30.000") << code;
+        send(cell::CT_Null, item::CL_Menu_Clone_Write, 0, ItemEvent::key(code));
+    }
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"clone write", "clone write"}));
+}
+
+TEST_F(HandlerTest, WithoutAGridNothingOpens) {
+    lists.add("GI_Sheet_Sel_Misc_OnOff", item::CL_Comm_Tot_Beep, {{0, "Off"}, {1, "On"}});
+    ItemEvent e = ItemEvent::key(ev::kEnter);
+    send(cell::CT_Null, item::CL_Comm_Tot_Beep, 0, e);
+    EXPECT_EQ(answer.result, kResultWindow);
+    EXPECT_EQ(answer.openList, "GI_Sheet_Sel_Misc_OnOff");
+    e.grid = false;
+    send(cell::CT_Null, item::CL_Comm_Tot_Beep, 0, e);
+    EXPECT_EQ(answer.result, kResultNone);
+    EXPECT_TRUE(answer.openList.empty());
+}
+
+TEST_F(HandlerTest, UnknownCellTypeIsFatal) {
+    EXPECT_FATAL(ask(31, item::Flex0), "Unknown Cell Category. (31)");
+}
+
+TEST_F(HandlerTest, JumpTargetIsPresetToTheCell) {
+    send(cell::CT_UserTone, item::CL_UTone_Encode, 4, ItemEvent::key(ev::kEnter));
+    EXPECT_FALSE(answer.jump);
+    EXPECT_EQ(answer.jumpCellType, cell::CT_UserTone);
+    EXPECT_EQ(answer.jumpItem, item::CL_UTone_Encode);
+    EXPECT_EQ(answer.jumpRecord, 4);
+}
+
+TEST_F(HandlerTest, MenuCommandsRunOnEnterOnly) {
+    app.recent = {"/a.dat", "", ""};
+    const struct {
+        item::Id item;
+        int record;
+        const char* call;
+    } cases[] = {
+        {item::CL_Menu_File_New, 0, "new"},
+        {item::CL_Menu_File_Open, 0, "open"},
+        {item::CL_Menu_File_Save, 0, "save"},
+        {item::CL_Menu_File_SaveAs, 0, "save as"},
+        {item::CL_Menu_File_Print_Current, 0, "print current"},
+        {item::CL_Menu_File_Print_All, 0, "print all"},
+        {item::CL_Menu_File_Recent, 0, "recent 0"},
+        {item::CL_Menu_File_Exit, 0, "exit"},
+        {item::CL_Menu_View_FontSize, 2, "font 2"},
+        {item::CL_Menu_View_ToolBar, 0, "toolbar"},
+        {item::CL_Menu_Port_Com, 3, "port 3"},
+        {item::CL_Menu_Port_Usb, 0, "usb notice"},
+        {item::CL_Menu_Port_SpeedHigh, 1, "speed 1"},
+        {item::CL_Menu_Clone_Read, 0, "clone read"},
+        {item::CL_Menu_Clone_Write, 0, "clone write"},
+        {item::CL_Menu_Clone_Info, 0, "clone info"},
+        {item::CL_Model_LmrP25, 0, "model 2 ask"},
+        {item::CL_Model_ZephPmr_Mob, 0, "model 9 ask"},
+        {item::CL_Help_About, 0, "about"},
+        {item::CL_Help_Contents, 0, "help contents"},
+    };
+    for (const auto& c : cases) {
+        app.calls.clear();
+        ask(cell::CT_Null, c.item, c.record);
+        EXPECT_TRUE(app.calls.empty()) << itemName(c.item);
+        send(cell::CT_Null, c.item, c.record, ItemEvent::key(ev::kSpace));
+        EXPECT_TRUE(app.calls.empty()) << itemName(c.item);
+        send(cell::CT_Null, c.item, c.record, ItemEvent::key(ev::kEnter));
+        EXPECT_EQ(app.calls, std::vector<std::string>{c.call}) << itemName(c.item);
+    }
+    app.calls.clear();
+    app.untitled = true;
+    send(cell::CT_Null, item::CL_Menu_File_Save, 0, ItemEvent::key(ev::kEnter));
+    EXPECT_EQ(app.calls, std::vector<std::string>{"save as"});
+    for (auto item : {item::CL_Menu_Debug_Compare, item::CL_Menu_Debug_EeWindow}) {
+        app.calls.clear();
+        send(cell::CT_Null, item, 0, ItemEvent::key(ev::kEnter));
+        EXPECT_TRUE(app.calls.empty());
+    }
+}
+
+TEST_F(HandlerTest, CallSheetOpensTheSheetNamedByItsArgument) {
+    cmcCell c;
+    c.cellType = cell::CT_Null;
+    c.item = item::CallSheet;
+    c.argument = "GI_Sheet_Common";
+    c.text = "Common";
+    handler.event(CellRef::of(c), ItemEvent::key(ev::kEnter), answer);
+    EXPECT_EQ(app.calls, std::vector<std::string>{"sheet GI_Sheet_Common"});
+    EXPECT_EQ(answer.text, "Common");
+}
+
+TEST_F(HandlerTest, MenuStates) {
+    app.portNumber = 5;
+    app.speed = 1;
+    app.fontIndex = 2;
+    app.toolBar = false;
+    app.kind = 3;
+    app.printable = false;
+    app.recent = {"", "", "/c.dat"};
+    const struct {
+        item::Id item;
+        int record;
+        std::uint8_t state;
+    } cases[] = {
+        {item::CL_Menu_Port_Usb, 0, kStateChecked},
+        {item::CL_Menu_Port_Com, 5, kStateChecked},
+        {item::CL_Menu_Port_Com, 4, 0},
+        {item::CL_Menu_Port_SpeedHigh, 1, kStateChecked},
+        {item::CL_Menu_Port_SpeedHigh, 0, 0},
+        {item::CL_Menu_View_FontSize, 2, kStateChecked},
+        {item::CL_Menu_View_FontSize, 1, 0},
+        {item::CL_Menu_View_ToolBar, 0, 0},
+        {item::CL_Model_Pmr, 0, kStateChecked},
+        {item::CL_Model_Pmr_Mob, 0, 0},
+        {item::CL_Menu_File_Print_Current, 0, kStateDisabled},
+        {item::CL_Menu_File_Recent, 0, kStateDisabled},
+        {item::CL_Menu_File_Recent, 1, kStateDisabled | kStateHidden},
+        {item::CL_Menu_File_Recent, 2, kStateCaptionChanged},
+        {item::CL_PMenu_NoItem, 0, kStateDisabled},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ask(cell::CT_Null, c.item, c.record).state, c.state)
+            << itemName(c.item) << " " << c.record;
+    EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_File_Recent, 2).text, "&3 /c.dat");
+    app.portNumber = 4;
+    EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_Port_Usb).state, 0);
+    app.calls.clear();
+    send(cell::CT_Null, item::CL_Menu_File_Print_Current, 0, ItemEvent::key(ev::kEnter));
+    send(cell::CT_Null, item::CL_Menu_File_Recent, 1, ItemEvent::key(ev::kEnter));
+    EXPECT_TRUE(app.calls.empty());
+}
+
+TEST_F(HandlerTest, PopupCommandsSkipTheItemsOwnCase) {
+    image.SetByte(0x16D18, 30);
+    std::vector<int> commands;
+    handler.setEditCommandHook(
+        [&](int command, int kind, int first, int last, const CellRef&, const ItemEvent&) {
+            commands.push_back(command);
+            EXPECT_EQ(kind, 12);
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(last, 14);
+        });
+    send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Copy));
+    send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Help));
+    EXPECT_EQ(commands, std::vector<int>{item::CL_PMenu_Copy});
+    EXPECT_EQ(app.calls, std::vector<std::string>{"help 632 2"});
+    EXPECT_TRUE(answer.text.empty());
+    // Edit from the popup is Enter on the cell.
+    send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::popup(item::CL_PMenu_Edit));
+    EXPECT_EQ(answer.result, kResultEditor);
+}
+
+TEST_F(HandlerTest, BlankRecordHookAnswersChannelCells) {
+    sheets.bank = {3, 10, 14, 5};
+    RecordRange seen;
+    handler.setBlankRecordHook(
+        [&](const CellRef& cell, const ItemEvent&, const RecordRange& range, ItemAnswer& out) {
+            seen = range;
+            if (!range.outside(cell.record)) return false;
+            out.text = "new";
+            return true;
+        });
+    EXPECT_EQ(send(cell::CT_Mch, item::CL_Mch_FreqR, 15, ItemEvent::key(ev::kEnter)).text, "new");
+    EXPECT_EQ(seen.number, 3);
+    EXPECT_EQ(send(cell::CT_Mch, item::CL_Mch_FreqR, 12, ItemEvent::key(ev::kEnter)).text,
+              "120 *Yet*");
+}
+
+TEST_F(HandlerTest, EveryChangeRestartsTheDelayedCheck) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(ev::kSpace));
+    clock.advance(200);
+    send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(ev::kSpace));
+    clock.advance(200);
+    EXPECT_EQ(app.dataChecks, 0);
+    clock.advance(50);
+    EXPECT_EQ(app.dataChecks, 1);
+    clock.advance(1000);
+    EXPECT_EQ(app.dataChecks, 1);
+    ask(cell::CT_Null, item::CL_Comm_Tot_Timer);
+    clock.advance(1000);
+    EXPECT_EQ(app.dataChecks, 1);
+}
+
+// Choice entries of a channel on ZephPmr sets mark the choices that need
+// attention while MSK signalling is on.
+TEST_F(HandlerTest, ChoiceEntriesMarkedForMskChannels) {
+    useKind(4);
+    cmcFieldAccess fa(image.bytes());
+    fa.load(5, 0);
+    ASSERT_TRUE(fa.has(FieldId::Mch_Msk_Sig));
+    fa.setValue(FieldId::Mch_Msk_Sig, 1);
+    fa.store();
+    const struct {
+        item::Id parent;
+        int value;
+        std::uint8_t marks;
+    } cases[] = {
+        {item::CL_Mch_Moni, 5, kMarkWarning},    {item::CL_Mch_Moni, 6, 0},
+        {item::CL_Mch_CH_Mute, 0, kMarkWarning}, {item::CL_Mch_CH_Mute, 1, 0},
+        {item::CL_Mch_Sel, 0, kMarkError},       {item::CL_Mch_Sel, 1, 0},
+        {item::CL_Mch_Call, 2, kMarkError},      {item::CL_Mch_PTT, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const CellRef parent = CellRef::temporary(cell::CT_Mch, c.parent, 0);
+        handler.query(CellRef::temporary(cell::CT_Null, item::FlexMark, c.value), answer, &parent);
+        EXPECT_EQ(answer.marks, c.marks) << itemName(c.parent) << " " << c.value;
+    }
+    fa.setValue(FieldId::Mch_Msk_Sig, 0);
+    fa.store();
+    const CellRef parent = CellRef::temporary(cell::CT_Mch, item::CL_Mch_Sel, 0);
+    handler.query(CellRef::temporary(cell::CT_Null, item::FlexMark, 0), answer, &parent);
+    EXPECT_EQ(answer.marks, 0);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// The open channel sheet answers the bank query on the bus; nobody answering
+// means no sheet is open.
+TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    BusSheetContext context(bus);
+    EXPECT_TRUE(context.currentBank().empty());
+
+    struct Sheet {
+        cmcEvMan* bus;
+        static void listen(void* self, const cmcEvMsg& m) {
+            auto* s = static_cast<Sheet*>(self);
+            if (m.type() == kQueryCurrentBank) BusSheetContext::reply(*s->bus, {7, 20, 24, 5});
+        }
+    } sheet{&bus};
+    bus.registerListener(&Sheet::listen, &sheet);
+    const RecordRange bank = context.currentBank();
+    EXPECT_EQ(bank.number, 7);
+    EXPECT_EQ(bank.first, 20);
+    EXPECT_EQ(bank.last, 24);
+    EXPECT_EQ(bank.count, 5);
+    EXPECT_FALSE(bank.outside(24));
+    EXPECT_TRUE(bank.outside(25));
+    EXPECT_TRUE(context.currentGroup().empty());
+    bus.unregisterListener(&Sheet::listen, &sheet);
+}
+
+}  // namespace
+}  // namespace qx
