@@ -25,6 +25,9 @@ enum ExitStatus : int {
     kExitSystem = 71,        // the system refused: no pseudo-terminal to be had
     kExitCannotCreate = 73,  // an output could not be written
     kExitNotConfirmed = 77,  // the user said no, or there was no one to ask
+    // qxr check: what the warning check list found.
+    kExitCheckWarnings = 20,  // warnings, no error
+    kExitCheckErrors = 21,    // at least one error
 };
 
 // One row of a command's option table. Every option has a long form; a short
@@ -102,6 +105,11 @@ int runRead(Context& ctx);
 int runWrite(Context& ctx);
 int runVirtualRadio(Context& ctx);
 int runLayout(Context& ctx);
+int runShow(Context& ctx);
+int runGet(Context& ctx);
+int runSet(Context& ctx);
+int runCheck(Context& ctx);
+int runItems(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

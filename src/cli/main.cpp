@@ -109,6 +109,54 @@ const std::vector<Command>& commands() {
          .maxOperands = 1,
          .run = runLayout,
          .moreHelp = printModelNames},
+        {.name = "show",
+         .synopsis = "FILE (SHEET [--bank N] [--tsv] | --tree)",
+         .summary = "A sheet of the image as the desktop grid shows it: captions and values "
+                    "aligned, or tab-separated with --tsv. SHEET is a layout key "
+                    "(GI_Sheet_Common, GI_Sheet_Mch_Lmr) or a sheet descriptor; --tree lists the "
+                    "model tree with each node's sheet and its check marks.",
+         .options = {{"bank", 0, "N", "the bank (0-127) a channel sheet shows (default 0)"},
+                     {"tsv", 0, nullptr, "tab-separated values, one row a line"},
+                     {"tree", 0, nullptr, "the model tree instead of a sheet"}},
+         .operand = "FILE SHEET",
+         .minOperands = 1,
+         .maxOperands = 2,
+         .run = runShow},
+        {.name = "get",
+         .synopsis = "FILE ITEM[@RECORD]...",
+         .summary = "The text each named cell shows, one a line. ITEM is an item name with or "
+                    "without its CL_ prefix, in any letter case; RECORD the record it shows "
+                    "(a channel slot, a list entry; 0 when left out).",
+         .operand = "FILE ITEM[@RECORD]",
+         .minOperands = 2,
+         .maxOperands = 100000,
+         .run = runGet},
+        {.name = "set",
+         .synopsis = "FILE ITEM[@RECORD]=TEXT... [-o OUT]",
+         .summary = "Type each TEXT into its cell exactly as the sheet's editor takes it, then "
+                    "save (to OUT, or over FILE). A refused text names the item, the record and "
+                    "what the cell accepts; when any is refused nothing is saved.",
+         .options = {{"output", 'o', "OUT", "save here instead of over FILE"}},
+         .operand = "FILE ITEM[@RECORD]=TEXT",
+         .minOperands = 2,
+         .maxOperands = 100000,
+         .run = runSet},
+        {.name = "check",
+         .synopsis = "FILE",
+         .summary = "The warning check list: every error and warning with the sheet it "
+                    "concerns. Exit status 0 with none, 20 with warnings only, 21 with errors.",
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runCheck},
+        {.name = "items",
+         .synopsis = "[--sheet SHEET] [--model NAME]",
+         .summary = "The item names that qxr get and set take, each with the sheet it appears "
+                    "on.",
+         .options = {{"sheet", 0, "SHEET", "only the items of this sheet"},
+                     {"model", 'm', "NAME", "the model variant whose sheets count (default Lmr)"}},
+         .run = runItems,
+         .moreHelp = printModelNames},
     };
     return table;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +20,12 @@ struct cmcSelList;
 // stepping walks, so that matching typed text agrees with what is shown.
 // Captions and steps go straight to the cache; the choice arrays are built
 // once per list and item and kept, so a cell shown again allocates nothing.
+//
+// The choices of a shipped list are cells of the entry items `Flex0` (or
+// `FlexMark` for the channel lists that carry markers), whatever item shows
+// the list; a list whose cells name the showing item itself is read with that
+// item. So every item that uses a list finds its choices, and one list serves
+// all the items that show it.
 class FCacheSelectionLists : public SelectionLists {
 public:
     explicit FCacheSelectionLists(cmcFCache& cache);
@@ -26,9 +35,15 @@ public:
     int step(std::string_view list, int item, int value, int direction) override;
 
 private:
+    // The item whose cells are the list's choices.
+    int entryFor(std::string_view list, int item);
+
     cmcFCache& cache_;
     // Keyed by the cache's list, whose address stays put for the cache's life.
     std::unordered_map<const cmcSelList*, std::vector<SelectionChoice>> choices_;
+    // The entry item each list's cells name, found on first use; looked up
+    // without building a key, since every shown cell asks.
+    std::map<std::string, int, std::less<>> entryItem_;
 };
 
 }  // namespace qx

@@ -156,7 +156,7 @@ void ModelTree::buildBankBranch(cmcGTex& texts, cmcCellParser& parser) {
     const std::string label = kindShortName(kind_);
     for (int b = 0; b < kBanks; ++b) {
         top->children.push_back(makeNode(parser, fillFormat(format, {label, std::to_string(b)})));
-        if (bankName_) top->children.back().caption = bankName_(b);
+        if (bankName_) setBankCaption(b, bankName_(b));
     }
 }
 
@@ -199,8 +199,11 @@ void ModelTree::setExpanded(ModelTreeNode& node, bool expanded) {
 
 void ModelTree::setBankCaption(int bank, std::string_view name) {
     if (bank < 0) return;
+    // A bank without a name would be a blank line in the tree; it shows the
+    // words its sheet is named by ("Bank 3") instead.
+    const bool blank = name.find_first_not_of(' ') == std::string_view::npos;
     forEach([&](ModelTreeNode& n) {
-        if (n.bank() == bank) n.caption.assign(name);
+        if (n.bank() == bank) n.caption.assign(blank ? std::string_view(n.sheet.rest) : name);
     });
 }
 

@@ -161,6 +161,9 @@ TEST(ModelTree, BankNodesFollowTheBus) {
     bus.send(37, 6);
     EXPECT_EQ(tree.findBank(6)->caption, "Harbour");
     EXPECT_EQ(tree.findBank(5)->caption, "Marina");
+    bus.sendText(36, 5, 0, "      ");
+    EXPECT_EQ(tree.findBank(5)->caption, "Bank 5") << "a blank name shows the sheet's words";
+    EXPECT_EQ(tree.findBank(9)->caption, "Bank 9");
 
     // Flag B wins over flag A; a bank holding channels shows the second picture.
     setBankCount(image.data(), 1, 3);

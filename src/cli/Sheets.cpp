@@ -1,0 +1,418 @@
+// qxr show, get, set, check and items: the sheets of an image through the
+// same item handler the desktop grid paints from.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppItemOperations.h"
+#include "app/FileCommands.h"
+#include "checks/WarningCheckList.h"
+#include "cli/Commands.h"
+#include "cli/OpenImage.h"
+#include "cli/Text.h"
+#include "formats/FCacheLists.h"
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "image/FileResult.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/SelList.h"
+#include "overlay/SheetDescriptor.h"
+#include "sheets/CellChecker.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/ModelTree.h"
+
+namespace qx::cli {
+namespace {
+
+// Where the command line stands: a bank of channels (or none) as an open
+// channel sheet would tell the item handler.
+class FixedSheetContext : public SheetContext {
+public:
+    RecordRange bank;
+    RecordRange currentBank() override { return bank; }
+    RecordRange currentGroup() override { return {}; }
+};
+
+RecordRange bankRange(const cmcEeprom& image, int bank) {
+    RecordRange r;
+    r.number = bank;
+    r.first = firstSlot(image.bytes(), bank);
+    r.count = bankCount(image.bytes(), bank);
+    r.last = r.first + r.count - 1;
+    return r;
+}
+
+// The item handler answering the warning check list.
+class HandlerChecker : public cmcCellChecker {
+public:
+    explicit HandlerChecker(ItemHandler& handler) : handler_(handler) {}
+    std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
+        return handler_.checkMarks(entry.cellType, entry.item, requestIndex, requestIndex);
+    }
+
+private:
+    ItemHandler& handler_;
+};
+
+// Bank names are the texts of the bank records.
+constexpr int kBankNameKind = 15;
+
+std::string trimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// An image opened with everything its sheets need, as the desktop program
+// holds it.
+struct Session {
+    explicit Session(Context& context)
+        : ctx(context),
+          opened(context),
+          parser(context.texts),
+          cache(context.texts, parser),
+          lists(cache),
+          app(opened.images, opened.models, context.texts, context.screen),
+          handler(opened.images.main(), context.texts, lists, sheets, app) {}
+
+    int open(const std::string& path) { return opened.open(path); }
+    int kind() const { return opened.models.kind(); }
+    cmcEeprom& image() { return opened.images.main(); }
+
+    HeadlessSheet build(const cmcSheetDescriptor& d, int bank) {
+        cmcImageConditions conditions(kind(), image());
+        cmcSheetOptions options;
+        options.kind = d.sheetKind();
+        options.conditions = &conditions;
+        if (options.kind == SheetKind::Channel) {
+            // The channels of the bank and the row for a new one.
+            options.openLoopCount = bankCount(image().bytes(), bank) + 1;
+        }
+        return HeadlessSheet(d.key, ctx.texts, parser, options);
+    }
+
+    std::unique_ptr<ModelTree> tree() {
+        return std::make_unique<ModelTree>(ctx.texts, parser, kind(), false, [this](int bank) {
+            cmcFieldAccess names(image().bytes());
+            names.load(kBankNameKind, bank);
+            return trimmedRight(names.text(FieldId::K15_Text));
+        });
+    }
+
+    Context& ctx;
+    OpenedImage opened;
+    cmcCellParser parser;
+    cmcFCache cache;
+    FCacheSelectionLists lists;
+    AppItemOperations app;
+    FixedSheetContext sheets;
+    ItemHandler handler;
+};
+
+// A cell's text on one line for a terminal: line breaks and tabs as blanks,
+// other control bytes escaped.
+std::string oneLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' || c == '\t')
+            out += ' ';
+        else if (c < 0x20 || c == 0x7F)
+            out += escapedText(std::string_view(&ch, 1));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// Columns a UTF-8 text takes on a terminal.
+std::size_t columns(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The sheet a user names: a layout key or a whole descriptor.
+cmcSheetDescriptor sheetNamed(const std::string& name) {
+    cmcSheetDescriptor d = parseSheetDescriptor(name);
+    if (d.kind.empty() && d.key.rfind("GI_Sheet_Mch_", 0) == 0)
+        d = parseSheetDescriptor("[St_ChBank]" + name);
+    if (d.kind.empty() && d.key.rfind("GI_Sheet_Sel_", 0) != 0 &&
+        d.key.rfind("GI_Sheet_Mch_", 0) != 0)
+        d = parseSheetDescriptor("[St_Common]" + name);
+    return d;
+}
+
+std::optional<int> bankOption(Context& ctx, int& bank) {
+    bank = 0;
+    if (!ctx.args.has("bank")) return 0;
+    const std::string v = ctx.args.value("bank");
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < 0 || n >= kBanks) {
+        usageError(ctx.command, "'--bank' takes a bank number from 0 to 127, not '" + v + "'");
+        return std::nullopt;
+    }
+    bank = static_cast<int>(n);
+    return 0;
+}
+
+void printTree(Session& s) {
+    std::unique_ptr<ModelTree> tree = s.tree();
+    HandlerChecker checker(s.handler);
+    WarningCheckList checks(
+        s.ctx.texts, s.parser, checker, [&] { return s.kind(); }, nullptr);
+    checks.attachTree(tree.get());
+    tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
+    checks.run();
+    std::function<void(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
+        const char* mark = n.mark == TreeMark::Error     ? "  [error]"
+                           : n.mark == TreeMark::Warning ? "  [warning]"
+                                                         : "";
+        std::printf("%*s%s", depth * 2, "", oneLine(n.caption).c_str());
+        if (!n.sheet.text.empty()) std::printf("  %s", oneLine(n.sheet.text).c_str());
+        std::printf("%s\n", mark);
+        for (const ModelTreeNode& c : n.children)
+            print(c, depth + 1);
+    };
+    for (const ModelTreeNode& r : tree->roots())
+        print(r, 0);
+    checks.attachTree(nullptr);
+}
+
+// Where each item is placed: the first sheet of the tree (and the channel
+// sheet of the model) that shows it, with the cell type it is shown with.
+struct Placement {
+    std::string sheet;
+    int cellType = kTitleCellType;
+};
+
+std::map<int, Placement> placements(Session& s) {
+    std::map<int, Placement> found;
+    std::vector<std::string> sheets;
+    std::unique_ptr<ModelTree> tree = s.tree();
+    tree->forEach([&](const ModelTreeNode& n) {
+        if (n.sheet.key.empty()) return;
+        const std::string text =
+            n.sheet.kind.empty() ? n.sheet.key : "[" + n.sheet.kind + "]" + n.sheet.key;
+        if (std::find(sheets.begin(), sheets.end(), text) == sheets.end()) sheets.push_back(text);
+    });
+    for (const std::string& name : sheets) {
+        const cmcSheetDescriptor d = parseSheetDescriptor(name);
+        const HeadlessSheet sheet = s.build(d, 0);
+        const cmcSheetLayout& layout = sheet.layout();
+        for (int r = 0; r < layout.rowCount(); ++r)
+            for (int c = 0; c < layout.colCount(); ++c) {
+                const cmcCell& cell = layout.cell(c, r);
+                if (cell.item < 0 || cell.item >= kNoItem || found.count(cell.item)) continue;
+                found[cell.item] = {d.key, cell.cellType};
+            }
+    }
+    return found;
+}
+
+// ITEM[@RECORD]: the cell it names, with the cell type its sheet shows it with.
+std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& placed,
+                                 const std::string& spec, std::string& error) {
+    const std::size_t at = spec.find('@');
+    const std::string name = spec.substr(0, at);
+    int record = 0;
+    if (at != std::string::npos) {
+        const std::string r = spec.substr(at + 1);
+        char* end = nullptr;
+        const long n = std::strtol(r.c_str(), &end, 10);
+        if (r.empty() || *end || n < 0 || n > 65535) {
+            error = "'" + spec + "': the record after '@' must be a number";
+            return std::nullopt;
+        }
+        record = static_cast<int>(n);
+    }
+    const std::optional<int> item = findItemByName(name);
+    if (!item) {
+        error = "'" + name + "' names no item (qxr items lists them)";
+        return std::nullopt;
+    }
+    auto p = placed.find(*item);
+    const int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
+    // A channel is asked for within its own bank, as its channel sheet shows it.
+    if (cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check) {
+        const int bank = bankOfSlot(s.image().bytes(), record);
+        s.sheets.bank = bank == kNoBank ? RecordRange{} : bankRange(s.image(), bank);
+    }
+    return CellRef::temporary(cellType, *item, record);
+}
+
+}  // namespace
+
+int runShow(Context& ctx) {
+    const std::vector<std::string>& ops = ctx.args.operands;
+    const bool tree = ctx.args.has("tree");
+    if (tree == (ops.size() == 2))
+        return usageError(ctx.command,
+                          tree ? "--tree takes no SHEET" : "a SHEET or --tree is needed");
+    int bank = 0;
+    if (!bankOption(ctx, bank)) return kExitUsage;
+    Session s(ctx);
+    if (int code = s.open(ops[0])) return code;
+    if (tree) {
+        printTree(s);
+        return 0;
+    }
+    const cmcSheetDescriptor d = sheetNamed(ops[1]);
+    std::string probe;
+    if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe)) {
+        std::fprintf(stderr,
+                     "qxr: '%s' is no sheet of the overlay (qxr show FILE --tree lists them)\n",
+                     escapedText(ops[1]).c_str());
+        return kExitRefused;
+    }
+    s.sheets.bank = bankRange(s.image(), bank);
+    const HeadlessSheet sheet = s.build(d, bank);
+    const cmcSheetLayout& layout = sheet.layout();
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(layout.rowCount()));
+    sheet.forEachCell(s.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
+        rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
+    });
+    const bool tsv = ctx.args.has("tsv");
+    std::vector<std::size_t> width(static_cast<std::size_t>(layout.colCount()), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], columns(row[c]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (tsv) {
+                if (c) line += '\t';
+                line += row[c];
+            } else {
+                if (c) line += "  ";
+                line += row[c];
+                if (c + 1 < row.size()) line.append(width[c] - columns(row[c]), ' ');
+            }
+        }
+        while (!tsv && !line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+int runGet(Context& ctx) {
+    Session s(ctx);
+    if (int code = s.open(ctx.args.operands[0])) return code;
+    const auto placed = placements(s);
+    int status = 0;
+    for (std::size_t i = 1; i < ctx.args.operands.size(); ++i) {
+        std::string error;
+        const auto cell = cellNamed(s, placed, ctx.args.operands[i], error);
+        if (!cell) {
+            std::fprintf(stderr, "qxr: %s\n", escapedText(error).c_str());
+            status = kExitRefused;
+            continue;
+        }
+        ItemAnswer a;
+        s.handler.query(*cell, a);
+        std::printf("%s\n", oneLine(a.text).c_str());
+    }
+    return status;
+}
+
+int runSet(Context& ctx) {
+    Session s(ctx);
+    const std::string& path = ctx.args.operands[0];
+    if (int code = s.open(path)) return code;
+    const auto placed = placements(s);
+    std::vector<std::string> refused;
+    for (std::size_t i = 1; i < ctx.args.operands.size(); ++i) {
+        const std::string& assignment = ctx.args.operands[i];
+        const std::size_t eq = assignment.find('=');
+        if (eq == std::string::npos)
+            return usageError(ctx.command, "'" + assignment + "' is no ITEM[@RECORD]=TEXT");
+        std::string error;
+        const auto cell = cellNamed(s, placed, assignment.substr(0, eq), error);
+        if (!cell) {
+            refused.push_back(error);
+            continue;
+        }
+        const TypedResult r = typeIntoCell(s.handler, *cell, assignment.substr(eq + 1));
+        if (!r.taken) refused.push_back(r.message);
+    }
+    if (!refused.empty()) {
+        for (const std::string& m : refused)
+            std::fprintf(stderr, "qxr: %s\n", escapedText(m).c_str());
+        std::fprintf(stderr, "qxr: nothing saved\n");
+        return kExitRefused;
+    }
+    const std::string out = ctx.args.has("output") ? ctx.args.value("output") : path;
+    int systemError = 0;
+    const int code =
+        saveMainImage(out, s.image(), s.opened.images.initial(), s.kind(), &systemError);
+    if (code != kFileOk) {
+        reportFileResult(ctx, out, code, systemError);
+        return code;
+    }
+    return 0;
+}
+
+int runCheck(Context& ctx) {
+    Session s(ctx);
+    if (int code = s.open(ctx.args.operands[0])) return code;
+    HandlerChecker checker(s.handler);
+    const CheckFindings f = collectFindings(ctx.texts, s.parser, checker, s.kind());
+    // The sheet each finding concerns, by the caption of its tree node.
+    std::unique_ptr<ModelTree> tree = s.tree();
+    auto named = [&](const std::string& descriptor) {
+        std::string caption;
+        tree->forEach([&](const ModelTreeNode& n) {
+            if (caption.empty() && !n.sheet.text.empty() &&
+                std::equal(n.sheet.text.begin(), n.sheet.text.end(), descriptor.begin(),
+                           descriptor.end(), [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           }))
+                caption = n.caption;
+        });
+        return caption.empty() ? descriptor : caption + "  (" + descriptor + ")";
+    };
+    for (const std::string& e : f.errors)
+        std::printf("error    %s\n", oneLine(named(e)).c_str());
+    for (const std::string& w : f.warnings)
+        std::printf("warning  %s\n", oneLine(named(w)).c_str());
+    std::fprintf(stderr, "%zu error%s, %zu warning%s\n", f.errors.size(),
+                 f.errors.size() == 1 ? "" : "s", f.warnings.size(),
+                 f.warnings.size() == 1 ? "" : "s");
+    if (!f.errors.empty()) return kExitCheckErrors;
+    return f.warnings.empty() ? 0 : kExitCheckWarnings;
+}
+
+int runItems(Context& ctx) {
+    std::string model = ctx.args.has("model") ? ctx.args.value("model") : "Lmr";
+    const int kind = kindFromShortName(model);
+    if (kind < 0) return unknownModel(ctx, model);
+    Session s(ctx);
+    s.opened.models.changeModel(kind, false);
+    s.opened.models.newImage();
+    const auto placed = placements(s);
+    const std::string sheet = ctx.args.value("sheet");
+    for (const auto& [id, p] : placed) {
+        if (!sheet.empty() && sheetNamed(sheet).key != p.sheet) continue;
+        std::printf("%-40s %s\n", std::string(itemName(id)).c_str(), p.sheet.c_str());
+    }
+    return 0;
+}
+
+}  // namespace qx::cli
