@@ -1,0 +1,91 @@
+// qxr show, get, set, check and items: the sheets of real images through the
+// item handler, as a script uses them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/Run.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using test::runProgram;
+
+const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(QxrSheets, ShowPrintsASheetAlignedOrTabSeparatedAndTheTree) {
+    auto aligned = runProgram("qxr", {"show", kSample, "GI_Sheet_Common"});
+    ASSERT_EQ(aligned.status, 0) << aligned.err;
+    EXPECT_TRUE(has(aligned.out, "Time-out timer (s)")) << aligned.out;
+    EXPECT_FALSE(has(aligned.out, "*Yet*"));
+    EXPECT_FALSE(has(aligned.out, "error")) << "every list value has its caption";
+
+    auto tsv = runProgram("qxr", {"show", kSample, "[St_Common]GI_Sheet_Common", "--tsv"});
+    ASSERT_EQ(tsv.status, 0);
+    EXPECT_TRUE(has(tsv.out, "Time-out timer (s)\t")) << tsv.out;
+
+    auto tree = runProgram("qxr", {"show", kSample, "--tree"});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_TRUE(has(tree.out, "  Common  [St_Common]GI_Sheet_Common\n")) << tree.out;
+    EXPECT_TRUE(has(tree.out, "    Bank 127  [St_ChBank]GI_Sheet_Mch_Lmr,Bank 127\n"));
+
+    EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Nothing"}).status, 65);
+    EXPECT_EQ(runProgram("qxr", {"show", kSample}).status, 64);
+    EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Common", "--bank", "128"}).status, 64);
+}
+
+TEST(QxrSheets, SetTypesAsTheEditorAndSavesNothingWhenAnyTextIsRefused) {
+    test::TempDir dir;
+    const std::string out = dir.file("edited.dat");
+    auto set = runProgram(
+        "qxr", {"set", kSample, "comm_tot_timer=120", "CL_COMM_TOT_BEEP=off", "-o", out});
+    ASSERT_EQ(set.status, 0) << set.err;
+    auto get = runProgram("qxr", {"get", out, "CL_Comm_Tot_Timer", "Comm_Tot_Beep"});
+    EXPECT_EQ(get.status, 0);
+    EXPECT_EQ(get.out, "120.000\nOff\n");
+
+    const std::string refusedOut = dir.file("refused.dat");
+    auto refused = runProgram(
+        "qxr", {"set", kSample, "comm_tot_timer=90", "comm_tot_beep=perhaps", "-o", refusedOut});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_TRUE(has(refused.err, "CL_Comm_Tot_Beep record 0 refused \"perhaps\"")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "nothing saved"));
+    EXPECT_EQ(runProgram("qxr", {"verify", refusedOut}).status, 1) << "no file was written";
+
+    auto unknown = runProgram("qxr", {"get", kSample, "no_such_item"});
+    EXPECT_EQ(unknown.status, 65);
+    EXPECT_TRUE(has(unknown.err, "'no_such_item' names no item"));
+}
+
+TEST(QxrSheets, CheckTellsErrorsFromWarningsByItsStatus) {
+    test::TempDir dir;
+    const std::string clean = dir.file("clean.dat"), broken = dir.file("broken.dat");
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "PmrZ", "-o", clean}).status, 0);
+    EXPECT_EQ(runProgram("qxr", {"check", clean}).status, 0);
+    // The killer address must lie below the group address.
+    ASSERT_EQ(runProgram("qxr", {"set", clean, "Msk_AdrRange_Killer=4000", "-o", broken}).status,
+              0);
+    auto check = runProgram("qxr", {"check", broken});
+    EXPECT_EQ(check.status, 21);
+    EXPECT_TRUE(has(check.out, "error    Address range  ([St_Common]GI_Sheet_Msk_AdrRange)"))
+        << check.out;
+}
+
+TEST(QxrSheets, ItemsNameTheSheetTheyAppearOn) {
+    auto items = runProgram("qxr", {"items", "--sheet", "GI_Sheet_Common"});
+    ASSERT_EQ(items.status, 0) << items.err;
+    std::istringstream lines(items.out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        EXPECT_TRUE(has(line, " GI_Sheet_Common")) << line;
+    EXPECT_GT(n, 20);
+    EXPECT_TRUE(has(items.out, "CL_Comm_Tot_Timer "));
+}
+
+}  // namespace
+}  // namespace qx
