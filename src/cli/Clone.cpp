@@ -10,8 +10,10 @@
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/FileCommands.h"
+#include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "cli/Session.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
 #include "comm/PortName.h"
@@ -37,17 +39,26 @@ int runToCompletion(Context& ctx, const std::function<bool(CloneCommands::Done)>
 struct Radio {
     explicit Radio(Context& ctx)
         : port(portPathFromArgument(ctx.args.value("port"))),
-          opened(ctx),
+          session(ctx),
+          opened(session.opened),
           clone(ctx.texts, ctx.screen),
-          commands(opened.images, opened.models, clone, ctx.texts, ctx.screen) {
+          commands(opened.images, opened.models, clone, ctx.texts, ctx.screen),
+          checks(
+              ctx.texts, session.parser, session.checker, [this] { return session.kind(); },
+              nullptr) {
         clone.setPort(port);
         clone.setHighSpeed(!ctx.args.has("low-speed"));
         clone.setImageSize(place::kImageSize);
+        // A write is refused on an error of the warning check list, as it
+        // is in the desktop program.
+        commands.dataCheck = &checks;
     }
     std::string port;
-    OpenedImage opened;
+    Session session;
+    OpenedImage& opened;
     indCloneMan clone;
     CloneCommands commands;
+    WarningCheckList checks;
 };
 
 std::string identityText(const CloneCommands& c, int from, int count) {

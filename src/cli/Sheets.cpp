@@ -17,6 +17,7 @@
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
+#include "cli/Session.h"
 #include "cli/Text.h"
 #include "formats/FCacheLists.h"
 #include "image/Banks.h"
@@ -36,91 +37,6 @@
 
 namespace qx::cli {
 namespace {
-
-// Where the command line stands: a bank of channels (or none) as an open
-// channel sheet would tell the item handler.
-class FixedSheetContext : public SheetContext {
-public:
-    RecordRange bank;
-    RecordRange currentBank() override { return bank; }
-    RecordRange currentGroup() override { return {}; }
-};
-
-RecordRange bankRange(const cmcEeprom& image, int bank) {
-    RecordRange r;
-    r.number = bank;
-    r.first = firstSlot(image.bytes(), bank);
-    r.count = bankCount(image.bytes(), bank);
-    r.last = r.first + r.count - 1;
-    return r;
-}
-
-// The item handler answering the warning check list.
-class HandlerChecker : public cmcCellChecker {
-public:
-    explicit HandlerChecker(ItemHandler& handler) : handler_(handler) {}
-    std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
-        return handler_.checkMarks(entry.cellType, entry.item, requestIndex, requestIndex);
-    }
-
-private:
-    ItemHandler& handler_;
-};
-
-// Bank names are the texts of the bank records.
-constexpr int kBankNameKind = 15;
-
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-// An image opened with everything its sheets need, as the desktop program
-// holds it.
-struct Session {
-    explicit Session(Context& context)
-        : ctx(context),
-          opened(context),
-          parser(context.texts),
-          cache(context.texts, parser),
-          lists(cache),
-          app(opened.images, opened.models, context.texts, context.screen),
-          handler(opened.images.main(), context.texts, lists, sheets, app) {}
-
-    int open(const std::string& path) { return opened.open(path); }
-    int kind() const { return opened.models.kind(); }
-    cmcEeprom& image() { return opened.images.main(); }
-
-    HeadlessSheet build(const cmcSheetDescriptor& d, int bank) {
-        cmcImageConditions conditions(kind(), image());
-        cmcSheetOptions options;
-        options.kind = d.sheetKind();
-        options.conditions = &conditions;
-        if (options.kind == SheetKind::Channel) {
-            // The channels of the bank and the row for a new one.
-            options.openLoopCount = bankCount(image().bytes(), bank) + 1;
-        }
-        return HeadlessSheet(d.key, ctx.texts, parser, options);
-    }
-
-    std::unique_ptr<ModelTree> tree() {
-        return std::make_unique<ModelTree>(ctx.texts, parser, kind(), false, [this](int bank) {
-            cmcFieldAccess names(image().bytes());
-            names.load(kBankNameKind, bank);
-            return trimmedRight(names.text(FieldId::K15_Text));
-        });
-    }
-
-    Context& ctx;
-    OpenedImage opened;
-    cmcCellParser parser;
-    cmcFCache cache;
-    FCacheSelectionLists lists;
-    AppItemOperations app;
-    FixedSheetContext sheets;
-    ItemHandler handler;
-};
 
 // A cell's text on one line for a terminal: line breaks and tabs as blanks,
 // other control bytes escaped.
@@ -371,8 +287,7 @@ int runSet(Context& ctx) {
 int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
-    HandlerChecker checker(s.handler);
-    const CheckFindings f = collectFindings(ctx.texts, s.parser, checker, s.kind());
+    const CheckFindings f = collectFindings(ctx.texts, s.parser, s.checker, s.kind());
     // The sheet each finding concerns, by the caption of its tree node.
     std::unique_ptr<ModelTree> tree = s.tree();
     auto named = [&](const std::string& descriptor) {

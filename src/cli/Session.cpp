@@ -1,0 +1,50 @@
+#include "cli/Session.h"
+
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "overlay/ImageConditions.h"
+
+namespace qx::cli {
+namespace {
+
+// Bank names are the texts of the bank records.
+constexpr int kBankNameKind = 15;
+
+std::string trimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+RecordRange bankRange(const cmcEeprom& image, int bank) {
+    RecordRange r;
+    r.number = bank;
+    r.first = firstSlot(image.bytes(), bank);
+    r.count = bankCount(image.bytes(), bank);
+    r.last = r.first + r.count - 1;
+    return r;
+}
+
+HeadlessSheet Session::build(const cmcSheetDescriptor& d, int bank) {
+    cmcImageConditions conditions(kind(), image());
+    cmcSheetOptions options;
+    options.kind = d.sheetKind();
+    options.conditions = &conditions;
+    if (options.kind == SheetKind::Channel) {
+        // The channels of the bank and the row for a new one.
+        options.openLoopCount = bankCount(image().bytes(), bank) + 1;
+    }
+    return HeadlessSheet(d.key, ctx.texts, parser, options);
+}
+
+std::unique_ptr<ModelTree> Session::tree() {
+    return std::make_unique<ModelTree>(ctx.texts, parser, kind(), false, [this](int bank) {
+        cmcFieldAccess names(image().bytes());
+        names.load(kBankNameKind, bank);
+        return trimmedRight(names.text(FieldId::K15_Text));
+    });
+}
+
+}  // namespace qx::cli

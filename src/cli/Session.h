@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AppItemOperations.h"
+#include "cli/Commands.h"
+#include "cli/OpenImage.h"
+#include "formats/FCacheLists.h"
+#include "overlay/CellParser.h"
+#include "overlay/SelList.h"
+#include "overlay/SheetDescriptor.h"
+#include "sheets/CellChecker.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/ModelTree.h"
+
+namespace qx::cli {
+
+// Where the command line stands: a bank of channels (or none) as an open
+// channel sheet would tell the item handler.
+class FixedSheetContext : public SheetContext {
+public:
+    RecordRange bank;
+    RecordRange currentBank() override { return bank; }
+    RecordRange currentGroup() override { return {}; }
+};
+
+// The channels of a bank as its open channel sheet tells them.
+RecordRange bankRange(const cmcEeprom& image, int bank);
+
+// The item handler answering the warning check list.
+class HandlerChecker : public cmcCellChecker {
+public:
+    explicit HandlerChecker(ItemHandler& handler) : handler_(handler) {}
+    std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
+        return handler_.checkMarks(entry.cellType, entry.item, requestIndex, requestIndex);
+    }
+
+private:
+    ItemHandler& handler_;
+};
+
+// An image opened with everything its sheets need, as the desktop program
+// holds it.
+struct Session {
+    explicit Session(Context& context)
+        : ctx(context),
+          opened(context),
+          parser(context.texts),
+          cache(context.texts, parser),
+          lists(cache),
+          app(opened.images, opened.models, context.texts, context.screen),
+          handler(opened.images.main(), context.texts, lists, sheets, app),
+          checker(handler) {}
+
+    int open(const std::string& path) { return opened.open(path); }
+    int kind() const { return opened.models.kind(); }
+    cmcEeprom& image() { return opened.images.main(); }
+
+    // A sheet of the image; a channel sheet shows the channels of `bank`.
+    HeadlessSheet build(const cmcSheetDescriptor& d, int bank);
+    // The model tree, bank nodes named by the banks' names.
+    std::unique_ptr<ModelTree> tree();
+
+    Context& ctx;
+    OpenedImage opened;
+    cmcCellParser parser;
+    cmcFCache cache;
+    FCacheSelectionLists lists;
+    AppItemOperations app;
+    FixedSheetContext sheets;
+    ItemHandler handler;
+    HandlerChecker checker;
+};
+
+}  // namespace qx::cli
