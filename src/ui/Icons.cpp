@@ -1,0 +1,62 @@
+#include "ui/Icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QString>
+#include <QtMath>
+
+// The pictures live in a static library, so its resources are registered by
+// hand: nothing else would pull them into the program.
+static void registerIconResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace qx::ui {
+namespace {
+
+QIcon fromResource(const QString& path) {
+    registerIconResources();
+    return QIcon(QStringLiteral(":/icons/") + path);
+}
+
+}  // namespace
+
+QIcon treeIcon(int index) {
+    if (index < 0 || index >= kTreeIconCount) return {};
+    return fromResource(QStringLiteral("tree/%1.svg").arg(index));
+}
+
+QIcon toolbarIcon(int index) {
+    if (index < 0 || index >= kToolbarIconCount) return {};
+    QIcon own = fromResource(QStringLiteral("toolbar/%1.svg").arg(index));
+    static const char* const kThemeNames[] = {"document-new", "document-open", "document-save"};
+    if (index < 3) return QIcon::fromTheme(QLatin1String(kThemeNames[index]), own);
+    return own;
+}
+
+QIcon appIcon() {
+    return fromResource(QStringLiteral("app.svg"));
+}
+
+QIcon withMark(const QIcon& base, int markIndex, int size) {
+    if (markIndex != kTreeMarkWarning && markIndex != kTreeMarkError) return base;
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int device = qCeil(size * dpr);
+    QPixmap canvas(device, device);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        const QRect area(0, 0, size, size);
+        base.paint(&painter, area);
+        treeIcon(markIndex).paint(&painter, area);
+    }
+    return QIcon(canvas);
+}
+
+}  // namespace qx::ui
