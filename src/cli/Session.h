@@ -10,8 +10,8 @@
 #include "overlay/CellParser.h"
 #include "overlay/SelList.h"
 #include "overlay/SheetDescriptor.h"
-#include "sheets/CellChecker.h"
 #include "sheets/HeadlessSheet.h"
+#include "sheets/ItemCellChecker.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
 
@@ -28,18 +28,6 @@ public:
 
 // The channels of a bank as its open channel sheet tells them.
 RecordRange bankRange(const cmcEeprom& image, int bank);
-
-// The item handler answering the warning check list.
-class HandlerChecker : public cmcCellChecker {
-public:
-    explicit HandlerChecker(ItemHandler& handler) : handler_(handler) {}
-    std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
-        return handler_.checkMarks(entry.cellType, entry.item, requestIndex, requestIndex);
-    }
-
-private:
-    ItemHandler& handler_;
-};
 
 // An image opened with everything its sheets need, as the desktop program
 // holds it.
@@ -71,7 +59,7 @@ struct Session {
     AppItemOperations app;
     FixedSheetContext sheets;
     ItemHandler handler;
-    HandlerChecker checker;
+    ItemCellChecker checker;
 };
 
 }  // namespace qx::cli

@@ -89,12 +89,11 @@ std::optional<int> bankOption(Context& ctx, int& bank) {
 
 void printTree(Session& s) {
     std::unique_ptr<ModelTree> tree = s.tree();
-    HandlerChecker checker(s.handler);
-    WarningCheckList checks(
-        s.ctx.texts, s.parser, checker, [&] { return s.kind(); }, nullptr);
-    checks.attachTree(tree.get());
+    // Every node shown expanded carries its own mark, none its children's.
     tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
-    checks.run();
+    WarningCheckList checks(
+        s.ctx.texts, s.parser, s.checker, [&] { return s.kind(); }, nullptr);
+    checks.attachTree(tree.get());  // checks at once
     std::function<void(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
         const char* mark = n.mark == TreeMark::Error     ? "  [error]"
                            : n.mark == TreeMark::Warning ? "  [warning]"
