@@ -60,6 +60,23 @@ int textBytes(int kind, FieldId field) {
 
 }  // namespace
 
+std::optional<std::string> serialNumberForClipboard(std::string_view stored) {
+    constexpr std::size_t kDigits = 12;
+    if (stored.size() < kDigits) return std::nullopt;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < kDigits; ++i) {
+        const int d = textnum::hexValue(stored[i]);
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<std::uint64_t>(d);
+    }
+    // Read as "%02X%06X" from the start, as the radio's own tools read it.
+    const auto maker = static_cast<unsigned>((v >> 40) & 0xFF);
+    const auto serial = static_cast<unsigned long>((v >> 16) & 0xFFFFFF);
+    std::string out;
+    textnum::assignFormat(out, "%02u%05lu", maker, serial);
+    return out;
+}
+
 // Everything one call works with.
 struct ItemHandler::Call {
     const CellRef& cell;
@@ -164,9 +181,9 @@ bool ItemHandler::popupCommand(Call& call) {
         }
     } else if (command == kCommandHelp) {
         app_.showItemHelp(call.cell.item, call.cell.record);
-    } else if (command == kCommandWinCopy) {
-        // The serial number lives in the radio's identity block, which only
-        // the clone information sheet shows: nothing to copy from a cell yet.
+    } else if (command == kCommandWinCopy && call.cell.item == item::CL_CloneInfo_Esn) {
+        if (const auto text = serialNumberForClipboard(app_.serialNumberText()))
+            app_.copyToClipboard(*text);
     }
     return true;
 }

@@ -26,6 +26,11 @@ class cmcGTex;
 // printer and the command-line tool call the same two. A query never opens a
 // window and never changes the image; a screenful of them allocates nothing
 // once the answer's text has grown to its size.
+// The decimal form "%02d%05ld" of a serial number text whose first 12
+// characters are hexadecimal digits, read as "%02X%06X" (maker code and
+// serial); none otherwise.
+std::optional<std::string> serialNumberForClipboard(std::string_view stored);
+
 class ItemHandler {
 public:
     ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists, SheetContext& sheets,

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "HandlerFixture.h"
@@ -314,6 +315,40 @@ TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
     EXPECT_TRUE(bank.outside(25));
     EXPECT_TRUE(context.currentGroup().empty());
     bus.unregisterListener(&Sheet::listen, &sheet);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(SerialNumber, ClipboardFormNeedsTwelveHexadecimalDigits) {
+    const struct {
+        const char* stored;
+        std::optional<std::string> copied;
+    } cases[] = {
+        {"0A00C3501234", "1050000"},
+        {"ff0000010000xyz", "25500001"},
+        {"0A00C350123", std::nullopt},
+        {"0A00C350123G", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serialNumberForClipboard(c.stored), c.copied) << c.stored;
+}
+
+TEST_F(HandlerTest, WindowCopyPutsTheSerialNumberOnTheClipboard) {
+    struct App : test::FakeApp {
+        std::string serialNumberText() override { return esn; }
+        std::string esn;
+    } esnApp;
+    ItemHandler h(image, ovl.texts, lists, sheets, esnApp);
+    const CellRef cell = CellRef::temporary(cell::CT_Null, item::CL_CloneInfo_Esn, 0);
+    h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
+    esnApp.esn = "0A00C3501234";
+    h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
+    EXPECT_EQ(esnApp.calls, std::vector<std::string>{"clip 1050000"});
 }
 
 }  // namespace
