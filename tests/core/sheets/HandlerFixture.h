@@ -78,7 +78,9 @@ struct FakeSheets : SheetContext {
 };
 
 inline std::vector<std::string> handlerOverlay() {
-    return {"#GI_AppInd_TimerOff", "Off", "#", "#GI_AppUnitIdMax", "9999999", "#"};
+    return {
+        "#GI_AppInd_TimerOff", "Off", "#", "#GI_AppUnitIdMax", "9999999", "#", "#GI_AppItem_Ctcss",
+        "67.0,71.9,74.4",      "#"};
 }
 
 // A handler on a factory image of a model kind, with the lists a test adds.
