@@ -4,6 +4,7 @@
 
 #include "formats/FormatTables.h"
 #include "formats/TextNumbers.h"
+#include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
 #include "sheets/ItemHandler.h"
@@ -90,6 +91,17 @@ std::string describe(const setting::FormSpec& f, int item) {
 HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
                              const cmcSheetOptions& options)
     : layout_(buildSheet(key, texts, parser, options)) {}
+
+HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                                        int modelKind, const cmcEeprom& image, SheetKind kind) {
+    const cmcImageConditions conditions(modelKind, image);
+    cmcFixedPitchMeasure measure;
+    cmcSheetOptions options;
+    options.kind = kind;
+    options.conditions = &conditions;
+    options.measure = &measure;
+    return HeadlessSheet(key, texts, parser, options);
+}
 
 void HeadlessSheet::query(ItemHandler& handler, int col, int row, ItemAnswer& answer) const {
     const cmcCell& c = layout_.cell(col, row);

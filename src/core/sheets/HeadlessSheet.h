@@ -10,6 +10,7 @@
 namespace qx {
 
 class ItemHandler;
+class cmcEeprom;
 class cmcCellParser;
 class cmcGTex;
 
@@ -21,6 +22,12 @@ class HeadlessSheet {
 public:
     HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
                   const cmcSheetOptions& options);
+
+    // The sheet as the open image and model variant lay it out, measured in
+    // fixed-pitch characters.
+    static HeadlessSheet forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                                    int modelKind, const cmcEeprom& image,
+                                    SheetKind kind = SheetKind::Settings);
 
     const cmcSheetLayout& layout() const { return layout_; }
     int rowCount() const { return layout_.rowCount(); }

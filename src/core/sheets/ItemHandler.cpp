@@ -39,6 +39,8 @@ constexpr int kCommandEdit = item::CL_PMenu_Edit;
 constexpr int kCommandHelp = item::CL_PMenu_Help;
 constexpr int kCommandWinCopy = item::CL_PMenu_WinCopy;
 constexpr int kPortChanged = 2;  // bus message: the selected port changed
+constexpr int kFillMenu = 11;    // bus message: fill a menu from an overlay popup section
+constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
 bool isChannelCell(int cellType) {
     return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
@@ -115,6 +117,10 @@ void ItemHandler::query(const CellRef& cell, ItemAnswer& answer, const CellRef* 
 
 int ItemHandler::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
     return handle(cell, event, answer);
+}
+
+std::uint8_t ItemHandler::checkMarks(const cmcCell& cell, int record, int bank) {
+    return checkMarks(cell.cellType, cell.item, record, bank);
 }
 
 std::uint8_t ItemHandler::checkMarks(int cellType, int item, int record, int bank) {
@@ -264,8 +270,12 @@ void ItemHandler::choiceMark(Call& call) {
 
 void ItemHandler::popupEntry(Call& call) {
     call.out.text.assign(call.cell.caption());
-    // The placeholder of an empty Edit menu is never a command.
-    if (call.cell.item == item::CL_PMenu_NoItem) call.out.state |= kStateDisabled;
+    // The placeholder of an empty Edit menu is never a command, and shows
+    // only while it is the menu's one entry.
+    if (call.cell.item == item::CL_PMenu_NoItem) {
+        call.out.state |= kStateDisabled;
+        if (app_.editMenuEntries() != 1) call.out.state |= kStateHidden;
+    }
 }
 
 void ItemHandler::menu(Call& call) {
@@ -309,6 +319,11 @@ void ItemHandler::menu(Call& call) {
             break;
         case MenuAction::Model:
             checkedIf(call.cell.item - item::CL_Model_Lmr == kind_);
+            break;
+        case MenuAction::EditTop:
+            // An Edit menu left without entries gets the placeholder entry.
+            if (bus_ && app_.editMenuEntries() == 0)
+                bus_->sendText(kFillMenu, 0, 0, kEmptyEditMenu);
             break;
         default:
             break;

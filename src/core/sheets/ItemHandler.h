@@ -48,6 +48,7 @@ public:
     // For the warning check list: the warning and error marks of one cell
     // record held in `bank`.
     std::uint8_t checkMarks(int cellType, int item, int record, int bank);
+    std::uint8_t checkMarks(const cmcCell& cell, int record, int bank);
 
     // The channel sheet's blank-record redirection: called for channel and
     // repeater cells on events up to 127 without a popup command; returning

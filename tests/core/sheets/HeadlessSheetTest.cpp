@@ -66,6 +66,16 @@ TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
     EXPECT_EQ(app.modifiedUpdates, 0);
 }
 
+TEST_F(Headless, BuiltForTheModelVariantOfTheImage) {
+    const HeadlessSheet sheet =
+        HeadlessSheet::forVariant("S", ovl.texts, ovl.parser, 0, image, SheetKind::Settings);
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.colCount(), 2);
+    ItemAnswer a;
+    sheet.query(handler, 0, 2, a);
+    EXPECT_EQ(a.text, "Beep");
+}
+
 TEST(FindItem, ByNameWithOrWithoutPrefixInAnyCase) {
     const struct {
         const char* name;

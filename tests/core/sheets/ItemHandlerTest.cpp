@@ -185,12 +185,14 @@ TEST_F(HandlerTest, MenuStates) {
         {item::CL_Menu_File_Recent, 0, kStateDisabled},
         {item::CL_Menu_File_Recent, 1, kStateDisabled | kStateHidden},
         {item::CL_Menu_File_Recent, 2, kStateCaptionChanged},
-        {item::CL_PMenu_NoItem, 0, kStateDisabled},
+        {item::CL_PMenu_NoItem, 0, kStateDisabled | kStateHidden},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ask(cell::CT_Null, c.item, c.record).state, c.state)
             << itemName(c.item) << " " << c.record;
     EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_File_Recent, 2).text, "&3 /c.dat");
+    app.editEntries = 1;
+    EXPECT_EQ(ask(cell::CT_Null, item::CL_PMenu_NoItem).state, kStateDisabled);
     app.portNumber = 4;
     EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_Port_Usb).state, 0);
     app.calls.clear();
@@ -322,6 +324,29 @@ TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
 
 namespace qx {
 namespace {
+
+// An Edit menu left empty is filled with the placeholder entry on its query.
+TEST_F(HandlerTest, EmptyEditMenuGetsItsPlaceholder) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    struct Menu {
+        std::vector<std::string> fills;
+        static void listen(void* self, const cmcEvMsg& m) {
+            if (m.type() == 11) static_cast<Menu*>(self)->fills.emplace_back(m.text());
+        }
+    } menu;
+    bus.registerListener(&Menu::listen, &menu);
+    ItemHandler h(image, ovl.texts, lists, sheets, app, &bus);
+    const CellRef top = CellRef::temporary(cell::CT_Null, item::CL_Menu_Edit_Top, 0);
+    app.editEntries = 2;
+    h.query(top, answer);
+    EXPECT_TRUE(menu.fills.empty());
+    app.editEntries = 0;
+    h.query(top, answer);
+    EXPECT_EQ(menu.fills, std::vector<std::string>{"GI_PMenu_NoItem"});
+    bus.unregisterListener(&Menu::listen, &menu);
+}
 
 TEST(SerialNumber, ClipboardFormNeedsTwelveHexadecimalDigits) {
     const struct {
