@@ -1,6 +1,7 @@
 #include "sheets/HeadlessSheet.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "formats/FormatTables.h"
 #include "formats/TextNumbers.h"
@@ -50,15 +51,21 @@ std::string describe(const setting::FormSpec& f, int item) {
         case Form::Hex:
             return "a hexadecimal number of " + std::to_string(f.digits) + " digits";
         case Form::FixedPoint:
-            if (const FixedPointSpec* s = findFixedPoint(id))
-                return "a decimal number from " + std::to_string(s->minimum) + " to " +
-                       std::to_string(s->maximum);
+            if (const FixedPointSpec* s = findFixedPoint(id)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "a decimal number from %.*f to %.*f", s->shown,
+                              s->minimum, s->shown, s->maximum);
+                return text;
+            }
             break;
         case Form::Timer:
-            if (const TimerSpec* s = findTimer(id))
-                return "seconds from " + std::to_string(s->minimum / s->unitsPerSecond) + " to " +
-                       std::to_string(s->maximum * 1000 / s->unitsPerSecond / 1000.0) +
-                       (s->off ? ", or \"off\"" : "");
+            if (const TimerSpec* s = findTimer(id)) {
+                char text[64];
+                const double u = s->unitsPerSecond;
+                std::snprintf(text, sizeof text, "seconds from %.3f to %.3f%s", s->minimum / u,
+                              s->maximum / u, s->off ? ", or \"off\"" : "");
+                return text;
+            }
             break;
         case Form::MinSec:
             if (const MinSecSpec* s = findMinSec(id))
@@ -134,6 +141,34 @@ std::string acceptedForm(int item) {
         default:
             return "no typed text";
     }
+}
+
+std::string itemSummary(int item) {
+    const items::Entry& e = items::entryOf(item);
+    std::string s = items::familyName(e.family);
+    if (e.family == items::Family::Setting) {
+        const setting::Place& p = setting::rows()[e.row].place;
+        char where[48];
+        if (p.width == 0)
+            std::snprintf(where, sizeof where, " 0x%05X, %d bytes", p.address, p.bytes);
+        else if (p.width == 1)
+            std::snprintf(where, sizeof where, " 0x%05X bit %d", p.address, p.shift);
+        else if (p.width < 8)
+            std::snprintf(where, sizeof where, " 0x%05X bits %d-%d", p.address, p.shift,
+                          p.shift + p.width - 1);
+        else
+            std::snprintf(where, sizeof where, " 0x%05X %s", p.address,
+                          p.bytes == 1   ? (p.isSigned ? "signed byte" : "byte")
+                          : p.bytes == 2 ? "16-bit"
+                                         : "32-bit");
+        s += where;
+    } else if (e.family == items::Family::Field) {
+        s += " ";
+        s += fields::nameOf(items::fieldRows()[e.row].field);
+    }
+    if (e.family == items::Family::Setting || e.family == items::Family::Field)
+        s += ": " + acceptedForm(item);
+    return s;
 }
 
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text) {

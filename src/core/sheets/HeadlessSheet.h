@@ -71,4 +71,9 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
 // "a choice of GI_Sheet_Sel_Misc_OnOff", ...
 std::string acceptedForm(int item);
 
+// One line about an item for a listing of items: its family, where its
+// value lives and what it accepts, e.g.
+// "setting 0x16D18 byte: seconds from 0 to 255".
+std::string itemSummary(int item);
+
 }  // namespace qx

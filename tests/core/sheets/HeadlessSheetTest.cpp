@@ -76,6 +76,31 @@ TEST_F(Headless, BuiltForTheModelVariantOfTheImage) {
     EXPECT_EQ(a.text, "Beep");
 }
 
+TEST(ItemSummary, FamilyPlaceAndForm) {
+    const struct {
+        item::Id item;
+        const char* summary;
+    } cases[] = {
+        {item::CL_Comm_Tot_Timer, "setting 0x16D18 byte: seconds from 0.000 to 255.000"},
+        {item::CL_Ltr_AtbRingBack, "setting 0x1A0BC bit 0: a choice of GI_Sheet_Sel_Misc_OnOff"},
+        {item::CL_SetM_VoxDelay,
+         "setting 0x13FB6 bits 4-7: a choice of GI_Sheet_Sel_SetM_VoxDelay"},
+        {item::CL_ScanComm_VoteLevel_Fast,
+         "setting 0x16E7F signed byte: a number from -120 to -80"},
+        {item::CL_KDisp_OpeningText, "setting 0x17FF0, 24 bytes: printable text"},
+        {item::CL_Msk_CallList_Adr,
+         "field Msk_CallList_Adr: a number of four digits from 0 to 4095"},
+        {item::CL_Comm_Tot_PenaltyTimer,
+         "setting 0x16D19 byte: seconds from 0.000 to 255.000, or \"off\""},
+        {item::CL_Msk_TimingErr_TAC, "setting 0x182F6 byte: a decimal number from 0.01 to 2.55"},
+        {item::CL_Menu_File_New, "menu"},
+        {item::CL_Mch_FreqR, "channel (reserved)"},
+        {item::CL_Maker_mSFBW, "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(itemSummary(c.item), c.summary);
+}
+
 TEST(FindItem, ByNameWithOrWithoutPrefixInAnyCase) {
     const struct {
         const char* name;
