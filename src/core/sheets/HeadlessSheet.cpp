@@ -132,10 +132,22 @@ std::optional<int> findItemByName(std::string_view name) {
 std::string acceptedForm(int item) {
     const items::Entry& e = items::entryOf(item);
     switch (e.family) {
-        case items::Family::Setting:
-            return describe(setting::rows()[e.row].form, item);
-        case items::Family::Field:
-            return describe(items::fieldRows()[e.row].form, item);
+        case items::Family::Setting: {
+            const setting::Row& row = setting::rows()[e.row];
+            // Bounds that follow other values.
+            if (row.rules & setting::kUnitIdBounds)
+                return "a number from 1 to the largest unit id (\"GI_AppUnitIdMax\")";
+            if (row.rules & setting::kUpToEncMax)
+                return "a number from 0 to the encryption id maximum";
+            if (row.rules & setting::kFromEncMin)
+                return "a number from the encryption id minimum to the largest unit id";
+            return describe(row.form, item);
+        }
+        case items::Family::Field: {
+            const setting::FormSpec& form = items::fieldRows()[e.row].form;
+            if (form.upToUnitId) return "a number from 1 to the largest unit id";
+            return describe(form, item);
+        }
         case items::Family::Own:
             return "the value its sheet shows";
         default:
