@@ -69,7 +69,7 @@ constexpr CheckRow kChecks[] = {
     {item::CL_Check_Dig_Nacch,        kP25,  cell::CT_DIG_NacCh,    CheckScope::Entries,       40, {item::CL_Digi_NacCh_TxNac, kNone, kNone},                        kMarkError,   kMarkError},
 };
 
-// Lists the design implies without naming follow GI_Sheet_Sel_<Group>_<Field>;
+// Lists without a name of their own follow GI_Sheet_Sel_<Group>_<Field>;
 // the bells of every decoder share the receive-code bell list.
 constexpr std::string_view kBell = "GI_Sheet_Sel_RxC_Bell";
 
