@@ -93,6 +93,11 @@ std::string describe(const setting::FormSpec& f, int item) {
     return "a value";
 }
 
+std::string refusal(const CellRef& cell, std::string_view text) {
+    return std::string(itemName(cell.item)) + " record " + std::to_string(cell.record) +
+           " refused \"" + std::string(text) + "\": it takes " + acceptedForm(cell.item);
+}
+
 }  // namespace
 
 HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
@@ -188,6 +193,14 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     ItemAnswer answer;
     handler.query(cell, answer);
     const std::string before = answer.text;
+    const items::Family family = items::entryOf(cell.item).family;
+    // Only values take text: a key on a command would run it.
+    if (family != items::Family::Setting && family != items::Family::Field &&
+        family != items::Family::Own) {
+        result.shown = before;
+        result.message = refusal(cell, text);
+        return result;
+    }
 
     // The editor opens on the first character, as the grid opens it on a key.
     const int first = text.empty() ? 0 : static_cast<unsigned char>(text.front());
@@ -207,11 +220,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     } else {
         result.shown = before;
     }
-    if (!result.taken) {
-        result.message = std::string(itemName(cell.item)) + " record " +
-                         std::to_string(cell.record) + " refused \"" + std::string(text) +
-                         "\": it takes " + acceptedForm(cell.item);
-    }
+    if (!result.taken) result.message = refusal(cell, text);
     return result;
 }
 

@@ -149,6 +149,11 @@ TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
     const TypedResult yet =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Maker_mSFBW, 0), "1");
     EXPECT_FALSE(yet.taken);
+    // Text typed at a command never runs it.
+    const TypedResult menu =
+        typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Menu_File_Exit, 0), "\r");
+    EXPECT_FALSE(menu.taken);
+    EXPECT_TRUE(app.calls.empty());
     EXPECT_EQ(yet.message, "CL_Maker_mSFBW record 0 refused \"1\": it takes no typed text");
 }
 
