@@ -387,8 +387,8 @@ void ItemHandler::check(Call& call) {
     call.out.text.assign(call.cell.caption());
     const std::uint8_t familyBit = static_cast<std::uint8_t>(1 << call.family);
     const int item = call.cell.item;
-    int bank = call.cell.bank;
-    if (bank == CellRef::kBankFromSheet) bank = sheets_.currentBank().number;
+    // A bank check is asked with the bank as the entry's record number.
+    const int bank = call.cell.bank != CellRef::kBankFromSheet ? call.cell.bank : call.cell.record;
     for (const items::CheckRow& row : items::checkRows()) {
         if (row.item != item || !(row.families & familyBit)) continue;
         int first = 0;

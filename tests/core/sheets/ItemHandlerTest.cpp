@@ -33,13 +33,14 @@ TEST(ItemTable, CountsRowsAndListsTheItemsLeft) {
     EXPECT_EQ(items::entryOf(item::CL_Menu_File_New).family, items::Family::Menu);
     EXPECT_EQ(items::entryOf(item::CallSheet).family, items::Family::Menu);
     EXPECT_EQ(items::entryOf(item::CL_Check_Dig_Nacch).family, items::Family::Check);
+    EXPECT_EQ(items::entryOf(item::CL_Check_SetMode).family, items::Family::Check);
     for (const setting::Row& row : setting::rows())
         EXPECT_EQ(items::entryOf(row.item).family, items::Family::Setting) << itemName(row.item);
     // The channel sheet's items and the editing commands keep their place.
     EXPECT_EQ(items::entryOf(item::CL_Mch_FreqR).family, items::Family::Channel);
     EXPECT_EQ(items::entryOf(item::CL_Rpt_FreqR).family, items::Family::Channel);
     EXPECT_EQ(items::entryOf(item::CL_PMenu_Paste).family, items::Family::Editing);
-    EXPECT_GE(items::answeredCount(), 384);
+    EXPECT_GE(items::answeredCount(), 386);
 }
 
 TEST_F(HandlerTest, ItemWithoutRowShowsYetAndIgnoresEnter) {

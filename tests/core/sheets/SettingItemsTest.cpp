@@ -295,6 +295,14 @@ TEST_F(SettingItems, MskAddressPlan) {
     EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), kMarkError);
     image.SetWord(0x18302, 0);
     EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), 0);
+    // Checks of other families, and checks that examine nothing, stay clear.
+    image.SetWord(0x18302, 100);
+    app.kind = kLmr;
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), 0);
+    app.kind = kZeph;
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_SetMode, 0, 0), 0);
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Common, 0, 0), 0);
+    image.SetWord(0x18302, 0);
 
     image.SetWord(setting::kMskGroupAddress, 0);
     for (int row = 0; row < 3; ++row)
