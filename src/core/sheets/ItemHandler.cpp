@@ -1,7 +1,6 @@
 #include "sheets/ItemHandler.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "comm/EvMan.h"
 #include "formats/CodeSelection.h"
@@ -71,7 +70,7 @@ std::optional<std::string> serialNumberForClipboard(std::string_view stored) {
         if (d < 0) return std::nullopt;
         v = v << 4 | static_cast<std::uint64_t>(d);
     }
-    // Read as "%02X%06X" from the start, as the radio's own tools read it.
+    // The first eight of the twelve digits: maker code ("%02X") and serial ("%06X").
     const auto maker = static_cast<unsigned>((v >> 40) & 0xFF);
     const auto serial = static_cast<unsigned long>((v >> 16) & 0xFFFFFF);
     std::string out;
