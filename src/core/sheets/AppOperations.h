@@ -53,6 +53,11 @@ public:
     // (for key-assignment items, from the function now assigned to the key).
     virtual void showItemHelp(int item, int record) = 0;
     virtual void copyToClipboard(std::string_view text) = 0;
+    // The electronic serial number text of the radio's identity, as stored
+    // ("%04X%02X%06X"); empty before an identity read.
+    virtual std::string serialNumberText() { return {}; }
+    // Entries of the main window's Edit menu; -1 when there is no such menu.
+    virtual int editMenuEntries() { return -1; }
     // Whether the maker-detail switch enables the battery-threshold cells.
     virtual bool makerDetail() { return false; }
 

@@ -1,9 +1,11 @@
 #include "sheets/HeadlessSheet.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "formats/FormatTables.h"
 #include "formats/TextNumbers.h"
+#include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
 #include "sheets/ItemHandler.h"
@@ -49,15 +51,21 @@ std::string describe(const setting::FormSpec& f, int item) {
         case Form::Hex:
             return "a hexadecimal number of " + std::to_string(f.digits) + " digits";
         case Form::FixedPoint:
-            if (const FixedPointSpec* s = findFixedPoint(id))
-                return "a decimal number from " + std::to_string(s->minimum) + " to " +
-                       std::to_string(s->maximum);
+            if (const FixedPointSpec* s = findFixedPoint(id)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "a decimal number from %.*f to %.*f", s->shown,
+                              s->minimum, s->shown, s->maximum);
+                return text;
+            }
             break;
         case Form::Timer:
-            if (const TimerSpec* s = findTimer(id))
-                return "seconds from " + std::to_string(s->minimum / s->unitsPerSecond) + " to " +
-                       std::to_string(s->maximum * 1000 / s->unitsPerSecond / 1000.0) +
-                       (s->off ? ", or \"off\"" : "");
+            if (const TimerSpec* s = findTimer(id)) {
+                char text[64];
+                const double u = s->unitsPerSecond;
+                std::snprintf(text, sizeof text, "seconds from %.3f to %.3f%s", s->minimum / u,
+                              s->maximum / u, s->off ? ", or \"off\"" : "");
+                return text;
+            }
             break;
         case Form::MinSec:
             if (const MinSecSpec* s = findMinSec(id))
@@ -85,11 +93,27 @@ std::string describe(const setting::FormSpec& f, int item) {
     return "a value";
 }
 
+std::string refusal(const CellRef& cell, std::string_view text) {
+    return std::string(itemName(cell.item)) + " record " + std::to_string(cell.record) +
+           " refused \"" + std::string(text) + "\": it takes " + acceptedForm(cell.item);
+}
+
 }  // namespace
 
 HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
                              const cmcSheetOptions& options)
     : layout_(buildSheet(key, texts, parser, options)) {}
+
+HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                                        int modelKind, const cmcEeprom& image, SheetKind kind) {
+    const cmcImageConditions conditions(modelKind, image);
+    cmcFixedPitchMeasure measure;
+    cmcSheetOptions options;
+    options.kind = kind;
+    options.conditions = &conditions;
+    options.measure = &measure;
+    return HeadlessSheet(key, texts, parser, options);
+}
 
 void HeadlessSheet::query(ItemHandler& handler, int col, int row, ItemAnswer& answer) const {
     const cmcCell& c = layout_.cell(col, row);
@@ -113,10 +137,22 @@ std::optional<int> findItemByName(std::string_view name) {
 std::string acceptedForm(int item) {
     const items::Entry& e = items::entryOf(item);
     switch (e.family) {
-        case items::Family::Setting:
-            return describe(setting::rows()[e.row].form, item);
-        case items::Family::Field:
-            return describe(items::fieldRows()[e.row].form, item);
+        case items::Family::Setting: {
+            const setting::Row& row = setting::rows()[e.row];
+            // Bounds that follow other values.
+            if (row.rules & setting::kUnitIdBounds)
+                return "a number from 1 to the largest unit id (\"GI_AppUnitIdMax\")";
+            if (row.rules & setting::kUpToEncMax)
+                return "a number from 0 to the encryption id maximum";
+            if (row.rules & setting::kFromEncMin)
+                return "a number from the encryption id minimum to the largest unit id";
+            return describe(row.form, item);
+        }
+        case items::Family::Field: {
+            const setting::FormSpec& form = items::fieldRows()[e.row].form;
+            if (form.upToUnitId) return "a number from 1 to the largest unit id";
+            return describe(form, item);
+        }
         case items::Family::Own:
             return "the value its sheet shows";
         default:
@@ -124,11 +160,47 @@ std::string acceptedForm(int item) {
     }
 }
 
+std::string itemSummary(int item) {
+    const items::Entry& e = items::entryOf(item);
+    std::string s = items::familyName(e.family);
+    if (e.family == items::Family::Setting) {
+        const setting::Place& p = setting::rows()[e.row].place;
+        char where[48];
+        if (p.width == 0)
+            std::snprintf(where, sizeof where, " 0x%05X, %d bytes", p.address, p.bytes);
+        else if (p.width == 1)
+            std::snprintf(where, sizeof where, " 0x%05X bit %d", p.address, p.shift);
+        else if (p.width < 8)
+            std::snprintf(where, sizeof where, " 0x%05X bits %d-%d", p.address, p.shift,
+                          p.shift + p.width - 1);
+        else
+            std::snprintf(where, sizeof where, " 0x%05X %s", p.address,
+                          p.bytes == 1   ? (p.isSigned ? "signed byte" : "byte")
+                          : p.bytes == 2 ? "16-bit"
+                                         : "32-bit");
+        s += where;
+    } else if (e.family == items::Family::Field) {
+        s += " ";
+        s += fields::nameOf(items::fieldRows()[e.row].field);
+    }
+    if (e.family == items::Family::Setting || e.family == items::Family::Field)
+        s += ": " + acceptedForm(item);
+    return s;
+}
+
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text) {
     TypedResult result;
     ItemAnswer answer;
     handler.query(cell, answer);
     const std::string before = answer.text;
+    const items::Family family = items::entryOf(cell.item).family;
+    // Only values take text: a key on a command would run it.
+    if (family != items::Family::Setting && family != items::Family::Field &&
+        family != items::Family::Own) {
+        result.shown = before;
+        result.message = refusal(cell, text);
+        return result;
+    }
 
     // The editor opens on the first character, as the grid opens it on a key.
     const int first = text.empty() ? 0 : static_cast<unsigned char>(text.front());
@@ -148,11 +220,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     } else {
         result.shown = before;
     }
-    if (!result.taken) {
-        result.message = std::string(itemName(cell.item)) + " record " +
-                         std::to_string(cell.record) + " refused \"" + std::string(text) +
-                         "\": it takes " + acceptedForm(cell.item);
-    }
+    if (!result.taken) result.message = refusal(cell, text);
     return result;
 }
 

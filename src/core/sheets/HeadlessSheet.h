@@ -10,6 +10,7 @@
 namespace qx {
 
 class ItemHandler;
+class cmcEeprom;
 class cmcCellParser;
 class cmcGTex;
 
@@ -21,6 +22,12 @@ class HeadlessSheet {
 public:
     HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
                   const cmcSheetOptions& options);
+
+    // The sheet as the open image and model variant lay it out, measured in
+    // fixed-pitch characters.
+    static HeadlessSheet forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                                    int modelKind, const cmcEeprom& image,
+                                    SheetKind kind = SheetKind::Settings);
 
     const cmcSheetLayout& layout() const { return layout_; }
     int rowCount() const { return layout_.rowCount(); }
@@ -63,5 +70,10 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
 // What a cell of this item accepts, in words: "a number from 1 to 8",
 // "a choice of GI_Sheet_Sel_Misc_OnOff", ...
 std::string acceptedForm(int item);
+
+// One line about an item for a listing of items: its family, where its
+// value lives and what it accepts, e.g.
+// "setting 0x16D18 byte: seconds from 0 to 255".
+std::string itemSummary(int item);
 
 }  // namespace qx

@@ -1,7 +1,6 @@
 #include "sheets/ItemHandler.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "comm/EvMan.h"
 #include "formats/CodeSelection.h"
@@ -39,6 +38,8 @@ constexpr int kCommandEdit = item::CL_PMenu_Edit;
 constexpr int kCommandHelp = item::CL_PMenu_Help;
 constexpr int kCommandWinCopy = item::CL_PMenu_WinCopy;
 constexpr int kPortChanged = 2;  // bus message: the selected port changed
+constexpr int kFillMenu = 11;    // bus message: fill a menu from an overlay popup section
+constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
 bool isChannelCell(int cellType) {
     return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
@@ -59,6 +60,23 @@ int textBytes(int kind, FieldId field) {
 }
 
 }  // namespace
+
+std::optional<std::string> serialNumberForClipboard(std::string_view stored) {
+    constexpr std::size_t kDigits = 12;
+    if (stored.size() < kDigits) return std::nullopt;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < kDigits; ++i) {
+        const int d = textnum::hexValue(stored[i]);
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<std::uint64_t>(d);
+    }
+    // The first eight of the twelve digits: maker code ("%02X") and serial ("%06X").
+    const auto maker = static_cast<unsigned>((v >> 40) & 0xFF);
+    const auto serial = static_cast<unsigned long>((v >> 16) & 0xFFFFFF);
+    std::string out;
+    textnum::assignFormat(out, "%02u%05lu", maker, serial);
+    return out;
+}
 
 // Everything one call works with.
 struct ItemHandler::Call {
@@ -98,6 +116,10 @@ void ItemHandler::query(const CellRef& cell, ItemAnswer& answer, const CellRef* 
 
 int ItemHandler::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
     return handle(cell, event, answer);
+}
+
+std::uint8_t ItemHandler::checkMarks(const cmcCell& cell, int record, int bank) {
+    return checkMarks(cell.cellType, cell.item, record, bank);
 }
 
 std::uint8_t ItemHandler::checkMarks(int cellType, int item, int record, int bank) {
@@ -164,9 +186,9 @@ bool ItemHandler::popupCommand(Call& call) {
         }
     } else if (command == kCommandHelp) {
         app_.showItemHelp(call.cell.item, call.cell.record);
-    } else if (command == kCommandWinCopy) {
-        // The serial number lives in the radio's identity block, which only
-        // the clone information sheet shows: nothing to copy from a cell yet.
+    } else if (command == kCommandWinCopy && call.cell.item == item::CL_CloneInfo_Esn) {
+        if (const auto text = serialNumberForClipboard(app_.serialNumberText()))
+            app_.copyToClipboard(*text);
     }
     return true;
 }
@@ -247,8 +269,12 @@ void ItemHandler::choiceMark(Call& call) {
 
 void ItemHandler::popupEntry(Call& call) {
     call.out.text.assign(call.cell.caption());
-    // The placeholder of an empty Edit menu is never a command.
-    if (call.cell.item == item::CL_PMenu_NoItem) call.out.state |= kStateDisabled;
+    // The placeholder of an empty Edit menu is never a command, and shows
+    // only while it is the menu's one entry.
+    if (call.cell.item == item::CL_PMenu_NoItem) {
+        call.out.state |= kStateDisabled;
+        if (app_.editMenuEntries() != 1) call.out.state |= kStateHidden;
+    }
 }
 
 void ItemHandler::menu(Call& call) {
@@ -292,6 +318,11 @@ void ItemHandler::menu(Call& call) {
             break;
         case MenuAction::Model:
             checkedIf(call.cell.item - item::CL_Model_Lmr == kind_);
+            break;
+        case MenuAction::EditTop:
+            // An Edit menu left without entries gets the placeholder entry.
+            if (bus_ && app_.editMenuEntries() == 0)
+                bus_->sendText(kFillMenu, 0, 0, kEmptyEditMenu);
             break;
         default:
             break;
@@ -355,8 +386,8 @@ void ItemHandler::check(Call& call) {
     call.out.text.assign(call.cell.caption());
     const std::uint8_t familyBit = static_cast<std::uint8_t>(1 << call.family);
     const int item = call.cell.item;
-    int bank = call.cell.bank;
-    if (bank == CellRef::kBankFromSheet) bank = sheets_.currentBank().number;
+    // A bank check is asked with the bank as the entry's record number.
+    const int bank = call.cell.bank != CellRef::kBankFromSheet ? call.cell.bank : call.cell.record;
     for (const items::CheckRow& row : items::checkRows()) {
         if (row.item != item || !(row.families & familyBit)) continue;
         int first = 0;

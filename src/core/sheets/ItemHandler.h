@@ -26,6 +26,11 @@ class cmcGTex;
 // printer and the command-line tool call the same two. A query never opens a
 // window and never changes the image; a screenful of them allocates nothing
 // once the answer's text has grown to its size.
+// The decimal form "%02d%05ld" of a serial number text whose first 12
+// characters are hexadecimal digits, read as "%02X%06X" (maker code and
+// serial); none otherwise.
+std::optional<std::string> serialNumberForClipboard(std::string_view stored);
+
 class ItemHandler {
 public:
     ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists, SheetContext& sheets,
@@ -43,6 +48,7 @@ public:
     // For the warning check list: the warning and error marks of one cell
     // record held in `bank`.
     std::uint8_t checkMarks(int cellType, int item, int record, int bank);
+    std::uint8_t checkMarks(const cmcCell& cell, int record, int bank);
 
     // The channel sheet's blank-record redirection: called for channel and
     // repeater cells on events up to 127 without a popup command; returning

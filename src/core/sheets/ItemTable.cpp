@@ -59,9 +59,9 @@ constexpr MenuRow kMenus[] = {
 constexpr Id kNone = item::CL_Null;
 constexpr CheckRow kChecks[] = {
     // item                           families cell type             scope                      n   watched                                                          watched      own
-    {item::CL_Check_Mch,              kZeph, cell::CT_Mch,          CheckScope::BankChannels,  0,  {item::CL_Mch_Moni, item::CL_Mch_CH_Mute, kNone},                 kMarkWarning, kMarkWarning},
-    {item::CL_Check_Mch,              kZeph, cell::CT_Mch,          CheckScope::BankChannels,  0,  {item::CL_Mch_Sel, item::CL_Mch_Call, item::CL_Mch_PTT},          kMarkError,   kMarkError},
-    {item::CL_Check_Mch,              kP25,  cell::CT_Mch,          CheckScope::BankChannels,  0,  {item::CL_Mch_TxNac, kNone, kNone},                               kMarkError,   kMarkError},
+    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Moni, item::CL_Mch_CH_Mute, kNone},                 kMarkWarning, kMarkWarning},
+    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Sel, item::CL_Mch_Call, item::CL_Mch_PTT},          kMarkError,   kMarkError},
+    {item::CL_Check_Mch,              kP25,  cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_TxNac, kNone, kNone},                               kMarkError,   kMarkError},
     {item::CL_Check_User_Tone_Encode, kAll,  cell::CT_UserTone,     CheckScope::Entries,       15, {item::CL_UTone_Dec_Low, item::CL_UTone_Dec_High, kNone},         kMarkWarning, kMarkWarning},
     {item::CL_Check_Msk_IdRange,      kZeph, cell::CT_MSK_AdrRange, CheckScope::Entries,       1,  {item::CL_Msk_AdrRange_Killer, kNone, kNone},                     kMarkError,   kMarkError},
     {item::CL_Check_Msk_OwnIdGroup,   kZeph, cell::CT_MSK_IdGroup,  CheckScope::Entries,       8,  {item::CL_Msk_IdGroup_Adr, kNone, kNone},                         kMarkError,   kMarkError},
@@ -69,7 +69,7 @@ constexpr CheckRow kChecks[] = {
     {item::CL_Check_Dig_Nacch,        kP25,  cell::CT_DIG_NacCh,    CheckScope::Entries,       40, {item::CL_Digi_NacCh_TxNac, kNone, kNone},                        kMarkError,   kMarkError},
 };
 
-// Lists the design implies without naming follow GI_Sheet_Sel_<Group>_<Field>;
+// Lists without a name of their own follow GI_Sheet_Sel_<Group>_<Field>;
 // the bells of every decoder share the receive-code bell list.
 constexpr std::string_view kBell = "GI_Sheet_Sel_RxC_Bell";
 
@@ -169,6 +169,9 @@ Table build() {
         put(t, kMenus[i].item, Family::Menu, i);
     for (std::size_t i = std::size(kChecks); i-- > 0;)  // the first row of an item wins
         put(t, kChecks[i].item, Family::Check, i);
+    // Checks that examine nothing: always clear.
+    for (Id id : {item::CL_Check_SetMode, item::CL_Check_Common})
+        put(t, id, Family::Check, 0);
     const auto settings = setting::rows();
     for (std::size_t i = 0; i < settings.size(); ++i)
         put(t, settings[i].item, Family::Setting, i);

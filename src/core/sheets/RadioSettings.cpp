@@ -242,7 +242,7 @@ constexpr Row kRows[] = {
     {item::CL_ScanComm_VoteLevel_L2, signedByte(0x16E80), number(-120, -80), 0, kAll},
     {item::CL_ScanComm_VoteLevel_L0, signedByte(0x16E81), number(-120, -80), 0, kAll},
     {item::CL_ScanComm_PwrOnScan, bit(0x16CFF, 7), list("GI_Sheet_Sel_Misc_OnOff"), 0, kAll},
-    {item::CL_ScanComm_AutoChCall_PmrOnly, bit(0x16CFE, 1), list("GI_Sheet_Sel_Misc_OnOff"), 0, kAll},
+    {item::CL_ScanComm_AutoChCall_PmrOnly, bit(0x16CFE, 1), list("GI_Sheet_Sel_Misc_OnOff"), 0, kPmr | kZeph},  // PMR sets only
     {item::CL_ScanComm_BacklitatStopScan, bit(0x16D4C, 4), list("GI_Sheet_Sel_Misc_OnOff"), 0, kAll},
     {item::CL_ScanComm_VoteCheckCONT, bit(0x16D58, 6), list("GI_Sheet_Sel_Misc_OnOff"), 0, kAll},
     {item::CL_ScanComm_VoteOnFast, bit(0x16D58, 5), list("GI_Sheet_Sel_Misc_OnOff"), 0, kAll},

@@ -28,6 +28,7 @@ struct FakeApp : AppOperations {
     bool printable = true;
     int modifiedUpdates = 0;
     int dataChecks = 0;
+    int editEntries = -1;
 
     void log(std::string s) { calls.push_back(std::move(s)); }
     void newFile() override { log("new"); }
@@ -67,6 +68,7 @@ struct FakeApp : AppOperations {
     void copyToClipboard(std::string_view text) override { log("clip " + std::string(text)); }
     void updateModified() override { ++modifiedUpdates; }
     void runDataCheck() override { ++dataChecks; }
+    int editMenuEntries() override { return editEntries; }
 };
 
 // The open sheet's bank, as a test sets it.
@@ -78,7 +80,9 @@ struct FakeSheets : SheetContext {
 };
 
 inline std::vector<std::string> handlerOverlay() {
-    return {"#GI_AppInd_TimerOff", "Off", "#", "#GI_AppUnitIdMax", "9999999", "#"};
+    return {
+        "#GI_AppInd_TimerOff", "Off", "#", "#GI_AppUnitIdMax", "9999999", "#", "#GI_AppItem_Ctcss",
+        "67.0,71.9,74.4",      "#"};
 }
 
 // A handler on a factory image of a model kind, with the lists a test adds.

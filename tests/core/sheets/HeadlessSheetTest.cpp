@@ -66,6 +66,41 @@ TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
     EXPECT_EQ(app.modifiedUpdates, 0);
 }
 
+TEST_F(Headless, BuiltForTheModelVariantOfTheImage) {
+    const HeadlessSheet sheet =
+        HeadlessSheet::forVariant("S", ovl.texts, ovl.parser, 0, image, SheetKind::Settings);
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.colCount(), 2);
+    ItemAnswer a;
+    sheet.query(handler, 0, 2, a);
+    EXPECT_EQ(a.text, "Beep");
+}
+
+TEST(ItemSummary, FamilyPlaceAndForm) {
+    const struct {
+        item::Id item;
+        const char* summary;
+    } cases[] = {
+        {item::CL_Comm_Tot_Timer, "setting 0x16D18 byte: seconds from 0.000 to 255.000"},
+        {item::CL_Ltr_AtbRingBack, "setting 0x1A0BC bit 0: a choice of GI_Sheet_Sel_Misc_OnOff"},
+        {item::CL_SetM_VoxDelay,
+         "setting 0x13FB6 bits 4-7: a choice of GI_Sheet_Sel_SetM_VoxDelay"},
+        {item::CL_ScanComm_VoteLevel_Fast,
+         "setting 0x16E7F signed byte: a number from -120 to -80"},
+        {item::CL_KDisp_OpeningText, "setting 0x17FF0, 24 bytes: printable text"},
+        {item::CL_Msk_CallList_Adr,
+         "field Msk_CallList_Adr: a number of four digits from 0 to 4095"},
+        {item::CL_Comm_Tot_PenaltyTimer,
+         "setting 0x16D19 byte: seconds from 0.000 to 255.000, or \"off\""},
+        {item::CL_Msk_TimingErr_TAC, "setting 0x182F6 byte: a decimal number from 0.01 to 2.55"},
+        {item::CL_Menu_File_New, "menu"},
+        {item::CL_Mch_FreqR, "channel (reserved)"},
+        {item::CL_Maker_mSFBW, "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(itemSummary(c.item), c.summary);
+}
+
 TEST(FindItem, ByNameWithOrWithoutPrefixInAnyCase) {
     const struct {
         const char* name;
@@ -114,6 +149,11 @@ TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
     const TypedResult yet =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Maker_mSFBW, 0), "1");
     EXPECT_FALSE(yet.taken);
+    // Text typed at a command never runs it.
+    const TypedResult menu =
+        typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Menu_File_Exit, 0), "\r");
+    EXPECT_FALSE(menu.taken);
+    EXPECT_TRUE(app.calls.empty());
     EXPECT_EQ(yet.message, "CL_Maker_mSFBW record 0 refused \"1\": it takes no typed text");
 }
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "HandlerFixture.h"
@@ -32,13 +33,14 @@ TEST(ItemTable, CountsRowsAndListsTheItemsLeft) {
     EXPECT_EQ(items::entryOf(item::CL_Menu_File_New).family, items::Family::Menu);
     EXPECT_EQ(items::entryOf(item::CallSheet).family, items::Family::Menu);
     EXPECT_EQ(items::entryOf(item::CL_Check_Dig_Nacch).family, items::Family::Check);
+    EXPECT_EQ(items::entryOf(item::CL_Check_SetMode).family, items::Family::Check);
     for (const setting::Row& row : setting::rows())
         EXPECT_EQ(items::entryOf(row.item).family, items::Family::Setting) << itemName(row.item);
     // The channel sheet's items and the editing commands keep their place.
     EXPECT_EQ(items::entryOf(item::CL_Mch_FreqR).family, items::Family::Channel);
     EXPECT_EQ(items::entryOf(item::CL_Rpt_FreqR).family, items::Family::Channel);
     EXPECT_EQ(items::entryOf(item::CL_PMenu_Paste).family, items::Family::Editing);
-    EXPECT_GE(items::answeredCount(), 384);
+    EXPECT_GE(items::answeredCount(), 386);
 }
 
 TEST_F(HandlerTest, ItemWithoutRowShowsYetAndIgnoresEnter) {
@@ -184,12 +186,14 @@ TEST_F(HandlerTest, MenuStates) {
         {item::CL_Menu_File_Recent, 0, kStateDisabled},
         {item::CL_Menu_File_Recent, 1, kStateDisabled | kStateHidden},
         {item::CL_Menu_File_Recent, 2, kStateCaptionChanged},
-        {item::CL_PMenu_NoItem, 0, kStateDisabled},
+        {item::CL_PMenu_NoItem, 0, kStateDisabled | kStateHidden},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ask(cell::CT_Null, c.item, c.record).state, c.state)
             << itemName(c.item) << " " << c.record;
     EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_File_Recent, 2).text, "&3 /c.dat");
+    app.editEntries = 1;
+    EXPECT_EQ(ask(cell::CT_Null, item::CL_PMenu_NoItem).state, kStateDisabled);
     app.portNumber = 4;
     EXPECT_EQ(ask(cell::CT_Null, item::CL_Menu_Port_Usb).state, 0);
     app.calls.clear();
@@ -314,6 +318,63 @@ TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
     EXPECT_TRUE(bank.outside(25));
     EXPECT_TRUE(context.currentGroup().empty());
     bus.unregisterListener(&Sheet::listen, &sheet);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// An Edit menu left empty is filled with the placeholder entry on its query.
+TEST_F(HandlerTest, EmptyEditMenuGetsItsPlaceholder) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    struct Menu {
+        std::vector<std::string> fills;
+        static void listen(void* self, const cmcEvMsg& m) {
+            if (m.type() == 11) static_cast<Menu*>(self)->fills.emplace_back(m.text());
+        }
+    } menu;
+    bus.registerListener(&Menu::listen, &menu);
+    ItemHandler h(image, ovl.texts, lists, sheets, app, &bus);
+    const CellRef top = CellRef::temporary(cell::CT_Null, item::CL_Menu_Edit_Top, 0);
+    app.editEntries = 2;
+    h.query(top, answer);
+    EXPECT_TRUE(menu.fills.empty());
+    app.editEntries = 0;
+    h.query(top, answer);
+    EXPECT_EQ(menu.fills, std::vector<std::string>{"GI_PMenu_NoItem"});
+    bus.unregisterListener(&Menu::listen, &menu);
+}
+
+TEST(SerialNumber, ClipboardFormNeedsTwelveHexadecimalDigits) {
+    const struct {
+        const char* stored;
+        std::optional<std::string> copied;
+    } cases[] = {
+        {"0A00C3501234", "1050000"},
+        {"ff0000010000xyz", "25500001"},
+        {"0A00C350123", std::nullopt},
+        {"0A00C350123G", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serialNumberForClipboard(c.stored), c.copied) << c.stored;
+}
+
+TEST_F(HandlerTest, WindowCopyPutsTheSerialNumberOnTheClipboard) {
+    struct App : test::FakeApp {
+        std::string serialNumberText() override { return esn; }
+        std::string esn;
+    } esnApp;
+    ItemHandler h(image, ovl.texts, lists, sheets, esnApp);
+    const CellRef cell = CellRef::temporary(cell::CT_Null, item::CL_CloneInfo_Esn, 0);
+    h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
+    esnApp.esn = "0A00C3501234";
+    h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
+    EXPECT_EQ(esnApp.calls, std::vector<std::string>{"clip 1050000"});
 }
 
 }  // namespace

@@ -295,6 +295,14 @@ TEST_F(SettingItems, MskAddressPlan) {
     EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), kMarkError);
     image.SetWord(0x18302, 0);
     EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), 0);
+    // Checks of other families, and checks that examine nothing, stay clear.
+    image.SetWord(0x18302, 100);
+    app.kind = kLmr;
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Msk_Config, 0, 0), 0);
+    app.kind = kZeph;
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_SetMode, 0, 0), 0);
+    EXPECT_EQ(handler.checkMarks(cell::CT_Null, item::CL_Check_Common, 0, 0), 0);
+    image.SetWord(0x18302, 0);
 
     image.SetWord(setting::kMskGroupAddress, 0);
     for (int row = 0; row < 3; ++row)
@@ -363,6 +371,49 @@ TEST_F(SettingItems, DtmfChannelLabelsByFamily) {
     for (const auto& c : cases) {
         app.kind = c.kind;
         EXPECT_EQ(ask(cell::CT_DTMF, item::CL_Dtmf_ChNo, c.record).text, c.shown) << c.record;
+    }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// What Enter and a typed character open on a cell of each form.
+TEST_F(SettingItems, EnterAndTypingOpenTheirWindow) {
+    useKind(kLmr);
+    image.SetByte(0x16D18, 30);
+    image.SetByte(0x16E81, 0x9C);
+    lists.add("GI_Sheet_Sel_Misc_OnOff", item::CL_Comm_Tot_Beep, {{0, "Off"}, {1, "On"}});
+    const struct {
+        item::Id item;
+        int key;
+        int result;
+        const char* text;
+        int caret;
+    } cases[] = {
+        {item::CL_Comm_Tot_Timer, ev::kEnter, kResultEditor, "30.000", 0},
+        {item::CL_Comm_Tot_Timer, '5', kResultEditor, "5", 1},
+        {item::CL_Comm_Tot_Timer, 'x', kResultNone, " 30.000", 0},
+        {item::CL_Comm_Tot_Beep, ev::kEnter, kResultWindow, nullptr, 0},
+        {item::CL_ScanComm_VoteLevel_L0, '-', kResultEditor, "-", 1},
+        {item::CL_ScanComm_VoteLevel_L0, ev::kEnter, kResultEditor, "-100", 0},
+        {item::CL_KDisp_OpeningText, ev::kEnter, kResultEditor, "", 0},
+        {item::CL_Comm_UserPassword, '1', kResultEditor, "1", 1},
+        {item::CL_Exp_IgnitionTimer, ev::kEnter, kResultEditor, nullptr, 0},
+        {item::CL_Comm_Tot_Timer, 0x2500, kResultNone, " 30.000", 0},  // arrow at the edge
+    };
+    for (const auto& c : cases) {
+        send(cell::CT_Null, c.item, 0, ItemEvent::key(c.key));
+        EXPECT_EQ(answer.result, c.result) << itemName(c.item) << " " << c.key;
+        if (c.text) {
+            EXPECT_EQ(answer.text.substr(0, std::string(c.text).size()), c.text)
+                << itemName(c.item) << " " << c.key;
+        }
+        if (c.result == kResultEditor && c.caret) {
+            EXPECT_EQ(answer.caretStart, c.caret) << itemName(c.item);
+        }
     }
 }
 
