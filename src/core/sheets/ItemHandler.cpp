@@ -748,6 +748,10 @@ void ItemHandler::ownItem(Call& call) {
             textnum::assignFormat(out.text, "%d", record + 1);
             return;
         }
+        case items::OwnRule::RecordNumber:
+            textnum::assignFormat(out.text, "%d",
+                                  record + (call.cell.item == item::CL_Misc_ChNo_1Base ? 1 : 0));
+            return;
     }
 }
 

@@ -124,6 +124,11 @@ constexpr FieldRow kFields[] = {
     {item::CL_2T_Stun,                Fi::N2T_Stun,           list("GI_Sheet_Sel_2T_Stun")},
     {item::CL_2T_AutoTx,              Fi::N2T_AutoTx,         list("GI_Sheet_Sel_2T_AutoTx")},
     {item::CL_2T_EXO,                 Fi::N2T_EXO,            list("GI_Sheet_Sel_2T_EXO")},
+    {item::CL_Dtmf_Text,              Fi::K7_Text,            textForm()},
+    {item::CL_5TTx_Text,              Fi::K11_Text,           textForm()},
+    {item::CL_CTone_RX,               Fi::K9_Tone2,           of(Form::Tone)},
+    {item::CL_CTone_Sel,              Fi::K9_Flag,            list("GI_Sheet_Sel_Misc_OnOff")},
+    {item::CL_Digi_NacCh_Sel,         Fi::K22_Flag,           list("GI_Sheet_Sel_Misc_OnOff")},
     {item::CL_2T_1st_Period,          Fi::N2T_1st_Period,     timer()},
     {item::CL_2T_2nd_Period,          Fi::N2T_2nd_Period,     timer()},
 };
@@ -138,6 +143,8 @@ constexpr OwnRow kOwn[] = {
     {item::CL_2T_RxFreq_1st,           OwnRule::TwoToneReceive,     Fi::N2T_RxFreq_1st},
     {item::CL_2T_RxFreq_2nd,           OwnRule::TwoToneReceive,     Fi::N2T_RxFreq_2nd},
     {item::CL_Dtmf_ChNo,               OwnRule::DtmfChannelLabel,   Fi::Mch_Mark0},
+    {item::CL_Misc_ChNo_0Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
+    {item::CL_Misc_ChNo_1Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
 };
 // clang-format on
 

@@ -111,6 +111,7 @@ enum class OwnRule : std::uint8_t {
     UserToneDecode,
     TwoToneReceive,
     DtmfChannelLabel,
+    RecordNumber,  // the row's record number, from 0 or from 1
 };
 struct OwnRow {
     item::Id item;
