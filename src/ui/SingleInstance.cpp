@@ -27,7 +27,7 @@ SingleInstance::SingleInstance(const QString& name) : name_(name) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) return;
-                emit activated(QString::fromUtf8(socket->readLine()).trimmed());
+                Q_EMIT activated(QString::fromUtf8(socket->readLine()).trimmed());
             });
         }
     });

@@ -23,7 +23,7 @@ public:
     // False when the first instance could not be reached.
     bool handOver(const QString& file, int timeoutMs = 3000);
 
-signals:
+Q_SIGNALS:
     // In the first instance: a later start asked to open this file (empty:
     // only to be shown).
     void activated(const QString& file);

@@ -116,11 +116,11 @@ constexpr int countOfType(FieldType type) {
 // Position of a field among the fields of its type: where a decoded record
 // keeps its value.
 inline constexpr auto kFieldSlots = [] {
-    std::array<std::uint16_t, kFieldCount> slots{};
+    std::array<std::uint16_t, kFieldCount> positions{};
     int next[3] = {0, 0, 0};
     for (int i = 0; i < kFieldCount; ++i)
-        slots[static_cast<size_t>(i)] = static_cast<std::uint16_t>(next[int(kFieldTypes[i])]++);
-    return slots;
+        positions[static_cast<size_t>(i)] = static_cast<std::uint16_t>(next[int(kFieldTypes[i])]++);
+    return positions;
 }();
 
 constexpr int slotOf(FieldId id) {

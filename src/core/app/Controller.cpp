@@ -1,0 +1,133 @@
+#include "app/Controller.h"
+
+#include "common/Paths.h"
+#include "common/Screen.h"
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+
+namespace qx {
+namespace {
+
+constexpr const char* kOverlayBase = "KT5513B";
+constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
+constexpr std::uint8_t kTreeRebuild = 25;
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string bankName(cmcEeprom& image, int bank) {
+    cmcFieldAccess names(image.bytes());
+    names.load(kBankNameKind, bank);
+    std::string s = names.text(FieldId::K15_Text);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
+    : screen(screenIn),
+      settings(settingsIn),
+      images(place::kImageSize),
+      models(images, texts, screen),
+      clone(texts, screen),
+      cloneCommands(images, models, clone, texts, screen),
+      parser(texts),
+      cache(texts, parser),
+      lists(cache),
+      sheets(bus),
+      ops(images, models, texts, screen, &cloneCommands, &bus),
+      handler(images.main(), texts, lists, sheets, ops, &bus),
+      checker(handler),
+      checks(
+          texts, parser, checker, [this] { return models.kind(); }, &bus),
+      makerMode_(makerMode) {
+    texts.setFileSource(dataFilePath(std::string(kOverlayBase) + ".OVL"));
+    help.setFileSource(dataFilePath(std::string(kOverlayBase) + "H.OVL"));
+
+    clone.setImageSize(place::kImageSize);
+    clone.setPort(settings.port);
+    clone.setHighSpeed(settings.highSpeed);
+    cloneCommands.dataCheck = &checks;
+    cloneCommands.makerMode = makerMode_;
+    cloneCommands.askUnsavedChanges = [this] { return ops.askUnsavedChanges(false); };
+    cloneCommands.onImageRead = [this] { rebuildTree(); };
+
+    ops.comPort = settings.portNumber;
+    ops.highSpeed = settings.highSpeed ? 1 : 0;
+    ops.fontIndex = settings.fontPercent;
+    ops.toolBar = settings.toolbarVisible;
+    for (int i = settings.recent.count() - 1; i >= 0; --i)
+        ops.addRecent(settings.recent.path(i));
+    ops.dataCheck = [this] { checks.run(); };
+
+    models.onModelChanged = [this](int) { rebuildTree(); };
+    models.onImageReplaced = [this] { rebuildTree(); };
+    bus.registerListener(&indMain::onBus, this);
+}
+
+indMain::~indMain() {
+    bus.unregisterListener(&indMain::onBus, this);
+    checks.attachTree(nullptr);
+}
+
+void indMain::start() {
+    const int kind =
+        settings.modelType >= 0 && settings.modelType < kModelKindCount ? settings.modelType : 0;
+    models.changeModel(kind, false);
+    models.newImage();
+    rebuildTree();
+}
+
+void indMain::rebuildTree() {
+    checks.attachTree(nullptr);
+    tree = std::make_unique<ModelTree>(texts, parser, models.kind(), makerMode_,
+                                       [this](int b) { return bankName(images.main(), b); });
+    tree->refreshBankIcons(images.main().bytes());
+    checks.attachTree(tree.get());  // checks at once
+    if (onTreeRebuilt) onTreeRebuilt();
+}
+
+std::string indMain::caption() {
+    const std::string name = ops.isUntitled() ? "Untitled" : fileNameOf(ops.currentPath());
+    return name + (images.isModified() ? " *" : "") + " - " + texts.text("GI_Sys_AppTitle");
+}
+
+bool indMain::openMakerMode() {
+    if (makerMode_) return false;
+    if (screen.messageBox(texts.text("GI_Sys_AppTitle"), texts.message("GI_Mess_Maker_Caution"),
+                          MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return false;
+    makerMode_ = true;
+    cloneCommands.makerMode = true;
+    rebuildTree();
+    return true;
+}
+
+void indMain::saveSettings() {
+    settings.portNumber = ops.comPort;
+    settings.highSpeed = ops.highSpeed != 0;
+    settings.fontPercent = ops.fontIndex;
+    settings.toolbarVisible = ops.toolBar;
+    settings.modelType = models.kind();
+    settings.recent.clear();
+    for (const std::string& p : ops.recentFiles())
+        settings.recent.append(p);
+}
+
+void indMain::onBus(void* self, const cmcEvMsg& message) {
+    auto* c = static_cast<indMain*>(self);
+    if (message.type() == kTreeRebuild) {
+        c->rebuildTree();
+        return;
+    }
+    if (c->tree && c->tree->handleMessage(message, c->images.main().bytes()) && c->onTreeRebuilt)
+        c->onTreeRebuilt();
+}
+
+}  // namespace qx

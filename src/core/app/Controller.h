@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppItemOperations.h"
+#include "app/CloneCommands.h"
+#include "app/CloneMan.h"
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "app/Settings.h"
+#include "checks/WarningCheckList.h"
+#include "comm/EvMan.h"
+#include "formats/FCacheLists.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/SelList.h"
+#include "sheets/ItemCellChecker.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/ModelTree.h"
+#include "sheets/SheetContext.h"
+
+namespace qx {
+
+class cmcScreen;
+
+// The application controller: it owns every long-lived object of a running
+// program and wires them together, in the order they depend on one another.
+// The desktop program adds its windows through the operations' hooks; no
+// object here knows a window.
+class indMain {
+public:
+    // Needs a timer host (the bus ticks from the start). The overlay files
+    // are read from the data folder.
+    indMain(cmcScreen& screen, cmcSettings& settings, bool makerMode = false);
+    ~indMain();
+    indMain(const indMain&) = delete;
+    indMain& operator=(const indMain&) = delete;
+
+    // The model variant of the settings with its factory data as a new,
+    // untitled image, and the tree built for it.
+    void start();
+
+    // The tree of the current variant and maker mode, checked and marked.
+    // Views that mirror it rebuild from it after the callback.
+    void rebuildTree();
+    std::function<void()> onTreeRebuilt;
+
+    // "name - title", the file's name without its folder ("Untitled" for a
+    // new image), with a "*" while the image is modified.
+    std::string caption();
+
+    // Settings in, settings out: the operations keep the values the menus
+    // show while the program runs.
+    void saveSettings();
+
+    int kind() const { return models.kind(); }
+    bool makerMode() const { return makerMode_; }
+    // Opens maker mode after the caution; false when declined or already open.
+    bool openMakerMode();
+
+    cmcScreen& screen;
+    cmcSettings& settings;
+    cmcGTex texts;
+    cmcHelpGTex help;
+    cmcEvMan bus;
+    ImageSet images;
+    ModelController models;
+    indCloneMan clone;
+    CloneCommands cloneCommands;
+    cmcCellParser parser;
+    cmcFCache cache;
+    FCacheSelectionLists lists;
+    BusSheetContext sheets;
+    AppItemOperations ops;
+    ItemHandler handler;
+    ItemCellChecker checker;
+    WarningCheckList checks;
+    std::unique_ptr<ModelTree> tree;
+
+private:
+    static void onBus(void* self, const cmcEvMsg& message);
+
+    bool makerMode_;
+};
+
+}  // namespace qx

@@ -1,0 +1,293 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "app/Controller.h"
+#include "comm/PortName.h"
+#include "common/Paths.h"
+#include "common/Screen.h"
+#include "sheets/ItemEvent.h"
+#include "ui/Icons.h"
+#include "ui/SheetPane.h"
+
+namespace qx::ui {
+namespace {
+
+constexpr std::uint8_t kAboutBox = 3;
+constexpr int kTreeIconSize = 16;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+const cmcCell* cellOf(const QAction* action) {
+    return static_cast<const cmcCell*>(action->data().value<void*>());
+}
+
+ModelTreeNode* nodeOf(const QTreeWidgetItem* item) {
+    return item ? static_cast<ModelTreeNode*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+// "Clone data files (*.dat)|*.dat|All files (*.*)|*.*" as Qt writes filters.
+QString fileFilter(const std::string& overlay) {
+    const QStringList parts = qs(overlay).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i];
+    return filters.join(";;");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(indMain& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+    setWindowIcon(appIcon());
+    buildMenus();
+    buildToolBar();
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    tree_ = new QTreeWidget(splitter_);
+    tree_->setHeaderHidden(true);
+    tree_->setIconSize(QSize(kTreeIconSize, kTreeIconSize));
+    pane_ = new SheetPane(app_, splitter_);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(pane_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
+    tree_->setMinimumWidth(8);
+    setCentralWidget(splitter_);
+    splitter_->setSizes({std::max(app_.settings.splitter, 8), 600});
+
+    status_ = new QLabel(this);
+    statusBar()->addWidget(status_, 1);
+
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (rebuilding_) return;
+        if (ModelTreeNode* node = nodeOf(item)) openSheet(*node);
+    });
+    auto expansion = [this](QTreeWidgetItem* item, bool expanded) {
+        if (rebuilding_) return;
+        ModelTreeNode* node = nodeOf(item);
+        if (!node || !app_.tree) return;
+        app_.tree->setExpanded(*node, expanded);  // the checks run again
+        refreshTree();
+    };
+    connect(tree_, &QTreeWidget::itemExpanded, this,
+            [expansion](QTreeWidgetItem* i) { expansion(i, true); });
+    connect(tree_, &QTreeWidget::itemCollapsed, this,
+            [expansion](QTreeWidgetItem* i) { expansion(i, false); });
+    connect(pane_, &SheetPane::edited, this, [this] { refreshStates(); });
+
+    wireOperations();
+    app_.onTreeRebuilt = [this] { refreshTree(); };
+    app_.images.onTitleChange([this] { setWindowTitle(qs(app_.caption())); });
+
+    // Where it was last time, pulled back onto the screen.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const WindowRect r = cmcSettings::pullOntoWorkArea(
+        app_.settings.window, {area.left(), area.top(), area.width(), area.height()});
+    setMinimumSize(400, 200);
+    setGeometry(r.left, r.top, std::max(r.width, 400), std::max(r.height, 200));
+}
+
+MainWindow::~MainWindow() {
+    app_.onTreeRebuilt = nullptr;
+    app_.images.onTitleChange(nullptr);
+}
+
+void MainWindow::wireOperations() {
+    AppItemOperations& ops = app_.ops;
+    const std::string filter = app_.texts.text("GI_Sys_Dialog_FOpen", 1);
+    const QString extension = qs(app_.texts.text("GI_Sys_Dialog_FOpen", 0));
+    ops.chooseOpenPath = [this, filter] {
+        return QFileDialog::getOpenFileName(this, QString(), qs(app_.settings.currentDirectory),
+                                            fileFilter(filter))
+            .toStdString();
+    };
+    ops.chooseSavePath = [this, filter, extension] {
+        QFileDialog dialog(this, QString(), qs(app_.settings.currentDirectory), fileFilter(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(extension);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().front().toStdString()
+                   : std::string();
+    };
+    ops.closeMainWindow = [this] { close(); };
+    ops.toolBarChanged = [this](bool visible) { toolBar_->setVisible(visible); };
+    ops.showSheet = [this](std::string_view key) { selectSheet(key); };
+    ops.clipboard = [](std::string_view text) { QApplication::clipboard()->setText(qs(text)); };
+    ops.sheetCanPrint = [this] { return pane_->isOpen(); };
+    ops.fontSizeChanged = [this](int percent) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(f.pointSizeF() * percent / 100.0);
+        pane_->setFont(f);
+    };
+    app_.bus.registerListener(
+        [](void* self, const cmcEvMsg& m) {
+            if (m.type() != kAboutBox) return;
+            auto* w = static_cast<MainWindow*>(self);
+            QMessageBox::about(w, qs(w->app_.texts.text("GI_App_About_Caption")),
+                               qs(w->app_.texts.text("GI_Sys_AppTitleRev")) + "\n" +
+                                   QObject::tr("Version %1").arg(programVersion()));
+        },
+        this);
+}
+
+void MainWindow::buildMenus() {
+    menuOutline_ = buildOutline("GI_Menu_Main", app_.texts, app_.parser);
+    std::function<void(QMenu*, std::vector<cmcOutlineNode>&)> fill =
+        [&](QMenu* menu, std::vector<cmcOutlineNode>& nodes) {
+            for (cmcOutlineNode& n : nodes) {
+                if (n.cell.text == "-") {
+                    menu->addSeparator();
+                    continue;
+                }
+                if (!n.children.empty()) {
+                    QMenu* sub = menu->addMenu(qs(n.cell.text));
+                    fill(sub, n.children);
+                    continue;
+                }
+                QAction* a = menu->addAction(qs(n.cell.text));
+                a->setData(QVariant::fromValue(static_cast<void*>(&n.cell)));
+                if (!n.cell.argument.empty()) a->setShortcut(QKeySequence(qs(n.cell.argument)));
+                connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
+                itemActions_.push_back(a);
+            }
+        };
+    for (cmcOutlineNode& top : menuOutline_.roots) {
+        QMenu* menu = menuBar()->addMenu(qs(top.cell.text));
+        fill(menu, top.children);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction* a : menu->actions())
+                refreshAction(a);
+        });
+    }
+}
+
+void MainWindow::buildToolBar() {
+    toolBar_ = addToolBar(QString());
+    toolBar_->setObjectName("main");
+    toolBar_->setMovable(false);
+    toolOutline_ = buildOutline("GI_ToolBar_Main", app_.texts, app_.parser);
+    for (cmcOutlineNode& n : toolOutline_.roots) {
+        if (n.cell.text == "-" || n.cell.text == "/") {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* a = toolBar_->addAction(toolbarIcon(n.cell.imageIndex), qs(n.cell.text));
+        a->setToolTip(qs(n.cell.text));
+        a->setData(QVariant::fromValue(static_cast<void*>(&n.cell)));
+        connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
+        itemActions_.push_back(a);
+    }
+    toolBar_->setVisible(app_.ops.toolBarVisible());
+}
+
+void MainWindow::runItem(const cmcCell& cell) {
+    ItemAnswer answer;
+    ItemEvent e = ItemEvent::key(ev::kEnter);
+    e.grid = false;
+    app_.handler.event(CellRef::of(cell), e, answer);
+    app_.clone.setPort(app_.settings.port = portPathForNumber(app_.ops.port()));
+    app_.clone.setHighSpeed(app_.ops.speedHigh() != 0);
+    refreshStates();
+    if (pane_->isOpen()) pane_->refresh();
+}
+
+void MainWindow::refreshAction(QAction* a) {
+    const cmcCell* cell = cellOf(a);
+    if (!cell) return;
+    ItemAnswer answer;
+    app_.handler.query(CellRef::of(*cell), answer);
+    a->setCheckable(answer.state & kStateChecked);
+    a->setChecked(answer.state & kStateChecked);
+    a->setVisible(!(answer.state & kStateHidden));
+    a->setEnabled(!(answer.state & kStateDisabled));
+    if (answer.state & kStateCaptionChanged) a->setText(qs(answer.text));
+}
+
+void MainWindow::refreshStates() {
+    for (QAction* a : itemActions_)
+        refreshAction(a);
+    setWindowTitle(qs(app_.caption()));
+}
+
+void MainWindow::refreshTree() {
+    if (!app_.tree) return;
+    rebuilding_ = true;
+    const QString current = tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
+    tree_->clear();
+    QTreeWidgetItem* root = tree_->invisibleRootItem();
+    addTreeNodes(root, app_.tree->roots());
+    rebuilding_ = false;
+    // The sheet open before, else the first node that opens one.
+    QTreeWidgetItem* select = nullptr;
+    for (QTreeWidgetItemIterator it(tree_); *it && !select; ++it) {
+        const ModelTreeNode* n = nodeOf(*it);
+        if (n && !n->sheet.key.empty() && (current.isEmpty() || (*it)->text(0) == current))
+            select = *it;
+    }
+    if (!select && !current.isEmpty()) {
+        for (QTreeWidgetItemIterator it(tree_); *it && !select; ++it)
+            if (nodeOf(*it) && !nodeOf(*it)->sheet.key.empty()) select = *it;
+    }
+    if (select) tree_->setCurrentItem(select);
+    setWindowTitle(qs(app_.caption()));
+}
+
+void MainWindow::addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
+    for (ModelTreeNode& n : nodes) {
+        auto* item = new QTreeWidgetItem(parent);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(&n)));
+        refreshTreeItem(item);
+        addTreeNodes(item, n.children);
+        item->setExpanded(n.expanded);
+    }
+}
+
+void MainWindow::refreshTreeItem(QTreeWidgetItem* item) {
+    const ModelTreeNode* n = nodeOf(item);
+    if (!n) return;
+    item->setText(0, qs(n->caption));
+    QIcon icon = treeIcon(n->imageIndex);
+    if (n->mark != TreeMark::None)
+        icon = withMark(icon, n->mark == TreeMark::Error ? kTreeMarkError : kTreeMarkWarning,
+                        kTreeIconSize);
+    item->setIcon(0, icon);
+}
+
+void MainWindow::openSheet(const ModelTreeNode& node) {
+    if (node.sheet.key.empty()) return;
+    pane_->open(node.sheet);
+    status_->setText(qs(node.caption));
+}
+
+bool MainWindow::selectSheet(std::string_view key) {
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        const ModelTreeNode* n = nodeOf(*it);
+        if (n && n->sheet.key == key) {
+            tree_->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!app_.ops.askUnsavedChanges(false)) {
+        event->ignore();
+        return;
+    }
+    const QRect g = normalGeometry();
+    app_.settings.window = {g.left(), g.top(), g.width(), g.height()};
+    app_.settings.splitter = splitter_->sizes().value(0, 200);
+    event->accept();
+}
+
+}  // namespace qx::ui

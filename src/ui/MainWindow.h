@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+#include <vector>
+
+#include "overlay/Outline.h"
+#include "sheets/ModelTree.h"
+
+namespace qx {
+class indMain;
+}
+
+namespace qx::ui {
+
+class SheetPane;
+
+// The program's one window: menu, toolbar, model tree, sheet pane and status
+// bar, all built from the overlay. Every menu entry, button and tree node is
+// an item: states come from the item handler's query, clicks go to it as
+// Enter. The window holds no radio logic.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(indMain& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Mirrors the controller's tree (after a rebuild or new marks).
+    void refreshTree();
+    // Menu and toolbar states and the caption, from the item handler.
+    void refreshStates();
+    // Opens the sheet of a node, or of a descriptor's layout key.
+    void openSheet(const ModelTreeNode& node);
+    bool selectSheet(std::string_view key);
+
+    QTreeWidget* tree() const { return tree_; }
+    SheetPane* sheetPane() const { return pane_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void wireOperations();
+    void runItem(const cmcCell& cell);
+    void refreshAction(QAction* action);
+    void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
+    void refreshTreeItem(QTreeWidgetItem* item);
+
+    indMain& app_;
+    cmcOutline menuOutline_;
+    cmcOutline toolOutline_;
+    std::vector<QAction*> itemActions_;  // every action that stands for an item
+    QToolBar* toolBar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    SheetPane* pane_ = nullptr;
+    QLabel* status_ = nullptr;
+    bool rebuilding_ = false;
+};
+
+}  // namespace qx::ui
