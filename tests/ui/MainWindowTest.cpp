@@ -1,0 +1,103 @@
+// The main window on the offscreen platform, with the core's scripted screen
+// answering every question: no modal loop runs in a test.
+#include "ui/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QSplitter>
+
+#include "app/Controller.h"
+#include "image/MemoryMap.h"
+#include "support/FakeScreen.h"
+#include "ui/QtTimerHost.h"
+#include "ui/SheetPane.h"
+
+namespace qx::ui {
+namespace {
+
+struct Window {
+    explicit Window(int kind) {
+        settings.modelType = kind;
+        controller.start();
+        window.refreshTree();
+    }
+    QtTimerHost timers;
+    cmcTimerHostScope scope{timers};
+    test::FakeScreen screen;
+    cmcSettings settings;
+    indMain controller{screen, settings};
+    MainWindow window{controller};
+};
+
+// The row of the sheet pane whose first cell shows `caption`; -1 when none.
+int rowOf(const SheetPane& pane, const QString& caption) {
+    for (int r = 0; r < pane.grid()->rowCount(); ++r)
+        if (pane.grid()->item(r, 0) && pane.grid()->item(r, 0)->text() == caption) return r;
+    return -1;
+}
+
+TEST(MainWindow, BuildsForEveryVariantWithATreeAndASheetOpen) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        Window w(kind);
+        EXPECT_EQ(w.controller.kind(), kind);
+        EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
+        EXPECT_TRUE(w.window.sheetPane()->isOpen()) << "the first sheet opens by itself";
+        EXPECT_GE(w.window.menuBar()->actions().size(), 5);
+        EXPECT_TRUE(w.screen.boxes.empty());
+    }
+}
+
+TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Common");
+    const int row = rowOf(pane, "Time-out timer (s)");
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(w.window.windowTitle().contains('*'));
+
+    EXPECT_TRUE(pane.typeInto(1, row, "120"));
+    EXPECT_EQ(pane.grid()->item(row, 1)->text(), "120.000");
+    EXPECT_TRUE(w.controller.images.isModified());
+    EXPECT_TRUE(w.window.windowTitle().startsWith("Untitled *"))
+        << w.window.windowTitle().toStdString();
+
+    EXPECT_FALSE(pane.typeInto(1, row, "soon")) << "a refused text changes nothing";
+    EXPECT_EQ(pane.grid()->item(row, 1)->text(), "120.000");
+}
+
+TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
+    Window w(kKindPmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    ASSERT_TRUE(pane.typeInto(1, rowOf(pane, "Time-out timer (s)"), "60"));
+
+    w.screen.answer(MsgAnswer::Cancel);
+    QCloseEvent stay;
+    QCoreApplication::sendEvent(&w.window, &stay);
+    EXPECT_FALSE(stay.isAccepted());
+    ASSERT_EQ(w.screen.boxes.size(), 1u);
+    EXPECT_EQ(w.screen.boxes[0].buttons, MsgButtons::YesNoCancel);
+
+    w.screen.answer(MsgAnswer::No);
+    QCloseEvent leave;
+    QCoreApplication::sendEvent(&w.window, &leave);
+    EXPECT_TRUE(leave.isAccepted());
+    EXPECT_EQ(w.settings.splitter, w.window.findChild<QSplitter*>()->sizes().value(0));
+}
+
+TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
+    Window w(kKindLmr);
+    const int before = w.window.tree()->topLevelItem(0)->childCount();
+    w.controller.models.changeModel(kKindZephPmr, false);
+    EXPECT_EQ(w.controller.kind(), kKindZephPmr);
+    EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
+        << "another family shows other sheets";
+}
+
+}  // namespace
+}  // namespace qx::ui
