@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     options.addVersionOption();
     const QCommandLineOption maker("maker", "Open maker mode (asks first).");
     options.addOption(maker);
+    const QCommandLineOption sheet(
+        "sheet", "Open this sheet (a layout key such as GI_Sheet_Common).", "KEY");
+    options.addOption(sheet);
     options.addPositionalArgument("file", "A clone data file to open.", "[FILE]");
     options.process(application);
     const QString file = options.positionalArguments().value(0);
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     window.refreshStates();
     if (options.isSet(maker)) controller.openMakerMode();
     if (!file.isEmpty()) controller.ops.openPath(file.toStdString());
+    if (options.isSet(sheet)) window.selectSheet(options.value(sheet).toStdString());
     window.show();
 
     QObject::connect(&instance, &qx::ui::SingleInstance::activated, &window,
