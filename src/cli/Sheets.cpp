@@ -19,6 +19,7 @@
 #include "cli/OpenImage.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
+#include "common/TextCase.h"
 #include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
@@ -293,11 +294,7 @@ int runCheck(Context& ctx) {
         std::string caption;
         tree->forEach([&](const ModelTreeNode& n) {
             if (caption.empty() && !n.sheet.text.empty() &&
-                std::equal(n.sheet.text.begin(), n.sheet.text.end(), descriptor.begin(),
-                           descriptor.end(), [](char a, char b) {
-                               return std::tolower(static_cast<unsigned char>(a)) ==
-                                      std::tolower(static_cast<unsigned char>(b));
-                           }))
+                equalsIgnoringCase(n.sheet.text, descriptor))
                 caption = n.caption;
         });
         return caption.empty() ? descriptor : caption + "  (" + descriptor + ")";

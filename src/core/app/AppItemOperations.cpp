@@ -10,6 +10,7 @@
 #include "app/ModelController.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
+#include "common/TextCase.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
 #include "overlay/GTex.h"
@@ -20,13 +21,6 @@ namespace {
 constexpr std::uint8_t kAboutBox = 3;
 constexpr std::uint8_t kFinishEdits = 21;  // pending cell edits are finished first
 constexpr std::uint8_t kTreeRebuilt = 25;
-
-bool samePath(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -77,7 +71,7 @@ bool AppItemOperations::saveAsChosen() {
 }
 
 bool AppItemOperations::openPath(const std::string& path) {
-    if (!askUnsavedChanges(samePath(path, path_))) return false;
+    if (!askUnsavedChanges(equalsIgnoringCase(path, path_))) return false;
     cmcEeprom scratch;
     screen_.setBusy(true);
     const int code = openCloneFile(path, scratch, newerDataLockedOut(texts_));
@@ -96,7 +90,7 @@ bool AppItemOperations::openPath(const std::string& path) {
 
 void AppItemOperations::addRecent(const std::string& path) {
     recent_.erase(std::remove_if(recent_.begin(), recent_.end(),
-                                 [&](const std::string& p) { return samePath(p, path); }),
+                                 [&](const std::string& p) { return equalsIgnoringCase(p, path); }),
                   recent_.end());
     recent_.insert(recent_.begin(), path);
     if (recent_.size() > kRecentCapacity) recent_.resize(kRecentCapacity);

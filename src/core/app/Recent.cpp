@@ -1,17 +1,11 @@
 #include "app/Recent.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "common/TextCase.h"
 
 namespace qx {
 namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string withoutTrailingSeparator(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/')
@@ -22,7 +16,7 @@ std::string withoutTrailingSeparator(std::string folder) {
 }  // namespace
 
 void cmcRecent::removeEqual(const std::string& path) {
-    std::erase_if(entries_, [&](const std::string& e) { return sameIgnoringCase(e, path); });
+    std::erase_if(entries_, [&](const std::string& e) { return equalsIgnoringCase(e, path); });
 }
 
 void cmcRecent::trim() {
@@ -50,7 +44,7 @@ std::string cmcRecent::entry(int i, const std::string& folder) const {
     const std::size_t slash = p.rfind('/');
     if (slash == std::string::npos) return p;
     const std::string own = slash == 0 ? "/" : p.substr(0, slash);
-    if (!folder.empty() && sameIgnoringCase(own, withoutTrailingSeparator(folder)))
+    if (!folder.empty() && equalsIgnoringCase(own, withoutTrailingSeparator(folder)))
         return p.substr(slash + 1);
     return p;
 }

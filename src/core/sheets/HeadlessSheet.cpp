@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/TextCase.h"
 #include "formats/FormatTables.h"
 #include "formats/TextNumbers.h"
 #include "overlay/ImageConditions.h"
@@ -15,18 +16,9 @@
 namespace qx {
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string_view withoutPrefix(std::string_view name) {
     constexpr std::string_view prefix = "CL_";
-    if (name.size() > prefix.size() && sameIgnoringCase(name.substr(0, prefix.size()), prefix))
+    if (name.size() > prefix.size() && equalsIgnoringCase(name.substr(0, prefix.size()), prefix))
         return name.substr(prefix.size());
     return name;
 }
@@ -129,7 +121,7 @@ std::optional<int> findItemByName(std::string_view name) {
     const std::string_view wanted = withoutPrefix(name);
     for (int id = 0; id < kItemCount; ++id) {
         const std::string_view n = kItemNames[id];
-        if (sameIgnoringCase(n, name) || sameIgnoringCase(withoutPrefix(n), wanted)) return id;
+        if (equalsIgnoringCase(n, name) || equalsIgnoringCase(withoutPrefix(n), wanted)) return id;
     }
     return std::nullopt;
 }
@@ -216,7 +208,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
         const std::string_view typed = textnum::trim(text);
         const std::string_view shown = textnum::trim(result.shown);
         // Taken when the value moved, or already was what was typed.
-        result.taken = result.shown != before || sameIgnoringCase(typed, shown);
+        result.taken = result.shown != before || equalsIgnoringCase(typed, shown);
     } else {
         result.shown = before;
     }

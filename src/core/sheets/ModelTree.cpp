@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "comm/EvMan.h"
+#include "common/TextCase.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr const char* kTreeSection = "GI_Tree_Main";
 constexpr const char* kChannelTopSheet = "GI_Sheet_Memory_CH_Top";
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 ModelTreeNode fromOutline(cmcOutlineNode&& o) {
     ModelTreeNode n;
@@ -177,7 +169,7 @@ void ModelTree::forEach(const std::function<void(const ModelTreeNode&)>& f) cons
 ModelTreeNode* ModelTree::findSheet(std::string_view key) {
     ModelTreeNode* found = nullptr;
     forEach([&](ModelTreeNode& n) {
-        if (!found && equalNoCase(n.sheet.key, key)) found = &n;
+        if (!found && equalsIgnoringCase(n.sheet.key, key)) found = &n;
     });
     return found;
 }
