@@ -110,6 +110,7 @@ int runGet(Context& ctx);
 int runSet(Context& ctx);
 int runCheck(Context& ctx);
 int runItems(Context& ctx);
+int runCoverage(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

@@ -310,6 +310,41 @@ int runCheck(Context& ctx) {
     return f.warnings.empty() ? 0 : kExitCheckWarnings;
 }
 
+int runCoverage(Context& ctx) {
+    std::printf("%-12s %6s %6s %6s %6s %6s\n", "variant", "sheets", "cells", "items", "*Yet*",
+                "error");
+    std::set<int> everywhere;
+    int status = 0;
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        Session s(ctx);
+        s.opened.models.changeModel(kind, false);
+        s.opened.models.newImage();
+        std::set<std::string> sheets;
+        std::set<int> items;
+        int cells = 0, yet = 0, errors = 0;
+        std::unique_ptr<ModelTree> tree = s.tree();
+        tree->forEach([&](const ModelTreeNode& n) {
+            if (n.sheet.key.empty() || !sheets.insert(n.sheet.key).second) return;
+            s.sheets.bank = bankRange(s.image(), 0);
+            const HeadlessSheet sheet = s.build(n.sheet, 0);
+            sheet.forEachCell(s.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
+                if (c.item < 0 || c.item >= kNoItem) return;
+                ++cells;
+                items.insert(c.item);
+                if (a.text.find("*Yet*") != std::string::npos) ++yet;
+                // A list value without its caption shows the list's "error".
+                if (a.text == "error") ++errors;
+            });
+        });
+        everywhere.insert(items.begin(), items.end());
+        std::printf("%-12s %6zu %6d %6zu %6d %6d\n", kindShortName(kind), sheets.size(), cells,
+                    items.size(), yet, errors);
+        if (yet || errors) status = kExitRefused;
+    }
+    std::printf("items on some sheet of some variant: %zu of %d\n", everywhere.size(), kNoItem);
+    return status;
+}
+
 int runItems(Context& ctx) {
     std::string model = ctx.args.has("model") ? ctx.args.value("model") : "Lmr";
     const int kind = kindFromShortName(model);

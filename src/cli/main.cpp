@@ -157,6 +157,12 @@ const std::vector<Command>& commands() {
                      {"model", 'm', "NAME", "the model variant whose sheets count (default Lmr)"}},
          .run = runItems,
          .moreHelp = printModelNames},
+        {.name = "coverage",
+         .synopsis = "",
+         .summary = "How much of each model variant the overlay and the item handler cover: "
+                    "sheets of the tree, cells with an item, items placed, cells still answering "
+                    "*Yet*, list values without a caption. Exit status 65 while any remain.",
+         .run = runCoverage},
     };
     return table;
 }

@@ -1,0 +1,80 @@
+// The item handler against the shipped overlay: every list its tables name is
+// there (a missing one would stop the program the first time its cell shows),
+// and every cell of every sheet of every variant answers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "HandlerFixture.h"
+#include "formats/FCacheLists.h"
+#include "image/Banks.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/SelList.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ItemTable.h"
+#include "sheets/ModelTree.h"
+#include "sheets/RadioSettings.h"
+
+namespace qx {
+namespace {
+
+TEST(ShippedOverlay, HoldsEveryListTheItemTablesName) {
+    cmcGTex texts;
+    ASSERT_TRUE(texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL"));
+    std::set<std::string_view> lists;
+    for (const auto& row : setting::rows()) {
+        if (!row.form.list.empty()) lists.insert(row.form.list);
+        if (!row.form.listAlt.empty()) lists.insert(row.form.listAlt);
+    }
+    for (const auto& row : items::fieldRows())
+        if (!row.form.list.empty()) lists.insert(row.form.list);
+    ASSERT_GT(lists.size(), 20u);
+    std::string first;
+    for (std::string_view list : lists)
+        EXPECT_TRUE(texts.tryText(std::string(list) + "_Cells", 0, first)) << list;
+}
+
+TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        cmcGTex texts;
+        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+        cmcCellParser parser(texts);
+        cmcFCache cache(texts, parser);
+        FCacheSelectionLists lists(cache);
+        test::FakeApp app;
+        app.kind = kind;
+        test::FakeSheets sheets;
+        cmcEeprom image = test::factoryImage(kind);
+        ItemHandler handler(image, texts, lists, sheets, app);
+        const cmcEeprom before = image;
+        ModelTree tree(texts, parser, kind, true);
+        std::set<std::string> seen;
+        int cells = 0;
+        tree.forEach([&](const ModelTreeNode& n) {
+            if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
+            cmcImageConditions conditions(kind, image);
+            cmcSheetOptions options;
+            options.kind = n.sheet.sheetKind();
+            options.conditions = &conditions;
+            options.openLoopCount = bankCount(image.bytes(), 0) + 1;
+            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
+            sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
+                if (cell.item < 0 || cell.item >= kNoItem) return;
+                ++cells;
+                EXPECT_NE(a.text, "error")
+                    << n.sheet.key << " " << itemName(cell.item) << " at " << c << "," << r;
+            });
+        });
+        EXPECT_GT(cells, 1000);
+        EXPECT_TRUE(image.equals(before)) << "queries change nothing";
+    }
+}
+
+}  // namespace
+}  // namespace qx
