@@ -1,9 +1,14 @@
 #include "app/Controller.h"
 
+#include <ctime>
+#include <filesystem>
+
+#include "app/FileCommands.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
@@ -56,7 +61,10 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
     cloneCommands.dataCheck = &checks;
     cloneCommands.makerMode = makerMode_;
     cloneCommands.askUnsavedChanges = [this] { return ops.askUnsavedChanges(false); };
-    cloneCommands.onImageRead = [this] { rebuildTree(); };
+    cloneCommands.onImageRead = [this] {
+        keepReadBackup();
+        rebuildTree();
+    };
 
     ops.comPort = settings.portNumber;
     ops.highSpeed = settings.highSpeed ? 1 : 0;
@@ -107,6 +115,25 @@ bool indMain::openMakerMode() {
     cloneCommands.makerMode = true;
     rebuildTree();
     return true;
+}
+
+std::string indMain::keepReadBackup() {
+    lastBackup_.clear();
+    const std::string folder = userDataFolder() + "reads/";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
+    const std::string path = folder + stamp + "_" + kindShortName(models.kind()) + ".dat";
+    cmcEeprom copy;
+    copy.copyFrom(cloneCommands.receivedImage());
+    if (saveCloneFile(path, copy) != kFileOk) return {};
+    lastBackup_ = path;
+    ops.addRecent(path);
+    return path;
 }
 
 void indMain::saveSettings() {

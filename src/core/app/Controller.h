@@ -60,6 +60,13 @@ public:
     // Opens maker mode after the caution; false when declined or already open.
     bool openMakerMode();
 
+    // Every read from a radio is also kept, byte for byte as received, in a
+    // dated clone data file in the user's data folder, and listed among the
+    // recent files. The read never depends on it; the path of the last one
+    // kept, empty when it could not be written.
+    std::string keepReadBackup();
+    const std::string& lastBackup() const { return lastBackup_; }
+
     cmcScreen& screen;
     cmcSettings& settings;
     cmcGTex texts;
@@ -83,6 +90,7 @@ private:
     static void onBus(void* self, const cmcEvMsg& message);
 
     bool makerMode_;
+    std::string lastBackup_;
 };
 
 }  // namespace qx

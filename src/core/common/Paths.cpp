@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <array>
+#include <cstdlib>
 
 #ifndef QX_INSTALL_DATA_DIR
 #define QX_INSTALL_DATA_DIR "/usr/local/share/qx-r4410"
@@ -60,6 +61,13 @@ void setDataFolderOverride(const std::string& folder) {
 
 const char* programVersion() {
     return QX_VERSION;
+}
+
+std::string userDataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return withSlash(data) + "qx-r4410/";
+    const char* home = std::getenv("HOME");
+    return withSlash(home && *home ? home : "/tmp") + ".local/share/qx-r4410/";
 }
 
 }  // namespace qx

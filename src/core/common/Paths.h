@@ -19,4 +19,8 @@ void setDataFolderOverride(const std::string& folder);
 
 const char* programVersion();
 
+// Where the program keeps files of its own for the user ($XDG_DATA_HOME, or
+// ~/.local/share, then qx-r4410), with a trailing '/'; not created here.
+std::string userDataFolder();
+
 }  // namespace qx

@@ -1,0 +1,87 @@
+// The application controller as the desktop program holds it, driven on the
+// manual clock with a radio on a fake line.
+#include "app/Controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/FileCommands.h"
+#include "comm/ManualClock.h"
+#include "image/FileResult.h"
+#include "image/MemoryMap.h"
+#include "sim/RadioMemory.h"
+#include "sim/RadioProtocol.h"
+#include "support/FakePort.h"
+#include "support/FakeScreen.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() {
+        setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        cmcEeprom memory;
+        EXPECT_EQ(sim::loadRadioMemory(QX_TEST_BIN_DIR "/sample.dat", memory), kFileOk);
+        radio.emplace(memory);
+        line.onWrite = [this](test::FakeLine& l, const std::vector<std::uint8_t>& bytes) {
+            radio->receive(bytes);
+            l.feed(radio->transmitAll());
+        };
+        controller.start();
+    }
+    ~ControllerTest() override { unsetenv("XDG_DATA_HOME"); }
+
+    int read() {
+        std::optional<int> code;
+        if (!controller.cloneCommands.cloneRead([&](int c) { code = c; })) return -100;
+        for (int t = 0; t < 600000 && !code; t += 10)
+            clock.advance(10);
+        return code.value_or(-200);
+    }
+
+    test::TempDir dir;
+    cmcManualClock clock;
+    cmcTimerHostScope host{clock};
+    test::FakeLine line;
+    std::optional<sim::RadioProtocol> radio;
+    test::FakeScreen screen;
+    cmcSettings settings;
+    indMain controller{screen, settings};
+};
+
+TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
+    EXPECT_EQ(controller.kind(), settings.modelType);
+    ASSERT_TRUE(controller.tree);
+    EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
+    EXPECT_EQ(controller.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
+}
+
+TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
+    ASSERT_EQ(read(), 0);
+    const std::string kept = controller.lastBackup();
+    ASSERT_EQ(kept.rfind(dir.path() + "/qx-r4410/reads/", 0), 0u) << kept;
+    EXPECT_NE(kept.find("_Lmr.dat"), std::string::npos);
+    cmcEeprom backup;
+    ASSERT_EQ(openCloneFile(kept, backup, false), kFileOk);
+    EXPECT_EQ(std::memcmp(backup.bytes(), controller.cloneCommands.receivedImage().bytes(),
+                          place::kEepromSize),
+              0);
+    EXPECT_EQ(controller.ops.recentFile(0), kept);
+}
+
+TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
+    // The data folder is a file: nothing can be kept there.
+    test::writeFile(dir.file("blocked"), "");
+    setenv("XDG_DATA_HOME", dir.file("blocked").c_str(), 1);
+    ASSERT_EQ(read(), 0);
+    EXPECT_TRUE(controller.lastBackup().empty());
+    EXPECT_EQ(controller.images.main().GetByte(0x10A), 0x55) << "the image was read all the same";
+}
+
+}  // namespace
+}  // namespace qx
