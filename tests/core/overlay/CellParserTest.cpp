@@ -259,6 +259,10 @@ TEST_F(CellMarkup, Counters) {
     EXPECT_FATAL(parse("{(%CL_FBits[@chX])}"), "Ch No. Error");
     cmcCell c;
     EXPECT_FATAL(ovl.parser.parseNextCell("\\(@ch1)", c, nullptr, nullptr), "Ch No. Error");
+    // Outlines and list bodies have no counter set: an index from a counter
+    // is the same fault, found before any counter is touched.
+    EXPECT_FATAL(ovl.parser.parseNextCell("{(%CL_FBits[@ch1])}", c, nullptr, nullptr),
+                 "Ch No. Error");
 }
 
 }  // namespace
