@@ -29,6 +29,13 @@ const std::string& memoryFile(int& fd) {
     return path;
 }
 
+cmcEeprom patterned(std::int32_t size) {
+    cmcEeprom image(size);
+    for (std::int32_t a = 0; a < size; ++a)
+        image.SetByte(a, std::uint8_t(a * 13 + (a >> 8)));
+    return image;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // so that addresses near both ends matter; the last byte picks, as the
     // first ones must make a header.
     const bool small = size > 0 && (data[size - 1] & 1);
-    cmcEeprom image(small ? layout::kEepromSize : layout::kImageSize);
-    for (std::int32_t a = 0; a < image.size(); ++a)
-        image.SetByte(a, std::uint8_t(a * 13 + (a >> 8)));
+    static const cmcEeprom patterns[2] = {patterned(layout::kImageSize),
+                                          patterned(layout::kEepromSize)};
+    cmcEeprom image(patterns[small]);
     const cmcEeprom before(image);
 
     cmcFileImage file;
