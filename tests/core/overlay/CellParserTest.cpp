@@ -211,6 +211,11 @@ TEST_F(CellMarkup, Fonts) {
         {",,,,%200", {1, "", clWindowText, -24}},
         {",,,,,fsUnderline+junk+fsStrikeOut", {1, "", clWindowText, -12, 4 | 8}},
         {",,,,,,fpVariable,ignored,fields", {1, "", clWindowText, -12, 0, FontPitch::Variable}},
+        // Heights beyond any font are bounded: text measured in them must
+        // not overflow.
+        {",,,-10888888888888,,,", {1, "", clWindowText, -4096}},
+        {",,,%2000000000,,,", {1, "", clWindowText, -4096}},
+        {",,,,99999999", {1, "", clWindowText, -4096}},
     };
     for (const auto& c : cases) {
         cmcFont g;
