@@ -1,11 +1,14 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan run test test-build test-asan format bench clean
+.PHONY: all deps build build-asan run test test-build test-asan format bench fuzz clean
 
 all: build
 
@@ -34,8 +37,17 @@ test-asan: build-asan
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets in a separate clang build, each run for FUZZ_SECONDS
+# over a copy of its seed corpus; findings land in $(FUZZ_BUILD)/findings.
+fuzz:
+	@scripts/install-deps fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_WERROR=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qx_fuzz
+	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 format:
-	@find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	@find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BENCH=ON $(CMAKE_ARGS) >/dev/null
@@ -43,4 +55,4 @@ bench: deps
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

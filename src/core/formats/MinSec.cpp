@@ -31,6 +31,13 @@ std::int64_t partValue(std::string_view part) {
     return v;
 }
 
+// Minutes of 100 and more show as "mmm:ss": a shown value must type back.
+std::size_t shownWidth(const MinSecSpec& spec) {
+    std::string widest;
+    minSecText(widest, highest(spec), spec);
+    return std::max(kMaxTyped, widest.size());
+}
+
 }  // namespace
 
 void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec) {
@@ -42,7 +49,7 @@ void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec) {
 
 std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec) {
     const std::string kept = textnum::keepOnly(typed, "0123456789:");
-    if (kept.size() > kMaxTyped || kept.find_first_of("0123456789") == std::string::npos)
+    if (kept.size() > shownWidth(spec) || kept.find_first_of("0123456789") == std::string::npos)
         return std::nullopt;
     const std::string_view text(kept);
     const auto colon = text.find(':');
@@ -52,6 +59,9 @@ std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec
     const int c = unitOf(spec);
     std::int64_t v = minutes * (60 / c) + seconds / c;
     if (seconds % c >= c / 2) ++v;
+    // Beyond "mm:ss" only what the cell can show is taken back; such a text
+    // is never clamped.
+    if (kept.size() > kMaxTyped && (v < lowest(spec) || v > highest(spec))) return std::nullopt;
     return std::clamp(v, lowest(spec), highest(spec));
 }
 

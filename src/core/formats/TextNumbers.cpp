@@ -122,7 +122,8 @@ std::optional<std::int64_t> readCount(std::string_view text) {
     std::int64_t v = 0;
     for (char c : text) {
         if (!isDigit(c)) return std::nullopt;
-        v = std::min<std::int64_t>(v * 10 + (c - '0'), kSaturated);
+        // Once saturated the count stays there: multiplying on would overflow.
+        v = v > (kSaturated - (c - '0')) / 10 ? kSaturated : v * 10 + (c - '0');
     }
     return v;
 }

@@ -254,8 +254,10 @@ void cmcCellParser::applyItemReference(cmcCell& cell, std::string_view ref, cmcC
         const std::string_view index =
             ref.substr(1, close == std::string_view::npos ? ref.npos : close - 1);
         if (!index.empty() && index[0] == '@') {
+            // The number first: it checks that there is a counter set at all.
             std::size_t used;
-            cell.index = (*counters)[counterNumber(index, counters, used)];
+            const int n = counterNumber(index, counters, used);
+            cell.index = (*counters)[n];
         } else {
             cell.index = scan::decimal(index);
         }

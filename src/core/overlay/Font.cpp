@@ -1,5 +1,7 @@
 #include "overlay/Font.h"
 
+#include <algorithm>
+
 #include "overlay/TextScan.h"
 
 namespace qx {
@@ -22,11 +24,19 @@ constexpr NamedCharset kCharsets[] = {
 
 constexpr std::size_t kMaxFaceLength = 31;
 
+// Heights and sizes far beyond any screen or printed font are an overlay's
+// typing error; bounded, every width and height measured from them stays far
+// inside the integers.
+constexpr std::int64_t kMaxFontHeight = 4096;
+
+int bounded(std::int64_t v) {
+    return static_cast<int>(std::clamp(v, -kMaxFontHeight, kMaxFontHeight));
+}
+
 // a * b / c rounded half away from zero, in 64 bits.
-int mulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
+std::int64_t mulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
     const std::int64_t p = a * b;
-    const std::int64_t q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
-    return static_cast<int>(q);
+    return (p >= 0 ? p + c / 2 : p - c / 2) / c;
 }
 
 // A height or size field: a number (0 keeps the value) or "%p", p percent of
@@ -36,23 +46,23 @@ bool scaledValue(std::string_view field, int current, int& out) {
     if (field.empty()) return false;
     if (field[0] == '%') {
         const std::int64_t v = std::int64_t(current) * scan::decimal(field.substr(1)) / 100;
-        out = v == 0 ? 1 : static_cast<int>(v);
+        out = v == 0 ? 1 : bounded(v);
         return true;
     }
     const int v = scan::decimal(field);
     if (v == 0) return false;
-    out = v;
+    out = bounded(v);
     return true;
 }
 
 }  // namespace
 
 int cmcFont::size() const {
-    return -mulDiv(height, 72, kPixelsPerInch);
+    return bounded(-mulDiv(height, 72, kPixelsPerInch));
 }
 
 void cmcFont::setSize(int points) {
-    height = -mulDiv(points, kPixelsPerInch, 72);
+    height = bounded(-mulDiv(points, kPixelsPerInch, 72));
 }
 
 int charsetOfName(std::string_view name) {

@@ -15,6 +15,11 @@ namespace qx {
 namespace {
 
 constexpr int kTitleBevel = 2;
+// Far above any sheet of the radio (512 channels of a bank, 2560 repeater
+// sites), far below what a loop count may ask for: "LoopFrom 2000000000" must
+// not take the machine's memory. The cells bound the width along with it.
+constexpr std::size_t kMaxSheetRows = 8192;
+constexpr std::size_t kMaxSheetCells = 1 << 18;
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -158,12 +163,17 @@ struct RowCounter {
         }
     }
 
+    void addRow(int line) {
+        if (rows.size() >= kMaxSheetRows) fatal("Illegal Cell assign");
+        rows.push_back({line, select});
+    }
+
     void directiveLine(std::string_view rest, int line) {
         forEachGroup(rest, [&](std::string_view d) { directive(d, line); });
         if (loopStart >= 0 && loopEnd >= 0 && loopCount > 0) {
-            for (int rep = 1; rep < loopCount; ++rep) {
+            for (int rep = 1; rep < loopCount && loopBody > 0; ++rep) {
                 for (int j = 1; j <= loopBody; ++j)
-                    rows.push_back({loopStart + j, select});
+                    addRow(loopStart + j);
             }
             loopStart = loopEnd = loopCount = -1;
             loopBody = 0;
@@ -171,7 +181,7 @@ struct RowCounter {
     }
 
     void rowLine(int line) {
-        rows.push_back({line, select});
+        addRow(line);
         if (loopStart >= 0 && loopEnd < 0) {
             ++loopBody;
         } else {
@@ -350,7 +360,9 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
         sheet.colCount_ = std::max(sheet.colCount_, cmcCellParser::countCells(line));
         counter.rowLine(n);
     }
-    if (sheet.colCount_ == 0 || sheet.rows_.empty()) fatal("Illegal Cell assign");
+    if (sheet.colCount_ == 0 || sheet.rows_.empty() ||
+        sheet.rows_.size() * static_cast<std::size_t>(sheet.colCount_) > kMaxSheetCells)
+        fatal("Illegal Cell assign");
 
     // Filling: a row that repeats the line of the row above is a one-line loop
     // and copies that row instead of parsing it again.

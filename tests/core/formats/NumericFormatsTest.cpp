@@ -12,6 +12,7 @@
 #include "formats/MinSec.h"
 #include "formats/ScaledLength.h"
 #include "formats/TextFormat.h"
+#include "formats/TextNumbers.h"
 #include "formats/Timer.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
@@ -248,6 +249,9 @@ TEST(MinSec, ParsingRoundsAndClamps) {
         {ignition, "61:00", 122},
         {ignition, "125:0", 240},
         {ignition, "125:00", std::nullopt},
+        {ignition, "120:00", 240},
+        {ignition, "100:30", 201},
+        {ignition, "1200:0", std::nullopt},
         {ignition, "1:15", 3},
         {ignition, "1:14", 2},
         {ignition, ":45", 2},
@@ -260,6 +264,17 @@ TEST(MinSec, ParsingRoundsAndClamps) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseMinSec(c.typed, c.spec), c.value) << c.typed;
+}
+
+TEST(MinSec, EveryShownValueTypesBack) {
+    for (const MinSecSpec& spec : minSecItems()) {
+        const int unit = spec.unitSeconds;
+        for (std::int64_t v = spec.minSeconds / unit; v <= spec.maxSeconds / unit; ++v) {
+            std::string shown;
+            minSecText(shown, v, spec);
+            EXPECT_EQ(parseMinSec(shown, spec), v) << spec.item << " [" << shown << "]";
+        }
+    }
 }
 
 TEST(MinSec, DisplayAndKeys) {
@@ -284,6 +299,26 @@ TEST(MinSec, DisplayAndKeys) {
     ctx = press(':');
     formatMinSec(ctx, v, interval);
     EXPECT_EQ(ctx.text, ":");
+}
+
+// Long digit runs saturate: the sum must never overflow on the way.
+TEST(TextNumbers, CountSaturatesAtItsCap) {
+    using textnum::kSaturated;
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> count;
+    } cases[] = {
+        {"", 0},
+        {"0042", 42},
+        {"12a", std::nullopt},
+        {"3999999999999999999", 3999999999999999999},
+        {"4000000000000000001", kSaturated},
+        {"99999999999999999999", kSaturated},
+        {"0000000000000000000000000000001", 1},
+        {"123456789012345678901234567890123456789", kSaturated},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textnum::readCount(c.text), c.count) << c.text;
 }
 
 TEST(ScaledLength, DisplayParsingAndSteps) {

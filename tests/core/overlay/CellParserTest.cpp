@@ -212,6 +212,11 @@ TEST_F(CellMarkup, Fonts) {
         {",,,,%200", {1, "", clWindowText, -24}},
         {",,,,,fsUnderline+junk+fsStrikeOut", {1, "", clWindowText, -12, 4 | 8}},
         {",,,,,,fpVariable,ignored,fields", {1, "", clWindowText, -12, 0, FontPitch::Variable}},
+        // Heights beyond any font are bounded: text measured in them must
+        // not overflow.
+        {",,,-10888888888888,,,", {1, "", clWindowText, -4096}},
+        {",,,%2000000000,,,", {1, "", clWindowText, -4096}},
+        {",,,,99999999", {1, "", clWindowText, -4096}},
     };
     for (const auto& c : cases) {
         cmcFont g;
@@ -260,6 +265,10 @@ TEST_F(CellMarkup, Counters) {
     EXPECT_FATAL(parse("{(%CL_FBits[@chX])}"), "Ch No. Error");
     cmcCell c;
     EXPECT_FATAL(ovl.parser.parseNextCell("\\(@ch1)", c, nullptr, nullptr), "Ch No. Error");
+    // Outlines and list bodies have no counter set: an index from a counter
+    // is the same fault, found before any counter is touched.
+    EXPECT_FATAL(ovl.parser.parseNextCell("{(%CL_FBits[@ch1])}", c, nullptr, nullptr),
+                 "Ch No. Error");
 }
 
 }  // namespace

@@ -310,6 +310,24 @@ TEST(SheetLayout, MultiLineLoopsParseEachPassAndContinueTheCounters) {
     EXPECT_EQ(stray.rowLines(), (Lines{2, 2}));
 }
 
+// A loop count is the overlay's word, up to the integer limit: a sheet is
+// bounded, beyond it the overlay is as broken as one without cells.
+TEST(SheetLayout, LoopCountsCannotAskForUnboundedSheets) {
+    SheetOverlay repeaters({":(LoopFrom 2560)", "a|b", ":(LoopTo)"});
+    EXPECT_EQ(repeaters.build().rowCount(), 2560);
+    SheetOverlay empty({":(LoopFrom 2147483647)", ":(LoopTo)", "a"});
+    EXPECT_EQ(empty.rowLines(), (Lines{2}));
+    const std::string wide(200, '|');
+    for (auto cells :
+         std::vector<std::vector<std::string>>{{":(LoopFrom 2147483647)", "a", ":(LoopTo)"},
+                                               {":(LoopFrom 99999999999)", "a", "b", ":(LoopTo)"},
+                                               {":(LoopFrom 5000)", "a" + wide, ":(LoopTo)"}}) {
+        SCOPED_TRACE(cells[0]);
+        SheetOverlay s(cells);
+        EXPECT_FATAL(s.build(), "Illegal Cell assign");
+    }
+}
+
 TEST(SheetLayout, LoopFromWithoutANumberBelongsToTheChannelSheet) {
     const std::vector<std::string> rows = {"head", ":(LoopFrom)", "ch", ":(LoopTo)"};
     SheetOverlay plain(rows);
