@@ -5,6 +5,7 @@
 
 #include "common/TextCase.h"
 #include "formats/FormatTables.h"
+#include "formats/SelectionLists.h"
 #include "formats/TextNumbers.h"
 #include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
@@ -201,11 +202,25 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
         opens = handler.event(cell, ItemEvent::key(first), answer) == kResultEditor;
     if (!opens) opens = handler.event(cell, ItemEvent::key(ev::kEnter), answer) == kResultEditor;
 
+    const std::string_view typed = textnum::trim(text);
     if (opens) {
         handler.event(cell, ItemEvent::commit(text), answer);
+    } else if (handler.event(cell, ItemEvent::key(ev::kEnter), answer) == kResultWindow &&
+               !answer.openList.empty()) {
+        // A cell that offers a choice window takes the caption of one of its
+        // choices, as picking it there would ("Off" for a tone).
+        const std::string list(answer.openList);
+        for (const SelectionChoice& c : handler.lists().choices(list, cell.item)) {
+            if (equalsIgnoringCase(textnum::trim(c.caption), typed)) {
+                handler.event(cell, ItemEvent::choice(list, c.value), answer);
+                opens = true;
+                break;
+            }
+        }
+    }
+    if (opens) {
         handler.query(cell, answer);
         result.shown = answer.text;
-        const std::string_view typed = textnum::trim(text);
         const std::string_view shown = textnum::trim(result.shown);
         // Taken when the value moved, or already was what was typed.
         result.taken = result.shown != before || equalsIgnoringCase(typed, shown);

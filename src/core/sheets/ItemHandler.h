@@ -65,6 +65,8 @@ public:
     void setEditCommandHook(EditCommandHook hook) { editCommand_ = std::move(hook); }
 
     DelayedCheck& delayedCheck() { return delayedCheck_; }
+    // The lists whose choice windows cells open.
+    SelectionLists& lists() { return lists_; }
 
     // The channel family (1-5) of the current model and whether it is a mobile set.
     int channelFamily() const;

@@ -76,5 +76,75 @@ TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
     }
 }
 
+// Every value a sheet shows can be typed back, and stepping forward then back
+// returns to it: what a user sees is what the cell takes.
+TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        cmcGTex texts;
+        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+        cmcCellParser parser(texts);
+        cmcFCache cache(texts, parser);
+        FCacheSelectionLists lists(cache);
+        test::FakeApp app;
+        app.kind = kind;
+        test::FakeSheets sheets;
+        cmcEeprom image = test::factoryImage(kind);
+        ItemHandler handler(image, texts, lists, sheets, app);
+        ModelTree tree(texts, parser, kind, true);
+        std::set<std::string> seen;
+        tree.forEach([&](const ModelTreeNode& n) {
+            if (n.sheet.key.empty() || n.sheet.sheetKind() != SheetKind::Settings ||
+                !seen.insert(n.sheet.key).second)
+                return;
+            cmcImageConditions conditions(kind, image);
+            cmcSheetOptions options;
+            options.kind = n.sheet.sheetKind();
+            options.conditions = &conditions;
+            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
+            const cmcSheetLayout& layout = sheet.layout();
+            ItemAnswer a;
+            for (int r = 0; r < layout.rowCount(); ++r)
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
+                    const CellRef ref = CellRef::of(cell);
+                    // A factory value outside its cell's range (0 where the
+                    // range starts at 1) is clamped by the first change; one
+                    // step forward and back brings it in.
+                    handler.event(ref, ItemEvent::key(ev::kSpace), a);
+                    handler.event(ref, ItemEvent::key(ev::kBackspace), a);
+                    handler.query(ref, a);
+                    const std::string shown = a.text;
+                    // Values shown for reading only are left alone.
+                    if (shown.empty() || shown.find("*Yet*") != std::string::npos ||
+                        shown.find("---") != std::string::npos ||
+                        shown.find("(No Edit)") != std::string::npos)
+                        continue;
+                    const cmcEeprom before = image;
+                    const TypedResult typed = typeIntoCell(handler, ref, shown);
+                    const std::string where = n.sheet.key + " " + std::string(itemName(cell.item)) +
+                                              "[" + std::to_string(cell.index) + "] \"" + shown +
+                                              "\"";
+                    EXPECT_TRUE(typed.taken) << where << ": " << typed.message;
+                    if (!image.equals(before)) {
+                        // Only a value outside the cell's range may move, to
+                        // the nearest one it takes, which then stays.
+                        EXPECT_NE(typed.shown, shown) << where << " changed the image";
+                        const cmcEeprom clamped = image;
+                        typeIntoCell(handler, ref, typed.shown);
+                        EXPECT_TRUE(image.equals(clamped)) << where;
+                    }
+                    image.copyFrom(before);
+                    handler.event(ref, ItemEvent::key(ev::kSpace), a);
+                    handler.event(ref, ItemEvent::key(ev::kBackspace), a);
+                    handler.query(ref, a);
+                    EXPECT_EQ(a.text, shown) << where << " stepped forward and back";
+                    image.copyFrom(before);
+                }
+        });
+    }
+}
+
 }  // namespace
 }  // namespace qx
