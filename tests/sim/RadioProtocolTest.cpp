@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ProgramSide.h"
+#include "app/FileCommands.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
@@ -11,6 +12,7 @@
 #include "sim/RadioMemory.h"
 #include "sim/RadioProtocol.h"
 #include "support/Images.h"
+#include "support/TempDir.h"
 
 namespace qx::sim {
 namespace {
@@ -355,6 +357,61 @@ TEST(RadioMemory, FactoryMemoryIsANewRadiosEeprom) {
     }
     cmcEeprom memory;
     EXPECT_EQ(loadRadioMemory("/nonexistent/radio.dat", memory), kFileErrOpen);
+}
+
+// The radio reads files on its own terms; on every shipped file it must agree
+// with the program's File Open byte for byte.
+TEST(RadioMemory, PlainReadingAgreesWithFileOpenOnShippedFiles) {
+    std::vector<std::string> files = {QX_TEST_BIN_DIR "/sample.dat"};
+    for (int kind = 0; kind < kModelKindCount; ++kind)
+        files.push_back(factoryFilePath(kind));
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        cmcEeprom radio, program;
+        ASSERT_EQ(loadRadioMemory(path, radio), kFileOk);
+        ASSERT_EQ(openCloneFile(path, program, false), kFileOk);
+        EXPECT_EQ(std::memcmp(radio.bytes(), program.bytes(), place::kEepromSize), 0);
+    }
+}
+
+TEST(RadioMemory, DamagedFilesAreRefusedAndLeaveTheMemory) {
+    const std::string good = qx::test::readFile(QX_TEST_BIN_DIR "/sample.dat");
+    const std::size_t firstData = good.find("\n0000");
+    auto replaced = [&](std::size_t at, std::size_t n, const std::string& with) {
+        return std::string(good).replace(at, n, with);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"another model", replaced(0, 4, "5512"), kFileErrModel},
+        {"short header", replaced(0, 8, "5513"), kFileErrFormat},
+        {"not hexadecimal", replaced(firstData + 7, 2, "G0"), kFileErrFormat},
+        {"count and length disagree", replaced(firstData + 5, 2, "11"), kFileErrFormat},
+        {"a line left out", replaced(firstData, 39, ""), kFileErrCoverage},
+        {"a line twice", replaced(firstData, 0, good.substr(firstData, 39)), kFileErrData},
+        {"beyond the EEPROM", good + "FF8001AA\n", kFileErrData},
+        {"empty", "", kFileErrFormat},
+    };
+    qx::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qx::test::writeFile(dir.file("radio.dat"), c.text);
+        cmcEeprom memory(16);
+        memory.fill(0x5A);
+        EXPECT_EQ(loadRadioMemory(dir.file("radio.dat"), memory), c.code);
+        EXPECT_EQ(memory.size(), 16);
+        EXPECT_EQ(memory.GetByte(15), 0x5A);
+    }
+    // Bare line feeds as well as the CR LF the program writes, and no line
+    // end after the last line.
+    std::string lf;
+    for (char ch : good)
+        if (ch != '\r') lf += ch;
+    qx::test::writeFile(dir.file("radio.dat"), lf.substr(0, lf.size() - 1));
+    cmcEeprom memory;
+    EXPECT_EQ(loadRadioMemory(dir.file("radio.dat"), memory), kFileOk);
 }
 
 TEST(LinePacer, TenBitsAByteOneDirectionAtATime) {

@@ -4,6 +4,7 @@ namespace qx::test {
 
 MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                                  MsgButtons buttons) {
+    calls.push_back("box");
     boxes.push_back({caption, text, icon, buttons});
     if (!script.empty()) {
         MsgAnswer a = script.front();
@@ -12,6 +13,26 @@ MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& 
     }
     return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
                                                                                 : MsgAnswer::Ok;
+}
+
+void FakeScreen::setBusy(bool busy) {
+    calls.push_back(busy ? "busy" : "idle");
+    busyDepth += busy ? 1 : -1;
+}
+
+void FakeScreen::setMainEnabled(bool enabled) {
+    calls.push_back(enabled ? "main on" : "main off");
+    mainEnabled = enabled;
+}
+
+void FakeScreen::showProgress(std::int64_t, std::int64_t) {
+    calls.push_back("progress");
+    progressShown = true;
+}
+
+void FakeScreen::endProgress() {
+    calls.push_back("progress end");
+    progressShown = false;
 }
 
 }  // namespace qx::test

@@ -5,6 +5,7 @@
 
 #include "app/FileCommands.h"
 #include "app/ModelCheck.h"
+#include "checks/WarningCheckList.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -145,7 +146,9 @@ bool CloneCommands::cloneWrite(Done done) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
         return false;
     }
-    if (dataCheck && dataCheck() > 0) {
+    int errors = 0;
+    if (dataCheck) dataCheck->run(&errors);
+    if (errors > 0) {
         errorBox("GI_Mess_DataError");
         return false;
     }

@@ -12,6 +12,7 @@ namespace qx {
 
 class cmcGTex;
 class cmcScreen;
+class WarningCheckList;
 
 // The application's clone commands: clone information, clone read and clone
 // write, each chained behind an identity read, with the checks that keep a
@@ -36,12 +37,13 @@ public:
     int identityByte(int i) const;
 
     // Hooks of subsystems that come later: the unsaved-changes question
-    // (false = cancel), the warning check list (number of errors), the tree
-    // rebuild after a read, and maker mode.
+    // (false = cancel), the tree rebuild after a read, and maker mode.
     std::function<bool()> askUnsavedChanges;
-    std::function<int()> dataCheck;
     std::function<void()> onImageRead;
     bool makerMode = false;
+    // The warning check list that gates clone write: an error found keeps the
+    // image from the radio, warnings do not. None: nothing is checked.
+    WarningCheckList* dataCheck = nullptr;
 
     // The identity and read handlers, for tests.
     void identityHandler(CloneResult& result);

@@ -15,8 +15,7 @@ struct LineSettings {
     int stopBits = 0;          // 0 one, 1 one and a half, 2 two
 };
 
-// Fields are found by counting commas that are not the second byte of a
-// double-byte character.
+// "baud,parity,data bits,stop bits", for example "9600,N,8,1".
 LineSettings parseLineSettings(const std::string& text);
 
 // Why a port could not be used; each reads differently to the user.

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "comm/PortDevice.h"
-#include "common/DoubleByte.h"
 
 namespace qx {
 namespace {
@@ -178,18 +177,13 @@ PortDeviceFactory& portDeviceFactory() {
 }
 
 LineSettings parseLineSettings(const std::string& text) {
-    // Split at commas that are not the second byte of a double-byte character.
     std::string fields[4];
     int field = 0;
     for (size_t i = 0; i < text.size() && field < 4; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (isDoubleByteLead(c) && i + 1 < text.size()) {
-            fields[field] += text.substr(i, 2);
-            ++i;
-        } else if (c == ',') {
+        if (text[i] == ',') {
             ++field;
         } else {
-            fields[field] += char(c);
+            fields[field] += text[i];
         }
     }
     LineSettings s;

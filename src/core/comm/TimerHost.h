@@ -9,6 +9,21 @@ class cmcTask;
 // What drives every periodic task: the desktop message loop, the command-line
 // tool's loop or a test's manual clock. Core code only ever talks to the
 // current host, so it runs the same under each of them.
+//
+// The contract, which every host passes the same tests for:
+// - Inside its callback a task may stop its timer, restart it with another
+//   interval, release (delete) itself, start, stop or release other tasks,
+//   and run a nested loop of the host (a modal window does).
+// - A task's callback is never re-entered: while it runs, a nested loop keeps
+//   firing the other tasks but skips this one.
+// - A task released inside its own callback is deleted only after the
+//   callback has returned, on a later tick.
+// - A task stopped or released by another callback does not fire after that
+//   call; a task started by one fires after its own interval from then.
+// - Due tasks fire in the order of their due times, ties in the order their
+//   timers were started.
+// - A host going away with timers running idles those tasks and deletes the
+//   released ones, since no tick will come for them.
 class cmcTimerHost {
 public:
     cmcTimerHost() = default;

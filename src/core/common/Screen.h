@@ -10,9 +10,15 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 // The only way the core reaches the user. The desktop program shows real
-// windows, the command-line tool writes to the terminal, tests record what was
-// shown and answer from a script. Later subsystems add choice windows, popups,
-// file dialogs and progress here.
+// windows, the command-line tool writes to the terminal, tests record every
+// call and answer from a script.
+//
+// Texts are UTF-8. A message box is the one window every implementation must
+// show; every other call has a default that shows nothing and, where it asks,
+// declines (Cancel, no file, no choice). Calls added for new windows (choice
+// windows, popups, file dialogs, tree marks) follow the same rule, so an
+// implementation that has no such window keeps compiling and a command line
+// that cannot ask simply answers no.
 class cmcScreen {
 public:
     virtual ~cmcScreen() = default;

@@ -33,8 +33,7 @@ int counterNumber(std::string_view s, const cmcCounters* counters, std::size_t& 
     return s[3] - '0';
 }
 
-// Index of the first `c` in s[from..] that is neither escaped nor inside a
-// double-byte character; npos when none.
+// Index of the first `c` in s[from..] that is not escaped; npos when none.
 std::size_t findPlain(std::string_view s, char c, std::size_t from) {
     std::size_t i = from;
     while (i < s.size()) {

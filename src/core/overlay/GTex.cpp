@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <list>
 
-#include "common/DoubleByte.h"
 #include "common/Fatal.h"
 
 namespace qx {
@@ -271,14 +270,10 @@ int cmcGTex::cachedLineCount() const {
 std::vector<std::string> splitTabFields(const std::string& line) {
     std::vector<std::string> fields(1);
     for (std::size_t i = 0; i < line.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (isDoubleByteLead(c) && i + 1 < line.size()) {
-            fields.back() += line.substr(i, 2);
-            ++i;
-        } else if (c == '\t') {
+        if (line[i] == '\t') {
             fields.emplace_back();
         } else {
-            fields.back() += static_cast<char>(c);
+            fields.back() += line[i];
         }
     }
     return fields;

@@ -8,7 +8,8 @@ namespace qx {
 
 // Keyed, line-oriented reader of an overlay file (or of a caller's array of
 // lines). Indexes lazily, one line at a time, only as far as the wanted key.
-// A key that cannot be found is fatal.
+// A key that cannot be found is fatal. The overlay files are UTF-8 and their
+// texts are handed out as they stand, so every text reaches a screen in UTF-8.
 class cmcGTex {
 public:
     cmcGTex();
@@ -53,8 +54,7 @@ public:
     int helpContext(const std::string& topicKey, const std::string& name);
 };
 
-// Splits a help-overlay line at TAB characters; a TAB that is the second byte
-// of a double-byte character does not split.
+// Splits a help-overlay line at TAB characters.
 std::vector<std::string> splitTabFields(const std::string& line);
 
 }  // namespace qx

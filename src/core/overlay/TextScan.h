@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "common/DoubleByte.h"
+#include "common/Utf8.h"
 
 namespace qx::scan {
 
@@ -53,10 +53,9 @@ inline std::int32_t decimal(std::string_view s, std::size_t* used = nullptr) {
     return static_cast<std::int32_t>(v);
 }
 
-// Width in bytes of the character at s[i]: 2 for a double-byte character whose
-// second byte is present, else 1.
+// Width in bytes of the character at s[i].
 inline std::size_t charWidth(std::string_view s, std::size_t i) {
-    return isDoubleByteLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    return utf8Width(s, i);
 }
 
 }  // namespace qx::scan

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "app/FileCommands.h"
+#include "checks/WarningCheckList.h"
 #include "comm/ManualClock.h"
+#include "core/overlay/OverlayFixture.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "sim/RadioProtocol.h"
+#include "support/FakeChecker.h"
 #include "support/FakePort.h"
 #include "support/FakeScreen.h"
 #include "support/Images.h"
@@ -32,6 +37,26 @@ cmcEeprom radioMemory(int kind) {
     ch.store();
     EXPECT_FALSE(packImage(image, kind, PackMode::File));
     return image;
+}
+
+// How every failed operation ends: one error message, shown while the main
+// window is still disabled, then only the progress window closing and the
+// main window coming back. (A write asks its question before it starts.)
+void expectEndedOnceWithOneMessage(const test::FakeScreen& screen) {
+    EXPECT_EQ(std::count_if(screen.boxes.begin(), screen.boxes.end(),
+                            [](const auto& b) { return b.icon == MsgIcon::Error; }),
+              1);
+    const auto box = std::find(screen.calls.rbegin(), screen.calls.rend(), "box");
+    ASSERT_NE(box, screen.calls.rend());
+    const auto lastSwitch = std::find_if(
+        box, screen.calls.rend(), [](const std::string& c) { return c.rfind("main", 0) == 0; });
+    ASSERT_NE(lastSwitch, screen.calls.rend());
+    EXPECT_EQ(*lastSwitch, "main off") << "the message comes before the window is enabled";
+    for (auto c = box.base(); c != screen.calls.end(); ++c)
+        EXPECT_TRUE(*c == "progress" || *c == "progress end" || *c == "main on") << *c;
+    EXPECT_EQ(screen.calls.back(), "main on");
+    EXPECT_TRUE(screen.mainEnabled);
+    EXPECT_FALSE(screen.progressShown);
 }
 
 class CloneCommandsTest : public ::testing::Test {
@@ -64,6 +89,15 @@ protected:
     indCloneMan clone{texts, screen};
     CloneCommands commands{images, models, clone, texts, screen};
     sim::RadioProtocol radio{radioMemory(kKindLmr)};
+
+    // The check list of the write gate: one overlay check and the bank checks,
+    // answered by a stand-in for the item handler.
+    static constexpr const char* kBank0 = "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0";
+    test::MemoryOverlay checkOverlay{
+        {"#GI_WarningCheckList", "{(%CL_Check_User_Tone_Encode:GI_Sheet_UserTone)}", "#"}};
+    test::FakeChecker checker;
+    WarningCheckList checks{checkOverlay.texts, checkOverlay.parser, checker,
+                            [this] { return models.kind(); }, nullptr};
 };
 
 TEST_F(CloneCommandsTest, InformationKeepsTheIdentityBlock) {
@@ -103,7 +137,9 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
         radio.setFault(c.fault);
         images.main().fill(0x5A);
         screen.boxes.clear();
+        screen.calls.clear();
         EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), c.code);
+        expectEndedOnceWithOneMessage(screen);
         EXPECT_EQ(images.main().GetByte(0x100), 0x5A);
         EXPECT_EQ(images.main().GetByte(0x1FF00), 0x5A);
         ASSERT_EQ(screen.boxes.size(), 1u);
@@ -151,22 +187,53 @@ TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
     EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_CloneErr2781_Head"));
     radio.setIdentity({});
 
-    // Warnings in the check list.
-    commands.dataCheck = [] { return 2; };
+    // An error in the check list, beside a warning.
+    checker.answers[kBank0] = kCheckError;
+    checker.answers["GI_Sheet_UserTone"] = kCheckWarning;
+    commands.dataCheck = &checks;
     screen.boxes.clear();
     EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -100);
-    EXPECT_EQ(screen.boxes.at(0).text, texts.message("GI_Mess_DataError"));
-    commands.dataCheck = nullptr;
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_DataError"));
+    EXPECT_EQ(screen.boxes[0].caption, texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
+    EXPECT_EQ(checker.calls.size(), 1u + 128u);
 
-    // No channel in use.
+    // No channel in use: said before any check runs.
     cmcFieldAccess ch(images.main().bytes());
     ch.load(kFamilyLmr, 0);
     ch.setValue(FieldId::Mch_FreqR, 0);
     ch.store();
+    checker.calls.clear();
     screen.boxes.clear();
     EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -100);
-    EXPECT_EQ(screen.boxes.at(0).text, texts.message("GI_AppMess_CloneErr_NoActualCh"));
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_AppMess_CloneErr_NoActualCh"));
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(checker.calls.empty());
     EXPECT_TRUE(radio.memory().equals(before));
+}
+
+TEST_F(CloneCommandsTest, WarningsAloneDoNotStopTheWrite) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    cmcFieldAccess ch(images.main().bytes());
+    ch.load(kFamilyLmr, 0);
+    ch.setText(FieldId::Mch_Text, "WARNED");
+    ch.store();
+    checker.answers[kBank0] = kCheckWarning;
+    checker.answers["GI_Sheet_UserTone"] = kCheckWarning;
+    commands.dataCheck = &checks;
+
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0);
+    EXPECT_EQ(checker.calls.size(), 1u + 128u);
+    ASSERT_EQ(screen.boxes.size(), 2u) << "the question and the success, nothing about warnings";
+    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_Confirm_CloneWrite"));
+    cmcEeprom stored = radio.memory();
+    unpackImage(stored, kKindLmr);
+    ch.rebind(stored.bytes());
+    ch.load(kFamilyLmr, 0);
+    EXPECT_EQ(ch.text(FieldId::Mch_Text), "WARNED      ");
 }
 
 TEST_F(CloneCommandsTest, WriteFailuresEndWithTheirCodes) {
@@ -179,8 +246,17 @@ TEST_F(CloneCommandsTest, WriteFailuresEndWithTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sim::faultName(c.fault)));
         radio.setFault(c.fault);
+        screen.calls.clear();
+        screen.boxes.clear();
         EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), c.code);
+        expectEndedOnceWithOneMessage(screen);
     }
+}
+
+TEST_F(CloneCommandsTest, APortThatCannotBeOpenedEndsLikeAnyFailure) {
+    line.openResult = PortError::NotFound;
+    EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), kCloneErrPort);
+    expectEndedOnceWithOneMessage(screen);
 }
 
 TEST(CloneIdentity, UsedEndAndBandEdges) {

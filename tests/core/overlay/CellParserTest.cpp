@@ -45,8 +45,9 @@ TEST_F(CellMarkup, RowsSplitAtUnescapedBars) {
     EXPECT_EQ(texts("a|b"), (Texts{"a", "b"}));
     EXPECT_EQ(texts("a\\|b|c"), (Texts{"a|b", "c"}));
     EXPECT_EQ(texts("|"), (Texts{""}));
-    // 0x7C as the second byte of a double-byte character does not split.
-    EXPECT_EQ(texts("\x83|x|y"), (Texts{"\x83|x", "y"}));
+    // A multi-byte character before a bar neither splits nor swallows it.
+    EXPECT_EQ(texts("\xE2\x80\x94|x|y"), (Texts{"\xE2\x80\x94", "x", "y"}));
+    EXPECT_EQ(texts("\xE2|x"), (Texts{"\xE2", "x"}));
     EXPECT_EQ(cmcCellParser::countCells(""), 0);
     EXPECT_EQ(cmcCellParser::countCells("|{($iChI)}1||{($iChI)}2|"), 4);
     EXPECT_EQ(cmcCellParser::countCells("a\\\\|b"), 2);  // an escaped backslash escapes nothing
@@ -235,8 +236,8 @@ TEST_F(CellMarkup, DisplayTextEscapes) {
         {"one\\Ntwo\\nthree", "one\ntwo\nthree"},
         {"\\\\\\\\", "\\\\"},
         {"a\\", "a"},
-        {"\x83\\z", "\x83\\z"},  // 0x5C as a second byte is no escape
-        {"\\\x83\\", "\x83\\"},
+        {"\xC2\xB5\\_s", "\xC2\xB5 s"},  // an escape right behind a multi-byte character
+        {"\\\xC2\xB5", "\xC2\xB5"},
         {"   ", ""},
     };
     for (const auto& c : cases)

@@ -9,7 +9,7 @@
 namespace qx {
 namespace {
 
-TEST(SplitTabFields, SplitsAtTabsButNotInsideDoubleByteCharacters) {
+TEST(SplitTabFields, SplitsAtEveryTabAndKeepsMultiByteCharacters) {
     struct Case {
         std::string line;
         std::vector<std::string> want;
@@ -17,10 +17,9 @@ TEST(SplitTabFields, SplitsAtTabsButNotInsideDoubleByteCharacters) {
         {"a\tb", {"a", "b"}},
         {"", {""}},
         {"a\t\tb\t", {"a", "", "b", ""}},
-        {"\x83\tX\tY", {"\x83\tX", "Y"}},  // TAB as the second byte of a character
-        {"\xE0\t\t1", {"\xE0\t", "1"}},
-        {"\xB1\tZ", {"\xB1", "Z"}},  // single-byte katakana: the TAB splits
-        {"a\x83", {"a\x83"}},        // lead byte at the end
+        {"\xC2\xB5s\t\xE2\x80\x94\tY", {"\xC2\xB5s", "\xE2\x80\x94", "Y"}},
+        {"\xE2\t\t1", {"\xE2", "", "1"}},  // a lead byte without its character
+        {"a\xE2\x80", {"a\xE2\x80"}},      // cut off at the end
     };
     for (const Case& c : cases)
         EXPECT_EQ(splitTabFields(c.line), c.want) << c.line;
@@ -33,7 +32,7 @@ const char* const kHelp =
     "CL_A\tTopicA\n"
     "CL_B\tTopicB\n"
     "CL_A\tTopicLater\n"
-    "\x83\tX\tTopicSjis\n"
+    "\xC2\xB5s\tTopicMicro\n"
     "CL_Lone\tTopicNoContext\n"
     "CL_NoTopic\n"
     "#\n"
@@ -46,7 +45,7 @@ const char* const kHelp =
     "TopicB\t200\n"
     "TopicLater\t900\n"
     "TopicA\t101\n"
-    "TopicSjis\t300\n"
+    "TopicMicro\t300\n"
     "\t555\n";
 
 TEST(HelpGTex, ContextOfAnItem) {
@@ -62,7 +61,7 @@ TEST(HelpGTex, ContextOfAnItem) {
         {"GI_AppItem_Topic_ID", "CL_A", 101},  // first topic match, last context match
         {"GI_AppItem_Topic_ID", "CL_B", 200},
         {"GI_AppItem_Key_Assign_Topic_ID", "Scan", 200},
-        {"GI_AppItem_Topic_ID", "\x83\tX", 300},
+        {"GI_AppItem_Topic_ID", "\xC2\xB5s", 300},
         {"GI_AppItem_Topic_ID", "CL_Lone", 0},        // topic without a context
         {"GI_AppItem_Topic_ID", "CL_NoTopic", 0},     // missing field 1
         {"GI_AppItem_Topic_ID", "CL_AfterClose", 0},  // beyond the closing "#"

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comm/Task.h"
+
+namespace qx {
+
+class cmcGTex;
+class cmcCellParser;
+class cmcCellChecker;
+class cmcEvMan;
+class ModelTree;
+
+// What one run of the checks found: the sheet descriptors of the entries that
+// reported an error and of those that reported a warning only, in the order
+// they were checked.
+struct CheckFindings {
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+// Asks the checker about every entry of "GI_WarningCheckList" (up to its
+// first line beginning with "#") and then about the channels of each of the
+// 128 banks of the model kind's channel sheet.
+CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+                              int kind);
+
+// The check entry of the channels of bank `bank`: a cell of the channel check
+// whose argument is the descriptor of that bank's channel sheet.
+std::string bankCheckEntry(int kind, int bank);
+
+// Clears every mark, then marks the nodes named by the findings (letter case
+// ignored): warnings first, errors over them. A collapsed ancestor takes the
+// mark of a node it hides.
+void markTree(ModelTree& tree, const CheckFindings& findings);
+
+// The warning check list of the application: one operation that every place
+// needing the checks calls (clone write, the tree being built, expanded or
+// collapsed, edits). A run keeps nothing but the tree's marks.
+class WarningCheckList {
+public:
+    // `bus` may be null (no view listens). `modelKind` gives the current model kind.
+    WarningCheckList(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+                     std::function<int()> modelKind, cmcEvMan* bus);
+    WarningCheckList(const WarningCheckList&) = delete;
+    WarningCheckList& operator=(const WarningCheckList&) = delete;
+    ~WarningCheckList();
+
+    // The tree whose nodes take the marks, or null. An attached tree re-runs
+    // the checks whenever a node is expanded or collapsed, and is checked at
+    // once. The tree must be detached (null) before it goes.
+    void attachTree(ModelTree* tree);
+    ModelTree* tree() const { return tree_; }
+
+    // Performs all checks, marks the tree, posts notifications 35 and 31, and
+    // hands back the counts when asked for. Without a tree the checks still
+    // run: clone write must not depend on a window being open.
+    void run(int* errors = nullptr, int* warnings = nullptr);
+
+    // After an edit: runs the checks once 250 ms have passed without another
+    // call, so that typing does not check the whole image at every key.
+    // Needs a timer host.
+    void runSoon();
+
+private:
+    static void onDelay(void* self, cmcTask* task);
+
+    cmcGTex& texts_;
+    cmcCellParser& parser_;
+    cmcCellChecker& checker_;
+    std::function<int()> modelKind_;
+    cmcEvMan* bus_;
+    ModelTree* tree_ = nullptr;
+    cmcTaskPtr delay_;  // created on the first runSoon()
+};
+
+}  // namespace qx

@@ -1,0 +1,91 @@
+#include "ui/QtScreen.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace qx::ui {
+
+MsgAnswer QtScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
+                               MsgButtons buttons) {
+    QMessageBox box(main_);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::None:
+            break;
+    }
+    switch (buttons) {
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MsgButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    // A box over a disabled main window must still take input.
+    box.setEnabled(true);
+    switch (box.exec()) {
+        case QMessageBox::Ok:
+            return MsgAnswer::Ok;
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        default:
+            return MsgAnswer::Cancel;
+    }
+}
+
+void QtScreen::setBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtScreen::setMainEnabled(bool enabled) {
+    if (main_) main_->setEnabled(enabled);
+}
+
+void QtScreen::showProgress(std::int64_t done, std::int64_t total) {
+    if (!progress_) {
+        progress_ = new QProgressDialog(main_);
+        progress_->setWindowTitle(QApplication::applicationDisplayName());
+        progress_->setCancelButton(nullptr);  // a clone cannot be stopped half-way safely
+        progress_->setMinimumDuration(0);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setWindowModality(Qt::NonModal);
+        progress_->setAttribute(Qt::WA_DeleteOnClose);
+        progress_->setEnabled(true);
+    }
+    // Progress counts bytes; the dialog's range is an int, so keep it in
+    // thousandths.
+    progress_->setRange(0, 1000);
+    progress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    progress_->show();
+}
+
+void QtScreen::endProgress() {
+    if (progress_) progress_->close();
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include "common/Screen.h"
+
+namespace qx::ui {
+
+// The core's windows as Qt shows them: message boxes over the main window,
+// the busy cursor, the main window taking no input while the radio is talked
+// to, and the progress window of a clone read or write.
+class QtScreen final : public cmcScreen {
+public:
+    explicit QtScreen(QWidget* mainWindow = nullptr) : main_(mainWindow) {}
+    void setMainWindow(QWidget* mainWindow) { main_ = mainWindow; }
+
+    MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
+                         MsgButtons buttons) override;
+    void setBusy(bool busy) override;
+    void setMainEnabled(bool enabled) override;
+    void showProgress(std::int64_t done, std::int64_t total) override;
+    void endProgress() override;
+
+private:
+    QPointer<QWidget> main_;
+    QPointer<QProgressDialog> progress_;
+};
+
+}  // namespace qx::ui

@@ -1,0 +1,57 @@
+// The desktop program's shell services: settings file, single instance.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include "ui/QtSettingsStorage.h"
+#include "ui/SingleInstance.h"
+
+namespace qx::ui {
+namespace {
+
+TEST(QtSettingsStorage, SettingsSurviveTheFileAndBadNumbersReadAsMissing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    cmcSettings a;
+    a.fontPercent = 130;
+    a.port = "/dev/serial/by-id/usb-Cable_A1-if00-port0";
+    a.recent.addToFront("/home/tech/fleet one.dat");
+    {
+        QtSettingsStorage file(path);
+        a.save(file);
+    }
+    QtSettingsStorage file(path);
+    cmcSettings b;
+    b.load(file);
+    EXPECT_EQ(b.fontPercent, 130);
+    EXPECT_EQ(b.port, a.port);
+    EXPECT_EQ(b.recent.path(0), "/home/tech/fleet one.dat");
+
+    file.writeString("View Option", "FontSize Percentage", "big");
+    EXPECT_FALSE(file.readInt("View Option", "FontSize Percentage"));
+    cmcSettings c;
+    c.load(file);
+    EXPECT_EQ(c.fontPercent, 100) << "an unreadable number means defaults";
+}
+
+TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
+    const QString name = QString("qx-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    ASSERT_TRUE(first.claim());
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::activated,
+                     [&](const QString& file) { received << file; });
+
+    SingleInstance later(name);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(later.handOver("/tmp/radio.dat"));
+    QDeadlineTimer deadline(5000);
+    while (received.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_EQ(received, QStringList{"/tmp/radio.dat"});
+}
+
+}  // namespace
+}  // namespace qx::ui
