@@ -46,6 +46,31 @@ void DispatchOutcome::merge(DispatchOutcome&& later) {
     if (later.parent) parent = std::move(later.parent);
 }
 
+PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
+                            bool& scrollBars) {
+    scrollBars = width > work.width || height > work.height;
+    PixelRect w{cell.x + 8, cell.bottom(), std::min(width, work.width),
+                std::min(height, work.height)};
+    bool againstBottom = false;
+    if (w.bottom() > work.bottom()) {
+        if (cell.y - w.height >= work.y) {
+            w.y = cell.y - w.height;
+        } else {
+            w.y = work.bottom() - w.height;
+            againstBottom = true;
+        }
+    }
+    if (w.right() > work.right()) {
+        // Against the bottom it covers the cell: beside it, when it fits, the
+        // cell stays in sight.
+        if (againstBottom && cell.x - w.width >= work.x)
+            w.x = cell.x - w.width;
+        else
+            w.x = work.right() - w.width;
+    }
+    return w;
+}
+
 int redeliveryWait(int step) {
     constexpr int kWaits[] = {30, 24, 18, 12, 6};
     return step >= 0 && step < 5 ? kWaits[step] : 0;

@@ -99,6 +99,23 @@ struct DispatchOutcome {
     void merge(DispatchOutcome&& later);
 };
 
+// A rectangle in pixels: left, top, width, height.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Where a choice window of `width` x `height` goes for a cell: below it, 8
+// pixels in from its left edge, kept inside the work area. `scrollBars` is
+// set when the window had to be clipped to fit.
+PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
+                            bool& scrollBars);
+
 // The wait before re-delivery number `step` (0 first): 30, 24, 18, 12, 6 ms,
 // then none.
 int redeliveryWait(int step);

@@ -496,6 +496,29 @@ TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
     }
 }
 
+TEST(ChoiceWindowPlace, UnderTheCellAndInsideTheWorkArea) {
+    const PixelRect work{0, 0, 1000, 800};
+    using R = PixelRect;
+    const struct {
+        R cell;
+        int w, h;
+        R want;
+        bool scrollBars;
+    } cases[] = {
+        {{100, 100, 80, 20}, 120, 60, {108, 120, 120, 60}, false},
+        {{100, 760, 80, 20}, 120, 60, {108, 700, 120, 60}, false},    // above the cell
+        {{100, 300, 80, 20}, 120, 700, {108, 100, 120, 700}, false},  // against the bottom
+        {{950, 100, 40, 20}, 120, 60, {880, 120, 120, 60}, false},    // ends at the right edge
+        {{950, 300, 40, 20}, 120, 700, {830, 100, 120, 700}, false},  // beside the cell
+        {{10, 10, 40, 20}, 1200, 900, {0, 0, 1000, 800}, true},       // clipped, scrolling
+    };
+    for (const auto& c : cases) {
+        bool scroll = false;
+        EXPECT_EQ(placeChoiceWindow(c.cell, c.w, c.h, work, scroll), c.want) << c.cell.x;
+        EXPECT_EQ(scroll, c.scrollBars) << c.cell.x;
+    }
+}
+
 // The choice window of an on/off cell, with the real item handler.
 std::vector<std::string> handlerSheets() {
     return withModels({

@@ -1,0 +1,666 @@
+#include "ui/SheetGridView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+
+namespace qx::ui {
+namespace {
+
+constexpr int kEditorMaxLength = 1024;
+constexpr cmcColor kDarkRule = clGray;
+
+bool isWindowOrWhite(cmcColor c) {
+    return c == clWindow || c == clWhite;
+}
+
+bool isGreyText(cmcColor c) {
+    return c == clBtnFace || c == clSilver || c == clGrayText;
+}
+
+std::optional<SheetKey> sheetKeyOf(int key, int& function) {
+    switch (key) {
+        case Qt::Key_Left:
+            return SheetKey::Left;
+        case Qt::Key_Right:
+            return SheetKey::Right;
+        case Qt::Key_Up:
+            return SheetKey::Up;
+        case Qt::Key_Down:
+            return SheetKey::Down;
+        case Qt::Key_PageUp:
+            return SheetKey::PageUp;
+        case Qt::Key_PageDown:
+            return SheetKey::PageDown;
+        case Qt::Key_Home:
+            return SheetKey::Home;
+        case Qt::Key_End:
+            return SheetKey::End;
+        default:
+            break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        function = key - Qt::Key_F1 + 1;
+        return SheetKey::Function;
+    }
+    return std::nullopt;
+}
+
+PixelRect toPixel(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+}  // namespace
+
+SheetGridView::SheetGridView(std::string key, cmcGTex& texts, cmcCellParser& parser,
+                             SheetItems& items, cmcSheetOptions options, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      key_(std::move(key)),
+      texts_(texts),
+      parser_(parser),
+      items_(items),
+      options_(options),
+      fonts_(QApplication::font()),
+      measure_(fonts_) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    build();
+}
+
+SheetGridView::SheetGridView(std::string list, SheetGridView& parentView, CellPos parentCell,
+                             QWidget* parent)
+    : QAbstractScrollArea(parent),
+      key_(std::move(list)),
+      texts_(parentView.texts_),
+      parser_(parentView.parser_),
+      items_(parentView.items_),
+      options_(parentView.options_),
+      fonts_(QApplication::font()),
+      measure_(fonts_),
+      parentView_(&parentView),
+      parentCell_(parentCell) {
+    options_.kind = SheetKind::Plain;
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    build();
+}
+
+SheetGridView::~SheetGridView() {
+    if (choice_) choice_->deleteLater();
+}
+
+void SheetGridView::build() {
+    CellPos keep;
+    if (model_) keep = model_->current();
+    if (editor_) closeEditor(false);
+    fonts_.clear();
+    options_.measure = &measure_;
+    auto layout = std::make_unique<cmcSheetLayout>(buildSheet(key_, texts_, parser_, options_));
+    auto model = std::make_unique<SheetView>(*layout, items_);
+    if (parentView_) {
+        model->setChoiceMode(parentView_->model(), parentCell_, key_);
+        ItemAnswer shown;
+        parentView_->model().query(parentCell_.col, parentCell_.row, shown);
+        model->placeOnText(shown.text);
+    }
+    model_ = std::move(model);
+    layout_ = std::move(layout);
+    if (keep.valid() && keep.col < model_->colCount() && keep.row < model_->rowCount())
+        model_->select(keep.col, keep.row, false);
+
+    colX_.assign(1, 0);
+    for (int c = 0; c < layout_->colCount(); ++c)
+        colX_.push_back(colX_.back() + layout_->colWidth(c));
+    rowY_.assign(1, 0);
+    for (int r = 0; r < layout_->rowCount(); ++r)
+        rowY_.push_back(rowY_.back() + layout_->rowHeight(r));
+
+    const int line =
+        fonts_
+            .of(layout_->basicCell().effectiveFont() ? *layout_->basicCell().effectiveFont()
+                                                     : cmcFont{})
+            .metrics.height();
+    verticalScrollBar()->setSingleStep(std::max(1, line));
+    horizontalScrollBar()->setSingleStep(std::max(1, line));
+    setEnabled(model_->hasCursor() || parentView_);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void SheetGridView::setFontScale(int percent) {
+    options_.fontScalePercent = percent;
+    options_.fontHeight.reset();
+    build();
+}
+
+void SheetGridView::setFontHeight(std::optional<int> height) {
+    options_.fontHeight = height;
+    build();
+}
+
+int SheetGridView::fixedWidth() const {
+    return colX_[static_cast<std::size_t>(layout_->fixedCols())];
+}
+
+int SheetGridView::fixedHeight() const {
+    return layout_->titleHeight() + rowY_[static_cast<std::size_t>(layout_->fixedRows())];
+}
+
+QSize SheetGridView::fullSize() const {
+    return {colX_.back(), layout_->titleHeight() + rowY_.back()};
+}
+
+void SheetGridView::updateScrollBars() {
+    const QSize full = fullSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, full.width() - view.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, view.width() - fixedWidth()));
+    verticalScrollBar()->setRange(0, std::max(0, full.height() - view.height()));
+    verticalScrollBar()->setPageStep(std::max(1, view.height() - fixedHeight()));
+}
+
+QRect SheetGridView::cellRect(int col, int row) const {
+    int x = colX_[static_cast<std::size_t>(col)];
+    int y = layout_->titleHeight() + rowY_[static_cast<std::size_t>(row)];
+    if (col >= layout_->fixedCols()) x -= horizontalScrollBar()->value();
+    if (row >= layout_->fixedRows()) y -= verticalScrollBar()->value();
+    return {x, y, layout_->colWidth(col), layout_->rowHeight(row)};
+}
+
+QRect SheetGridView::spanRect(int col, int row, int span) const {
+    QRect r = cellRect(col, row);
+    r.setRight(cellRect(col + span - 1, row).right());
+    return r;
+}
+
+CellPos SheetGridView::cellAt(QPoint p) const {
+    const int title = layout_->titleHeight();
+    if (p.y() < title || p.x() < 0) return {};
+    int x = p.x();
+    int y = p.y() - title;
+    if (x >= fixedWidth()) x += horizontalScrollBar()->value();
+    if (y >= fixedHeight() - title) y += verticalScrollBar()->value();
+    const auto col = std::upper_bound(colX_.begin(), colX_.end(), x) - colX_.begin() - 1;
+    const auto row = std::upper_bound(rowY_.begin(), rowY_.end(), y) - rowY_.begin() - 1;
+    if (col < 0 || col >= layout_->colCount() || row < 0 || row >= layout_->rowCount()) return {};
+    return {static_cast<int>(col), static_cast<int>(row)};
+}
+
+CellSpan SheetGridView::visibleSpan() const {
+    const int left = horizontalScrollBar()->value() + fixedWidth();
+    const int right = horizontalScrollBar()->value() + viewport()->width();
+    const int top = verticalScrollBar()->value() + fixedHeight() - layout_->titleHeight();
+    const int bottom = verticalScrollBar()->value() + viewport()->height() - layout_->titleHeight();
+    auto index = [](const std::vector<int>& edges, int v) {
+        return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), v) - edges.begin()) -
+               1;
+    };
+    CellSpan s;
+    s.left = std::max(layout_->fixedCols(), index(colX_, left));
+    s.right = std::min(layout_->colCount() - 1, index(colX_, right));
+    s.top = std::max(layout_->fixedRows(), index(rowY_, top));
+    s.bottom = std::min(layout_->rowCount() - 1, index(rowY_, bottom));
+    return s;
+}
+
+void SheetGridView::ensureVisible(CellPos at, bool scrollLeft, bool scrollTop) {
+    if (!at.valid()) return;
+    if (scrollLeft) horizontalScrollBar()->setValue(0);
+    if (scrollTop) verticalScrollBar()->setValue(0);
+    const QRect r = cellRect(at.col, at.row);
+    if (at.col >= layout_->fixedCols()) {
+        QScrollBar* h = horizontalScrollBar();
+        if (r.right() >= viewport()->width())
+            h->setValue(h->value() + r.right() + 1 - viewport()->width());
+        const QRect again = cellRect(at.col, at.row);
+        if (again.left() < fixedWidth()) h->setValue(h->value() - (fixedWidth() - again.left()));
+    }
+    if (at.row >= layout_->fixedRows()) {
+        QScrollBar* v = verticalScrollBar();
+        if (r.bottom() >= viewport()->height())
+            v->setValue(v->value() + r.bottom() + 1 - viewport()->height());
+        const QRect again = cellRect(at.col, at.row);
+        if (again.top() < fixedHeight()) v->setValue(v->value() - (fixedHeight() - again.top()));
+    }
+}
+
+void SheetGridView::updateCell(CellPos at) {
+    if (!at.valid()) return;
+    const int origin = model_->joinOrigin(at.col, at.row);
+    viewport()->update(spanRect(origin, at.row, model_->joinSpan(origin, at.row)));
+}
+
+void SheetGridView::redraw(const RefreshRequest& request) {
+    std::vector<CellPos> cells;
+    model_->refreshCells(request, visibleSpan(), cells);
+    QRegion region;
+    for (const CellPos& c : cells) {
+        const int origin = model_->joinOrigin(c.col, c.row);
+        region += spanRect(origin, c.row, model_->joinSpan(origin, c.row));
+    }
+    if (!region.isEmpty()) viewport()->update(region);
+}
+
+void SheetGridView::apply(DispatchOutcome outcome) {
+    const CellPos before = model_->current();
+    while (true) {
+        for (const RefreshRequest& r : outcome.refresh)
+            redraw(r);
+        if (outcome.rangeChanged) viewport()->update();
+        if (outcome.cursorMoved || model_->current() != before) {
+            ensureVisible(model_->current(), outcome.scrollLeft, outcome.scrollTop);
+            updateCell(before);
+            updateCell(model_->current());
+            emit currentCellChanged(model_->current().col, model_->current().row);
+        }
+        if (outcome.closeChoice) {
+            if (parentView_ && outcome.parent) parentView_->apply(std::move(*outcome.parent));
+            if (auto* popup = qobject_cast<ChoicePopup*>(window())) popup->close();
+            return;
+        }
+        if (outcome.editor) openEditor(*outcome.editor);
+        if (outcome.choice) openChoice(*outcome.choice);
+        if (!outcome.redeliver) break;
+        // The item asked to be called again: it shows the state it has
+        // reached first, the waits giving the user time to see it.
+        if (outcome.repaintFirst) viewport()->repaint();
+        if (outcome.waitMs > 0) QThread::msleep(static_cast<unsigned long>(outcome.waitMs));
+        outcome = model_->redeliver(outcome);
+    }
+}
+
+// Painting.
+
+void SheetGridView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    paintCells(p, event->rect());
+}
+
+void SheetGridView::paintCells(QPainter& p, const QRect& area) {
+    painted_ = 0;
+    const QPalette& pal = palette();
+    const cmcCell& basic = layout_->basicCell();
+    p.fillRect(area, toQColor(basic.color, pal));
+
+    const int title = layout_->titleHeight();
+    if (title > 0 && area.top() < title) {
+        const cmcSheetStyle& style = layout_->style();
+        const QRect r(0, 0, viewport()->width(), title);
+        p.fillRect(r, toQColor(style.titleColor, pal));
+        const cmcFont* f = style.titleFont ? &*style.titleFont : basic.effectiveFont();
+        const CellFonts::Entry& font = fonts_.of(f ? *f : cmcFont{});
+        p.setFont(font.font);
+        p.setPen(toQColor(f ? f->color : clWindowText, pal));
+        p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(style.title));
+    }
+
+    const int fixedCols = layout_->fixedCols();
+    const int fixedRows = layout_->fixedRows();
+    const CellSpan span = visibleSpan();
+    const QRect view = viewport()->rect();
+    struct Zone {
+        int col0, col1, row0, row1;
+        QRect clip;
+    };
+    const int fw = fixedWidth();
+    const int fh = fixedHeight();
+    const Zone zones[] = {
+        {span.left, span.right, span.top, span.bottom, QRect(QPoint(fw, fh), view.bottomRight())},
+        {span.left, span.right, 0, fixedRows - 1, QRect(fw, title, view.width() - fw, fh - title)},
+        {0, fixedCols - 1, span.top, span.bottom, QRect(0, fh, fw, view.height() - fh)},
+        {0, fixedCols - 1, 0, fixedRows - 1, QRect(0, title, fw, fh - title)},
+    };
+    for (const Zone& z : zones) {
+        const QRect clip = z.clip.intersected(area);
+        if (clip.isEmpty() || z.col0 > z.col1 || z.row0 > z.row1) continue;
+        p.save();
+        p.setClipRect(clip);
+        for (int r = z.row0; r <= z.row1; ++r) {
+            const QRect first = cellRect(z.col0, r);
+            if (first.bottom() < clip.top() || first.top() > clip.bottom()) continue;
+            for (int c = z.col0; c <= z.col1; ++c) {
+                int origin = c;
+                if (layout_->cell(c, r).has(kFlagJoin)) {
+                    if (c != z.col0) continue;  // its origin drew it
+                    origin = model_->joinOrigin(c, r);
+                }
+                const QRect rect = spanRect(origin, r, model_->joinSpan(origin, r));
+                if (rect.width() <= 0 || rect.height() <= 0 || !rect.intersects(clip)) continue;
+                paintCell(p, origin, r, rect);
+            }
+        }
+        p.restore();
+    }
+}
+
+void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) {
+    ++painted_;
+    const QPalette& pal = palette();
+    const cmcCell& cell = layout_->cell(col, row);
+    const bool editing = editorOpen() && editorCell_ == CellPos{col, row};
+    const bool lit = !editing && model_->highlighted(col, row);
+    const bool active = hasFocus() || model_->choiceMode() || (editor_ && editor_->hasFocus());
+
+    cmcColor back = cell.color;
+    if (lit) back = active ? clHighlight : clBtnFace;
+    p.fillRect(rect, toQColor(back, pal));
+    if (cell.has(kFlagB)) {
+        const QColor rule = isWindowOrWhite(cell.color) ? toQColor(kDarkRule, pal) : Qt::white;
+        p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), rule);
+    }
+
+    model_->query(col, row, answer_);
+    if (answer_.text.empty() && !(answer_.marks & (kMarkWarning | kMarkError))) return;
+
+    const cmcFont* f = cell.effectiveFont();
+    const cmcFont font = f ? *f : cmcFont{};
+    const CellFonts::Entry& qf = fonts_.of(font);
+    cmcColor ink = font.color;
+    if (answer_.color == ItemColor::Grey) ink = clGrayText;
+    if (lit && back == clHighlight) ink = clHighlightText;
+    if (lit && back == clBtnFace && isGreyText(ink)) ink = clWindow;
+    p.setFont(qf.font);
+    p.setPen(toQColor(ink, pal));
+
+    const int m = layout_->margin();
+    const QString text = QString::fromStdString(answer_.text);
+    const QStringList lines = text.split('\n');
+    const int lineH = qf.metrics.height();
+    const int textH = lineH * static_cast<int>(lines.size());
+    int y = rect.top() + m;
+    if (cell.vertAlign() == Align::Centre)
+        y = rect.top() + (rect.height() - textH) / 2;
+    else if (cell.vertAlign() == Align::Far)
+        y = rect.bottom() + 1 - textH - m;
+    int textRight = rect.left();
+    for (const QString& line : lines) {
+        const int w = qf.metrics.horizontalAdvance(line);
+        int x = rect.left() + 4 * m;
+        if (cell.horzAlign() == Align::Centre)
+            x = rect.left() + (rect.width() - w) / 2;
+        else if (cell.horzAlign() == Align::Far)
+            x = rect.right() + 1 - w - 4 * m + 1;
+        p.drawText(x, y + qf.metrics.ascent(), line);
+        textRight = std::max(textRight, x + w);
+        y += lineH;
+    }
+
+    if (answer_.marks & (kMarkWarning | kMarkError)) {
+        int position = answer_.markerPosition;
+        if (position == 0) position = cell.horzAlign() == Align::Far ? 1 : 3;
+        paintMarker(p, rect, textRight, answer_.marks & kMarkError, position);
+    }
+}
+
+void SheetGridView::paintMarker(QPainter& p, const QRect& cell, int textRight, bool error,
+                                int position) {
+    const int size = std::max(6, std::min(cell.height() - 2, 14));
+    const int rightEdge = cell.right() + 1 - size - 1;
+    int x = rightEdge;
+    if (position == 1)
+        x = cell.left() + size / 8;
+    else if (position == 3)
+        x = std::min(textRight, rightEdge);
+    const QRect box(x, cell.bottom() - size, size, size);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (error) {
+        // A red cross.
+        p.setPen(
+            QPen(QColor(0xD0, 0x20, 0x20), std::max(2, size / 5), Qt::SolidLine, Qt::RoundCap));
+        const QRect in = box.adjusted(2, 2, -2, -2);
+        p.drawLine(in.topLeft(), in.bottomRight());
+        p.drawLine(in.topRight(), in.bottomLeft());
+    } else {
+        // A yellow warning sign with an exclamation mark.
+        QPainterPath tri;
+        tri.moveTo(box.center().x() + 0.5, box.top());
+        tri.lineTo(box.right() + 1, box.bottom() + 1);
+        tri.lineTo(box.left(), box.bottom() + 1);
+        tri.closeSubpath();
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(0xF0, 0xC0, 0x20));
+        p.drawPath(tri);
+        p.setPen(QPen(Qt::black, std::max(1, size / 8)));
+        const int cx = box.center().x();
+        p.drawLine(cx, box.top() + size / 3, cx, box.bottom() - size / 4);
+        p.drawPoint(cx, box.bottom() - size / 8);
+    }
+    p.restore();
+}
+
+void SheetGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void SheetGridView::scrollContentsBy(int, int) {
+    if (editorOpen()) {
+        const QRect r = cellRect(editorCell_.col, editorCell_.row);
+        editor_->move(r.left(), r.top() + editorOffset_);
+    }
+    viewport()->update();
+}
+
+// Input.
+
+void SheetGridView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int k = event->key();
+    if (mods & Qt::ControlModifier) {
+        if (k == Qt::Key_Plus || k == Qt::Key_Equal) {
+            emit fontSizeStepRequested(1);
+            return;
+        }
+        if (k == Qt::Key_Minus) {
+            emit fontSizeStepRequested(-1);
+            return;
+        }
+    }
+    if (k == Qt::Key_Escape && parentView_) {
+        if (auto* popup = qobject_cast<ChoicePopup*>(window())) popup->close();
+        return;
+    }
+    if (editorOpen()) closeEditor(true);
+    const bool shift = mods & Qt::ShiftModifier;
+    int function = 0;
+    if (auto key = sheetKeyOf(k, function)) {
+        const bool ctrlAlone = (mods & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        apply(model_->key(*key, function, shift, ctrlAlone));
+        return;
+    }
+    int code = 0;
+    if (k == Qt::Key_Return || k == Qt::Key_Enter)
+        code = ev::kEnter;
+    else if (k == Qt::Key_Backspace)
+        code = ev::kBackspace;
+    else if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && event->text().size() == 1 &&
+             event->text()[0].unicode() >= 32 && event->text()[0].unicode() < 127)
+        code = event->text()[0].unicode();
+    if (code) {
+        apply(model_->character(code));
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void SheetGridView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const CellPos at = cellAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        apply(model_->leftPress(at, event->modifiers() & Qt::ShiftModifier));
+    else if (event->button() == Qt::RightButton)
+        apply(model_->rightPress(at));
+}
+
+void SheetGridView::mouseMoveEvent(QMouseEvent* event) {
+    const CellPos at = cellAt(event->position().toPoint());
+    if (event->buttons() & Qt::LeftButton)
+        apply(model_->leftDrag(at));
+    else
+        apply(model_->hover(at));
+}
+
+void SheetGridView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        apply(model_->leftRelease(cellAt(event->position().toPoint())));
+}
+
+void SheetGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        apply(model_->doubleClick(cellAt(event->position().toPoint())));
+}
+
+void SheetGridView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SheetGridView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// The in-place editor.
+
+bool SheetGridView::editorOpen() const {
+    return editor_ && editor_->isVisible();
+}
+
+void SheetGridView::openEditor(const EditorRequest& request) {
+    if (!editor_) {
+        editor_ = new QLineEdit(viewport());
+        editor_->setFrame(false);
+        editor_->installEventFilter(this);
+        editor_->hide();
+    }
+    const cmcCell& cell = layout_->cell(request.cell.col, request.cell.row);
+    const cmcFont* f = cell.effectiveFont();
+    const CellFonts::Entry& font = fonts_.of(f ? *f : cmcFont{});
+    ensureVisible(request.cell, false, false);
+    const QRect r = cellRect(request.cell.col, request.cell.row);
+    const int lineH = font.metrics.height();
+    if (r.width() < 1 || r.height() <= lineH) return;
+    int offset = 0;
+    if (cell.vertAlign() == Align::Centre)
+        offset = (r.height() - lineH) / 2;
+    else if (cell.vertAlign() == Align::Far)
+        offset = r.height() - lineH;
+    editorOffset_ = offset;
+    editorCell_ = request.cell;
+    editor_->setFont(font.font);
+    editor_->setMaxLength(request.limit > 0 ? std::min(request.limit, kEditorMaxLength)
+                                            : kEditorMaxLength);
+    editor_->setText(QString::fromStdString(request.text));  // also clears the undo history
+    editor_->setSelection(request.caretStart, request.caretLength);
+    editor_->setGeometry(r.left(), r.top() + offset, r.width(), lineH);
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void SheetGridView::closeEditor(bool commit) {
+    if (!editorOpen() || closingEditor_) return;
+    closingEditor_ = true;
+    const std::string text = editor_->text().toStdString();
+    const CellPos at = editorCell_;
+    const bool hadFocus = editor_->hasFocus();
+    editor_->hide();
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+    closingEditor_ = false;
+    updateCell(at);
+    if (commit) apply(model_->commit(at.col, at.row, text));
+}
+
+void SheetGridView::commitEditor() {
+    closeEditor(true);
+}
+
+void SheetGridView::cancelEditor() {
+    closeEditor(false);
+}
+
+bool SheetGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_) return QAbstractScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                closeEditor(true);
+                return true;
+            case Qt::Key_Escape:
+                closeEditor(false);
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                closeEditor(true);
+                apply(model_->moveCursor(0, key->key() == Qt::Key_Up ? -1 : 1));
+                return true;
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                closeEditor(true);
+                keyPressEvent(key);
+                return true;
+            default:
+                break;
+        }
+    } else if (event->type() == QEvent::FocusOut && editorOpen() && !closingEditor_) {
+        // Leaving the editor by clicking elsewhere keeps what was typed.
+        closeEditor(true);
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// Choice windows.
+
+void SheetGridView::openChoice(const ChoiceRequest& request) {
+    if (choice_) choice_->close();
+    auto* popup = new ChoicePopup(request.list, *this, request.cell);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    choice_ = popup;
+    const QRect cell = cellRect(request.cell.col, request.cell.row);
+    const QRect onScreen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    popup->place(onScreen, screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    popup->show();
+    popup->grid().setFocus(Qt::PopupFocusReason);
+}
+
+ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos parentCell)
+    : QFrame(&parentView, Qt::Popup | Qt::FramelessWindowHint),
+      grid_(new SheetGridView(std::move(list), parentView, parentCell, this)) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(grid_);
+}
+
+void ChoicePopup::place(const QRect& cellOnScreen, const QRect& work) {
+    const QSize full = grid_->fullSize();
+    bool scroll = false;
+    const PixelRect at = placeChoiceWindow(toPixel(cellOnScreen), full.width(), full.height(),
+                                           toPixel(work), scroll);
+    grid_->model().setScrollBars(scroll);
+    const Qt::ScrollBarPolicy policy = scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    grid_->setHorizontalScrollBarPolicy(policy);
+    grid_->setVerticalScrollBarPolicy(policy);
+    setGeometry(at.x, at.y, at.width, at.height);
+}
+
+}  // namespace qx::ui
