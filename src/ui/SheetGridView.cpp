@@ -21,6 +21,9 @@ namespace qx::ui {
 namespace {
 
 constexpr int kEditorMaxLength = 1024;
+constexpr std::size_t kTextCacheSize = 8192;
+// No colour of the overlay's: the painter's pen is unknown.
+constexpr cmcColor kNoInk = 0x7FFFFFFFu;
 constexpr cmcColor kDarkRule = clGray;
 
 bool isWindowOrWhite(cmcColor c) {
@@ -108,6 +111,7 @@ void SheetGridView::build() {
     CellPos keep;
     if (model_) keep = model_->current();
     if (editor_) closeEditor(false);
+    laidOut_.clear();  // keyed by fonts about to go
     fonts_.clear();
     options_.measure = &measure_;
     auto layout = std::make_unique<cmcSheetLayout>(buildSheet(key_, texts_, parser_, options_));
@@ -293,6 +297,8 @@ void SheetGridView::paintEvent(QPaintEvent* event) {
 
 void SheetGridView::paintCells(QPainter& p, const QRect& area) {
     painted_ = 0;
+    penFont_ = nullptr;
+    penInk_ = kNoInk;
     const QPalette& pal = palette();
     const cmcCell& basic = layout_->basicCell();
     p.fillRect(area, toQColor(basic.color, pal));
@@ -346,6 +352,8 @@ void SheetGridView::paintCells(QPainter& p, const QRect& area) {
             }
         }
         p.restore();
+        penFont_ = nullptr;
+        penInk_ = kNoInk;
     }
 }
 
@@ -359,7 +367,8 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
 
     cmcColor back = cell.color;
     if (lit) back = active ? clHighlight : clBtnFace;
-    p.fillRect(rect, toQColor(back, pal));
+    // The area is already in the grid's colour; most cells are too.
+    if (back != layout_->basicCell().color) p.fillRect(rect, toQColor(back, pal));
     if (cell.has(kFlagB)) {
         const QColor rule = isWindowOrWhite(cell.color) ? toQColor(kDarkRule, pal) : Qt::white;
         p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), rule);
@@ -375,30 +384,43 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     if (answer_.color == ItemColor::Grey) ink = clGrayText;
     if (lit && back == clHighlight) ink = clHighlightText;
     if (lit && back == clBtnFace && isGreyText(ink)) ink = clWindow;
-    p.setFont(qf.font);
-    p.setPen(toQColor(ink, pal));
+    if (&qf != penFont_) {
+        p.setFont(qf.font);
+        penFont_ = &qf;
+    }
+    if (ink != penInk_) {
+        p.setPen(toQColor(ink, pal));
+        penInk_ = ink;
+    }
 
     const int m = layout_->margin();
-    const QString text = QString::fromStdString(answer_.text);
-    const QStringList lines = text.split('\n');
+    const std::string_view text = answer_.text;
     const int lineH = qf.metrics.height();
-    const int textH = lineH * static_cast<int>(lines.size());
+    int lineCount = 1;
+    for (char ch : text)
+        lineCount += ch == '\n';
+    const int textH = lineH * lineCount;
     int y = rect.top() + m;
     if (cell.vertAlign() == Align::Centre)
         y = rect.top() + (rect.height() - textH) / 2;
     else if (cell.vertAlign() == Align::Far)
         y = rect.bottom() + 1 - textH - m;
     int textRight = rect.left();
-    for (const QString& line : lines) {
-        const int w = qf.metrics.horizontalAdvance(line);
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string_view::npos) to = text.size();
+        const QStaticText& line = staticText(qf, text.substr(from, to - from));
+        const int w = static_cast<int>(line.size().width());
         int x = rect.left() + 4 * m;
         if (cell.horzAlign() == Align::Centre)
             x = rect.left() + (rect.width() - w) / 2;
         else if (cell.horzAlign() == Align::Far)
             x = rect.right() + 1 - w - 4 * m + 1;
-        p.drawText(x, y + qf.metrics.ascent(), line);
+        p.drawStaticText(x, y, line);
         textRight = std::max(textRight, x + w);
         y += lineH;
+        from = to + 1;
     }
 
     if (answer_.marks & (kMarkWarning | kMarkError)) {
@@ -406,6 +428,21 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
         if (position == 0) position = cell.horzAlign() == Align::Far ? 1 : 3;
         paintMarker(p, rect, textRight, answer_.marks & kMarkError, position);
     }
+}
+
+const QStaticText& SheetGridView::staticText(const CellFonts::Entry& font, std::string_view line) {
+    // Cells show few distinct texts (values repeat down a column): laid out
+    // once each, a repaint only places glyphs.
+    textKey_.assign(reinterpret_cast<const char*>(&font), sizeof(const void*));
+    textKey_.append(line);
+    auto it = laidOut_.find(textKey_);
+    if (it != laidOut_.end()) return it->second;
+    if (laidOut_.size() >= kTextCacheSize) laidOut_.clear();
+    QStaticText st(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font.font);
+    return laidOut_.emplace(textKey_, std::move(st)).first->second;
 }
 
 void SheetGridView::paintMarker(QPainter& p, const QRect& cell, int textRight, bool error,

@@ -3,8 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QFrame>
 #include <QPointer>
+#include <QStaticText>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "overlay/SheetLayout.h"
@@ -95,6 +98,7 @@ private:
     void ensureVisible(CellPos at, bool scrollLeft, bool scrollTop);
     void updateCell(CellPos at);
     void paintCell(QPainter& p, int col, int row, const QRect& rect);
+    const QStaticText& staticText(const CellFonts::Entry& font, std::string_view line);
     void paintMarker(QPainter& p, const QRect& cell, int textRight, bool error, int position);
     void openEditor(const EditorRequest& request);
     void closeEditor(bool commit);
@@ -126,6 +130,12 @@ private:
     QPointer<ChoicePopup> choice_;
     ItemAnswer answer_;
     int painted_ = 0;
+    // Laid-out texts by font and text.
+    std::unordered_map<std::string, QStaticText> laidOut_;
+    std::string textKey_;
+    // What the painter holds while cells are painted, to set only changes.
+    const CellFonts::Entry* penFont_ = nullptr;
+    cmcColor penInk_ = 0;
 };
 
 // The frameless window of a selection list under a cell. It closes on
