@@ -124,6 +124,7 @@ void SheetGridView::build() {
     }
     model_ = std::move(model);
     layout_ = std::move(layout);
+    if (bus_) attachBus(*bus_);
     if (keep.valid() && keep.col < model_->colCount() && keep.row < model_->rowCount())
         model_->select(keep.col, keep.row, false);
 
@@ -144,6 +145,17 @@ void SheetGridView::build() {
     setEnabled(model_->hasCursor() || parentView_);
     updateScrollBars();
     viewport()->update();
+}
+
+void SheetGridView::attachBus(cmcEvMan& bus) {
+    bus_ = &bus;
+    SheetView::BusHooks hooks;
+    hooks.redraw = [this](const RefreshRequest& r) { redraw(r); };
+    hooks.finishEdits = [this] {
+        commitEditor();
+        if (choice_) choice_->close();
+    };
+    model_->attachBus(bus, std::move(hooks));
 }
 
 void SheetGridView::setFontScale(int percent) {

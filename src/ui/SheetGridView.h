@@ -17,6 +17,7 @@
 class QLineEdit;
 
 namespace qx {
+class cmcEvMan;
 class cmcGTex;
 class cmcCellParser;
 }  // namespace qx
@@ -52,6 +53,10 @@ public:
     CellSpan visibleSpan() const;
     // The whole grid's size, title included.
     QSize fullSize() const;
+
+    // Listens on the bus: redraw messages repaint, finish-edits commits the
+    // editor and closes the choice window.
+    void attachBus(cmcEvMan& bus);
 
     // Repaints what a refresh mask names (the bus's redraw messages).
     void redraw(const RefreshRequest& request);
@@ -116,6 +121,7 @@ private:
     QtTextMeasure measure_;
     std::unique_ptr<cmcSheetLayout> layout_;
     std::unique_ptr<SheetView> model_;
+    cmcEvMan* bus_ = nullptr;
     std::vector<int> colX_;  // left edge of each column, unscrolled; one past the end
     std::vector<int> rowY_;
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
+#include "comm/TimerHost.h"
 #include "core/sheets/HandlerFixture.h"
 #include "formats/FCacheLists.h"
 #include "overlay/SelList.h"
@@ -62,6 +65,9 @@ protected:
         return a.text;
     }
 
+    cmcManualClock clock;
+    cmcTimerHostScope scope{clock};
+    cmcEvMan bus;
     test::MemoryOverlay ovl{overlay()};
     cmcFCache cache{ovl.texts, ovl.parser};
     FCacheSelectionLists lists{cache};
@@ -133,6 +139,17 @@ TEST_F(SheetGrid, LeavingTheEditorCommits) {
     QApplication::processEvents();
     EXPECT_FALSE(view.editorOpen());
     EXPECT_EQ(image.GetByte(0x16D18), 33);
+}
+
+TEST_F(SheetGrid, FinishingEditsCommitsTheEditor) {
+    view.attachBus(bus);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(view.editorOpen());
+    view.editor()->selectAll();
+    QTest::keyClicks(view.editor(), "25");
+    bus.send(sheetmsg::kFinishEdits);
+    EXPECT_FALSE(view.editorOpen());
+    EXPECT_EQ(image.GetByte(0x16D18), 25);
 }
 
 TEST_F(SheetGrid, TheChoiceWindowPicksAValue) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "comm/EvMan.h"
 #include "sheets/ItemHandler.h"
 
 namespace qx {
@@ -76,6 +77,27 @@ int redeliveryWait(int step) {
     return step >= 0 && step < 5 ? kWaits[step] : 0;
 }
 
+std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
+    // Cell type 0 is a record's: a title would make the record masks select nothing.
+    switch (type) {
+        case sheetmsg::kRedrawAll:
+            return RefreshRequest{kRefreshAll, CellRef::temporary(0, kNoItem, 0)};
+        case sheetmsg::kRedrawCellType:
+            return RefreshRequest{kRefreshCellType, CellRef::temporary(first, kNoItem, 0)};
+        case sheetmsg::kRedrawItem:
+            return RefreshRequest{kRefreshColumn, CellRef::temporary(0, first, 0)};
+        case sheetmsg::kRedrawRecord:
+            return RefreshRequest{kRefreshRow, CellRef::temporary(0, kNoItem, first)};
+        case sheetmsg::kRedrawAtOrBelow:
+            return RefreshRequest{kRefreshAbove, CellRef::temporary(0, kNoItem, first)};
+        case sheetmsg::kRedrawAtOrAbove:
+            return RefreshRequest{kRefreshBelow, CellRef::temporary(0, kNoItem, first)};
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell) {
     if (cell.item == kNoItem) {
         // Labels only change with their kind or their (absent) item.
@@ -111,6 +133,32 @@ SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
     }
     remembered_ = current_;
     anchor_ = current_;
+}
+
+SheetView::~SheetView() {
+    if (!bus_) return;
+    bus_->unregisterListener(&SheetView::onBus, this);
+    bus_->send(sheetmsg::kClosing);
+}
+
+void SheetView::attachBus(cmcEvMan& bus, BusHooks hooks) {
+    if (bus_) bus_->unregisterListener(&SheetView::onBus, this);
+    bus_ = &bus;
+    hooks_ = std::move(hooks);
+    bus.registerListener(&SheetView::onBus, this);
+}
+
+void SheetView::onBus(void* self, const cmcEvMsg& message) {
+    auto* view = static_cast<SheetView*>(self);
+    if (message.type() == sheetmsg::kFinishEdits) {
+        if (view->hooks_.finishEdits) view->hooks_.finishEdits();
+    } else if (auto request = redrawRequest(message.type(), message.first())) {
+        if (view->hooks_.redraw) view->hooks_.redraw(*request);
+    }
+}
+
+void SheetView::clearStatus() {
+    if (bus_) bus_->sendText(sheetmsg::kStatus, 0, 0, "");
 }
 
 void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
@@ -247,6 +295,7 @@ void SheetView::makeCurrent(CellPos at, bool extend, DispatchOutcome& out) {
     const CellPos old = current_;
     current_ = at;
     out.cursorMoved |= old != at;
+    if (old != at && bus_) bus_->send(sheetmsg::kCellChanged, at.col, at.row);
     out.scrollLeft |= at.col <= firstSelectable_.col;
     out.scrollTop |= at.row <= firstSelectable_.row;
     const bool hadRange = rangeHighlighted();
@@ -351,6 +400,7 @@ int SheetView::joinSpan(int col, int row) const {
 
 DispatchOutcome SheetView::key(SheetKey key, int function, bool shift, bool ctrlAlone) {
     DispatchOutcome out;
+    clearStatus();
     switch (key) {
         case SheetKey::Left:
         case SheetKey::Right: {
@@ -381,6 +431,7 @@ DispatchOutcome SheetView::key(SheetKey key, int function, bool shift, bool ctrl
 }
 
 DispatchOutcome SheetView::character(int code) {
+    clearStatus();
     if (!hasCursor()) return {};
     return dispatch(current_.col, current_.row, code);
 }
@@ -544,6 +595,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
         anchor_ = current_;
         clearRange();
     }
+    if (bus_) bus_->send(sheetmsg::kMenuStates);
 }
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,23 @@
 namespace qx {
 
 class ItemHandler;
+class cmcEvMan;
+class cmcEvMsg;
+
+// Bus messages a sheet window sends or listens to.
+namespace sheetmsg {
+inline constexpr std::uint8_t kClosing = 1;
+inline constexpr std::uint8_t kStatus = 4;
+inline constexpr std::uint8_t kMenuStates = 9;
+inline constexpr std::uint8_t kRedrawAll = 13;
+inline constexpr std::uint8_t kRedrawCellType = 14;
+inline constexpr std::uint8_t kRedrawItem = 15;
+inline constexpr std::uint8_t kRedrawRecord = 16;
+inline constexpr std::uint8_t kRedrawAtOrBelow = 17;
+inline constexpr std::uint8_t kRedrawAtOrAbove = 18;
+inline constexpr std::uint8_t kCellChanged = 19;
+inline constexpr std::uint8_t kFinishEdits = 21;
+}  // namespace sheetmsg
 
 // The two calls a sheet makes to items. The item handler answers them in the
 // program; tests answer from a script to reach requests no item makes yet.
@@ -120,6 +138,10 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
 // then none.
 int redeliveryWait(int step);
 
+// The refresh a redraw message (13-18) asks for, its first argument naming
+// the cell type, item or record; none for other messages.
+std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first);
+
 // Whether `mask`, returned for an event at `event`, selects `cell`.
 bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell);
 
@@ -130,6 +152,18 @@ bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell);
 class SheetView {
 public:
     SheetView(const cmcSheetLayout& layout, SheetItems& items);
+    ~SheetView();
+    SheetView(const SheetView&) = delete;
+    SheetView& operator=(const SheetView&) = delete;
+
+    // On the notification bus: redraw messages reach `redraw` (limited to the
+    // visible cells by the view), the finish-edits message `finishEdits`. The
+    // sheet then tells of cell changes, events and its closing.
+    struct BusHooks {
+        std::function<void(const RefreshRequest&)> redraw;
+        std::function<void()> finishEdits;
+    };
+    void attachBus(cmcEvMan& bus, BusHooks hooks);
 
     // Choice mode: the entries pick a value for `parentCell` of `parent`.
     // `list` is the selection list's key, which names the entries' layout.
@@ -242,6 +276,8 @@ private:
     void reselect(int low, int high);
     void deliver(CellPos at, ItemEvent event, int step, DispatchOutcome& out);
     void pick(CellPos at, DispatchOutcome& out);
+    static void onBus(void* self, const cmcEvMsg& message);
+    void clearStatus();
 
     const cmcSheetLayout& layout_;
     SheetItems& items_;
@@ -258,6 +294,8 @@ private:
     std::uint8_t rangeState_ = 0;
     std::vector<std::uint8_t> flags_;
     ItemAnswer answer_;
+    cmcEvMan* bus_ = nullptr;
+    BusHooks hooks_;
 };
 
 }  // namespace qx

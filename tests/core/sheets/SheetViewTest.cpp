@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "HandlerFixture.h"
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
+#include "comm/TimerHost.h"
 #include "formats/FCacheLists.h"
 #include "overlay/ItemIds.h"
 #include "overlay/SelList.h"
@@ -480,6 +483,60 @@ TEST(SheetViewRefresh, LabelsOnlyByCellTypeOrItemAndOnlyVisibleCells) {
     std::vector<Pos> got;
     v.view.refreshCells({kRefreshAll, ev}, {2, 3, 2, 4}, got);
     EXPECT_EQ(got, (std::vector<Pos>{{0, 3}, {2, 3}, {0, 4}, {2, 4}}));
+}
+
+TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    struct Heard {
+        std::vector<int> types;
+        static void listen(void* self, const cmcEvMsg& m) {
+            static_cast<Heard*>(self)->types.push_back(m.type());
+        }
+    } heard;
+    bus.registerListener(&Heard::listen, &heard);
+
+    std::vector<Pos> redrawn;
+    int finished = 0;
+    {
+        RangeView v;
+        const CellSpan all{0, 0, v.view.colCount() - 1, v.view.rowCount() - 1};
+        v.view.attachBus(bus,
+                         {[&](const RefreshRequest& r) { v.view.refreshCells(r, all, redrawn); },
+                          [&] { ++finished; }});
+        const struct {
+            int type;
+            int first;
+            std::vector<Pos> want;
+        } cases[] = {
+            {sheetmsg::kRedrawRecord, 3, {{0, 4}, {1, 4}, {2, 4}}},
+            {sheetmsg::kRedrawItem, item::CL_Comm_Tot_Timer, {{1, 0}}},
+            {sheetmsg::kRedrawCellType, cell::CT_Null, {{1, 0}}},
+            {sheetmsg::kRedrawAtOrBelow, 0, {{1, 0}, {0, 1}, {1, 1}, {2, 1}}},
+            {sheetmsg::kRedrawAtOrAbove, 4, {{0, 5}, {1, 5}, {2, 5}}},
+        };
+        for (const auto& c : cases) {
+            redrawn.clear();
+            bus.send(static_cast<std::uint8_t>(c.type), c.first);
+            EXPECT_EQ(redrawn, c.want) << c.type;
+        }
+        bus.send(sheetmsg::kRedrawAll);
+        EXPECT_EQ(redrawn.size(), 16u);
+        bus.send(sheetmsg::kFinishEdits);
+        EXPECT_EQ(finished, 1);
+
+        heard.types.clear();
+        v.view.key(SheetKey::Down);
+        v.view.character('a');
+        EXPECT_EQ(heard.types, (std::vector<int>{sheetmsg::kStatus, sheetmsg::kCellChanged,
+                                                 sheetmsg::kStatus, sheetmsg::kMenuStates}));
+        heard.types.clear();
+    }
+    EXPECT_EQ(heard.types, (std::vector<int>{sheetmsg::kClosing}));
+    bus.send(sheetmsg::kFinishEdits);  // a closed sheet hears nothing more
+    EXPECT_EQ(finished, 1);
+    bus.unregisterListener(&Heard::listen, &heard);
 }
 
 TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
