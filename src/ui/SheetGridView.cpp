@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -113,6 +114,7 @@ void SheetGridView::build() {
     if (editor_) closeEditor(false);
     laidOut_.clear();  // keyed by fonts about to go
     fonts_.clear();
+    outlines_.clear();
     options_.measure = &measure_;
     auto layout = std::make_unique<cmcSheetLayout>(buildSheet(key_, texts_, parser_, options_));
     auto model = std::make_unique<SheetView>(*layout, items_);
@@ -554,8 +556,10 @@ void SheetGridView::mousePressEvent(QMouseEvent* event) {
     const CellPos at = cellAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         apply(model_->leftPress(at, event->modifiers() & Qt::ShiftModifier));
-    else if (event->button() == Qt::RightButton)
+    else if (event->button() == Qt::RightButton) {
         apply(model_->rightPress(at));
+        showPopupMenu(event->globalPosition().toPoint());
+    }
 }
 
 void SheetGridView::mouseMoveEvent(QMouseEvent* event) {
@@ -675,6 +679,44 @@ bool SheetGridView::eventFilter(QObject* watched, QEvent* event) {
         closeEditor(true);
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// The context menu.
+
+void SheetGridView::showPopupMenu(QPoint globalPos) {
+    if (popup_) popup_->close();
+    const std::string& key = model_->popupKey();
+    if (key.empty()) return;
+    auto it = outlines_.find(key);
+    if (it == outlines_.end())
+        it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    addPopupEntries(*menu, it->second.roots);
+    popup_ = menu;
+    menu->popup(globalPos);
+}
+
+void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
+    for (const cmcOutlineNode& node : nodes) {
+        model_->queryPopupEntry(node.cell, answer_);
+        QString caption = QString::fromStdString(answer_.text);
+        if (!node.children.empty()) {
+            QMenu* sub = menu.addMenu(caption);
+            addPopupEntries(*sub, node.children);
+            continue;
+        }
+        if (!node.cell.argument.empty())
+            caption += '\t' + QString::fromStdString(node.cell.argument);
+        QAction* action = menu.addAction(caption);
+        action->setCheckable(answer_.state & kStateChecked);
+        action->setChecked(answer_.state & kStateChecked);
+        action->setVisible(!(answer_.state & kStateHidden));
+        action->setEnabled(!(answer_.state & kStateDisabled));
+        const int item = node.cell.item;
+        connect(action, &QAction::triggered, this,
+                [this, item] { apply(model_->popupCommand(item)); });
+    }
 }
 
 // Choice windows.

@@ -2,14 +2,17 @@
 
 #include <QAbstractScrollArea>
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QStaticText>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "overlay/Outline.h"
 #include "overlay/SheetLayout.h"
 #include "sheets/SheetView.h"
 #include "ui/CellPainting.h"
@@ -72,6 +75,10 @@ public:
     void cancelEditor();
     ChoicePopup* choiceWindow() const { return choice_; }
 
+    // The current cell's context menu, its entries' states asked as it opens.
+    void showPopupMenu(QPoint globalPos);
+    QMenu* popupMenu() const { return popup_; }
+
     // Cells painted by the last paintCells(): a measure of the work a repaint did.
     int paintedCells() const { return painted_; }
 
@@ -108,6 +115,7 @@ private:
     void openEditor(const EditorRequest& request);
     void closeEditor(bool commit);
     void openChoice(const ChoiceRequest& request);
+    void addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
     QRect spanRect(int col, int row, int span) const;
     int fixedWidth() const;
     int fixedHeight() const;
@@ -134,6 +142,8 @@ private:
     int editorOffset_ = 0;  // from the cell's top, as its vertical alignment says
     bool closingEditor_ = false;
     QPointer<ChoicePopup> choice_;
+    QPointer<QMenu> popup_;
+    std::map<std::string, cmcOutline, std::less<>> outlines_;  // by popup section key
     ItemAnswer answer_;
     int painted_ = 0;
     // Laid-out texts by font and text.

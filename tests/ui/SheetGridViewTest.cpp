@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +27,7 @@ std::vector<std::string> overlay() {
         "#S_Style",
         "(FixedCols=1)(TitleString=Common)",
         "#S_BasicCell",
-        "{($Basic)}",
+        "{($Basic)(PopupMenu=GI_PMenu_Edit)}",
         "#S_Cells",
         "{WH}Time-out|{S_WHB(%CT_Null.CL_Comm_Tot_Timer)}0000.000",
         "{WH}Beep|{S_WHB(%CT_Null.CL_Comm_Tot_Beep)}Off",
@@ -41,6 +42,11 @@ std::vector<std::string> overlay() {
         "#",
         "#GI_AppInd_TimerOff",
         "Off",
+        "#",
+        "#GI_PMenu_Edit_BasicCell",
+        "{($Basic)(%CT_PopupMenu.)}",
+        "#GI_PMenu_Edit_Body",
+        "+Edit...\t{(%CT_PopupMenu.CL_PMenu_Edit:Enter)}",
         "#",
         "#CellModel_Basic",
         "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-13,,,)",
@@ -184,6 +190,21 @@ TEST_F(SheetGrid, EscapeClosesTheChoiceWindowUnpicked) {
     QApplication::processEvents();
     EXPECT_FALSE(view.choiceWindow() && view.choiceWindow()->isVisible());
     EXPECT_EQ(image.GetByte(0x16CFF) & 0x10, 0);
+}
+
+TEST_F(SheetGrid, ARightClickOpensTheCellsMenuWhoseEditOpensTheEditor) {
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, view.cellRect(1, 1).center());
+    EXPECT_EQ(view.model().current(), (CellPos{1, 1}));
+    QMenu* menu = view.popupMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* edit = menu->actions()[0];
+    EXPECT_EQ(edit->text(), "Edit...\tEnter");
+    EXPECT_TRUE(edit->isEnabled());
+    edit->trigger();
+    // The beep is a list: Edit opens its choice window.
+    ASSERT_TRUE(view.choiceWindow());
+    EXPECT_TRUE(view.choiceWindow()->isVisible());
 }
 
 TEST_F(SheetGrid, CtrlPlusAndMinusAskForAnotherFontSize) {

@@ -496,6 +496,29 @@ void SheetView::query(int col, int row, ItemAnswer& answer) {
     }
 }
 
+const std::string& SheetView::popupKey() const {
+    static const std::string none;
+    if (!hasCursor()) return none;
+    return layout_.cell(current_.col, current_.row).popupMenuKey();
+}
+
+void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
+    answer.marks = 0;
+    if (!hasCursor() || entry.item == kNoItem) {
+        answer.reset();
+        answer.text.assign(entry.text);
+        return;
+    }
+    const CellRef parent = cellRef(current_.col, current_.row);
+    items_.query(CellRef::of(entry), answer, &parent);
+    if (answer.text.empty()) answer.text.assign(entry.text);
+}
+
+DispatchOutcome SheetView::popupCommand(int item) {
+    if (!hasCursor()) return {};
+    return dispatch(current_.col, current_.row, ev::kQuery, item);
+}
+
 DispatchOutcome SheetView::dispatch(int col, int row, int code, int command,
                                     const std::string* committed) {
     DispatchOutcome out;

@@ -229,6 +229,13 @@ public:
     // What a cell shows. `answer` is the caller's, reused cell to cell.
     void query(int col, int row, ItemAnswer& answer);
 
+    // The context menu of the current cell: the section key of its entries
+    // (empty for none), each entry as it shows for the cell, and an entry's
+    // command delivered to the cell.
+    const std::string& popupKey() const;
+    void queryPopupEntry(const cmcCell& entry, ItemAnswer& answer);
+    DispatchOutcome popupCommand(int item);
+
     // Ranges.
     bool rangeHighlighted() const { return rangeState_ & kRangeOn; }
     CellPos anchor() const { return anchor_; }

@@ -10,6 +10,7 @@
 #include "comm/TimerHost.h"
 #include "formats/FCacheLists.h"
 #include "overlay/ItemIds.h"
+#include "overlay/Outline.h"
 #include "overlay/SelList.h"
 #include "sheets/SheetView.h"
 
@@ -582,7 +583,7 @@ std::vector<std::string> handlerSheets() {
         "#S_Style",
         "(FixedCols=1)",
         "#S_BasicCell",
-        "{($Basic)}",
+        "{($Basic)(PopupMenu=GI_PMenu_Edit)}",
         "#S_Cells",
         "Time-out|{S(%CT_Null.CL_Comm_Tot_Timer)}",
         "Beep|{S(%CT_Null.CL_Comm_Tot_Beep)}",
@@ -597,6 +598,11 @@ std::vector<std::string> handlerSheets() {
         "#",
         "#GI_AppInd_TimerOff",
         "Off",
+        "#",
+        "#GI_PMenu_Edit_BasicCell",
+        "{($Basic)(%CT_PopupMenu.)}",
+        "#GI_PMenu_Edit_Body",
+        "+Edit...\t{(%CT_PopupMenu.CL_PMenu_Edit:Enter)}",
         "#",
     });
 }
@@ -633,6 +639,19 @@ TEST_F(SheetViewHandler, TypingOpensTheEditorAndTheCommitChangesTheImage) {
     ASSERT_FALSE(done.refresh.empty());
     EXPECT_EQ(done.refresh[0].cell.item, item::CL_Comm_Tot_Timer);
     EXPECT_GE(app.modifiedUpdates, 1);
+}
+
+TEST_F(SheetViewHandler, PopupEntriesAskAboutTheCurrentCellAndCommandIt) {
+    ASSERT_EQ(view.popupKey(), "GI_PMenu_Edit");
+    const cmcOutline menu = buildOutline(view.popupKey(), ovl.texts, ovl.parser);
+    ASSERT_EQ(menu.roots.size(), 1u);
+    ItemAnswer a;
+    view.queryPopupEntry(menu.roots[0].cell, a);
+    EXPECT_EQ(a.text, "Edit...");
+    EXPECT_FALSE(a.state & kStateDisabled);
+    const DispatchOutcome out = view.popupCommand(menu.roots[0].cell.item);
+    ASSERT_TRUE(out.editor) << "Edit opens the editor as Enter does";
+    EXPECT_EQ(out.editor->cell, (Pos{1, 0}));
 }
 
 TEST_F(SheetViewHandler, TheChoiceWindowPicksForItsParent) {
