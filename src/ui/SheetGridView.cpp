@@ -284,7 +284,7 @@ void SheetGridView::apply(DispatchOutcome outcome) {
             ensureVisible(model_->current(), outcome.scrollLeft, outcome.scrollTop);
             updateCell(before);
             updateCell(model_->current());
-            emit currentCellChanged(model_->current().col, model_->current().row);
+            Q_EMIT currentCellChanged(model_->current().col, model_->current().row);
         }
         if (outcome.closeChoice) {
             if (parentView_ && outcome.parent) parentView_->apply(std::move(*outcome.parent));
@@ -431,7 +431,16 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
             x = rect.left() + (rect.width() - w) / 2;
         else if (cell.horzAlign() == Align::Far)
             x = rect.right() + 1 - w - 4 * m + 1;
-        p.drawStaticText(x, y, line);
+        if (x < rect.left() || x + w > rect.right() + 1 || y < rect.top() ||
+            y + lineH > rect.bottom() + 1) {
+            // Text stays in its cell; a cell continued on its right has room there.
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+            p.drawStaticText(x, y, line);
+            p.restore();
+        } else {
+            p.drawStaticText(x, y, line);
+        }
         textRight = std::max(textRight, x + w);
         y += lineH;
         from = to + 1;
@@ -516,11 +525,11 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
     const int k = event->key();
     if (mods & Qt::ControlModifier) {
         if (k == Qt::Key_Plus || k == Qt::Key_Equal) {
-            emit fontSizeStepRequested(1);
+            Q_EMIT fontSizeStepRequested(1);
             return;
         }
         if (k == Qt::Key_Minus) {
-            emit fontSizeStepRequested(-1);
+            Q_EMIT fontSizeStepRequested(-1);
             return;
         }
     }

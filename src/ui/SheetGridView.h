@@ -82,7 +82,7 @@ public:
     // Cells painted by the last paintCells(): a measure of the work a repaint did.
     int paintedCells() const { return painted_; }
 
-signals:
+Q_SIGNALS:
     // Ctrl+plus (+1) or Ctrl+minus (-1): the main window changes the font size.
     void fontSizeStepRequested(int step);
     void currentCellChanged(int col, int row);
