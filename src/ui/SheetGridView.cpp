@@ -109,8 +109,8 @@ SheetGridView::~SheetGridView() {
 }
 
 void SheetGridView::build() {
-    CellPos keep;
-    if (model_) keep = model_->current();
+    std::optional<Position> keep;
+    if (model_) keep = position();
     if (editor_) closeEditor(false);
     laidOut_.clear();  // keyed by fonts about to go
     fonts_.clear();
@@ -127,8 +127,6 @@ void SheetGridView::build() {
     model_ = std::move(model);
     layout_ = std::move(layout);
     if (bus_) attachBus(*bus_);
-    if (keep.valid() && keep.col < model_->colCount() && keep.row < model_->rowCount())
-        model_->select(keep.col, keep.row, false);
 
     colX_.assign(1, 0);
     for (int c = 0; c < layout_->colCount(); ++c)
@@ -146,6 +144,27 @@ void SheetGridView::build() {
     horizontalScrollBar()->setSingleStep(std::max(1, line));
     setEnabled(model_->hasCursor() || parentView_);
     updateScrollBars();
+    if (keep) setPosition(*keep);
+    viewport()->update();
+}
+
+SheetGridView::Position SheetGridView::position() const {
+    const CellSpan span = visibleSpan();
+    return {model_->current(), span.left, span.top};
+}
+
+void SheetGridView::setPosition(const Position& p) {
+    // Kept only where it still lies inside the grid.
+    const auto inside = [&](int col, int row) {
+        return col >= 0 && row >= 0 && col < layout_->colCount() && row < layout_->rowCount();
+    };
+    if (inside(p.cell.col, p.cell.row)) model_->select(p.cell.col, p.cell.row, false);
+    if (inside(p.leftCol, 0) && p.leftCol >= layout_->fixedCols())
+        horizontalScrollBar()->setValue(colX_[static_cast<std::size_t>(p.leftCol)] -
+                                        colX_[static_cast<std::size_t>(layout_->fixedCols())]);
+    if (inside(0, p.topRow) && p.topRow >= layout_->fixedRows())
+        verticalScrollBar()->setValue(rowY_[static_cast<std::size_t>(p.topRow)] -
+                                      rowY_[static_cast<std::size_t>(layout_->fixedRows())]);
     viewport()->update();
 }
 

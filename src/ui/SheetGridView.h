@@ -49,6 +49,16 @@ public:
     void setFontHeight(std::optional<int> height);
     int fontScale() const { return options_.fontScalePercent; }
 
+    // The current cell and the first scrolled column and row in view; a
+    // rebuild keeps them while they lie inside the grid.
+    struct Position {
+        CellPos cell;
+        int leftCol = -1;
+        int topRow = -1;
+    };
+    Position position() const;
+    void setPosition(const Position& position);
+
     // Where cells are, in the viewport's coordinates.
     QRect cellRect(int col, int row) const;
     CellPos cellAt(QPoint viewportPos) const;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "ui/SheetGridView.h"
 
@@ -105,6 +106,49 @@ TEST_F(GridPaint, RulesMarkersAndTheCurrentCell) {
     // The current cell (0, 0) is lit, its neighbour below is not.
     EXPECT_NE(img.pixelColor(view.cellRect(0, 0).topLeft() + QPoint(1, 1)), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(view.cellRect(0, 1).topLeft() + QPoint(1, 1)), QColor(Qt::white));
+}
+
+std::vector<std::string> longSheet() {
+    return {
+        "#L_Style",         "(FixedCols=1)(FixedRows=1)",
+        "#L_BasicCell",     "{($Basic)}",
+        "#L_Cells",         "{WH}No.|{WH}Name",
+        ":(LoopFrom 100)",  "{WH(%CT_Mch.CL_Mch_No[0])}000|{SWH(%CT_Mch.CL_Mch_Text[0])}0000000000",
+        ":(LoopTo)",        "#",
+        "#CellModel_Basic", "<-(Color=clWhite)(Font=DEFAULT_CHARSET,,clBlack,-13,,,)",
+    };
+}
+
+TEST(GridScroll, TheCursorStaysInViewAndARebuildKeepsThePlace) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.visibleSpan().top, 1);
+
+    for (int i = 0; i < 3; ++i)
+        view.apply(view.model().key(SheetKey::PageDown));
+    ASSERT_EQ(view.model().current(), (CellPos{1, 31}));
+    const CellSpan span = view.visibleSpan();
+    EXPECT_LE(span.top, 31);
+    EXPECT_GE(span.bottom, 31);
+    // The fixed row stays on top of the scrolled ones.
+    EXPECT_EQ(view.cellRect(1, 0).top(), 0);
+    EXPECT_EQ(view.cellAt(view.cellRect(1, 0).center()), (CellPos{1, 0}));
+    EXPECT_EQ(view.cellAt(view.cellRect(1, 31).center()), (CellPos{1, 31}));
+
+    view.setPosition({{1, 60}, 1, 55});
+    EXPECT_EQ(view.position().topRow, 55);
+    view.setFontScale(150);
+    EXPECT_EQ(view.model().current(), (CellPos{1, 60}));
+    EXPECT_EQ(view.position().topRow, 55);
+
+    // Back to the first selectable row: scrolled fully up.
+    view.apply(view.model().moveCursor(0, -100));
+    EXPECT_EQ(view.model().current(), (CellPos{1, 1}));
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
