@@ -22,6 +22,12 @@ namespace qx::ui {
 namespace {
 
 constexpr int kEditorMaxLength = 1024;
+constexpr int kDragScrollMs = 50;
+// Directions of a timed scroll.
+constexpr int kScrollLeft = 1;
+constexpr int kScrollRight = 2;
+constexpr int kScrollUp = 4;
+constexpr int kScrollDown = 8;
 constexpr std::size_t kTextCacheSize = 8192;
 // No colour of the overlay's: the painter's pen is unknown.
 constexpr cmcColor kNoInk = 0x7FFFFFFFu;
@@ -82,6 +88,8 @@ SheetGridView::SheetGridView(std::string key, cmcGTex& texts, cmcCellParser& par
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
+    dragTimer_.setInterval(kDragScrollMs);
+    connect(&dragTimer_, &QTimer::timeout, this, &SheetGridView::timedScroll);
     build();
 }
 
@@ -101,6 +109,8 @@ SheetGridView::SheetGridView(std::string list, SheetGridView& parentView, CellPo
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
+    dragTimer_.setInterval(kDragScrollMs);
+    connect(&dragTimer_, &QTimer::timeout, this, &SheetGridView::timedScroll);
     build();
 }
 
@@ -591,16 +601,55 @@ void SheetGridView::mousePressEvent(QMouseEvent* event) {
 }
 
 void SheetGridView::mouseMoveEvent(QMouseEvent* event) {
-    const CellPos at = cellAt(event->position().toPoint());
-    if (event->buttons() & Qt::LeftButton)
-        apply(model_->leftDrag(at));
-    else
-        apply(model_->hover(at));
+    const QPoint pos = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        apply(model_->hover(cellAt(pos)));
+        return;
+    }
+    dragPos_ = pos;
+    if (dragDirections() != 0) {
+        if (!dragTimer_.isActive()) dragTimer_.start();
+    } else {
+        dragTimer_.stop();
+    }
+    apply(model_->leftDrag(cellAt(clampedToCells(pos))));
 }
 
 void SheetGridView::mouseReleaseEvent(QMouseEvent* event) {
+    dragTimer_.stop();
     if (event->button() == Qt::LeftButton)
         apply(model_->leftRelease(cellAt(event->position().toPoint())));
+}
+
+int SheetGridView::dragDirections() const {
+    int bits = 0;
+    if (dragPos_.x() < fixedWidth()) bits |= kScrollLeft;
+    if (dragPos_.x() >= viewport()->width()) bits |= kScrollRight;
+    if (dragPos_.y() < fixedHeight()) bits |= kScrollUp;
+    if (dragPos_.y() >= viewport()->height()) bits |= kScrollDown;
+    return bits;
+}
+
+QPoint SheetGridView::clampedToCells(QPoint p) const {
+    return {std::clamp(p.x(), fixedWidth(), std::max(fixedWidth(), viewport()->width() - 1)),
+            std::clamp(p.y(), fixedHeight(), std::max(fixedHeight(), viewport()->height() - 1))};
+}
+
+void SheetGridView::timedScroll() {
+    // The pointer left the cells with the button down: the grid scrolls
+    // towards it and the range follows the cell at the edge.
+    const int bits = dragDirections();
+    if (bits == 0 || !model_->leftButtonDown()) {
+        dragTimer_.stop();
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    if (bits & kScrollLeft) h->setValue(h->value() - h->singleStep());
+    if (bits & kScrollRight) h->setValue(h->value() + h->singleStep());
+    if (bits & kScrollUp) v->setValue(v->value() - v->singleStep());
+    if (bits & kScrollDown) v->setValue(v->value() + v->singleStep());
+    apply(model_->leftDrag(cellAt(clampedToCells(dragPos_))));
 }
 
 void SheetGridView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStaticText>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,6 +117,9 @@ private:
     SheetGridView(std::string list, SheetGridView& parentView, CellPos parentCell, QWidget* parent);
 
     void build();
+    int dragDirections() const;
+    QPoint clampedToCells(QPoint p) const;
+    void timedScroll();
     void updateScrollBars();
     void ensureVisible(CellPos at, bool scrollLeft, bool scrollTop);
     void updateCell(CellPos at);
@@ -153,6 +157,8 @@ private:
     bool closingEditor_ = false;
     QPointer<ChoicePopup> choice_;
     QPointer<QMenu> popup_;
+    QTimer dragTimer_;  // scrolls while a drag is outside the cells
+    QPoint dragPos_;
     std::map<std::string, cmcOutline, std::less<>> outlines_;  // by popup section key
     ItemAnswer answer_;
     int painted_ = 0;

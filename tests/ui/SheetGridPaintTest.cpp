@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 
 #include "ui/SheetGridView.h"
 
@@ -149,6 +151,29 @@ TEST(GridScroll, TheCursorStaysInViewAndARebuildKeepsThePlace) {
     view.apply(view.model().moveCursor(0, -100));
     EXPECT_EQ(view.model().current(), (CellPos{1, 1}));
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+TEST(GridScroll, DraggingBelowTheCellsScrollsAndTheCursorFollows) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.cellRect(1, 2).center());
+    ASSERT_EQ(view.model().current(), (CellPos{1, 2}));
+    const QPoint below(view.cellRect(1, 2).center().x(), view.viewport()->height() + 20);
+    QMouseEvent move(QEvent::MouseMove, below, view.viewport()->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    const int lastInView = view.visibleSpan().bottom;
+    QTest::qWait(200);
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_GT(view.model().current().row, lastInView);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
+    const int scrolled = view.verticalScrollBar()->value();
+    QTest::qWait(120);
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled) << "released: the scrolling stops";
 }
 
 }  // namespace
