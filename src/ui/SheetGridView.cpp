@@ -799,6 +799,12 @@ void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNod
 // Choice windows.
 
 void SheetGridView::openChoice(const ChoiceRequest& request) {
+    if (request.bitField) {
+        // The bit-field popup is a window of its own kind.
+        Q_EMIT bitFieldRequested(request.cell.col, request.cell.row,
+                                 QString::fromStdString(request.list));
+        return;
+    }
     if (choice_) choice_->close();
     auto* popup = new ChoicePopup(request.list, *this, request.cell);
     popup->setAttribute(Qt::WA_DeleteOnClose);

@@ -97,6 +97,8 @@ Q_SIGNALS:
     // Ctrl+plus (+1) or Ctrl+minus (-1): the main window changes the font size.
     void fontSizeStepRequested(int step);
     void currentCellChanged(int col, int row);
+    // An item asked for the bit-field popup of `list` over the cell.
+    void bitFieldRequested(int col, int row, const QString& list);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
