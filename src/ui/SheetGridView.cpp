@@ -114,14 +114,14 @@ SheetGridView::SheetGridView(std::string list, SheetGridView& parentView, CellPo
     build();
 }
 
-SheetGridView::~SheetGridView() {
-    if (choice_) choice_->deleteLater();
-}
+SheetGridView::~SheetGridView() = default;
 
 void SheetGridView::build() {
     std::optional<Position> keep;
     if (model_) keep = position();
     if (editor_) closeEditor(false);
+    // Its entries answer for a cell of the model about to go.
+    if (choice_) choice_->close();
     laidOut_.clear();  // keyed by fonts about to go
     fonts_.clear();
     outlines_.clear();
@@ -137,6 +137,7 @@ void SheetGridView::build() {
     model_ = std::move(model);
     layout_ = std::move(layout);
     if (bus_) attachBus(*bus_);
+    if (hasFocus()) model_->setFocused(true);
 
     colX_.assign(1, 0);
     for (int c = 0; c < layout_->colCount(); ++c)
@@ -659,11 +660,14 @@ void SheetGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void SheetGridView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    model_->setFocused(true);
     viewport()->update();
 }
 
 void SheetGridView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    // A context menu over the grid leaves the Edit menu as it is.
+    if (event->reason() != Qt::PopupFocusReason) model_->setFocused(false);
     viewport()->update();
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "comm/EvMan.h"
+#include "overlay/ItemIds.h"
 #include "sheets/ItemHandler.h"
 
 namespace qx {
@@ -148,6 +149,12 @@ void SheetView::attachBus(cmcEvMan& bus, BusHooks hooks) {
     bus.registerListener(&SheetView::onBus, this);
 }
 
+void SheetView::detachBus() {
+    if (bus_) bus_->unregisterListener(&SheetView::onBus, this);
+    bus_ = nullptr;
+    hooks_ = {};
+}
+
 void SheetView::onBus(void* self, const cmcEvMsg& message) {
     auto* view = static_cast<SheetView*>(self);
     if (message.type() == sheetmsg::kFinishEdits) {
@@ -155,6 +162,27 @@ void SheetView::onBus(void* self, const cmcEvMsg& message) {
     } else if (auto request = redrawRequest(message.type(), message.first())) {
         if (view->hooks_.redraw) view->hooks_.redraw(*request);
     }
+}
+
+void SheetView::setFocused(bool focused) {
+    focused_ = focused;
+    if (focused) {
+        refreshEditMenu();
+        return;
+    }
+    editMenuKey_.clear();
+    if (!bus_) return;
+    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    bus_->send(sheetmsg::kMenuStates);
+}
+
+void SheetView::refreshEditMenu() {
+    const std::string& key = popupKey();
+    if (!focused_ || key == editMenuKey_) return;
+    editMenuKey_ = key;
+    if (!bus_) return;
+    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    if (!key.empty()) bus_->sendText(sheetmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, key);
 }
 
 void SheetView::clearStatus() {
@@ -295,7 +323,10 @@ void SheetView::makeCurrent(CellPos at, bool extend, DispatchOutcome& out) {
     const CellPos old = current_;
     current_ = at;
     out.cursorMoved |= old != at;
-    if (old != at && bus_) bus_->send(sheetmsg::kCellChanged, at.col, at.row);
+    if (old != at) {
+        if (bus_) bus_->send(sheetmsg::kCellChanged, at.col, at.row);
+        refreshEditMenu();
+    }
     out.scrollLeft |= at.col <= firstSelectable_.col;
     out.scrollTop |= at.row <= firstSelectable_.row;
     const bool hadRange = rangeHighlighted();

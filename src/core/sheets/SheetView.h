@@ -22,6 +22,8 @@ namespace sheetmsg {
 inline constexpr std::uint8_t kClosing = 1;
 inline constexpr std::uint8_t kStatus = 4;
 inline constexpr std::uint8_t kMenuStates = 9;
+inline constexpr std::uint8_t kClearSubmenu = 10;    // first: the menu entry's item
+inline constexpr std::uint8_t kRebuildSubmenu = 11;  // first: the entry's item; text: the section
 inline constexpr std::uint8_t kRedrawAll = 13;
 inline constexpr std::uint8_t kRedrawCellType = 14;
 inline constexpr std::uint8_t kRedrawItem = 15;
@@ -164,6 +166,8 @@ public:
         std::function<void()> finishEdits;
     };
     void attachBus(cmcEvMan& bus, BusHooks hooks);
+    // Off the bus without a word, for a bus that goes first.
+    void detachBus();
 
     // Choice mode: the entries pick a value for `parentCell` of `parent`.
     // `list` is the selection list's key, which names the entries' layout.
@@ -233,6 +237,9 @@ public:
     // (empty for none), each entry as it shows for the cell, and an entry's
     // command delivered to the cell.
     const std::string& popupKey() const;
+    // The grid took or lost the keyboard focus: while it has it, the main
+    // Edit menu carries the current cell's popup section.
+    void setFocused(bool focused);
     void queryPopupEntry(const cmcCell& entry, ItemAnswer& answer);
     DispatchOutcome popupCommand(int item);
 
@@ -285,6 +292,7 @@ private:
     void pick(CellPos at, DispatchOutcome& out);
     static void onBus(void* self, const cmcEvMsg& message);
     void clearStatus();
+    void refreshEditMenu();
 
     const cmcSheetLayout& layout_;
     SheetItems& items_;
@@ -303,6 +311,8 @@ private:
     ItemAnswer answer_;
     cmcEvMan* bus_ = nullptr;
     BusHooks hooks_;
+    bool focused_ = false;
+    std::string editMenuKey_;  // the section the Edit menu was filled from
 };
 
 }  // namespace qx

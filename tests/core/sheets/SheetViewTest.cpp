@@ -586,7 +586,7 @@ std::vector<std::string> handlerSheets() {
         "{($Basic)(PopupMenu=GI_PMenu_Edit)}",
         "#S_Cells",
         "Time-out|{S(%CT_Null.CL_Comm_Tot_Timer)}",
-        "Beep|{S(%CT_Null.CL_Comm_Tot_Beep)}",
+        "Beep|{S(%CT_Null.CL_Comm_Tot_Beep)(PopupMenu=GI_PMenu_Beep)}",
         "#",
         "#GI_Sheet_Sel_Misc_OnOff_Style",
         "",
@@ -652,6 +652,37 @@ TEST_F(SheetViewHandler, PopupEntriesAskAboutTheCurrentCellAndCommandIt) {
     const DispatchOutcome out = view.popupCommand(menu.roots[0].cell.item);
     ASSERT_TRUE(out.editor) << "Edit opens the editor as Enter does";
     EXPECT_EQ(out.editor->cell, (Pos{1, 0}));
+}
+
+TEST_F(SheetViewHandler, TheEditMenuFollowsTheCellsPopupWhileTheGridHasTheFocus) {
+    cmcManualClock clock;
+    cmcTimerHostScope scope(clock);
+    cmcEvMan bus;
+    struct Heard {
+        std::vector<std::string> said;
+        static void listen(void* self, const cmcEvMsg& m) {
+            static_cast<Heard*>(self)->said.push_back(std::to_string(m.type()) + " " +
+                                                      std::to_string(m.first()) + " " +
+                                                      std::string(m.text()));
+        }
+    } heard;
+    bus.registerListener(&Heard::listen, &heard);
+    view.attachBus(bus, {});
+    const std::string edit = std::to_string(item::CL_Menu_Edit_Top);
+    using S = std::vector<std::string>;
+
+    view.moveCursor(0, 1);  // no focus: the Edit menu is not the grid's
+    heard.said.clear();
+    view.setFocused(true);
+    EXPECT_EQ(heard.said, (S{"10 " + edit + " ", "11 " + edit + " GI_PMenu_Beep"}));
+    heard.said.clear();
+    view.moveCursor(0, -1);
+    EXPECT_EQ(heard.said, (S{"19 1 ", "10 " + edit + " ", "11 " + edit + " GI_PMenu_Edit"}));
+    heard.said.clear();
+    view.setFocused(false);
+    EXPECT_EQ(heard.said, (S{"10 " + edit + " ", "9 0 "}));
+    view.detachBus();
+    bus.unregisterListener(&Heard::listen, &heard);
 }
 
 TEST_F(SheetViewHandler, TheChoiceWindowPicksForItsParent) {
