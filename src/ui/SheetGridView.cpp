@@ -156,6 +156,7 @@ void SheetGridView::build() {
     setEnabled(model_->hasCursor() || parentView_);
     updateScrollBars();
     if (keep) setPosition(*keep);
+    shownCurrent_ = model_->current();
     viewport()->update();
 }
 
@@ -170,6 +171,7 @@ void SheetGridView::setPosition(const Position& p) {
         return col >= 0 && row >= 0 && col < layout_->colCount() && row < layout_->rowCount();
     };
     if (inside(p.cell.col, p.cell.row)) model_->select(p.cell.col, p.cell.row, false);
+    shownCurrent_ = model_->current();
     if (inside(p.leftCol, 0) && p.leftCol >= layout_->fixedCols())
         horizontalScrollBar()->setValue(colX_[static_cast<std::size_t>(p.leftCol)] -
                                         colX_[static_cast<std::size_t>(layout_->fixedCols())]);
@@ -305,16 +307,17 @@ void SheetGridView::redraw(const RefreshRequest& request) {
 }
 
 void SheetGridView::apply(DispatchOutcome outcome) {
-    const CellPos before = model_->current();
     while (true) {
         for (const RefreshRequest& r : outcome.refresh)
             redraw(r);
         if (outcome.rangeChanged) viewport()->update();
-        if (outcome.cursorMoved || model_->current() != before) {
+        if (outcome.cursorMoved || model_->current() != shownCurrent_) {
             ensureVisible(model_->current(), outcome.scrollLeft, outcome.scrollTop);
-            updateCell(before);
-            updateCell(model_->current());
-            Q_EMIT currentCellChanged(model_->current().col, model_->current().row);
+            // The model has moved on already: the cell painted as current is the old one.
+            updateCell(shownCurrent_);
+            shownCurrent_ = model_->current();
+            updateCell(shownCurrent_);
+            Q_EMIT currentCellChanged(shownCurrent_.col, shownCurrent_.row);
         }
         if (outcome.closeChoice) {
             if (parentView_ && outcome.parent) parentView_->apply(std::move(*outcome.parent));

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<cmcSheetLayout> layout_;
     std::unique_ptr<SheetView> model_;
     cmcEvMan* bus_ = nullptr;
+    CellPos shownCurrent_;   // the cell last painted as the current one
     std::vector<int> colX_;  // left edge of each column, unscrolled; one past the end
     std::vector<int> rowY_;
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -151,6 +152,32 @@ TEST(GridScroll, TheCursorStaysInViewAndARebuildKeepsThePlace) {
     view.apply(view.model().moveCursor(0, -100));
     EXPECT_EQ(view.model().current(), (CellPos{1, 1}));
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+// Records the regions the viewport repaints.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST(GridScroll, AMoveRepaintsTheOldAndTheNewCellOnly) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    PaintSpy spy;
+    view.viewport()->installEventFilter(&spy);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.painted.contains(view.cellRect(1, 1).center()));
+    EXPECT_TRUE(spy.painted.contains(view.cellRect(1, 2).center()));
+    EXPECT_FALSE(spy.painted.contains(view.cellRect(1, 5).center()));
+    EXPECT_FALSE(spy.painted.contains(view.cellRect(0, 1).center()));
 }
 
 TEST(GridScroll, DraggingBelowTheCellsScrollsAndTheCursorFollows) {
