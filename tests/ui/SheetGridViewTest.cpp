@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +179,35 @@ TEST_F(SheetGrid, TheChoiceWindowPicksAValue) {
     EXPECT_FALSE(view.choiceWindow() && view.choiceWindow()->isVisible());
     EXPECT_EQ(image.GetByte(0x16CFF) & 0x10, 0x10);
     EXPECT_EQ(shown(1, 1), "On");
+}
+
+TEST_F(SheetGrid, TheChoiceWindowWrapsFollowsTheMouseAndAClickPicks) {
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ChoicePopup* popup = view.choiceWindow();
+    ASSERT_TRUE(popup);
+    SheetGridView& list = popup->grid();
+    EXPECT_FALSE(list.model().scrollBars()) << "the whole list fits";
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.model().current(), (CellPos{0, 0})) << "Down on the last entry wraps";
+
+    const QPoint on = list.cellRect(0, 1).center();
+    QMouseEvent move(QEvent::MouseMove, on, list.viewport()->mapToGlobal(on), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(list.model().current(), (CellPos{0, 1}));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, on);
+    QApplication::processEvents();
+    EXPECT_EQ(image.GetByte(0x16CFF) & 0x10, 0x10);
+    EXPECT_FALSE(view.choiceWindow() && view.choiceWindow()->isVisible());
+}
+
+TEST_F(SheetGrid, ADoubleClickOnTheCurrentCellActsAsEnter) {
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.cellRect(1, 0).center());
+    EXPECT_TRUE(view.editorOpen());
+    QTest::keyClick(view.editor(), Qt::Key_Escape);
+    EXPECT_FALSE(view.editorOpen());
 }
 
 TEST_F(SheetGrid, EscapeClosesTheChoiceWindowUnpicked) {
