@@ -291,6 +291,10 @@ void SheetGridView::ensureVisible(CellPos at, bool scrollLeft, bool scrollTop) {
 
 void SheetGridView::updateCell(CellPos at) {
     if (!at.valid()) return;
+    if (model_->rowShowsCursor(at.row)) {
+        viewport()->update(spanRect(0, at.row, layout_->colCount()));
+        return;
+    }
     const int origin = model_->joinOrigin(at.col, at.row);
     viewport()->update(spanRect(origin, at.row, model_->joinSpan(origin, at.row)));
 }

@@ -123,9 +123,12 @@ bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell) {
 SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
     : layout_(layout),
       items_(items),
-      flags_(static_cast<std::size_t>(layout.colCount()) * layout.rowCount(), 0) {
+      flags_(static_cast<std::size_t>(layout.colCount()) * layout.rowCount(), 0),
+      rowShowsCursor_(static_cast<std::size_t>(layout.rowCount()), false) {
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < colCount(); ++c) {
+            if (layout_.cell(c, r).showsRowHighlight())
+                rowShowsCursor_[static_cast<std::size_t>(r)] = true;
             if (!selectable(c, r)) continue;
             if (!current_.valid()) current_ = {c, r};
             firstSelectable_.col = firstSelectable_.col < 0 ? c : std::min(firstSelectable_.col, c);

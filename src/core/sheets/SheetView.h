@@ -248,9 +248,14 @@ public:
     CellPos anchor() const { return anchor_; }
     bool inRange(int col, int row) const { return flags(col, row) & kInRange; }
     bool onLine(int col, int row) const { return flags(col, row) & kOnLine; }
+    // Current, in the range or on a lit line; a cell marked to show its row's
+    // highlight is lit while the cursor is in its row.
     bool highlighted(int col, int row) const {
-        return isCurrent(col, row) || (flags(col, row) & (kInRange | kOnLine));
+        return isCurrent(col, row) || (flags(col, row) & (kInRange | kOnLine)) ||
+               (row == current_.row && layout_.cell(col, row).showsRowHighlight());
     }
+    // Whether a cursor entering or leaving the row changes more than its cell.
+    bool rowShowsCursor(int row) const { return rowShowsCursor_[static_cast<std::size_t>(row)]; }
     void clearRange();
     // The records of the first non-fixed cells of the anchor and current rows.
     std::pair<int, int> rangeRecords() const;
@@ -308,6 +313,7 @@ private:
     CellPos anchor_;
     std::uint8_t rangeState_ = 0;
     std::vector<std::uint8_t> flags_;
+    std::vector<bool> rowShowsCursor_;
     ItemAnswer answer_;
     cmcEvMan* bus_ = nullptr;
     BusHooks hooks_;

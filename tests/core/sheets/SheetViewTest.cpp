@@ -540,6 +540,22 @@ TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
     bus.unregisterListener(&Heard::listen, &heard);
 }
 
+TEST(SheetViewDraw, RowMarkedCellsLightWithTheCursorInTheirRow) {
+    test::MemoryOverlay ovl(withModels({"#T_Style", "", "#T_BasicCell", "{($Basic)}", "#T_Cells",
+                                        "{T}no|{S(%CT_Mch.CL_Mch_Text[0])}|x",
+                                        "{T}no|{S(%CT_Mch.CL_Mch_Text[1])}|x", "#"}));
+    const cmcSheetLayout layout = buildSheet("T", ovl.texts, ovl.parser, {});
+    ScriptItems items;
+    SheetView v(layout, items);
+    EXPECT_TRUE(v.highlighted(0, 0));
+    EXPECT_FALSE(v.highlighted(2, 0));
+    EXPECT_FALSE(v.highlighted(0, 1));
+    EXPECT_TRUE(v.rowShowsCursor(1));
+    v.moveCursor(0, 1);
+    EXPECT_FALSE(v.highlighted(0, 0));
+    EXPECT_TRUE(v.highlighted(0, 1));
+}
+
 TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
     test::MemoryOverlay ovl(withModels(
         {"#J_Style", "", "#J_BasicCell", "{($Basic)}", "#J_Cells", "a|{+}|{+}|b|{+}", "#"}));
