@@ -17,6 +17,7 @@
 
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
+#include "sheets/CellDrawing.h"
 
 namespace qx::ui {
 namespace {
@@ -31,15 +32,6 @@ constexpr int kScrollDown = 8;
 constexpr std::size_t kTextCacheSize = 8192;
 // No colour of the overlay's: the painter's pen is unknown.
 constexpr cmcColor kNoInk = 0x7FFFFFFFu;
-constexpr cmcColor kDarkRule = clGray;
-
-bool isWindowOrWhite(cmcColor c) {
-    return c == clWindow || c == clWhite;
-}
-
-bool isGreyText(cmcColor c) {
-    return c == clBtnFace || c == clSilver || c == clGrayText;
-}
 
 std::optional<SheetKey> sheetKeyOf(int key, int& function) {
     switch (key) {
@@ -128,6 +120,7 @@ void SheetGridView::build() {
     options_.measure = &measure_;
     auto layout = std::make_unique<cmcSheetLayout>(buildSheet(key_, texts_, parser_, options_));
     auto model = std::make_unique<SheetView>(*layout, items_);
+    model->setPrinting(printing());
     if (parentView_) {
         model->setChoiceMode(parentView_->model(), parentCell_, key_);
         ItemAnswer shown;
@@ -412,50 +405,43 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     ++painted_;
     const QPalette& pal = palette();
     const cmcCell& cell = layout_->cell(col, row);
-    const bool editing = editorOpen() && editorCell_ == CellPos{col, row};
-    const bool lit = !editing && model_->highlighted(col, row);
-    const bool active = hasFocus() || model_->choiceMode() || (editor_ && editor_->hasFocus());
-
-    cmcColor back = cell.color;
-    if (lit) back = active ? clHighlight : clBtnFace;
-    // The area is already in the grid's colour; most cells are too.
-    if (back != layout_->basicCell().color) p.fillRect(rect, toQColor(back, pal));
-    if (cell.has(kFlagB)) {
-        const QColor rule = isWindowOrWhite(cell.color) ? toQColor(kDarkRule, pal) : Qt::white;
-        p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), rule);
-    }
+    CellState state;
+    state.printing = printing();
+    state.editing = editorOpen() && editorCell_ == CellPos{col, row};
+    state.highlighted = !state.printing && model_->highlighted(col, row);
+    state.active = hasFocus() || model_->choiceMode() || (editor_ && editor_->hasFocus());
 
     model_->query(col, row, answer_);
-    if (answer_.text.empty() && !(answer_.marks & (kMarkWarning | kMarkError))) return;
-
     const cmcFont* f = cell.effectiveFont();
     const cmcFont font = f ? *f : cmcFont{};
+    const CellLook look = cellLook(cell, font, answer_, state);
+    // The area is already in the grid's colour; most cells are too.
+    if (look.fillBackground && look.background != layout_->basicCell().color)
+        p.fillRect(rect, toQColor(look.background, pal));
+    if (look.rule)
+        p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
+                   toQColor(look.ruleColor, pal));
+    if (answer_.text.empty() && !(answer_.marks & (kMarkWarning | kMarkError))) return;
+
     const CellFonts::Entry& qf = fonts_.of(font);
-    cmcColor ink = font.color;
-    if (answer_.color == ItemColor::Grey) ink = clGrayText;
-    if (lit && back == clHighlight) ink = clHighlightText;
-    if (lit && back == clBtnFace && isGreyText(ink)) ink = clWindow;
     if (&qf != penFont_) {
         p.setFont(qf.font);
         penFont_ = &qf;
     }
-    if (ink != penInk_) {
-        p.setPen(toQColor(ink, pal));
-        penInk_ = ink;
+    if (look.ink != penInk_) {
+        p.setPen(toQColor(look.ink, pal));
+        penInk_ = look.ink;
     }
 
     const int m = layout_->margin();
+    const int right = rect.right() + 1;
+    const int bottom = rect.bottom() + 1;
     const std::string_view text = answer_.text;
     const int lineH = qf.metrics.height();
     int lineCount = 1;
     for (char ch : text)
         lineCount += ch == '\n';
-    const int textH = lineH * lineCount;
-    int y = rect.top() + m;
-    if (cell.vertAlign() == Align::Centre)
-        y = rect.top() + (rect.height() - textH) / 2;
-    else if (cell.vertAlign() == Align::Far)
-        y = rect.bottom() + 1 - textH - m;
+    int y = textTop(cell.vertAlign(), rect.top(), bottom, lineH * lineCount, m);
     int textRight = rect.left();
     std::size_t from = 0;
     while (from <= text.size()) {
@@ -463,13 +449,8 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
         if (to == std::string_view::npos) to = text.size();
         const QStaticText& line = staticText(qf, text.substr(from, to - from));
         const int w = static_cast<int>(line.size().width());
-        int x = rect.left() + 4 * m;
-        if (cell.horzAlign() == Align::Centre)
-            x = rect.left() + (rect.width() - w) / 2;
-        else if (cell.horzAlign() == Align::Far)
-            x = rect.right() + 1 - w - 4 * m + 1;
-        if (x < rect.left() || x + w > rect.right() + 1 || y < rect.top() ||
-            y + lineH > rect.bottom() + 1) {
+        const int x = lineLeft(cell.horzAlign(), rect.left(), right, w, m);
+        if (x < rect.left() || x + w > right || y < rect.top() || y + lineH > bottom) {
             // Text stays in its cell; a cell continued on its right has room there.
             p.save();
             p.setClipRect(rect, Qt::IntersectClip);
@@ -484,9 +465,12 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     }
 
     if (answer_.marks & (kMarkWarning | kMarkError)) {
-        int position = answer_.markerPosition;
-        if (position == 0) position = cell.horzAlign() == Align::Far ? 1 : 3;
-        paintMarker(p, rect, textRight, answer_.marks & kMarkError, position);
+        // On paper the marker grows with the cell; on screen it keeps to a line.
+        const int size =
+            printing() ? rect.height() / 2 : std::max(6, std::min(rect.height() - 2, 14));
+        const int x = markerLeft(answer_.markerPosition, cell.horzAlign(), rect.left(), right,
+                                 textRight, size);
+        paintMarker(p, QRect(x, bottom - 1 - size, size, size), answer_.marks & kMarkError);
     }
 }
 
@@ -505,34 +489,42 @@ const QStaticText& SheetGridView::staticText(const CellFonts::Entry& font, std::
     return laidOut_.emplace(textKey_, std::move(st)).first->second;
 }
 
-void SheetGridView::paintMarker(QPainter& p, const QRect& cell, int textRight, bool error,
-                                int position) {
-    const int size = std::max(6, std::min(cell.height() - 2, 14));
-    const int rightEdge = cell.right() + 1 - size - 1;
-    int x = rightEdge;
-    if (position == 1)
-        x = cell.left() + size / 8;
-    else if (position == 3)
-        x = std::min(textRight, rightEdge);
-    const QRect box(x, cell.bottom() - size, size, size);
+void SheetGridView::paintMarker(QPainter& p, const QRect& box, bool error) {
+    const int size = box.width();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (error) {
-        // A red cross.
-        p.setPen(
-            QPen(QColor(0xD0, 0x20, 0x20), std::max(2, size / 5), Qt::SolidLine, Qt::RoundCap));
-        const QRect in = box.adjusted(2, 2, -2, -2);
-        p.drawLine(in.topLeft(), in.bottomRight());
-        p.drawLine(in.topRight(), in.bottomLeft());
+        if (printing()) {
+            // A black cross of twelve corners.
+            const double t = size / 6.0;
+            const double x0 = box.left();
+            const double y0 = box.top();
+            QPainterPath cross;
+            const QPointF corners[] = {{2 * t, 0},     {4 * t, 0},     {4 * t, 2 * t},
+                                       {6 * t, 2 * t}, {6 * t, 4 * t}, {4 * t, 4 * t},
+                                       {4 * t, 6 * t}, {2 * t, 6 * t}, {2 * t, 4 * t},
+                                       {0, 4 * t},     {0, 2 * t},     {2 * t, 2 * t}};
+            cross.moveTo(x0 + corners[0].x(), y0 + corners[0].y());
+            for (const QPointF& c : corners)
+                cross.lineTo(x0 + c.x(), y0 + c.y());
+            cross.closeSubpath();
+            p.fillPath(cross, Qt::black);
+        } else {
+            p.setPen(
+                QPen(QColor(0xD0, 0x20, 0x20), std::max(2, size / 5), Qt::SolidLine, Qt::RoundCap));
+            const QRect in = box.adjusted(2, 2, -2, -2);
+            p.drawLine(in.topLeft(), in.bottomRight());
+            p.drawLine(in.topRight(), in.bottomLeft());
+        }
     } else {
-        // A yellow warning sign with an exclamation mark.
+        // A warning sign: yellow on screen, white with a black outline on paper.
         QPainterPath tri;
         tri.moveTo(box.center().x() + 0.5, box.top());
         tri.lineTo(box.right() + 1, box.bottom() + 1);
         tri.lineTo(box.left(), box.bottom() + 1);
         tri.closeSubpath();
         p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(0xF0, 0xC0, 0x20));
+        p.setBrush(printing() ? QColor(Qt::white) : QColor(0xF0, 0xC0, 0x20));
         p.drawPath(tri);
         p.setPen(QPen(Qt::black, std::max(1, size / 8)));
         const int cx = box.center().x();

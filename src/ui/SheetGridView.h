@@ -127,7 +127,9 @@ private:
     void updateCell(CellPos at);
     void paintCell(QPainter& p, int col, int row, const QRect& rect);
     const QStaticText& staticText(const CellFonts::Entry& font, std::string_view line);
-    void paintMarker(QPainter& p, const QRect& cell, int textRight, bool error, int position);
+    void paintMarker(QPainter& p, const QRect& box, bool error);
+    // Laid out for a printer: paper colours, no selection.
+    bool printing() const { return options_.printerDpi > 0; }
     void openEditor(const EditorRequest& request);
     void closeEditor(bool commit);
     void openChoice(const ChoiceRequest& request);

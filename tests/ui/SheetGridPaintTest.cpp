@@ -111,6 +111,29 @@ TEST_F(GridPaint, RulesMarkersAndTheCurrentCell) {
     EXPECT_EQ(img.pixelColor(view.cellRect(0, 1).topLeft() + QPoint(1, 1)), QColor(Qt::white));
 }
 
+TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
+    test::MemoryOverlay ovl{overlay()};
+    Script items;
+    cmcSheetOptions options;
+    options.printerDpi = 240;
+    SheetGridView view{"P", ovl.texts, ovl.parser, items, options};
+    view.resize(600, 200);
+    view.show();
+    QApplication::processEvents();
+    QImage img(QSize(600, 200), QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        view.paintCells(p, img.rect());
+    }
+    const QRect current = view.cellRect(0, 0);
+    EXPECT_EQ(img.pixelColor(current.topLeft() + QPoint(1, 1)), QColor(Qt::white));
+    const QRect err = view.cellRect(2, 1);
+    EXPECT_TRUE(anyPixel(img, err, dark));
+    EXPECT_FALSE(anyPixel(img, err, red));
+    EXPECT_FALSE(anyPixel(img, view.cellRect(2, 0), yellow));
+    EXPECT_EQ(img.pixelColor(err.center().x(), err.bottom()), QColor(Qt::black));
+}
+
 std::vector<std::string> longSheet() {
     return {
         "#L_Style",         "(FixedCols=1)(FixedRows=1)",

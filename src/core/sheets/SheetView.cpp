@@ -514,7 +514,7 @@ void SheetView::query(int col, int row, ItemAnswer& answer) {
         answer.text.assign(c.text);
         return;
     }
-    answer.marks = highlighted(col, row) ? kMarkCurrent : 0;
+    answer.marks = printing_ ? kMarkPrinting : highlighted(col, row) ? kMarkCurrent : 0;
     if (choiceMode()) {
         const CellRef parent = choiceParent_->cellRef(choiceParentCell_.col, choiceParentCell_.row);
         if (c.item == parent.item) {

@@ -176,6 +176,8 @@ public:
     // Wrapping needs a window that shows the whole grid.
     void setScrollBars(bool on) { scrollBars_ = on; }
     bool scrollBars() const { return scrollBars_; }
+    // Laid out for paper: the items are told, and nothing is current.
+    void setPrinting(bool on) { printing_ = on; }
     // A delete command runs: ranges do not grow meanwhile.
     void setDeleting(bool on) { deleting_ = on; }
 
@@ -306,6 +308,7 @@ private:
     std::string choiceList_;
     bool scrollBars_ = true;
     bool deleting_ = false;
+    bool printing_ = false;
 
     CellPos firstSelectable_;
     CellPos current_;

@@ -556,6 +556,18 @@ TEST(SheetViewDraw, RowMarkedCellsLightWithTheCursorInTheirRow) {
     EXPECT_TRUE(v.highlighted(0, 1));
 }
 
+TEST(SheetViewDraw, ItemsLearnWhetherTheCellIsCurrentOrOnPaper) {
+    PictureView p({"SS"});
+    ItemAnswer a;
+    p.view.query(0, 0, a);
+    EXPECT_EQ(a.marks, kMarkCurrent);
+    p.view.query(1, 0, a);
+    EXPECT_EQ(a.marks, 0);
+    p.view.setPrinting(true);
+    p.view.query(0, 0, a);
+    EXPECT_EQ(a.marks, kMarkPrinting);
+}
+
 TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
     test::MemoryOverlay ovl(withModels(
         {"#J_Style", "", "#J_BasicCell", "{($Basic)}", "#J_Cells", "a|{+}|{+}|b|{+}", "#"}));
