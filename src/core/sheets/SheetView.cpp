@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 
 #include "comm/EvMan.h"
@@ -76,6 +77,17 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
 int redeliveryWait(int step) {
     constexpr int kWaits[] = {30, 24, 18, 12, 6};
     return step >= 0 && step < 5 ? kWaits[step] : 0;
+}
+
+std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey) {
+    std::string key(popupKey);
+    const cmcEvAns* answer = bus.query(sheetmsg::kQueryCurrentCell, 0, 0, key.c_str(),
+                                       static_cast<std::int32_t>(key.size() + 1));
+    if (!answer || answer->dataLength() != static_cast<std::int32_t>(sizeof(CurrentCellReply)))
+        return std::nullopt;
+    CurrentCellReply reply;
+    std::memcpy(&reply, answer->data(), sizeof reply);
+    return reply;
 }
 
 std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
@@ -160,7 +172,16 @@ void SheetView::detachBus() {
 
 void SheetView::onBus(void* self, const cmcEvMsg& message) {
     auto* view = static_cast<SheetView*>(self);
-    if (message.type() == sheetmsg::kFinishEdits) {
+    if (message.type() == sheetmsg::kQueryCurrentCell) {
+        // Only the sheet that filled the Edit menu from that section answers.
+        if (!view->hasCursor() || view->editMenuKey_.empty() ||
+            message.text() != view->editMenuKey_)
+            return;
+        const CellPos at = view->current_;
+        const cmcCell& c = view->layout_.cell(at.col, at.row);
+        const CurrentCellReply reply{at.col, at.row, c.cellType, c.item, c.index};
+        view->bus_->replyData(&reply, static_cast<std::int32_t>(sizeof reply));
+    } else if (message.type() == sheetmsg::kFinishEdits) {
         if (view->hooks_.finishEdits) view->hooks_.finishEdits();
     } else if (auto request = redrawRequest(message.type(), message.first())) {
         if (view->hooks_.redraw) view->hooks_.redraw(*request);

@@ -24,6 +24,9 @@ inline constexpr std::uint8_t kStatus = 4;
 inline constexpr std::uint8_t kMenuStates = 9;
 inline constexpr std::uint8_t kClearSubmenu = 10;    // first: the menu entry's item
 inline constexpr std::uint8_t kRebuildSubmenu = 11;  // first: the entry's item; text: the section
+// Query, text: a popup section. The sheet whose Edit menu came from it
+// replies with its current cell (CurrentCellReply).
+inline constexpr std::uint8_t kQueryCurrentCell = 12;
 inline constexpr std::uint8_t kRedrawAll = 13;
 inline constexpr std::uint8_t kRedrawCellType = 14;
 inline constexpr std::uint8_t kRedrawItem = 15;
@@ -139,6 +142,20 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
 // The wait before re-delivery number `step` (0 first): 30, 24, 18, 12, 6 ms,
 // then none.
 int redeliveryWait(int step);
+
+// The current cell as a sheet replies to the current-cell query.
+struct CurrentCellReply {
+    std::int32_t col = -1;
+    std::int32_t row = -1;
+    std::int32_t cellType = 0;
+    std::int32_t item = 0;
+    std::int32_t record = 0;
+
+    CellRef cell() const { return CellRef::temporary(cellType, item, record); }
+};
+// Asks the sheets on `bus` which cell an Edit menu filled from `popupKey`
+// stands for; none when no sheet has such a menu.
+std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey);
 
 // The refresh a redraw message (13-18) asks for, its first argument naming
 // the cell type, item or record; none for other messages.

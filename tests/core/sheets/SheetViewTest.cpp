@@ -706,9 +706,18 @@ TEST_F(SheetViewHandler, TheEditMenuFollowsTheCellsPopupWhileTheGridHasTheFocus)
     heard.said.clear();
     view.moveCursor(0, -1);
     EXPECT_EQ(heard.said, (S{"19 1 ", "10 " + edit + " ", "11 " + edit + " GI_PMenu_Edit"}));
+    // An Edit menu entry asks which cell it stands for.
+    const auto cell = queryCurrentCell(bus, "GI_PMenu_Edit");
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->col, 1);
+    EXPECT_EQ(cell->row, 0);
+    EXPECT_EQ(cell->cell().item, item::CL_Comm_Tot_Timer);
+    EXPECT_EQ(cell->cell().cellType, cell::CT_Null);
+    EXPECT_FALSE(queryCurrentCell(bus, "GI_PMenu_Beep"));
     heard.said.clear();
     view.setFocused(false);
     EXPECT_EQ(heard.said, (S{"10 " + edit + " ", "9 0 "}));
+    EXPECT_FALSE(queryCurrentCell(bus, "GI_PMenu_Edit")) << "the menu left with the focus";
     view.detachBus();
     bus.unregisterListener(&Heard::listen, &heard);
 }
