@@ -567,6 +567,11 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (editorOpen()) closeEditor(true);
+    if (k == Qt::Key_Menu && model_->hasCursor()) {
+        const CellPos at = model_->current();
+        showPopupMenu(viewport()->mapToGlobal(cellRect(at.col, at.row).bottomLeft()));
+        return;
+    }
     const bool shift = mods & Qt::ShiftModifier;
     int function = 0;
     if (auto key = sheetKeyOf(k, function)) {
