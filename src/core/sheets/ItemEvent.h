@@ -169,6 +169,10 @@ struct ItemAnswer {
     int jumpRecord = 0;
     // Deliver this event code again at the (possibly new) current cell; 0 none.
     int redeliver = 0;
+    // An editing command asks the sheet to select these records again.
+    bool reselect = false;
+    int reselectLow = 0;
+    int reselectHigh = 0;
 
     // Ready for the next call: outputs cleared, the caller's marks kept.
     void reset() {
@@ -184,6 +188,8 @@ struct ItemAnswer {
         openBitField = false;
         jump = false;
         redeliver = 0;
+        reselect = false;
+        reselectLow = reselectHigh = 0;
     }
     bool warning() const { return marks & kMarkWarning; }
     bool error() const { return marks & kMarkError; }

@@ -1,0 +1,186 @@
+// The desktop grid painting a 512-row sheet into an image, as a repaint of
+// the window does: the cells in view of a 1280x800 window, every cell of the
+// sheet at once, and scrolling one page down (each paint queries every cell it
+// paints through the item handler).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Before any Qt header: the core names a variable as Qt names a macro.
+#include "formats/FCacheLists.h"
+#include "image/Eeprom.h"
+#include "image/FixedPlaces.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/SelList.h"
+#include "sheets/AppOperations.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/SheetContext.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "ui/SheetGridView.h"
+
+namespace {
+
+using namespace qx;
+
+constexpr int kRows = 512;
+constexpr int kP25Kind = 2;
+
+std::string row(int i) {
+    const std::string n = std::to_string(i);
+    return "{($iNo)}" + n + "|{($eWh)(%CT_Null.CL_Comm_Tot_Timer)}|" +
+           "{($eWh)(%CT_Null.CL_Comm_Tot_Beep)}|{($eWh)(%CT_Null.CL_ScanComm_VoteLevel_L0)}|" +
+           "{($eWh)(%CT_Null.CL_Exp_UserCtcss)}|{($eWh)(%CT_Null.CL_KDisp_OpeningText)}|" +
+           "{($eWh)(%CT_Null.CL_Comm_UserPassword)}|{($eWh)(%CT_DIG_Tg.CL_Digi_Grp_Id_Hex[" +
+           std::to_string(i % 250) + "])}|{($eWh)(%CT_DIG_Tg.CL_Digi_Grp_Id_Name[" +
+           std::to_string(i % 250) + "])}|{($eWh)(%CT_Mch.CL_Mch_FreqR[" + n + "])}";
+}
+
+std::vector<std::string> overlay() {
+    std::vector<std::string> l = {"#S_Style",
+                                  "(FixedCols=1)(FixedRows=1)",
+                                  "#S_BasicCell",
+                                  "{($Basic)}",
+                                  "#S_Cells",
+                                  "{($iNo)}No.|{($iNo)}TOT 000.000|{($iNo)}Beep|{($iNo)}Vote|"
+                                  "{($iNo)}CTCSS 000.0|{($iNo)}Opening text|{($iNo)}Password|"
+                                  "{($iNo)}Group|{($iNo)}Name 00000|{($iNo)}RX 000.00000"};
+    for (int i = 0; i < kRows; ++i)
+        l.push_back(row(i));
+    for (const char* s :
+         {"#", "#GI_Sheet_Sel_Misc_OnOff_Cells",
+          "{(%CL_Comm_Tot_Beep[0])}Off|{(%CL_Comm_Tot_Beep[1])}On", "#", "#GI_AppInd_TimerOff",
+          "Off", "#", "#GI_AppUnitIdMax", "9999999", "#", "#CellModel_Basic",
+          "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)", "#CellModel_iNo",
+          "^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)", "#CellModel_eWh", "S<_WHB",
+          "#End_Of_Ovl"})
+        l.push_back(s);
+    return l;
+}
+
+struct QuietApp : AppOperations {
+    void newFile() override {}
+    void openFile() override {}
+    void save() override {}
+    void saveAs() override {}
+    bool isUntitled() override { return false; }
+    std::string recentFile(int) override { return {}; }
+    void openRecentFile(int) override {}
+    bool canPrintCurrent() override { return true; }
+    void print(bool) override {}
+    void exit() override {}
+    int fontSizeIndex() override { return 0; }
+    void applyFontSize(int) override {}
+    bool toolBarVisible() override { return true; }
+    void toggleToolBar() override {}
+    int port() override { return 1; }
+    void selectPort(int) override {}
+    void usbPortNotice() override {}
+    int speedHigh() override { return 0; }
+    void setSpeedHigh(int) override {}
+    void cloneRead() override {}
+    void cloneWrite() override {}
+    void cloneInformation() override {}
+    int modelKind() override { return kP25Kind; }
+    void changeModel(int, bool) override {}
+    void about() override {}
+    void openSheet(std::string_view) override {}
+    void showHelpContents() override {}
+    void showItemHelp(int, int) override {}
+    void copyToClipboard(std::string_view) override {}
+    void updateModified() override {}
+};
+
+// One sheet with its handler and a grid of the given size.
+struct Fixture {
+    explicit Fixture(QSize size) {
+        texts.setLineSource(&lines);
+        image.fill(0x20);
+        grid = std::make_unique<ui::SheetGridView>("S", texts, parser, items);
+        grid->resize(size);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->show();  // a hidden widget lays out its viewport only when shown
+        QApplication::processEvents();
+    }
+    std::vector<std::string> lines = overlay();
+    cmcGTex texts;
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    cmcEeprom image{place::kImageSize};
+    NoSheetContext sheets;
+    QuietApp app;
+    ItemHandler handler{image, texts, lists, sheets, app};
+    HandlerItems items{handler};
+    std::unique_ptr<ui::SheetGridView> grid;
+    ui::SheetGridView& view() { return *grid; }
+};
+
+void paintInto(ui::SheetGridView& view, QImage& img) {
+    QPainter p(&img);
+    view.paintCells(p, img.rect());
+}
+
+void report(benchmark::State& state, const ui::SheetGridView& view) {
+    state.counters["cells"] = view.paintedCells();
+    state.counters["time/cell"] = benchmark::Counter(
+        double(view.paintedCells()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void RepaintWindow(benchmark::State& state) {
+    Fixture f({1280, 800});
+    QImage img(f.view().viewport()->size(), QImage::Format_RGB32);
+    paintInto(f.view(), img);  // fonts and lists warm up once
+    for (auto _ : state)
+        paintInto(f.view(), img);
+    report(state, f.view());
+}
+
+void RepaintWholeSheet(benchmark::State& state) {
+    Fixture f({100, 100});
+    f.view().resize(f.view().fullSize());
+    QApplication::processEvents();
+    QImage img(f.view().viewport()->size(), QImage::Format_RGB32);
+    paintInto(f.view(), img);
+    for (auto _ : state)
+        paintInto(f.view(), img);
+    state.counters["rows"] = f.view().layout().rowCount();
+    report(state, f.view());
+}
+
+void ScrollPage(benchmark::State& state) {
+    Fixture f({1280, 800});
+    QImage img(f.view().viewport()->size(), QImage::Format_RGB32);
+    paintInto(f.view(), img);
+    QScrollBar* bar = f.view().verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        paintInto(f.view(), img);
+    }
+    report(state, f.view());
+}
+
+BENCHMARK(RepaintWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintWholeSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,679 @@
+#include "sheets/SheetView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+
+#include "comm/EvMan.h"
+#include "overlay/ItemIds.h"
+#include "sheets/ItemHandler.h"
+
+namespace qx {
+namespace {
+
+// Key codes the items know: the desktop's virtual keys times 256.
+constexpr int kKeyLeftEvent = 0x25 << 8;
+constexpr int kKeyRightEvent = 0x27 << 8;
+constexpr int kFirstFunctionKey = 0x70;
+constexpr int kPageRows = 10;
+
+bool picks(int code) {
+    return code == ev::kEnter || code == ev::kSecondClick;
+}
+
+}  // namespace
+
+void HandlerItems::query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) {
+    handler_.query(cell, answer, parent);
+}
+
+int HandlerItems::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
+    return handler_.event(cell, event, answer);
+}
+
+void DispatchOutcome::merge(DispatchOutcome&& later) {
+    result = later.result;
+    cursorMoved |= later.cursorMoved;
+    scrollLeft |= later.scrollLeft;
+    scrollTop |= later.scrollTop;
+    rangeChanged |= later.rangeChanged;
+    refresh.insert(refresh.end(), later.refresh.begin(), later.refresh.end());
+    if (later.editor) editor = std::move(later.editor);
+    if (later.choice) choice = std::move(later.choice);
+    redeliver = later.redeliver;
+    waitMs = later.waitMs;
+    repaintFirst = later.repaintFirst;
+    redeliveryStep = later.redeliveryStep;
+    closeChoice |= later.closeChoice;
+    if (later.parent) parent = std::move(later.parent);
+}
+
+PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
+                            bool& scrollBars) {
+    scrollBars = width > work.width || height > work.height;
+    PixelRect w{cell.x + 8, cell.bottom(), std::min(width, work.width),
+                std::min(height, work.height)};
+    bool againstBottom = false;
+    if (w.bottom() > work.bottom()) {
+        if (cell.y - w.height >= work.y) {
+            w.y = cell.y - w.height;
+        } else {
+            w.y = work.bottom() - w.height;
+            againstBottom = true;
+        }
+    }
+    if (w.right() > work.right()) {
+        // Against the bottom it covers the cell: beside it, when it fits, the
+        // cell stays in sight.
+        if (againstBottom && cell.x - w.width >= work.x)
+            w.x = cell.x - w.width;
+        else
+            w.x = work.right() - w.width;
+    }
+    return w;
+}
+
+int redeliveryWait(int step) {
+    constexpr int kWaits[] = {30, 24, 18, 12, 6};
+    return step >= 0 && step < 5 ? kWaits[step] : 0;
+}
+
+std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey) {
+    std::string key(popupKey);
+    const cmcEvAns* answer = bus.query(sheetmsg::kQueryCurrentCell, 0, 0, key.c_str(),
+                                       static_cast<std::int32_t>(key.size() + 1));
+    if (!answer || answer->dataLength() != static_cast<std::int32_t>(sizeof(CurrentCellReply)))
+        return std::nullopt;
+    CurrentCellReply reply;
+    std::memcpy(&reply, answer->data(), sizeof reply);
+    return reply;
+}
+
+std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
+    // Cell type 0 is a record's: a title would make the record masks select nothing.
+    switch (type) {
+        case sheetmsg::kRedrawAll:
+            return RefreshRequest{kRefreshAll, CellRef::temporary(0, kNoItem, 0)};
+        case sheetmsg::kRedrawCellType:
+            return RefreshRequest{kRefreshCellType, CellRef::temporary(first, kNoItem, 0)};
+        case sheetmsg::kRedrawItem:
+            return RefreshRequest{kRefreshColumn, CellRef::temporary(0, first, 0)};
+        case sheetmsg::kRedrawRecord:
+            return RefreshRequest{kRefreshRow, CellRef::temporary(0, kNoItem, first)};
+        case sheetmsg::kRedrawAtOrBelow:
+            return RefreshRequest{kRefreshAbove, CellRef::temporary(0, kNoItem, first)};
+        case sheetmsg::kRedrawAtOrAbove:
+            return RefreshRequest{kRefreshBelow, CellRef::temporary(0, kNoItem, first)};
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell) {
+    if (cell.item == kNoItem) {
+        // Labels only change with their kind or their (absent) item.
+        return ((mask & kRefreshCellType) && cell.cellType == event.cellType) ||
+               ((mask & kRefreshColumn) && cell.item == event.item);
+    }
+    // A title cell's record number is no record: nothing lies beside it.
+    const bool title = event.cellType == kTitleCellType;
+    if ((mask & kRefreshCell) && cell.item == event.item && cell.index == event.record) return true;
+    if ((mask & kRefreshCellType) && cell.cellType == event.cellType) return true;
+    if ((mask & kRefreshColumn) && cell.item == event.item) return true;
+    if ((mask & kRefreshRow) && !title && cell.index == event.record) return true;
+    if ((mask & kRefreshNeighbours) && cell.cellType == event.cellType &&
+        std::abs(cell.index - event.record) <= 1)
+        return true;
+    if (mask & kRefreshAll) return true;
+    if ((mask & kRefreshBelow) && !title && cell.index >= event.record) return true;
+    if ((mask & kRefreshAbove) && !title && cell.index <= event.record) return true;
+    return false;
+}
+
+SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
+    : layout_(layout),
+      items_(items),
+      flags_(static_cast<std::size_t>(layout.colCount()) * layout.rowCount(), 0),
+      rowShowsCursor_(static_cast<std::size_t>(layout.rowCount()), false) {
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < colCount(); ++c) {
+            if (layout_.cell(c, r).showsRowHighlight())
+                rowShowsCursor_[static_cast<std::size_t>(r)] = true;
+            if (!selectable(c, r)) continue;
+            if (!current_.valid()) current_ = {c, r};
+            firstSelectable_.col = firstSelectable_.col < 0 ? c : std::min(firstSelectable_.col, c);
+            firstSelectable_.row = firstSelectable_.row < 0 ? r : std::min(firstSelectable_.row, r);
+        }
+    }
+    remembered_ = current_;
+    anchor_ = current_;
+}
+
+SheetView::~SheetView() {
+    if (!bus_) return;
+    bus_->unregisterListener(&SheetView::onBus, this);
+    bus_->send(sheetmsg::kClosing);
+}
+
+void SheetView::attachBus(cmcEvMan& bus, BusHooks hooks) {
+    if (bus_) bus_->unregisterListener(&SheetView::onBus, this);
+    bus_ = &bus;
+    hooks_ = std::move(hooks);
+    bus.registerListener(&SheetView::onBus, this);
+}
+
+void SheetView::detachBus() {
+    if (bus_) bus_->unregisterListener(&SheetView::onBus, this);
+    bus_ = nullptr;
+    hooks_ = {};
+}
+
+void SheetView::onBus(void* self, const cmcEvMsg& message) {
+    auto* view = static_cast<SheetView*>(self);
+    if (message.type() == sheetmsg::kQueryCurrentCell) {
+        // Only the sheet that filled the Edit menu from that section answers.
+        if (!view->hasCursor() || view->editMenuKey_.empty() ||
+            message.text() != view->editMenuKey_)
+            return;
+        const CellPos at = view->current_;
+        const cmcCell& c = view->layout_.cell(at.col, at.row);
+        const CurrentCellReply reply{at.col, at.row, c.cellType, c.item, c.index};
+        view->bus_->replyData(&reply, static_cast<std::int32_t>(sizeof reply));
+    } else if (message.type() == sheetmsg::kFinishEdits) {
+        if (view->hooks_.finishEdits) view->hooks_.finishEdits();
+    } else if (auto request = redrawRequest(message.type(), message.first())) {
+        if (view->hooks_.redraw) view->hooks_.redraw(*request);
+    }
+}
+
+void SheetView::setFocused(bool focused) {
+    focused_ = focused;
+    if (focused) {
+        refreshEditMenu();
+        return;
+    }
+    editMenuKey_.clear();
+    if (!bus_) return;
+    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    bus_->send(sheetmsg::kMenuStates);
+}
+
+void SheetView::refreshEditMenu() {
+    const std::string& key = popupKey();
+    if (!focused_ || key == editMenuKey_) return;
+    editMenuKey_ = key;
+    if (!bus_) return;
+    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    if (!key.empty()) bus_->sendText(sheetmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, key);
+}
+
+void SheetView::clearStatus() {
+    if (bus_) bus_->sendText(sheetmsg::kStatus, 0, 0, "");
+}
+
+void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
+    choiceParent_ = &parent;
+    choiceParentCell_ = parentCell;
+    choiceList_ = std::move(list);
+}
+
+bool SheetView::canSelect(int col, int row, bool extend) const {
+    if (col < 0 || row < 0 || col >= colCount() || row >= rowCount()) return false;
+    if (!selectable(col, row)) return false;
+    // While a range grows, rows that may not join it are closed to the cursor;
+    // a plain move drops the range anyway, so it may go anywhere.
+    return !(extend && rangeHighlighted()) || mayJoin(row);
+}
+
+bool SheetView::select(int col, int row, bool extend, DispatchOutcome* out) {
+    if (!canSelect(col, row, extend)) return false;
+    DispatchOutcome local;
+    makeCurrent({col, row}, extend, out ? *out : local);
+    remembered_ = current_;
+    return true;
+}
+
+bool SheetView::placeOn(int item, int record) {
+    int col = 0;
+    int row = 0;
+    if (!layout_.findSelectable(item, record, col, row)) return false;
+    current_ = remembered_ = anchor_ = {col, row};
+    return true;
+}
+
+bool SheetView::placeOnText(std::string_view text) {
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < colCount(); ++c) {
+            if (!selectable(c, r)) continue;
+            query(c, r, answer_);
+            if (answer_.text == text) {
+                current_ = remembered_ = anchor_ = {c, r};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int SheetView::nearestInColumn(int col, int row) const {
+    int best = -1;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (selectable(col, r) && (best < 0 || std::abs(r - row) < std::abs(best - row))) best = r;
+    }
+    return best;
+}
+
+int SheetView::nearestInRow(int row, int col) const {
+    int best = -1;
+    for (int c = 0; c < colCount(); ++c) {
+        if (selectable(c, row) && (best < 0 || std::abs(c - col) < std::abs(best - col))) best = c;
+    }
+    return best;
+}
+
+bool SheetView::stepHorizontal(CellPos& at, int dir, bool wrap) const {
+    const int start = at.col;
+    int c = at.col;
+    while (true) {
+        c += dir;
+        if (c < 0 || c >= colCount()) {
+            if (!wrap) return false;
+            c = c < 0 ? colCount() - 1 : 0;
+        }
+        if (c == start) return false;  // a full circle
+        if (selectable(c, at.row)) {
+            at.col = c;
+            return true;
+        }
+        if (const int r = nearestInColumn(c, remembered_.row); r >= 0) {
+            at = {c, r};
+            return true;
+        }
+    }
+}
+
+bool SheetView::stepVertical(CellPos& at, int dir, bool wrap) const {
+    const int start = at.row;
+    int r = at.row;
+    while (true) {
+        r += dir;
+        if (r < 0 || r >= rowCount()) {
+            if (!wrap) return false;
+            r = r < 0 ? rowCount() - 1 : 0;
+        }
+        if (r == start) return false;
+        if (selectable(at.col, r)) {
+            at.row = r;
+            return true;
+        }
+        if (const int c = nearestInRow(r, remembered_.col); c >= 0) {
+            at = {c, r};
+            return true;
+        }
+    }
+}
+
+DispatchOutcome SheetView::moveCursor(int dx, int dy, bool extend) {
+    DispatchOutcome out;
+    if (!hasCursor()) return out;
+    CellPos target = current_;
+    const CellPos rememberedBefore = remembered_;
+    if (dx != 0) {
+        const int dir = dx > 0 ? 1 : -1;
+        const bool wrap = choiceMode() && !scrollBars_ && std::abs(dx) == 1;
+        for (int i = 0; i < std::abs(dx) && stepHorizontal(target, dir, wrap); ++i)
+            remembered_.col = target.col;
+    } else if (dy != 0) {
+        const int dir = dy > 0 ? 1 : -1;
+        const bool wrap = choiceMode() && !scrollBars_ && std::abs(dy) == 1;
+        for (int i = 0; i < std::abs(dy) && stepVertical(target, dir, wrap); ++i)
+            remembered_.row = target.row;
+    }
+    if (target == current_) {
+        remembered_ = rememberedBefore;
+        return out;
+    }
+    if (!canSelect(target.col, target.row, extend)) {
+        remembered_ = rememberedBefore;
+        return out;
+    }
+    makeCurrent(target, extend, out);
+    return out;
+}
+
+void SheetView::makeCurrent(CellPos at, bool extend, DispatchOutcome& out) {
+    const CellPos old = current_;
+    current_ = at;
+    out.cursorMoved |= old != at;
+    if (old != at) {
+        if (bus_) bus_->send(sheetmsg::kCellChanged, at.col, at.row);
+        refreshEditMenu();
+    }
+    out.scrollLeft |= at.col <= firstSelectable_.col;
+    out.scrollTop |= at.row <= firstSelectable_.row;
+    const bool hadRange = rangeHighlighted();
+    updateRange(old.row, extend);
+    out.rangeChanged |= hadRange || rangeHighlighted();
+}
+
+void SheetView::updateRange(int oldRow, bool extend) {
+    const bool mode = layout_.style().multiSelect != MultiSelect::None || rangeHighlighted();
+    const bool extension = extend && mode && !deleting_ && oldRow >= 0 && mayJoin(oldRow) &&
+                           mayJoin(current_.row) && anchor_.valid();
+    if (!extension) {
+        anchor_ = current_;
+        clearRange();
+        return;
+    }
+    std::fill(flags_.begin(), flags_.end(), 0);
+    const int left = std::min(anchor_.col, current_.col);
+    const int right = std::max(anchor_.col, current_.col);
+    const int top = std::min(anchor_.row, current_.row);
+    const int bottom = std::max(anchor_.row, current_.row);
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            flags(c, r) |= kInRange;
+    rangeState_ |= kRangeOn;
+    markLines();
+}
+
+void SheetView::markLines() {
+    if (layout_.style().multiSelect != MultiSelect::Line) return;
+    const int fixed = layout_.fixedCols();
+    for (int r = 0; r < rowCount(); ++r) {
+        bool marked = false;
+        for (int c = 0; c < colCount() && !marked; ++c)
+            marked = flags(c, r) & kInRange;
+        if (!marked) continue;
+        for (int c = fixed; c < colCount(); ++c)
+            flags(c, r) |= kOnLine;
+    }
+}
+
+void SheetView::clearRange() {
+    if (rangeHighlighted()) std::fill(flags_.begin(), flags_.end(), 0);
+    rangeState_ &= ~kRangeOn;
+}
+
+std::pair<int, int> SheetView::rangeRecords() const {
+    const int fixed = layout_.fixedCols();
+    const int a = layout_.cell(fixed, anchor_.row).index;
+    const int b = layout_.cell(fixed, current_.row).index;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+void SheetView::reselect(int low, int high) {
+    std::fill(flags_.begin(), flags_.end(), 0);
+    const cmcCell& here = layout_.cell(current_.col, current_.row);
+    // The end away from the cursor anchors the range, so Shift grows it on.
+    const int far = here.index == low ? high : low;
+    anchor_ = current_;
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < colCount(); ++c) {
+            const cmcCell& x = layout_.cell(c, r);
+            if (x.item != here.item || x.index < low || x.index > high) continue;
+            flags(c, r) |= kInRange;
+            if (x.index == far) anchor_ = {c, r};
+        }
+    }
+    rangeState_ |= kRangeOn;
+    markLines();
+}
+
+void SheetView::refreshCells(const RefreshRequest& request, const CellSpan& visible,
+                             std::vector<CellPos>& out) const {
+    out.clear();
+    const int fixedRows = layout_.fixedRows();
+    const int fixedCols = layout_.fixedCols();
+    auto shown = [](int i, int fixed, int first, int last) {
+        return i < fixed || (i >= first && i <= last);
+    };
+    for (int r = 0; r < rowCount(); ++r) {
+        if (!shown(r, fixedRows, visible.top, visible.bottom)) continue;
+        for (int c = 0; c < colCount(); ++c) {
+            if (!shown(c, fixedCols, visible.left, visible.right)) continue;
+            if (refreshSelects(request.mask, request.cell, layout_.cell(c, r)))
+                out.push_back({c, r});
+        }
+    }
+}
+
+int SheetView::joinOrigin(int col, int row) const {
+    while (col > 0 && layout_.cell(col, row).has(kFlagJoin))
+        --col;
+    return col;
+}
+
+int SheetView::joinSpan(int col, int row) const {
+    int n = 1;
+    while (col + n < colCount() && layout_.cell(col + n, row).has(kFlagJoin))
+        ++n;
+    return n;
+}
+
+DispatchOutcome SheetView::key(SheetKey key, int function, bool shift, bool ctrlAlone) {
+    DispatchOutcome out;
+    clearStatus();
+    switch (key) {
+        case SheetKey::Left:
+        case SheetKey::Right: {
+            const int dx = key == SheetKey::Left ? -1 : 1;
+            out = moveCursor(dx, 0, shift);
+            if (!out.cursorMoved && hasCursor())
+                out.merge(
+                    dispatch(current_.col, current_.row, dx < 0 ? kKeyLeftEvent : kKeyRightEvent));
+            break;
+        }
+        case SheetKey::Up:
+        case SheetKey::Down:
+            if (!ctrlAlone) out = moveCursor(0, key == SheetKey::Up ? -1 : 1, shift);
+            break;
+        case SheetKey::PageUp:
+        case SheetKey::PageDown:
+            out = moveCursor(0, key == SheetKey::PageUp ? -kPageRows : kPageRows, shift);
+            break;
+        case SheetKey::Home:
+        case SheetKey::End:
+            break;
+        case SheetKey::Function:
+            if (function >= 1 && function <= 12 && hasCursor())
+                out = dispatch(current_.col, current_.row, (kFirstFunctionKey + function - 1) << 8);
+            break;
+    }
+    return out;
+}
+
+DispatchOutcome SheetView::character(int code) {
+    clearStatus();
+    if (!hasCursor()) return {};
+    return dispatch(current_.col, current_.row, code);
+}
+
+DispatchOutcome SheetView::leftPress(CellPos at, bool shift) {
+    DispatchOutcome out;
+    if (at.valid()) select(at.col, at.row, shift, &out);
+    rangeState_ |= kLeftDown;
+    return out;
+}
+
+DispatchOutcome SheetView::leftDrag(CellPos at) {
+    DispatchOutcome out;
+    if (leftButtonDown() && at.valid() && at != current_) select(at.col, at.row, true, &out);
+    return out;
+}
+
+DispatchOutcome SheetView::leftRelease(CellPos at) {
+    rangeState_ &= ~kLeftDown;
+    if (choiceMode() && at.valid() && at == current_)
+        return dispatch(at.col, at.row, ev::kSecondClick);
+    return {};
+}
+
+DispatchOutcome SheetView::rightPress(CellPos at) {
+    DispatchOutcome out;
+    if (at.valid() && !rangeHighlighted()) select(at.col, at.row, false, &out);
+    return out;
+}
+
+DispatchOutcome SheetView::doubleClick(CellPos at) {
+    if (at.valid() && at == current_) return dispatch(at.col, at.row, ev::kSecondClick);
+    return {};
+}
+
+DispatchOutcome SheetView::hover(CellPos at) {
+    DispatchOutcome out;
+    if (choiceMode() && at.valid() && at != current_) select(at.col, at.row, false, &out);
+    return out;
+}
+
+void SheetView::query(int col, int row, ItemAnswer& answer) {
+    const cmcCell& c = layout_.cell(col, row);
+    if (c.item == kNoItem) {
+        answer.reset();
+        answer.text.assign(c.text);
+        return;
+    }
+    answer.marks = printing_ ? kMarkPrinting : highlighted(col, row) ? kMarkCurrent : 0;
+    if (choiceMode()) {
+        const CellRef parent = choiceParent_->cellRef(choiceParentCell_.col, choiceParentCell_.row);
+        if (c.item == parent.item) {
+            // A list may name its items' own ids; asked, such an entry would
+            // show the parent's value instead of the choice it stands for.
+            answer.reset();
+            answer.text.assign(c.text);
+            return;
+        }
+        items_.query(CellRef::of(c), answer, &parent);
+    } else {
+        items_.query(CellRef::of(c), answer, nullptr);
+    }
+}
+
+const std::string& SheetView::popupKey() const {
+    static const std::string none;
+    if (!hasCursor()) return none;
+    return layout_.cell(current_.col, current_.row).popupMenuKey();
+}
+
+void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
+    answer.marks = 0;
+    if (!hasCursor() || entry.item == kNoItem) {
+        answer.reset();
+        answer.text.assign(entry.text);
+        return;
+    }
+    const CellRef parent = cellRef(current_.col, current_.row);
+    items_.query(CellRef::of(entry), answer, &parent);
+    if (answer.text.empty()) answer.text.assign(entry.text);
+}
+
+DispatchOutcome SheetView::popupCommand(int item) {
+    if (!hasCursor()) return {};
+    return dispatch(current_.col, current_.row, ev::kQuery, item);
+}
+
+DispatchOutcome SheetView::dispatch(int col, int row, int code, int command,
+                                    const std::string* committed) {
+    DispatchOutcome out;
+    if (choiceMode()) {
+        // Entries are no items of their own: only picking one does anything.
+        if (!committed && command == 0 && picks(code)) pick({col, row}, out);
+        return out;
+    }
+    ItemEvent e = ItemEvent::key(code);
+    e.command = command;
+    if (committed) {
+        e.kind = CallKind::Commit;
+        e.code = ev::kQuery;
+        e.input = *committed;
+    }
+    deliver({col, row}, e, 0, out);
+    return out;
+}
+
+DispatchOutcome SheetView::redeliver(const DispatchOutcome& previous) {
+    DispatchOutcome out;
+    if (previous.redeliver == 0 || !hasCursor()) return out;
+    deliver(current_, ItemEvent::key(previous.redeliver), previous.redeliveryStep + 1, out);
+    return out;
+}
+
+DispatchOutcome SheetView::deliverChoice(CellPos at, std::string_view list, int value,
+                                         const CellRef* entry) {
+    DispatchOutcome out;
+    ItemEvent e = ItemEvent::choice(list, value);
+    e.parent = entry;
+    deliver(at, e, 0, out);
+    return out;
+}
+
+void SheetView::pick(CellPos at, DispatchOutcome& out) {
+    const cmcCell& entry = layout_.cell(at.col, at.row);
+    const CellRef ref = CellRef::of(entry);
+    out.closeChoice = true;
+    out.parent = std::make_shared<DispatchOutcome>(
+        choiceParent_->deliverChoice(choiceParentCell_, choiceList_, entry.index, &ref));
+}
+
+void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out) {
+    const CellRef ref = cellRef(at.col, at.row);
+    if (rangeHighlighted()) {
+        e.range = true;
+        std::tie(e.rangeLow, e.rangeHigh) = rangeRecords();
+    }
+    answer_.marks = at == current_ ? kMarkCurrent : 0;
+    items_.event(ref, e, answer_);
+    const ItemAnswer& a = answer_;
+    out.result = a.result;
+    if (a.refresh) out.refresh.push_back({a.refresh, ref});
+
+    if (a.jump) {
+        for (int r = 0; r < rowCount(); ++r) {
+            bool found = false;
+            for (int c = 0; c < colCount() && !found; ++c) {
+                const cmcCell& x = layout_.cell(c, r);
+                if (x.cellType == a.jumpCellType && x.item == a.jumpItem &&
+                    x.index == a.jumpRecord) {
+                    makeCurrent({c, r}, false, out);
+                    remembered_ = current_;
+                    found = true;
+                }
+            }
+            if (found) break;
+        }
+    }
+
+    if (a.result == kResultWindow) {
+        clearRange();
+        out.rangeChanged = true;
+        if (!a.openList.empty())
+            out.choice = ChoiceRequest{at, std::string(a.openList), a.openBitField};
+    } else if (a.result == kResultEditor) {
+        clearRange();
+        out.rangeChanged = true;
+        if (at != current_) {
+            makeCurrent(at, false, out);
+            remembered_ = current_;
+        }
+        out.editor = EditorRequest{at, a.text, a.caretStart, a.caretLength, a.editLimit};
+    }
+
+    out.redeliver = a.redeliver;
+    out.redeliveryStep = step;
+    out.waitMs = a.redeliver ? redeliveryWait(step) : 0;
+    out.repaintFirst = out.waitMs > 0;
+
+    if (layout_.style().multiSelect != MultiSelect::None && a.reselect) {
+        reselect(std::min(a.reselectLow, a.reselectHigh), std::max(a.reselectLow, a.reselectHigh));
+        out.rangeChanged = true;
+    } else if (a.result != kResultWindow && a.result != kResultEditor) {
+        if (rangeHighlighted()) out.rangeChanged = true;
+        anchor_ = current_;
+        clearRange();
+    }
+    if (bus_) bus_->send(sheetmsg::kMenuStates);
+}
+
+}  // namespace qx

@@ -1,0 +1,230 @@
+// What the grid paints: joined cells, rules, the current cell and markers,
+// over items that answer from a script.
+#include <gtest/gtest.h>
+
+// Before any Qt header: the core names a variable as Qt names a macro.
+#include "core/overlay/OverlayFixture.h"
+#include "overlay/ItemIds.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include "ui/SheetGridView.h"
+
+namespace qx::ui {
+namespace {
+
+struct Script : SheetItems {
+    int queries = 0;
+    void query(const CellRef& cell, ItemAnswer& a, const CellRef*) override {
+        ++queries;
+        a.reset();
+        if (cell.item == item::CL_Mch_Text) a.text = "A long text that runs on";
+        if (cell.item == item::CL_Mch_FreqR) {
+            a.text = "1";
+            a.marks |= cell.record == 0 ? kMarkWarning : kMarkError;
+        }
+    }
+    int event(const CellRef&, const ItemEvent&, ItemAnswer& a) override {
+        a.reset();
+        return 0;
+    }
+};
+
+std::vector<std::string> overlay() {
+    return {
+        "#P_Style",
+        "",
+        "#P_BasicCell",
+        "{($Basic)}",
+        "#P_Cells",
+        "{SWH(%CT_Mch.CL_Mch_Text[0])}wide|{+WH}wide|{SWHB(%CT_Mch.CL_Mch_FreqR[0])}00000",
+        "{SWH(%CT_Mch.CL_Mch_No[1])}wide|{WH}|{SWHB(%CT_Mch.CL_Mch_FreqR[1])}00000",
+        "#",
+        "#CellModel_Basic",
+        "<-(Color=clWhite)(Font=DEFAULT_CHARSET,,clBlack,-13,,,)",
+    };
+}
+
+bool anyPixel(const QImage& img, const QRect& r, bool (*want)(QColor)) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (want(img.pixelColor(x, y))) return true;
+    return false;
+}
+
+bool dark(QColor c) {
+    return c.lightness() < 100;
+}
+bool red(QColor c) {
+    return c.red() > 150 && c.green() < 80 && c.blue() < 80;
+}
+bool yellow(QColor c) {
+    return c.red() > 200 && c.green() > 150 && c.blue() < 80;
+}
+
+class GridPaint : public ::testing::Test {
+protected:
+    GridPaint() {
+        view.resize(600, 200);
+        view.show();
+        QApplication::processEvents();
+        paint();
+    }
+    void paint() {
+        QPainter p(&img);
+        view.paintCells(p, img.rect());
+    }
+    test::MemoryOverlay ovl{overlay()};
+    Script items;
+    SheetGridView view{"P", ovl.texts, ovl.parser, items};
+    QImage img{QSize(600, 200), QImage::Format_RGB32};
+};
+
+TEST_F(GridPaint, AJoinedCellShowsItsOriginsTextAcrossBoth) {
+    ASSERT_TRUE(view.model().select(2, 1, false));  // plain ink, not the highlight's
+    paint();
+    // The text runs on into the joined cell; the row below has no join.
+    const QRect joined = view.cellRect(1, 0).adjusted(1, 2, -1, -2);
+    EXPECT_TRUE(anyPixel(img, joined, dark));
+    const QRect plain = view.cellRect(1, 1).adjusted(1, 2, -1, -2);
+    EXPECT_FALSE(anyPixel(img, plain, dark));
+    // One query for the pair, one per other cell with an item.
+    EXPECT_EQ(view.paintedCells(), 5);
+}
+
+TEST_F(GridPaint, RulesMarkersAndTheCurrentCell) {
+    const QRect warn = view.cellRect(2, 0);
+    const QRect err = view.cellRect(2, 1);
+    EXPECT_TRUE(anyPixel(img, warn, yellow));
+    EXPECT_FALSE(anyPixel(img, warn, red));
+    EXPECT_TRUE(anyPixel(img, err, red));
+    // A grey rule along the bottom of a white cell.
+    EXPECT_EQ(img.pixelColor(err.center().x(), err.bottom()), QColor(0x80, 0x80, 0x80));
+    // The current cell (0, 0) is lit, its neighbour below is not.
+    EXPECT_NE(img.pixelColor(view.cellRect(0, 0).topLeft() + QPoint(1, 1)), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(view.cellRect(0, 1).topLeft() + QPoint(1, 1)), QColor(Qt::white));
+}
+
+TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
+    test::MemoryOverlay ovl{overlay()};
+    Script items;
+    cmcSheetOptions options;
+    options.printerDpi = 240;
+    SheetGridView view{"P", ovl.texts, ovl.parser, items, options};
+    view.resize(600, 200);
+    view.show();
+    QApplication::processEvents();
+    QImage img(QSize(600, 200), QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        view.paintCells(p, img.rect());
+    }
+    const QRect current = view.cellRect(0, 0);
+    EXPECT_EQ(img.pixelColor(current.topLeft() + QPoint(1, 1)), QColor(Qt::white));
+    const QRect err = view.cellRect(2, 1);
+    EXPECT_TRUE(anyPixel(img, err, dark));
+    EXPECT_FALSE(anyPixel(img, err, red));
+    EXPECT_FALSE(anyPixel(img, view.cellRect(2, 0), yellow));
+    EXPECT_EQ(img.pixelColor(err.center().x(), err.bottom()), QColor(Qt::black));
+}
+
+std::vector<std::string> longSheet() {
+    return {
+        "#L_Style",         "(FixedCols=1)(FixedRows=1)",
+        "#L_BasicCell",     "{($Basic)}",
+        "#L_Cells",         "{WH}No.|{WH}Name",
+        ":(LoopFrom 100)",  "{WH(%CT_Mch.CL_Mch_No[0])}000|{SWH(%CT_Mch.CL_Mch_Text[0])}0000000000",
+        ":(LoopTo)",        "#",
+        "#CellModel_Basic", "<-(Color=clWhite)(Font=DEFAULT_CHARSET,,clBlack,-13,,,)",
+    };
+}
+
+TEST(GridScroll, TheCursorStaysInViewAndARebuildKeepsThePlace) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.visibleSpan().top, 1);
+
+    for (int i = 0; i < 3; ++i)
+        view.apply(view.model().key(SheetKey::PageDown));
+    ASSERT_EQ(view.model().current(), (CellPos{1, 31}));
+    const CellSpan span = view.visibleSpan();
+    EXPECT_LE(span.top, 31);
+    EXPECT_GE(span.bottom, 31);
+    // The fixed row stays on top of the scrolled ones.
+    EXPECT_EQ(view.cellRect(1, 0).top(), 0);
+    EXPECT_EQ(view.cellAt(view.cellRect(1, 0).center()), (CellPos{1, 0}));
+    EXPECT_EQ(view.cellAt(view.cellRect(1, 31).center()), (CellPos{1, 31}));
+
+    view.setPosition({{1, 60}, 1, 55});
+    EXPECT_EQ(view.position().topRow, 55);
+    view.setFontScale(150);
+    EXPECT_EQ(view.model().current(), (CellPos{1, 60}));
+    EXPECT_EQ(view.position().topRow, 55);
+
+    // Back to the first selectable row: scrolled fully up.
+    view.apply(view.model().moveCursor(0, -100));
+    EXPECT_EQ(view.model().current(), (CellPos{1, 1}));
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+// Records the regions the viewport repaints.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST(GridScroll, AMoveRepaintsTheOldAndTheNewCellOnly) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    PaintSpy spy;
+    view.viewport()->installEventFilter(&spy);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.painted.contains(view.cellRect(1, 1).center()));
+    EXPECT_TRUE(spy.painted.contains(view.cellRect(1, 2).center()));
+    EXPECT_FALSE(spy.painted.contains(view.cellRect(1, 5).center()));
+    EXPECT_FALSE(spy.painted.contains(view.cellRect(0, 1).center()));
+}
+
+TEST(GridScroll, DraggingBelowTheCellsScrollsAndTheCursorFollows) {
+    test::MemoryOverlay ovl{longSheet()};
+    Script items;
+    SheetGridView view{"L", ovl.texts, ovl.parser, items};
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.cellRect(1, 2).center());
+    ASSERT_EQ(view.model().current(), (CellPos{1, 2}));
+    const QPoint below(view.cellRect(1, 2).center().x(), view.viewport()->height() + 20);
+    QMouseEvent move(QEvent::MouseMove, below, view.viewport()->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    const int lastInView = view.visibleSpan().bottom;
+    QTest::qWait(200);
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_GT(view.model().current().row, lastInView);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
+    const int scrolled = view.verticalScrollBar()->value();
+    QTest::qWait(120);
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled) << "released: the scrolling stops";
+}
+
+}  // namespace
+}  // namespace qx::ui
