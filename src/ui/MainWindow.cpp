@@ -83,6 +83,12 @@ MainWindow::MainWindow(indMain& app, QWidget* parent) : QMainWindow(parent), app
     connect(tree_, &QTreeWidget::itemCollapsed, this,
             [expansion](QTreeWidgetItem* i) { expansion(i, false); });
     connect(pane_, &SheetPane::edited, this, [this] { refreshStates(); });
+    // Ctrl+plus and Ctrl+minus in a sheet: the View menu's font sizes a step
+    // up or down, within what the settings allow.
+    connect(pane_, &SheetPane::fontSizeStepRequested, this, [this](int step) {
+        const int percent = std::clamp(app_.ops.fontSizeIndex() + 10 * step, 25, 1000);
+        app_.ops.applyFontSize(percent);
+    });
 
     wireOperations();
     app_.onTreeRebuilt = [this] { refreshTree(); };
@@ -123,11 +129,7 @@ void MainWindow::wireOperations() {
     ops.showSheet = [this](std::string_view key) { selectSheet(key); };
     ops.clipboard = [](std::string_view text) { QApplication::clipboard()->setText(qs(text)); };
     ops.sheetCanPrint = [this] { return pane_->isOpen(); };
-    ops.fontSizeChanged = [this](int percent) {
-        QFont f = QApplication::font();
-        f.setPointSizeF(f.pointSizeF() * percent / 100.0);
-        pane_->setFont(f);
-    };
+    ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
             if (m.type() != kAboutBox) return;

@@ -330,6 +330,7 @@ void SheetGridView::apply(DispatchOutcome outcome) {
         if (outcome.waitMs > 0) QThread::msleep(static_cast<unsigned long>(outcome.waitMs));
         outcome = model_->redeliver(outcome);
     }
+    Q_EMIT dispatched();
 }
 
 // Painting.

@@ -97,6 +97,8 @@ Q_SIGNALS:
     // Ctrl+plus (+1) or Ctrl+minus (-1): the main window changes the font size.
     void fontSizeStepRequested(int step);
     void currentCellChanged(int col, int row);
+    // After every input the view carried out: values may have changed.
+    void dispatched();
     // An item asked for the bit-field popup of `list` over the cell.
     void bitFieldRequested(int col, int row, const QString& list);
 

@@ -1,19 +1,13 @@
 #include "ui/SheetPane.h"
 
-#include <QHeaderView>
-#include <QInputDialog>
-
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
-#include "sheets/SheetContext.h"
+#include "sheets/HeadlessSheet.h"
+#include "ui/SheetGridView.h"
 
 namespace qx::ui {
 namespace {
-
-QString fromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed();
-}
 
 int bankOf(const cmcSheetDescriptor& d) {
     const std::string_view prefix = "Bank ";
@@ -23,66 +17,66 @@ int bankOf(const cmcSheetDescriptor& d) {
 
 }  // namespace
 
-SheetPane::SheetPane(indMain& app, QWidget* parent) : QWidget(parent), app_(app) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    grid_ = new QTableWidget(this);
-    grid_->horizontalHeader()->hide();
-    grid_->verticalHeader()->hide();
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    layout->addWidget(grid_);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, &SheetPane::edit);
+SheetPane::SheetPane(indMain& app, QWidget* parent)
+    : QWidget(parent), app_(app), items_(app.handler), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+SheetPane::~SheetPane() {
+    close();
 }
 
 void SheetPane::open(const cmcSheetDescriptor& d) {
+    close();
     descriptor_ = d;
-    bank_ = bankOf(d);
+    // The layout's directives look at the image while it is built, then no more.
     cmcImageConditions conditions(app_.kind(), app_.images.main());
     cmcSheetOptions options;
     options.kind = d.sheetKind();
     options.conditions = &conditions;
+    options.fontScalePercent = fontPercent_;
     if (options.kind == SheetKind::Channel)
-        options.openLoopCount = bankCount(app_.images.main().bytes(), bank_) + 1;
-    sheet_.emplace(d.key, app_.texts, app_.parser, options);
-    refresh();
+        options.openLoopCount = bankCount(app_.images.main().bytes(), bankOf(d)) + 1;
+    grid_ = new SheetGridView(d.key, app_.texts, app_.parser, items_, options, this);
+    grid_->attachBus(app_.bus);
+    layout_->addWidget(grid_);
+    connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
+    connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
+    grid_->show();
+    grid_->setFocus();
 }
 
 void SheetPane::close() {
-    sheet_.reset();
-    grid_->clear();
-    grid_->setRowCount(0);
-    grid_->setColumnCount(0);
+    if (!grid_) return;
+    delete grid_;
+    grid_ = nullptr;
 }
 
 void SheetPane::refresh() {
-    if (!sheet_) return;
-    grid_->setRowCount(sheet_->rowCount());
-    grid_->setColumnCount(sheet_->colCount());
-    sheet_->forEachCell(app_.handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
-        auto* item = grid_->item(r, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            grid_->setItem(r, c, item);
-        }
-        item->setText(fromUtf8(a.text));
-        const bool title = cell.item >= kNoItem || !cell.selectable();
-        item->setFlags(title ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (a.error())
-            item->setForeground(QColor(0xC0, 0x39, 0x2B));
-        else if (a.warning())
-            item->setForeground(QColor(0xB0, 0x80, 0x10));
-        else
-            item->setForeground(palette().color(QPalette::Text));
-    });
-    grid_->resizeColumnsToContents();
+    if (grid_) grid_->viewport()->update();
+}
+
+QString SheetPane::textAt(int col, int row) {
+    if (!grid_) return {};
+    const cmcCell& cell = grid_->layout().cell(col, row);
+    if (cell.item >= kNoItem) return QString::fromStdString(cell.text).trimmed();
+    ItemAnswer a;
+    app_.handler.query(CellRef::of(cell), a);
+    return QString::fromStdString(a.text).trimmed();
+}
+
+int SheetPane::rowOf(const QString& caption) {
+    if (!grid_) return -1;
+    for (int r = 0; r < grid_->layout().rowCount(); ++r)
+        if (textAt(0, r) == caption) return r;
+    return -1;
 }
 
 bool SheetPane::typeInto(int col, int row, const QString& text) {
-    if (!sheet_ || row < 0 || col < 0 || row >= sheet_->rowCount() || col >= sheet_->colCount())
+    if (!grid_ || row < 0 || col < 0 || row >= grid_->layout().rowCount() ||
+        col >= grid_->layout().colCount())
         return false;
-    const cmcCell& cell = sheet_->layout().cell(col, row);
+    const cmcCell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return false;
     const TypedResult r = typeIntoCell(app_.handler, CellRef::of(cell), text.toStdString());
     app_.ops.updateModified();
@@ -91,15 +85,9 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
     return r.taken;
 }
 
-void SheetPane::edit(int row, int col) {
-    if (!sheet_) return;
-    const cmcCell& cell = sheet_->layout().cell(col, row);
-    if (cell.item >= kNoItem) return;
-    bool ok = false;
-    const QString current = grid_->item(row, col) ? grid_->item(row, col)->text() : QString();
-    const QString text =
-        QInputDialog::getText(this, windowTitle(), QString(), QLineEdit::Normal, current, &ok);
-    if (ok) typeInto(col, row, text);
+void SheetPane::setFontScale(int percent) {
+    fontPercent_ = percent;
+    if (grid_) grid_->setFontScale(percent);
 }
 
 }  // namespace qx::ui

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 #include "overlay/SheetDescriptor.h"
-#include "sheets/HeadlessSheet.h"
+#include "sheets/SheetView.h"
 
 namespace qx {
 class indMain;
@@ -15,37 +13,44 @@ class indMain;
 
 namespace qx::ui {
 
-// The sheet pane of the main window: the open sheet built from its layout
-// and every cell answered by the item handler. A double click or Enter on a
-// cell lets the user type its value, which goes to the cell as the in-place
-// editor would hand it over.
+class SheetGridView;
+
+// The sheet pane of the main window: the open sheet in a grid whose cells the
+// item handler answers and takes input for.
 class SheetPane final : public QWidget {
     Q_OBJECT
 public:
     explicit SheetPane(indMain& app, QWidget* parent = nullptr);
+    ~SheetPane() override;
 
     void open(const cmcSheetDescriptor& sheet);
     void close();
-    // Asks every cell again.
+    // Asks every cell in view again.
     void refresh();
-    bool isOpen() const { return sheet_.has_value(); }
+    bool isOpen() const { return grid_ != nullptr; }
     const cmcSheetDescriptor& descriptor() const { return descriptor_; }
-    QTableWidget* grid() const { return grid_; }
+    SheetGridView* grid() const { return grid_; }
+    // What the cell at (col, row) shows.
+    QString textAt(int col, int row);
+    // The first row whose first cell shows `caption`; -1 when none.
+    int rowOf(const QString& caption);
 
-    // Types `text` into the cell at (col, row); false when the cell refused it.
+    // Types `text` into the cell at (col, row) as the in-place editor would
+    // hand it over; false when the cell refused it.
     bool typeInto(int col, int row, const QString& text);
+    void setFontScale(int percent);
 
 Q_SIGNALS:
     void edited();
+    void fontSizeStepRequested(int step);
 
 private:
-    void edit(int row, int col);
-
     indMain& app_;
-    QTableWidget* grid_;
+    HandlerItems items_;
+    QVBoxLayout* layout_;
+    SheetGridView* grid_ = nullptr;
     cmcSheetDescriptor descriptor_;
-    std::optional<HeadlessSheet> sheet_;
-    int bank_ = 0;
+    int fontPercent_ = 100;
 };
 
 }  // namespace qx::ui

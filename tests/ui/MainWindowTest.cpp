@@ -32,13 +32,6 @@ struct Window {
     MainWindow window{controller};
 };
 
-// The row of the sheet pane whose first cell shows `caption`; -1 when none.
-int rowOf(const SheetPane& pane, const QString& caption) {
-    for (int r = 0; r < pane.grid()->rowCount(); ++r)
-        if (pane.grid()->item(r, 0) && pane.grid()->item(r, 0)->text() == caption) return r;
-    return -1;
-}
-
 TEST(MainWindow, BuildsForEveryVariantWithATreeAndASheetOpen) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         SCOPED_TRACE(kindShortName(kind));
@@ -56,25 +49,25 @@ TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     SheetPane& pane = *w.window.sheetPane();
     EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Common");
-    const int row = rowOf(pane, "Time-out timer (s)");
+    const int row = pane.rowOf("Time-out timer (s)");
     ASSERT_GE(row, 0);
     EXPECT_FALSE(w.window.windowTitle().contains('*'));
 
     EXPECT_TRUE(pane.typeInto(1, row, "120"));
-    EXPECT_EQ(pane.grid()->item(row, 1)->text(), "120.000");
+    EXPECT_EQ(pane.textAt(1, row), "120.000");
     EXPECT_TRUE(w.controller.images.isModified());
     EXPECT_TRUE(w.window.windowTitle().startsWith("Untitled *"))
         << w.window.windowTitle().toStdString();
 
     EXPECT_FALSE(pane.typeInto(1, row, "soon")) << "a refused text changes nothing";
-    EXPECT_EQ(pane.grid()->item(row, 1)->text(), "120.000");
+    EXPECT_EQ(pane.textAt(1, row), "120.000");
 }
 
 TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
     Window w(kKindPmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     SheetPane& pane = *w.window.sheetPane();
-    ASSERT_TRUE(pane.typeInto(1, rowOf(pane, "Time-out timer (s)"), "60"));
+    ASSERT_TRUE(pane.typeInto(1, pane.rowOf("Time-out timer (s)"), "60"));
 
     w.screen.answer(MsgAnswer::Cancel);
     QCloseEvent stay;
