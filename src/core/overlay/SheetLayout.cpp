@@ -387,8 +387,11 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
             sheet.rowHeights_[r] = sheet.rowHeights_[r - 1];
             continue;
         }
+        // A loop repeats the lines after its start, directive and skipped lines
+        // among them, whose cells the column count never saw: what lies
+        // beyond the grid is dropped.
         std::string_view rest = lines[line];
-        for (int c = 0; !rest.empty(); ++c) {
+        for (int c = 0; !rest.empty() && c < cols; ++c) {
             cmcCell& cell = cells[c];
             rest = parser.parseNextCell(rest, cell, basic, &sheet.counters_);
             if (!(cell.layoutFlags & (kFlagW | kFlagH))) continue;

@@ -308,6 +308,15 @@ TEST(SheetLayout, MultiLineLoopsParseEachPassAndContinueTheCounters) {
     EXPECT_EQ(open.rowLines(), (Lines{1, 2}));
     SheetOverlay stray({":(LoopTo)", ":(LoopFrom 2)", "a", ":(LoopTo)"});
     EXPECT_EQ(stray.rowLines(), (Lines{2, 2}));
+
+    // The repetition takes the lines after the loop's start, so a directive
+    // line in the body comes back as a row; its cells beyond the grid are
+    // dropped.
+    SheetOverlay wide({":(LoopFrom 2)", "a", ":(SelectON)|x|y|z", "b", ":(LoopTo)"});
+    const cmcSheetLayout w = wide.build();
+    EXPECT_EQ(wide.rowLines(), (Lines{1, 3, 1, 2}));
+    ASSERT_EQ(w.colCount(), 1);
+    EXPECT_EQ(w.cell(0, 3).text, ":(SelectON)");
 }
 
 // A loop count is the overlay's word, up to the integer limit: a sheet is
