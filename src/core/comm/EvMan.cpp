@@ -33,7 +33,12 @@ cmcEvAns::~cmcEvAns() {
 
 cmcEvMan::cmcEvMan() : task_(cmcTask::create()) {
     task_->setCallback(&cmcEvMan::onTick, this);
-    task_->setInterval(10);
+}
+
+void cmcEvMan::wake() {
+    // The bus ticks only while it has something to deliver or to free, so
+    // that an idle program wakes for nothing.
+    if (task_->idle()) task_->setInterval(kTickMs);
 }
 
 cmcEvMan::~cmcEvMan() {
@@ -49,13 +54,17 @@ void cmcEvMan::registerListener(Listener callback, void* context) {
 
 void cmcEvMan::unregisterListener(Listener callback, void* context) {
     for (Entry& e : listeners_)
-        if (e.callback == callback && e.context == context) e.removed = true;
+        if (e.callback == callback && e.context == context) {
+            e.removed = true;
+            wake();
+        }
 }
 
 void cmcEvMan::queueMessage(cmcEvMsg message) {
     message.new_ = true;
     message.delivered_ = false;
     queue_.push_back(std::move(message));
+    wake();
 }
 
 void cmcEvMan::post(std::uint8_t type, std::int32_t first, std::int32_t second) {
@@ -158,6 +167,7 @@ void cmcEvMan::tick() {
     if (delivering_ > 0) return;
     queue_.remove_if([](const cmcEvMsg& m) { return m.delivered_; });
     listeners_.remove_if([](const Entry& e) { return e.removed; });
+    if (queue_.empty()) task_->setInterval(-1);
 }
 
 cmcEvMsg cmcEvMan::makeMessage(std::uint8_t type, std::uint8_t mode, std::int32_t first,

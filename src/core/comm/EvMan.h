@@ -70,7 +70,7 @@ class cmcEvMan {
 public:
     using Listener = void (*)(void* context, const cmcEvMsg& message);
 
-    // Needs a timer host: its task starts ticking at once.
+    // Needs a timer host; the bus ticks every 10 ms while it holds messages.
     cmcEvMan();
     ~cmcEvMan();
     cmcEvMan(const cmcEvMan&) = delete;
@@ -124,6 +124,8 @@ private:
                                 std::int32_t second, std::vector<std::uint8_t> data);
     static void onTick(void* self, cmcTask* task);
     void tick();
+    void wake();
+    static constexpr std::int32_t kTickMs = 10;
     void deliver(const cmcEvMsg& message);
     void queueMessage(cmcEvMsg message);
     cmcEvAns* addReply();

@@ -103,6 +103,20 @@ TEST_F(EvManTest, MessagesCarryTheirFieldsAndPostedOnesWaitForTheTick) {
     EXPECT_EQ(bus.queuedMessages(), 0);
 }
 
+TEST_F(EvManTest, AnIdleBusKeepsNoTimer) {
+    listen(a);
+    EXPECT_EQ(clock.timerCount(), 0) << "nothing to deliver";
+    bus.post(7);
+    EXPECT_EQ(clock.timerCount(), 1);
+    clock.advance(10);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:7"}));
+    EXPECT_EQ(clock.timerCount(), 0) << "delivered, the bus sleeps again";
+    forget(a);
+    clock.advance(10);
+    EXPECT_EQ(bus.listenerEntries(), 0) << "an entry to free wakes it once";
+    EXPECT_EQ(clock.timerCount(), 0);
+}
+
 TEST_F(EvManTest, MessagePostedFromListenerWaitsForTheNextTick) {
     a.action = [&](const cmcEvMsg& m) {
         if (m.type() == 1) {
