@@ -111,6 +111,7 @@ int runSet(Context& ctx);
 int runCheck(Context& ctx);
 int runItems(Context& ctx);
 int runCoverage(Context& ctx);
+int runPorts(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

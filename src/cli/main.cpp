@@ -55,6 +55,12 @@ const std::vector<Command>& commands() {
          .minOperands = 1,
          .maxOperands = 1,
          .run = runDump},
+        {.name = "ports",
+         .synopsis = "",
+         .summary = "The serial devices a radio can be reached on, USB adapters first, each with "
+                    "its stable /dev/serial/by-id name and the adapter's maker and product; for a "
+                    "device you may not open, what to do about it.",
+         .run = runPorts},
         {.name = "identify",
          .synopsis = "--port PORT [--low-speed]",
          .summary = "Read the radio's identity: model code, data revision, kind, used memory.",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "comm/SerialDevices.h"
 #include "common/Screen.h"
 #include "overlay/GTex.h"
 
@@ -140,6 +141,10 @@ std::string indCloneMan::errorMessage(const CloneResult& result) {
             texts_.text("GI_Mess_PortErr", static_cast<int>(result.portError)), "%s", result.port);
         if (!result.portErrorText.empty()) why += " (" + result.portErrorText + ")";
         head += "\n" + why;
+        if (result.portError == PortError::Permission) {
+            const std::string advice = permissionAdvice(result.port);
+            if (!advice.empty()) head += "\n" + advice;
+        }
     }
     std::string text = head + "\n\n";
     bool first = true;
