@@ -13,8 +13,12 @@
 #include "comm/PortName.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "image/MemoryMap.h"
 #include "sheets/ItemEvent.h"
+#include "sim/RadioMemory.h"
+#include "sim/VirtualRadio.h"
 #include "ui/Icons.h"
+#include "ui/PortDialog.h"
 #include "ui/SheetPane.h"
 
 namespace qx::ui {
@@ -129,6 +133,7 @@ void MainWindow::wireOperations() {
     ops.showSheet = [this](std::string_view key) { selectSheet(key); };
     ops.clipboard = [](std::string_view text) { QApplication::clipboard()->setText(qs(text)); };
     ops.sheetCanPrint = [this] { return pane_->isOpen(); };
+    ops.showUsbNotice = [this] { choosePort(); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
@@ -195,8 +200,15 @@ void MainWindow::runItem(const cmcCell& cell) {
     ItemAnswer answer;
     ItemEvent e = ItemEvent::key(ev::kEnter);
     e.grid = false;
+    const int portBefore = app_.ops.port();
     app_.handler.event(CellRef::of(cell), e, answer);
-    app_.clone.setPort(app_.settings.port = portPathForNumber(app_.ops.port()));
+    // A numbered port of the Port menu: /dev/ttyUSB(n-1). A port chosen in the
+    // port dialog stays until another is chosen.
+    if (app_.ops.port() != portBefore) {
+        app_.settings.portNumber = app_.ops.port();
+        app_.settings.port = portPathForNumber(app_.ops.port());
+        app_.clone.setPort(app_.settings.port);
+    }
     app_.clone.setHighSpeed(app_.ops.speedHigh() != 0);
     refreshStates();
     if (pane_->isOpen()) pane_->refresh();
@@ -279,6 +291,40 @@ bool MainWindow::selectSheet(std::string_view key) {
         }
     }
     return false;
+}
+
+void MainWindow::choosePort() {
+    const QString label = tr("Virtual radio — no hardware (%1)").arg(kindShortName(app_.kind()));
+    PortDialog dialog(qs(app_.settings.port), label, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.virtualChosen()) {
+        useVirtualRadio();
+        return;
+    }
+    const QString path = dialog.chosenPath();
+    if (path.isEmpty()) return;
+    app_.settings.port = path.toStdString();
+    app_.clone.setPort(app_.settings.port);
+    status_->setText(tr("Port: %1").arg(path));
+}
+
+bool MainWindow::useVirtualRadio() {
+    cmcEeprom memory;
+    if (sim::loadFactoryMemory(app_.kind(), memory) != 0) return false;
+    virtualRadio_ = std::make_unique<sim::VirtualRadio>(memory);
+    std::string error;
+    if (!virtualRadio_->start(&error)) {
+        app_.screen.messageBox(
+            app_.texts.text("GI_Sys_AppTitle"),
+            tr("The virtual radio could not start: %1").arg(qs(error)).toStdString(),
+            MsgIcon::Error, MsgButtons::Ok);
+        virtualRadio_.reset();
+        return false;
+    }
+    // Not kept in the settings: the device is gone when the program ends.
+    app_.clone.setPort(virtualRadio_->devicePath());
+    status_->setText(tr("Port: virtual radio (%1)").arg(kindShortName(app_.kind())));
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

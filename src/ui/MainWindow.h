@@ -14,7 +14,10 @@
 
 namespace qx {
 class indMain;
+namespace sim {
+class VirtualRadio;
 }
+}  // namespace qx
 
 namespace qx::ui {
 
@@ -37,6 +40,11 @@ public:
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
+    // The port dialog: a device, a typed path, or the virtual radio.
+    void choosePort();
+    // Serves the virtual radio (a new radio of the current variant) and
+    // makes it the port; false when the system has no pseudo-terminal.
+    bool useVirtualRadio();
 
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
@@ -63,6 +71,7 @@ private:
     SheetPane* pane_ = nullptr;
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
+    std::unique_ptr<sim::VirtualRadio> virtualRadio_;
 };
 
 }  // namespace qx::ui

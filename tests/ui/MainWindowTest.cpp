@@ -6,8 +6,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <optional>
 
 #include "app/Controller.h"
 #include "image/MemoryMap.h"
@@ -90,6 +93,24 @@ TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     EXPECT_EQ(w.controller.kind(), kKindZephPmr);
     EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
         << "another family shows other sheets";
+}
+
+TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    Window w(kKindLmrLtr);
+    ASSERT_TRUE(w.window.useVirtualRadio());
+    std::optional<int> code;
+    ASSERT_TRUE(w.controller.cloneCommands.cloneRead([&](int c) { code = c; }));
+    QDeadlineTimer deadline(60000);
+    while (!code && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(code, std::optional<int>(0)) << "boxes: " << w.screen.boxes.size();
+    EXPECT_TRUE(w.screen.boxes.empty());
+    EXPECT_EQ(w.controller.kind(), kKindLmrLtr);
+    EXPECT_FALSE(w.controller.lastBackup().empty()) << "the read is kept";
+    EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
