@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QtMath>
+#include <array>
 
 // The pictures live in a static library, so its resources are registered by
 // hand: nothing else would pull them into the program.
@@ -28,7 +29,11 @@ QIcon fromResource(const QString& path) {
 
 QIcon treeIcon(int index) {
     if (index < 0 || index >= kTreeIconCount) return {};
-    return fromResource(QStringLiteral("tree/%1.svg").arg(index));
+    // Read once: a tree of a hundred and more nodes asks for the same few.
+    static std::array<QIcon, kTreeIconCount> loaded;
+    QIcon& icon = loaded[static_cast<std::size_t>(index)];
+    if (icon.isNull()) icon = fromResource(QStringLiteral("tree/%1.svg").arg(index));
+    return icon;
 }
 
 QIcon toolbarIcon(int index) {

@@ -265,15 +265,23 @@ void MainWindow::addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode
     }
 }
 
+QIcon MainWindow::nodeIcon(int imageIndex, TreeMark mark) {
+    // Marked pictures are painted once for each picture and mark.
+    const int key = imageIndex * 4 + static_cast<int>(mark);
+    auto it = nodeIcons_.find(key);
+    if (it != nodeIcons_.end()) return it->second;
+    QIcon icon = treeIcon(imageIndex);
+    if (mark != TreeMark::None)
+        icon = withMark(icon, mark == TreeMark::Error ? kTreeMarkError : kTreeMarkWarning,
+                        kTreeIconSize);
+    return nodeIcons_.emplace(key, icon).first->second;
+}
+
 void MainWindow::refreshTreeItem(QTreeWidgetItem* item) {
     const ModelTreeNode* n = nodeOf(item);
     if (!n) return;
     item->setText(0, qs(n->caption));
-    QIcon icon = treeIcon(n->imageIndex);
-    if (n->mark != TreeMark::None)
-        icon = withMark(icon, n->mark == TreeMark::Error ? kTreeMarkError : kTreeMarkWarning,
-                        kTreeIconSize);
-    item->setIcon(0, icon);
+    item->setIcon(0, nodeIcon(n->imageIndex, n->mark));
 }
 
 void MainWindow::openSheet(const ModelTreeNode& node) {

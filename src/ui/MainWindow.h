@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
     void refreshAction(QAction* action);
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     void refreshTreeItem(QTreeWidgetItem* item);
+    QIcon nodeIcon(int imageIndex, TreeMark mark);
 
     indMain& app_;
     cmcOutline menuOutline_;
@@ -72,6 +74,7 @@ private:
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     std::unique_ptr<sim::VirtualRadio> virtualRadio_;
+    std::map<int, QIcon> nodeIcons_;
 };
 
 }  // namespace qx::ui

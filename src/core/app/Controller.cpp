@@ -74,8 +74,12 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
         ops.addRecent(settings.recent.path(i));
     ops.dataCheck = [this] { checks.run(); };
 
-    models.onModelChanged = [this](int) { rebuildTree(); };
-    models.onImageReplaced = [this] { rebuildTree(); };
+    models.onModelChanged = [this](int) {
+        if (!starting_) rebuildTree();
+    };
+    models.onImageReplaced = [this] {
+        if (!starting_) rebuildTree();
+    };
     bus.registerListener(&indMain::onBus, this);
 }
 
@@ -87,8 +91,11 @@ indMain::~indMain() {
 void indMain::start() {
     const int kind =
         settings.modelType >= 0 && settings.modelType < kModelKindCount ? settings.modelType : 0;
+    // One tree at the end, not one for each step on the way.
+    starting_ = true;
     models.changeModel(kind, false);
     models.newImage();
+    starting_ = false;
     rebuildTree();
 }
 

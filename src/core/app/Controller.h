@@ -90,6 +90,7 @@ private:
     static void onBus(void* self, const cmcEvMsg& message);
 
     bool makerMode_;
+    bool starting_ = false;
     std::string lastBackup_;
 };
 
