@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 
 #include "app/Controller.h"
+#include "app/KeyWatcher.h"
 #include "comm/PortName.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
@@ -25,6 +27,7 @@ namespace qx::ui {
 namespace {
 
 constexpr std::uint8_t kAboutBox = 3;
+constexpr std::uint8_t kStatusLine = 4;
 constexpr int kTreeIconSize = 16;
 
 QString qs(std::string_view s) {
@@ -137,13 +140,40 @@ void MainWindow::wireOperations() {
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
-            if (m.type() != kAboutBox) return;
             auto* w = static_cast<MainWindow*>(self);
-            QMessageBox::about(w, qs(w->app_.texts.text("GI_App_About_Caption")),
-                               qs(w->app_.texts.text("GI_Sys_AppTitleRev")) + "\n" +
-                                   QObject::tr("Version %1").arg(programVersion()));
+            if (m.type() == kStatusLine) w->status_->setText(qs(m.text()));
+            if (m.type() == kAboutBox) w->about();
         },
         this);
+}
+
+void MainWindow::about() {
+    QMessageBox box(
+        QMessageBox::Information, qs(app_.texts.text("GI_App_About_Caption")),
+        qs(app_.texts.text("GI_Sys_AppTitleRev")) + "\n" + tr("Version %1").arg(programVersion()),
+        QMessageBox::Ok, this);
+    box.setIconPixmap(appIcon().pixmap(64, 64));
+    // The maker's word typed while the box is shown opens maker mode.
+    struct Watch : QObject {
+        KeyWatcher watcher;
+        bool heard = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) {
+                const QString text = static_cast<QKeyEvent*>(e)->text();
+                for (QChar c : text)
+                    if (c.unicode() < 128 && watcher.typed(static_cast<char>(c.unicode()))) {
+                        heard = true;
+                        if (auto* w = qobject_cast<QWidget*>(o)) w->window()->close();
+                    }
+            }
+            return false;
+        }
+    } watch;
+    box.installEventFilter(&watch);
+    for (QWidget* child : box.findChildren<QWidget*>())
+        child->installEventFilter(&watch);
+    box.exec();
+    if (watch.heard) app_.openMakerMode();
 }
 
 void MainWindow::buildMenus() {

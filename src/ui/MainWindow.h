@@ -41,6 +41,8 @@ public:
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
+    // The About box; the maker's word typed into it opens maker mode.
+    void about();
     // The port dialog: a device, a typed path, or the virtual radio.
     void choosePort();
     // Serves the virtual radio (a new radio of the current variant) and

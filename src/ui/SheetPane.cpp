@@ -42,12 +42,14 @@ void SheetPane::open(const cmcSheetDescriptor& d) {
     layout_->addWidget(grid_);
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
     connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
+    if (auto it = positions_.find(d.text); it != positions_.end()) grid_->setPosition(it->second);
     grid_->show();
     grid_->setFocus();
 }
 
 void SheetPane::close() {
     if (!grid_) return;
+    positions_[descriptor_.text] = grid_->position();
     delete grid_;
     grid_ = nullptr;
 }

@@ -2,18 +2,19 @@
 
 #include <QVBoxLayout>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "overlay/SheetDescriptor.h"
 #include "sheets/SheetView.h"
+#include "ui/SheetGridView.h"
 
 namespace qx {
 class indMain;
 }
 
 namespace qx::ui {
-
-class SheetGridView;
 
 // The sheet pane of the main window: the open sheet in a grid whose cells the
 // item handler answers and takes input for.
@@ -46,6 +47,8 @@ Q_SIGNALS:
 
 private:
     indMain& app_;
+    // Where the cursor was in each sheet opened before, for this run.
+    std::map<std::string, SheetGridView::Position> positions_;
     HandlerItems items_;
     QVBoxLayout* layout_;
     SheetGridView* grid_ = nullptr;

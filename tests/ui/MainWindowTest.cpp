@@ -16,6 +16,7 @@
 #include "image/MemoryMap.h"
 #include "support/FakeScreen.h"
 #include "ui/QtTimerHost.h"
+#include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
 
 namespace qx::ui {
@@ -84,6 +85,21 @@ TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
     QCoreApplication::sendEvent(&w.window, &leave);
     EXPECT_TRUE(leave.isAccepted());
     EXPECT_EQ(w.settings.splitter, w.window.findChild<QSplitter*>()->sizes().value(0));
+}
+
+TEST(MainWindow, EachSheetReopensWhereItsCursorWas) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    const int row = pane.rowOf("Warning beep");
+    ASSERT_GT(row, 0);
+    SheetGridView::Position at;
+    at.cell = {1, row};
+    pane.grid()->setPosition(at);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_SetMode"));
+    EXPECT_NE(pane.grid()->position().cell.row, row);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    EXPECT_EQ(pane.grid()->position().cell, (CellPos{1, row}));
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
