@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "app/Controller.h"
 #include "app/KeyWatcher.h"
@@ -16,6 +19,7 @@
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/MemoryMap.h"
+#include "overlay/Names.h"
 #include "sheets/ItemEvent.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
@@ -53,7 +57,8 @@ QString fileFilter(const std::string& overlay) {
 
 }  // namespace
 
-MainWindow::MainWindow(indMain& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+MainWindow::MainWindow(indMain& app, QWidget* parent)
+    : QMainWindow(parent), openUrl(&QDesktopServices::openUrl), app_(app) {
     setWindowIcon(appIcon());
     buildMenus();
     buildToolBar();
@@ -137,6 +142,12 @@ void MainWindow::wireOperations() {
     ops.clipboard = [](std::string_view text) { QApplication::clipboard()->setText(qs(text)); };
     ops.sheetCanPrint = [this] { return pane_->isOpen(); };
     ops.showUsbNotice = [this] { choosePort(); };
+    ops.helpContents = [this] { showHelp(0); };
+    ops.itemHelp = [this](int item, int) {
+        showHelp(app_.help.helpContext("GI_AppItem_Topic_ID", std::string(itemName(item))));
+    };
+    connect(pane_, &SheetPane::helpRequested, this,
+            [this](int item, int record) { app_.ops.showItemHelp(item, record); });
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
@@ -329,6 +340,17 @@ bool MainWindow::selectSheet(std::string_view key) {
         }
     }
     return false;
+}
+
+void MainWindow::showHelp(int context) {
+    const QString page = qs(dataFilePath("help/index.html"));
+    if (!QFileInfo::exists(page)) {
+        status_->setText(tr("The help pages are not installed (%1).").arg(page));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(page);
+    if (context > 0) url.setFragment(QString("ctx-%1").arg(context));
+    if (!openUrl(url)) status_->setText(tr("Help: %1").arg(url.toString()));
 }
 
 void MainWindow::choosePort() {

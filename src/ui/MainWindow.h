@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +43,11 @@ public:
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
+    // The help pages in the user's browser, at a topic's anchor (0: the
+    // contents); the address is kept for tests.
+    void showHelp(int context);
+    // How an address reaches the browser; tests keep it to themselves.
+    std::function<bool(const QUrl&)> openUrl;
     // The About box; the maker's word typed into it opens maker mode.
     void about();
     // The port dialog: a device, a typed path, or the virtual radio.

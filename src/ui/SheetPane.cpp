@@ -1,5 +1,7 @@
 #include "ui/SheetPane.h"
 
+#include <QKeyEvent>
+
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
@@ -39,6 +41,7 @@ void SheetPane::open(const cmcSheetDescriptor& d) {
         options.openLoopCount = bankCount(app_.images.main().bytes(), bankOf(d)) + 1;
     grid_ = new SheetGridView(d.key, app_.texts, app_.parser, items_, options, this);
     grid_->attachBus(app_.bus);
+    grid_->installEventFilter(this);
     layout_->addWidget(grid_);
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
     connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
@@ -85,6 +88,19 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
     refresh();
     Q_EMIT edited();
     return r.taken;
+}
+
+bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
+    if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        const CellPos at = grid_->model().current();
+        if (at.valid()) {
+            const cmcCell& cell = grid_->layout().cell(at.col, at.row);
+            Q_EMIT helpRequested(cell.item, cell.index);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SheetPane::setFontScale(int percent) {

@@ -41,9 +41,14 @@ public:
     bool typeInto(int col, int row, const QString& text);
     void setFontScale(int percent);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void edited();
     void fontSizeStepRequested(int step);
+    // F1 on a cell: its item and record.
+    void helpRequested(int item, int record);
 
 private:
     indMain& app_;

@@ -7,9 +7,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <optional>
 
 #include "app/Controller.h"
@@ -100,6 +103,31 @@ TEST(MainWindow, EachSheetReopensWhereItsCursorWas) {
     EXPECT_NE(pane.grid()->position().cell.row, row);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     EXPECT_EQ(pane.grid()->position().cell, (CellPos{1, row}));
+}
+
+TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
+    Window w(kKindLmr);
+    QUrl opened;
+    w.window.openUrl = [&](const QUrl& url) {
+        opened = url;
+        return true;
+    };
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    SheetGridView::Position at;
+    at.cell = {1, pane.rowOf("Time-out timer (s)")};
+    pane.grid()->setPosition(at);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane.grid(), &f1);
+    EXPECT_TRUE(opened.isLocalFile()) << opened.toString().toStdString();
+    EXPECT_TRUE(opened.path().endsWith("help/index.html"));
+    const int context = w.controller.help.helpContext("GI_AppItem_Topic_ID", "CL_Comm_Tot_Timer");
+    ASSERT_GT(context, 0);
+    EXPECT_EQ(opened.fragment(), QString("ctx-%1").arg(context));
+    QFile page(opened.toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains(QString("id=\"ctx-%1\"").arg(context).toUtf8()))
+        << "the anchor is on the page";
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
