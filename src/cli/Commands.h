@@ -111,6 +111,8 @@ int runSet(Context& ctx);
 int runCheck(Context& ctx);
 int runItems(Context& ctx);
 int runCoverage(Context& ctx);
+int runExport(Context& ctx);
+int runImport(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli
