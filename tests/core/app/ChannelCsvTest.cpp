@@ -274,8 +274,8 @@ TEST(ChannelCsv, ImportReadsEachRule) {
          146520000, 146520000, off, off},
         {"legacy 18 columns",
          "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
-         "Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL\n"
-         "0,RPT,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,FM,5.00,,,,,\n",
+         "Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
+         "0,RPT,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,FM,5.00,,,,,,\n",
          146940000, 146340000, t1000, off, "RPT"},
         {"Duplex +", "Location,Frequency,Duplex,Offset\n1,146.34,+,0.6\n", 146340000, 146940000,
          off, off},
@@ -293,6 +293,22 @@ TEST(ChannelCsv, ImportReadsEachRule) {
          "Location,Frequency,Tone,rToneFreq,RxDtcsCode,DtcsPolarity,CrossMode\n"
          "1,146.52,Cross,100.0,754,NR,Tone->DTCS\n",
          146520000, 146520000, t1000, d754r},
+        {"Cross Tone->Tone",
+         "Location,Frequency,Tone,rToneFreq,cToneFreq,CrossMode\n"
+         "1,146.52,Cross,100.0,88.5,Tone->Tone\n",
+         146520000, 146520000, t1000, t885},
+        {"Cross DTCS->DTCS",
+         "Location,Frequency,Tone,DtcsCode,RxDtcsCode,DtcsPolarity,CrossMode\n"
+         "1,146.52,Cross,023,754,NR,DTCS->DTCS\n",
+         146520000, 146520000, d023, d754r},
+        {"Cross DTCS->Tone",
+         "Location,Frequency,Tone,DtcsCode,cToneFreq,CrossMode\n"
+         "1,146.52,Cross,023,100.0,DTCS->Tone\n",
+         146520000, 146520000, d023, t1000},
+        {"Cross ->Tone",
+         "Location,Frequency,Tone,cToneFreq,CrossMode\n"
+         "1,146.52,Cross,100.0,->Tone\n",
+         146520000, 146520000, off, t1000},
         {"Cross DTCS->", "Location,Frequency,Tone,DtcsCode,CrossMode\n1,146.52,Cross,023,DTCS->\n",
          146520000, 146520000, d023, off},
         {"Cross Tone-> is a transmit tone",
