@@ -721,7 +721,9 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
     for (const PlanChannel& ch : plan)
         banks.insert(ch.bank);
     if (options.replace) {
-        if (options.bank >= 0) banks.insert(options.bank);
+        // A plan of no rows empties the bank given; one whose rows were all
+        // refused leaves it as it was.
+        if (options.bank >= 0 && result.refused.empty()) banks.insert(options.bank);
         for (int g : banks) {
             const int count =
                 std::min(bankCount(work.bytes(), g), kChannelSlots - firstSlot(work.bytes(), g));

@@ -462,6 +462,29 @@ TEST(ChannelCsv, RowsGoIntoTheirBankInLocationOrderAfterWhatIsThere) {
     EXPECT_EQ(channelAt(image, kKindLmr, 3).name, "B5          ");
 }
 
+TEST(ChannelCsv, ReplaceEmptiesTheBankOnlyForAPlanThatMeansIt) {
+    const cmcEeprom initial = factoryImage(kKindLmr);
+    struct Case {
+        const char* csv;
+        int left;
+    } cases[] = {
+        {"Location,Frequency\n", 0},
+        {"Location,Frequency\n1,146.5x\n", 3},
+        {"Location,Frequency\n1,146.5x\n2,146.52\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        cmcEeprom image = emptyImage(kKindLmr);
+        ASSERT_TRUE(importChannelCsv(image, initial, kKindLmr, tones(),
+                                     "Location,Frequency\n1,150\n2,151\n3,152\n", {.bank = 4})
+                        .ok());
+        const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(), c.csv,
+                                                   {.bank = 4, .replace = true});
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(bankCount(image.bytes(), 4), c.left);
+    }
+}
+
 TEST(ChannelCsv, APlanThatCannotGoInChangesNothing) {
     const cmcEeprom initial = factoryImage(kKindLmr);
     std::string big = "Location,Frequency\n";
