@@ -215,7 +215,11 @@ std::vector<Record> splitRecords(std::string_view text) {
         ++line;
     };
     while (i < text.size()) {
-        if (text[i] == '#' || atLineEnd(i)) {
+        // Spreadsheets pad blank lines with spaces or tabs; they hold no row.
+        std::size_t first = i;
+        while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
+            ++first;
+        if (text[i] == '#' || atLineEnd(first)) {
             while (!atLineEnd(i))
                 ++i;
             skipLineEnd();

@@ -272,6 +272,8 @@ TEST(ChannelCsv, ImportReadsEachRule) {
         {"byte-order mark, quoted names, comments",
          "\xEF\xBB\xBF# plan\r\n\"Location\",\"Frequency\"\r\n# a note\r\n1,146.520000\r\n",
          146520000, 146520000, off, off},
+        {"blank lines, also of spaces", "Location,Frequency\r\n\r\n  \t\r\n1,146.52\r\n\r\n",
+         146520000, 146520000, off, off},
         {"legacy 18 columns",
          "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
          "Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
