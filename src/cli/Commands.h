@@ -112,6 +112,8 @@ int runCheck(Context& ctx);
 int runItems(Context& ctx);
 int runCoverage(Context& ctx);
 int runPorts(Context& ctx);
+int runExport(Context& ctx);
+int runImport(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

@@ -169,6 +169,30 @@ const std::vector<Command>& commands() {
                     "sheets of the tree, cells with an item, items placed, cells still answering "
                     "*Yet*, list values without a caption. Exit status 65 while any remain.",
          .run = runCoverage},
+        {.name = "export",
+         .synopsis = "FILE -o PLAN.csv [--bank N]",
+         .summary = "The memory channels as a comma-separated channel plan in the common "
+                    "exchange layout, with a Bank column of our own.",
+         .options = {{"output", 'o', "PLAN.csv", "the plan to write", true},
+                     {"bank", 0, "N", "only this bank (0-127)"}},
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runExport},
+        {.name = "import",
+         .synopsis = "FILE PLAN.csv -o OUT [--bank N] [--replace]",
+         .summary = "Add the channels of a comma-separated plan to the end of their banks and "
+                    "save. A row that cannot be read is named by line and column and skipped; "
+                    "the exit status is 65 when any was, and the good rows are still saved.",
+         .options = {{"output", 'o', "OUT", "the clone data file to save", true},
+                     {"bank", 0, "N",
+                      "all rows into this bank (0-127) instead of their Bank "
+                      "column"},
+                     {"replace", 0, nullptr, "empty each bank the plan fills first"}},
+         .operand = "FILE PLAN.csv",
+         .minOperands = 2,
+         .maxOperands = 2,
+         .run = runImport},
     };
     return table;
 }

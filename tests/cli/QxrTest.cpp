@@ -37,7 +37,7 @@ TEST(Qxr, HelpAndVersion) {
     // for a file or a value.
     for (const char* command :
          {"verify", "new", "info", "dump", "identify", "read", "write", "virtual-radio", "layout",
-          "show", "get", "set", "check", "items"}) {
+          "show", "get", "set", "check", "items", "coverage", "ports", "export", "import"}) {
         SCOPED_TRACE(command);
         for (auto args : std::vector<std::vector<std::string>>{
                  {command, "--help"}, {command, "x.dat", "-h"}, {command, "--port", "--help"}}) {

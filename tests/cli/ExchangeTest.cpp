@@ -1,0 +1,101 @@
+// qxr export and qxr import as a script sees them: files, messages, exit
+// statuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/Run.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using test::readFile;
+using test::runProgram;
+using test::TempDir;
+using test::writeFile;
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(QxrExchange, ImportSavesTheGoodRowsAndNamesTheRefusedOnes) {
+    TempDir dir;
+    const std::string image = dir.file("new.dat"), plan = dir.file("plan.csv"),
+                      out = dir.file("out.dat"), back = dir.file("back.csv");
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr_Mob", "-o", image}).status, 0);
+    writeFile(plan,
+              "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,Power\r\n"
+              "1,RPT,146.94,-,0.6,Tone,100.0,50W\r\n"
+              "2,BAD,146.5x,,,,,\r\n"
+              "3,SIMPLEX,146.52,,,,,10W\r\n");
+    auto r = runProgram("qxr", {"import", image, plan, "-o", out, "--bank", "5"});
+    EXPECT_EQ(r.status, 65) << r.err;
+    EXPECT_TRUE(has(r.err, "plan.csv: line 3: Frequency: '146.5x' is no frequency in MHz"))
+        << r.err;
+    EXPECT_TRUE(has(r.out, "2 channels imported, 1 row refused")) << r.out;
+
+    // Mode and Skip the plan leaves out come from the factory's blank channel.
+    r = runProgram("qxr", {"export", out, "-o", back, "--bank", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(back),
+              "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+              "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+              "RPT2CALL,DVCODE,Bank\r\n"
+              "1,RPT,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,NFM,10.00,S,50W,,"
+              ",,,,5\r\n"
+              "2,SIMPLEX,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,NFM,10.00,S,10W,,,,,"
+              ",5\r\n");
+}
+
+TEST(QxrExchange, NothingIsWrittenWhenThePlanCannotGoIn) {
+    TempDir dir;
+    const std::string image = dir.file("new.dat"), out = dir.file("out.dat");
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "Pmr", "-o", image}).status, 0);
+    std::string big = "Location,Frequency\n";
+    for (int i = 1; i <= 600; ++i)
+        big += std::to_string(i) + ",446.00625\n";
+    struct Case {
+        std::string plan;
+        std::vector<std::string> extra;
+        int status;
+        const char* says;
+    } cases[] = {
+        {big, {}, 65, "the plan has 600 channels; the radio has room for"},
+        {"Location,Name\n1,A\n", {}, 65, "the header (line 1) has no Frequency column"},
+        {"Location,Frequency\n1,446\n", {"--bank", "128"}, 64, "--bank '128' is no bank 0-127"},
+        {"", {}, 66, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string plan = dir.file("plan.csv");
+        std::remove(plan.c_str());
+        if (!c.plan.empty()) writeFile(plan, c.plan);
+        std::vector<std::string> args = {"import", image, plan, "-o", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = runProgram("qxr", args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_FALSE(exists(out));
+    }
+}
+
+TEST(QxrExchange, ExportThenImportWithReplaceGivesTheSamePlan) {
+    TempDir dir;
+    const std::string plan = dir.file("plan.csv"), again = dir.file("again.csv"),
+                      image = dir.file("new.dat"), out = dir.file("out.dat");
+    ASSERT_EQ(runProgram("qxr", {"export", QX_TEST_BIN_DIR "/sample.dat", "-o", plan}).status, 0);
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr", "-o", image}).status, 0);
+    const auto r = runProgram("qxr", {"import", image, plan, "-o", out, "--replace"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(runProgram("qxr", {"export", out, "-o", again}).status, 0);
+    EXPECT_EQ(readFile(again), readFile(plan));
+}
+
+}  // namespace
+}  // namespace qx
