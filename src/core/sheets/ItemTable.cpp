@@ -71,7 +71,7 @@ constexpr CheckRow kChecks[] = {
 
 // The decoders of 2-tone, 5-tone and DTMF calls share the receive-code lists
 // (GI_Sheet_Sel_RxC_<Field>) for the same choices, and their single switches
-// the plain on/off list; a list the design leaves unnamed is named
+// the plain on/off list; any other list without a name of its own is named
 // GI_Sheet_Sel_<Group>_<Field>.
 constexpr std::string_view kBell = "GI_Sheet_Sel_RxC_Bell";
 
