@@ -9,6 +9,7 @@
 #include "app/CloneMan.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "app/PrintJob.h"
 #include "app/Settings.h"
 #include "checks/WarningCheckList.h"
 #include "comm/EvMan.h"
@@ -85,6 +86,8 @@ public:
     ItemCellChecker checker;
     WarningCheckList checks;
     std::unique_ptr<ModelTree> tree;
+    // The running print job; the desktop program supplies the printer.
+    PrintJob printJob{screen, texts, &bus};
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);
