@@ -57,6 +57,8 @@ public:
     void saveSettings();
 
     int kind() const { return models.kind(); }
+    // A bank's name as the channel sheet shows it, trailing blanks dropped.
+    std::string bankName(int bank);
     bool makerMode() const { return makerMode_; }
     // Opens maker mode after the caution; false when declined or already open.
     bool openMakerMode();
