@@ -16,9 +16,12 @@ namespace qx {
 class indMain;
 }
 
+class QPrinter;
+
 namespace qx::ui {
 
 class SheetPane;
+class SheetPrinter;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -37,6 +40,14 @@ public:
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
+
+    // File > Print current / Print all: the printer dialog, then one sheet
+    // per tick into the chosen printer. The preview lays the same pages out
+    // on screen.
+    void print(bool allSheets);
+    void printPreview(bool allSheets);
+    // The sheets a print job prints: the open one, or every node's in tree order.
+    std::vector<cmcSheetDescriptor> sheetsToPrint(bool allSheets) const;
 
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
@@ -63,6 +74,8 @@ private:
     SheetPane* pane_ = nullptr;
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<SheetPrinter> sheetPrinter_;
 };
 
 }  // namespace qx::ui

@@ -174,6 +174,11 @@ public:
 
 int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
     const QByteArray prog = QApplication::applicationName().toUtf8();
+    // Without ligatures a PDF's words come out as typed when searched or
+    // copied ("configuration", not a ligature glyph in the middle).
+    QFont plain = QApplication::font();
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    QApplication::setFont(plain);
     QtTimerHost timers;
     cmcTimerHostScope timerScope(timers);
     ConsoleScreen screen;
@@ -221,7 +226,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
         std::fprintf(stderr, "%s: cannot write %s\n", prog.constData(), out.toUtf8().constData());
         return 3;
     }
-    std::printf("%s: %zu sheets, %d pages\n", out.toUtf8().constData(), sheets.size(),
+    std::printf("%s: %zu sheets printed on %d pages\n", out.toUtf8().constData(), sheets.size(),
                 printer.pages());
     return 0;
 }
