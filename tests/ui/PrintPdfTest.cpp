@@ -2,7 +2,9 @@
 // through a PDF-to-text tool.
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
 #include <QPdfWriter>
+#include <QPrinterInfo>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,9 @@
 #include "support/FakeScreen.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "ui/MainWindow.h"
 #include "ui/QtTimerHost.h"
+#include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
 
 namespace qx::ui {
@@ -171,6 +175,47 @@ TEST(PrintPdf, ACancelledJobEndsTheDocumentWithoutMorePages) {
     EXPECT_EQ(printer.pages(), afterFirst);
     EXPECT_FALSE(a.app.printJob.active());
     EXPECT_TRUE(a.screen.mainEnabled);
+}
+
+TEST(PrintMenu, PrintingWithoutAPrinterSaysSoAndPrintsNothing) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    App a;
+    a.app.start();
+    MainWindow window(a.app);
+    window.refreshTree();
+    ASSERT_TRUE(window.sheetPane()->isOpen());
+    struct {
+        const char* what;
+        bool all;
+    } cases[] = {{"current", false}, {"all", true}};
+    for (const auto& c : cases) {
+        a.screen.boxes.clear();
+        a.app.ops.print(c.all);
+        ASSERT_EQ(a.screen.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(a.screen.boxes[0].text, a.app.texts.message("GI_Sys_Printer_NoPrinter"));
+        EXPECT_EQ(a.screen.boxes[0].icon, MsgIcon::Error);
+        EXPECT_FALSE(a.app.printJob.active());
+    }
+}
+
+TEST(PrintMenu, TheSheetsOfPrintCurrentAndPrintAll) {
+    App a;
+    a.app.start();
+    MainWindow window(a.app);
+    window.refreshTree();
+    ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
+    const auto current = window.sheetsToPrint(false);
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].key, "GI_Sheet_Common");
+    int nodes = 0;
+    a.app.tree->forEach([&](const ModelTreeNode& n) { nodes += !n.sheet.key.empty(); });
+    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true).size()), nodes);
+    bool preview = false;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* a2 : menu->menu()->actions())
+                preview |= a2->text() == "Print preview...";
+    EXPECT_TRUE(preview);
 }
 
 }  // namespace
