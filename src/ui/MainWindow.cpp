@@ -9,8 +9,13 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/Controller.h"
@@ -26,6 +31,7 @@
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
 #include "ui/SheetPane.h"
+#include "ui/SheetPrinter.h"
 
 namespace qx::ui {
 namespace {
@@ -148,6 +154,7 @@ void MainWindow::wireOperations() {
     };
     connect(pane_, &SheetPane::helpRequested, this,
             [this](int item, int record) { app_.ops.showItemHelp(item, record); });
+    ops.printSheets = [this](bool allSheets) { print(allSheets); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
@@ -206,6 +213,11 @@ void MainWindow::buildMenus() {
                 if (!n.cell.argument.empty()) a->setShortcut(QKeySequence(qs(n.cell.argument)));
                 connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
                 itemActions_.push_back(a);
+                // This desktop adds a preview of what "Print all" prints.
+                if (n.cell.item == item::CL_Menu_File_Print_All) {
+                    QAction* preview = menu->addAction(tr("Print preview..."));
+                    connect(preview, &QAction::triggered, this, [this] { printPreview(true); });
+                }
             }
         };
     for (cmcOutlineNode& top : menuOutline_.roots) {
@@ -216,6 +228,57 @@ void MainWindow::buildMenus() {
                 refreshAction(a);
         });
     }
+}
+
+std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets) const {
+    std::vector<cmcSheetDescriptor> sheets;
+    if (!allSheets) {
+        if (pane_->isOpen()) sheets.push_back(pane_->descriptor());
+        return sheets;
+    }
+    if (app_.tree)
+        app_.tree->forEach([&](const ModelTreeNode& node) {
+            if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
+        });
+    return sheets;
+}
+
+void MainWindow::print(bool allSheets) {
+    if (!pane_->isOpen() || app_.printJob.active()) return;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        app_.screen.messageBox(app_.texts.text("GI_Sys_AppTitle"),
+                               app_.texts.message("GI_Sys_Printer_NoPrinter"), MsgIcon::Error,
+                               MsgButtons::Ok);
+        return;
+    }
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    printer_->setCopyCount(1);
+    sheetPrinter_ = std::make_unique<SheetPrinter>(app_, *printer_,
+                                                   [this] { return app_.printJob.cancelled(); });
+    app_.printJob.finished = [this] {
+        // The job is still inside its printer's call: let go of it afterwards.
+        QTimer::singleShot(0, this, [this] {
+            sheetPrinter_.reset();
+            printer_.reset();
+            refreshStates();
+        });
+    };
+    app_.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets), app_.images.main().bytes());
+}
+
+void MainWindow::printPreview(bool allSheets) {
+    if (!pane_->isOpen() || app_.printJob.active()) return;
+    QPrintPreviewDialog preview(this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, allSheets](QPrinter* p) {
+        SheetPrinter printer(app_, *p, [this] { return app_.printJob.cancelled(); });
+        app_.printJob.finished = nullptr;
+        app_.printJob.start(printer, sheetsToPrint(allSheets), app_.images.main().bytes(), false);
+        while (app_.printJob.step()) {
+        }
+    });
+    preview.exec();
 }
 
 void MainWindow::buildToolBar() {

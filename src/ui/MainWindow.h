@@ -22,9 +22,12 @@ class VirtualRadio;
 }
 }  // namespace qx
 
+class QPrinter;
+
 namespace qx::ui {
 
 class SheetPane;
+class SheetPrinter;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -56,6 +59,14 @@ public:
     // makes it the port; false when the system has no pseudo-terminal.
     bool useVirtualRadio();
 
+    // File > Print current / Print all: the printer dialog, then one sheet
+    // per tick into the chosen printer. The preview lays the same pages out
+    // on screen.
+    void print(bool allSheets);
+    void printPreview(bool allSheets);
+    // The sheets a print job prints: the open one, or every node's in tree order.
+    std::vector<cmcSheetDescriptor> sheetsToPrint(bool allSheets) const;
+
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
 
@@ -84,6 +95,8 @@ private:
     bool rebuilding_ = false;
     std::unique_ptr<sim::VirtualRadio> virtualRadio_;
     std::map<int, QIcon> nodeIcons_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<SheetPrinter> sheetPrinter_;
 };
 
 }  // namespace qx::ui

@@ -88,4 +88,26 @@ void QtScreen::endProgress() {
     if (progress_) progress_->close();
 }
 
+void QtScreen::showCancellableProgress(const std::string& caption, const std::string& label,
+                                       const std::string& button, std::function<void()> cancel) {
+    if (progress_) progress_->close();
+    progress_ = new QProgressDialog(main_);
+    progress_->setWindowTitle(QString::fromStdString(caption));
+    progress_->setLabelText(QString::fromStdString(label));
+    progress_->setCancelButtonText(QString::fromStdString(button));
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    // The job runs on timer ticks: the window must take the button's click
+    // while the main window takes no input.
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    progress_->setEnabled(true);
+    QObject::connect(progress_, &QProgressDialog::canceled, progress_,
+                     [cancel = std::move(cancel)] {
+                         if (cancel) cancel();
+                     });
+    progress_->show();
+}
+
 }  // namespace qx::ui

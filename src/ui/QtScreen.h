@@ -10,7 +10,7 @@ namespace qx::ui {
 
 // The core's windows as Qt shows them: message boxes over the main window,
 // the busy cursor, the main window taking no input while the radio is talked
-// to, and the progress window of a clone read or write.
+// to, and the progress windows of a clone read or write and of printing.
 class QtScreen final : public cmcScreen {
 public:
     explicit QtScreen(QWidget* mainWindow = nullptr) : main_(mainWindow) {}
@@ -22,6 +22,8 @@ public:
     void setMainEnabled(bool enabled) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
     void endProgress() override;
+    void showCancellableProgress(const std::string& caption, const std::string& label,
+                                 const std::string& button, std::function<void()> cancel) override;
 
 private:
     QPointer<QWidget> main_;

@@ -402,6 +402,50 @@ void SheetGridView::paintCells(QPainter& p, const QRect& area) {
     }
 }
 
+void SheetGridView::paintBlock(QPainter& p, const CellSpan& block) {
+    painted_ = 0;
+    penFont_ = nullptr;
+    penInk_ = kNoInk;
+    // The page's columns and rows in order, with their edges on the page.
+    const auto lineUp = [](int fixed, int first, int last, auto size) {
+        std::pair<std::vector<int>, std::vector<int>> out;
+        out.second.push_back(0);
+        const auto add = [&](int i) {
+            out.first.push_back(i);
+            out.second.push_back(out.second.back() + size(i));
+        };
+        for (int i = 0; i < fixed; ++i)
+            add(i);
+        for (int i = std::max(first, fixed); i <= last; ++i)
+            add(i);
+        return out;
+    };
+    const auto [cols, xs] = lineUp(layout_->fixedCols(), block.left, block.right,
+                                   [this](int c) { return layout_->colWidth(c); });
+    const auto [rows, ys] = lineUp(layout_->fixedRows(), block.top, block.bottom,
+                                   [this](int r) { return layout_->rowHeight(r); });
+    p.fillRect(QRect(0, 0, xs.back(), ys.back()), toQColor(layout_->basicCell().color, palette()));
+    const auto n = static_cast<int>(cols.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const int r = rows[j];
+        for (int i = 0; i < n; ++i) {
+            const int c = cols[static_cast<std::size_t>(i)];
+            const bool continued = layout_->cell(c, r).has(kFlagJoin);
+            // Its origin on this page drew it.
+            if (continued && i > 0 && cols[static_cast<std::size_t>(i - 1)] == c - 1) continue;
+            int span = 1;
+            while (i + span < n && cols[static_cast<std::size_t>(i + span)] == c + span &&
+                   layout_->cell(c + span, r).has(kFlagJoin))
+                ++span;
+            const QRect rect(QPoint(xs[static_cast<std::size_t>(i)], ys[j]),
+                             QPoint(xs[static_cast<std::size_t>(i + span)] - 1, ys[j + 1] - 1));
+            paintCell(p, continued ? model_->joinOrigin(c, r) : c, r, rect);
+        }
+    }
+    penFont_ = nullptr;
+    penInk_ = kNoInk;
+}
+
 void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) {
     ++painted_;
     const QPalette& pal = palette();

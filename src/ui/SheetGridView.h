@@ -90,6 +90,10 @@ public:
     void showPopupMenu(QPoint globalPos);
     QMenu* popupMenu() const { return popup_; }
 
+    // A printed page's cells: the fixed columns and rows, then the block's
+    // columns and rows of `block`, from (0, 0) of the painter on.
+    void paintBlock(QPainter& painter, const CellSpan& block);
+
     // Cells painted by the last paintCells(): a measure of the work a repaint did.
     int paintedCells() const { return painted_; }
 

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "app/Controller.h"
@@ -12,6 +15,7 @@
 #include "ui/QtScreen.h"
 #include "ui/QtSettingsStorage.h"
 #include "ui/QtTimerHost.h"
+#include "ui/SheetPrinter.h"
 #include "ui/SingleInstance.h"
 
 namespace {
@@ -37,6 +41,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Printing to a file needs no display: without one, Qt draws offscreen.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--print-pdf") == 0 && !std::getenv("DISPLAY") &&
+            !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Application application(argc, argv);
     QApplication::setApplicationName("qx-r4410");
     QApplication::setApplicationDisplayName("QX-R4410");
@@ -51,9 +60,24 @@ int main(int argc, char** argv) {
     const QCommandLineOption sheet(
         "sheet", "Open this sheet (a layout key such as GI_Sheet_Common).", "KEY");
     options.addOption(sheet);
+    const QCommandLineOption printPdf(
+        "print-pdf",
+        "With FILE OUT.pdf: print every sheet of FILE (or the one --sheet names) "
+        "to OUT.pdf, without a window.");
+    options.addOption(printPdf);
     options.addPositionalArgument("file", "A clone data file to open.", "[FILE]");
     options.process(application);
     const QString file = options.positionalArguments().value(0);
+
+    if (options.isSet(printPdf)) {
+        const QString out = options.positionalArguments().value(1);
+        if (file.isEmpty() || out.isEmpty()) {
+            std::fprintf(stderr,
+                         "qx-r4410: usage: qx-r4410 --print-pdf FILE OUT.pdf [--sheet KEY]\n");
+            return 2;
+        }
+        return qx::ui::printPdf(file, out, options.isSet(sheet) ? options.value(sheet) : QString());
+    }
 
     // One program per user: a second start hands its file to the first.
     qx::ui::SingleInstance instance;

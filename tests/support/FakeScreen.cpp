@@ -35,4 +35,12 @@ void FakeScreen::endProgress() {
     progressShown = false;
 }
 
+void FakeScreen::showCancellableProgress(const std::string& caption, const std::string& label,
+                                         const std::string& button, std::function<void()> cancel) {
+    calls.push_back("cancellable progress");
+    progressTexts = {caption, label, button};
+    cancelButton = std::move(cancel);
+    progressShown = true;
+}
+
 }  // namespace qx::test

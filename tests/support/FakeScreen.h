@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,23 @@ public:
     void setMainEnabled(bool enabled) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
     void endProgress() override;
+    void showCancellableProgress(const std::string& caption, const std::string& label,
+                                 const std::string& button, std::function<void()> cancel) override;
 
     void answer(MsgAnswer a) { script.push_back(a); }
 
     // Every call by name: "box", "busy", "idle", "main off", "main on",
-    // "progress" (each update), "progress end".
+    // "progress" (each update), "cancellable progress",
+    // "progress end".
     std::vector<std::string> calls;
     std::vector<Box> boxes;
     std::deque<MsgAnswer> script;
     int busyDepth = 0;
     bool mainEnabled = true;
     bool progressShown = false;
+    // The cancellable window's texts (caption, label, button) and its button.
+    std::vector<std::string> progressTexts;
+    std::function<void()> cancelButton;
 };
 
 }  // namespace qx::test

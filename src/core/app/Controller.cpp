@@ -102,10 +102,14 @@ void indMain::start() {
 void indMain::rebuildTree() {
     checks.attachTree(nullptr);
     tree = std::make_unique<ModelTree>(texts, parser, models.kind(), makerMode_,
-                                       [this](int b) { return bankName(images.main(), b); });
+                                       [this](int b) { return bankName(b); });
     tree->refreshBankIcons(images.main().bytes());
     checks.attachTree(tree.get());  // checks at once
     if (onTreeRebuilt) onTreeRebuilt();
+}
+
+std::string indMain::bankName(int bank) {
+    return qx::bankName(images.main(), bank);
 }
 
 std::string indMain::caption() {

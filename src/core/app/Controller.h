@@ -9,6 +9,7 @@
 #include "app/CloneMan.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "app/PrintJob.h"
 #include "app/Settings.h"
 #include "checks/WarningCheckList.h"
 #include "comm/EvMan.h"
@@ -56,6 +57,8 @@ public:
     void saveSettings();
 
     int kind() const { return models.kind(); }
+    // A bank's name as the channel sheet shows it, trailing blanks dropped.
+    std::string bankName(int bank);
     bool makerMode() const { return makerMode_; }
     // Opens maker mode after the caution; false when declined or already open.
     bool openMakerMode();
@@ -85,6 +88,8 @@ public:
     ItemCellChecker checker;
     WarningCheckList checks;
     std::unique_ptr<ModelTree> tree;
+    // The running print job; the desktop program supplies the printer.
+    PrintJob printJob{screen, texts, &bus};
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);

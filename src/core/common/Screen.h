@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qx {
@@ -40,6 +41,17 @@ public:
         (void)total;
     }
     virtual void endProgress() {}
+
+    // A progress window of a job the user may stop: its caption, a line of
+    // text and a button that calls `cancel`. showProgress() moves it on and
+    // endProgress() closes it.
+    virtual void showCancellableProgress(const std::string& caption, const std::string& label,
+                                         const std::string& button, std::function<void()> cancel) {
+        (void)caption;
+        (void)label;
+        (void)button;
+        (void)cancel;
+    }
 };
 
 }  // namespace qx

@@ -1,0 +1,105 @@
+#include "app/PrintJob.h"
+
+#include "comm/EvMan.h"
+#include "comm/TimerHost.h"
+#include "common/Screen.h"
+#include "common/TextCase.h"
+#include "overlay/GTex.h"
+
+namespace qx {
+namespace {
+
+constexpr std::uint8_t kRedrawAll = 13;
+
+}  // namespace
+
+PrintJob::PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus)
+    : screen_(screen), texts_(texts), bus_(bus) {}
+
+PrintJob::~PrintJob() {
+    if (task_) task_->detach();
+}
+
+void PrintJob::start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
+                     const std::uint8_t* image, bool ticking) {
+    if (active_) return;
+    device_ = &device;
+    sheets_ = std::move(sheets);
+    image_ = image;
+    next_ = 0;
+    cancelled_ = false;
+    begun_ = false;
+    repeaterPass_ = false;
+    site_ = -1;
+    pages_ = 0;
+    sheetsDone_ = 0;
+    active_ = true;
+    screen_.setMainEnabled(false);
+    const std::string key = "GI_Sys_Printer_PrintingDialog";
+    screen_.showCancellableProgress(texts_.text(key, 0), texts_.text(key, 1), texts_.text(key, 2),
+                                    [this] { cancel(); });
+    screen_.showProgress(0, static_cast<std::int64_t>(sheets_.size()));
+    if (ticking && cmcTimerHost::installed()) {
+        if (!task_) {
+            task_ = cmcTask::create();
+            task_->setCallback(&PrintJob::onTick, this);
+        }
+        task_->setInterval(kTickMs);
+    }
+}
+
+bool PrintJob::step() {
+    if (!active_) return false;
+    if (!begun_) {
+        device_->beginDocument();
+        begun_ = true;
+    }
+    // A cancelled job prints nothing more; its document still ends normally.
+    if (!cancelled_ && next_ < sheets_.size()) {
+        if (repeaterPass_) {
+            const cmcSheetDescriptor sites = parseSheetDescriptor(kRepeaterSiteSheet);
+            for (int s = 0; s < kRepeaterSites && !cancelled_; ++s) {
+                if (image_[kRepeaterCountsAt + s] == 0) continue;
+                site_ = s;
+                pages_ += device_->printSheet(sites, s);
+            }
+            site_ = -1;
+            repeaterPass_ = false;
+        } else {
+            const cmcSheetDescriptor& sheet = sheets_[next_];
+            pages_ += device_->printSheet(sheet, -1);
+            ++sheetsDone_;
+            if (image_ && equalsIgnoringCase(sheet.key, kBankOperationKey)) {
+                for (int s = 0; s < kRepeaterSites; ++s)
+                    if (image_[kRepeaterCountsAt + s] != 0) {
+                        // The sites follow on the next tick.
+                        repeaterPass_ = true;
+                        return true;
+                    }
+            }
+        }
+    }
+    ++next_;
+    screen_.showProgress(static_cast<std::int64_t>(next_),
+                         static_cast<std::int64_t>(sheets_.size()));
+    if (!cancelled_ && next_ < sheets_.size()) return true;
+    finish();
+    return false;
+}
+
+void PrintJob::finish() {
+    device_->endDocument();
+    active_ = false;
+    if (task_) task_->setInterval(-1);
+    screen_.setMainEnabled(true);
+    screen_.endProgress();
+    if (bus_) bus_->post(kRedrawAll);
+    if (finished) finished();
+}
+
+void PrintJob::onTick(void* self, cmcTask* task) {
+    auto* job = static_cast<PrintJob*>(self);
+    if (!job->step()) task->setInterval(-1);
+}
+
+}  // namespace qx

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comm/Task.h"
+#include "overlay/SheetDescriptor.h"
+
+namespace qx {
+
+class cmcScreen;
+class cmcGTex;
+class cmcEvMan;
+
+// The printer as a job drives it: one document, sheets into it.
+class PrintDevice {
+public:
+    virtual ~PrintDevice() = default;
+    virtual void beginDocument() = 0;
+    // Prints one sheet, `site` the repeater site of a repeater pass (-1
+    // otherwise), and returns its pages. Stops early once `cancelled()` holds.
+    virtual int printSheet(const cmcSheetDescriptor& sheet, int site) = 0;
+    virtual void endDocument() = 0;
+};
+
+// The repeater sites whose sheets follow a bank operation sheet: those
+// holding channels (the working area's count per site).
+inline constexpr std::int64_t kRepeaterCountsAt = 0x1A03C;
+inline constexpr int kRepeaterSites = 128;
+inline constexpr const char* kRepeaterSiteSheet = "GI_Sheet_RptSetWin,R 9";
+inline constexpr const char* kBankOperationKey = "GI_Sheet_BankOpLtr";
+
+// A print job: one sheet per tick of a 50 ms task, so that the progress
+// window's cancel button is heard between sheets. The main window takes no
+// input while it runs.
+class PrintJob {
+public:
+    static constexpr std::int32_t kTickMs = 50;
+
+    PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus = nullptr);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // Prints `sheets` in order into one document of `device`. `image` is
+    // the memory image the repeater pass counts channels in (may be null).
+    // `ticking` runs the steps on a timer task; without it the caller steps.
+    void start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
+               const std::uint8_t* image, bool ticking = true);
+    // One sheet (or the repeater pass); false once the document has ended.
+    bool step();
+    void cancel() { cancelled_ = true; }
+
+    bool active() const { return active_; }
+    bool cancelled() const { return cancelled_; }
+    bool pageStarted() const { return pages_ > 0; }
+    int pages() const { return pages_; }
+    int sheetsDone() const { return sheetsDone_; }
+    int repeaterSite() const { return site_; }
+
+    // Called once the document has ended.
+    std::function<void()> finished;
+
+private:
+    static void onTick(void* self, cmcTask* task);
+    void finish();
+
+    cmcScreen& screen_;
+    cmcGTex& texts_;
+    cmcEvMan* bus_;
+    PrintDevice* device_ = nullptr;
+    std::vector<cmcSheetDescriptor> sheets_;
+    const std::uint8_t* image_ = nullptr;
+    std::size_t next_ = 0;
+    bool active_ = false;
+    bool cancelled_ = false;
+    bool begun_ = false;
+    bool repeaterPass_ = false;
+    int site_ = -1;
+    int pages_ = 0;
+    int sheetsDone_ = 0;
+    cmcTaskPtr task_;
+};
+
+}  // namespace qx
