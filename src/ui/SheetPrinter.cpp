@@ -104,6 +104,8 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
         options.openLoopCount = bankCount(app_.images.main().bytes(), bank) + 1;
         titleSource.bank = bank;
         titleSource.bankName = app_.bankName(bank);
+        // Flag A of a bank (the bitmap at 0x16CE4) marks a SmarTrunk bank.
+        titleSource.smarTrunk = bankFlagA(app_.images.main().bytes(), bank);
     }
 
     std::unique_ptr<SheetGridView> grid;

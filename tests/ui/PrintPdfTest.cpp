@@ -62,6 +62,7 @@ std::vector<std::string> expectedTexts(indMain& app, const cmcSheetDescriptor& d
     if (options.kind == SheetKind::Channel) {
         source.bank = std::atoi(d.rest.c_str() + 5);
         source.bankName = app.bankName(source.bank);
+        source.smarTrunk = bankFlagA(app.images.main().bytes(), source.bank);
         options.openLoopCount = bankCount(app.images.main().bytes(), source.bank) + 1;
     }
     const cmcSheetLayout sheet = buildSheet(d.key, app.texts, app.parser, options);
@@ -122,6 +123,28 @@ TEST(PrintPdf, OneSheetByItsKey) {
     const std::string text = pdfText(pdf);
     EXPECT_NE(text.find("Time-out timer"), std::string::npos);
     EXPECT_EQ(text.find("Bank operation"), std::string::npos) << "only the sheet asked for";
+}
+
+TEST(PrintPdf, AChannelSheetsTitleNamesItsBankAndMarksSmarTrunk) {
+    App a;
+    a.app.start();
+    std::uint8_t* bytes = a.app.images.main().bytes();
+    setBankFlagA(bytes, 2, true);
+    test::TempDir dir;
+    QPdfWriter writer(QString::fromStdString(dir.file("banks.pdf")));
+    writer.setResolution(300);
+    {
+        SheetPrinter printer(a.app, writer);
+        a.app.printJob.start(printer,
+                             {parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 1"),
+                              parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 2")},
+                             bytes, false);
+        while (a.app.printJob.step()) {
+        }
+    }
+    const std::string text = pdfText(dir.file("banks.pdf"));
+    EXPECT_NE(text.find("Bank 2:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bank 3: (SmarTrunk)"), std::string::npos) << text;
 }
 
 TEST(PrintPdf, RefusesWithAReasonAndAFailingStatus) {
