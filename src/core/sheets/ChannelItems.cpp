@@ -196,6 +196,7 @@ constexpr std::uint8_t kBankDataChanged = 35;
 constexpr std::uint8_t kBankNameChanged = 36;
 
 constexpr int kTotalsRow = banks::kLastBank + 1;
+constexpr int kBankCountMax = 0xFFFF;
 constexpr int kNameBytes = 12;
 constexpr int kScanLists = 11;
 // Repeater group records: byte 0 holds the group's area bit (bit 0).
@@ -604,7 +605,9 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                 ctx_.key = key;
                 changed = wanted != count;
             } else {
-                changed = formatDecimalId(ctx_, wanted, {0, 0, kChannelSlots, true, false}) &&
+                // Typed counts beyond the bounds are taken as typed, so that
+                // the refusal can say why.
+                changed = formatDecimalId(ctx_, wanted, {0, 0, kBankCountMax, true, false}) &&
                           wanted != count;
             }
             if (changed) {

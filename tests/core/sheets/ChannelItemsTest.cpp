@@ -1,0 +1,300 @@
+// Memory channel, bank and repeater cells on factory images with the shipped
+// overlay: what they show, what keys and typed text do, and how channels are
+// added up to the limits of the bank table and of the packed memory.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "HandlerFixture.h"
+#include "formats/FCacheLists.h"
+#include "image/Banks.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/SelList.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/ChannelItems.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ModelTree.h"
+
+namespace qx {
+namespace {
+
+constexpr const char* kOverflow = "error GI_AppMess_ChErr_Overflow";
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override { texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL"); }
+
+    void useKind(int kind) {
+        app.kind = kind;
+        image = test::factoryImage(kind);
+        initial = image;
+        app.initial = &initial;
+        openBank(0);
+    }
+    // The channel sheet of `bank` is open.
+    void openBank(int bank) {
+        sheets.bank.number = bank;
+        sheets.bank.first = firstSlot(image.bytes(), bank);
+        sheets.bank.count = bankCount(image.bytes(), bank);
+        sheets.bank.last = std::max(sheets.bank.first + sheets.bank.count - 1, 0);
+    }
+    ItemAnswer& send(int item, int record, const ItemEvent& e, int cellType = cell::CT_Mch) {
+        handler.event(CellRef::temporary(cellType, item, record), e, answer);
+        return answer;
+    }
+    std::string show(int item, int record, int cellType = cell::CT_Mch) {
+        handler.query(CellRef::temporary(cellType, item, record), answer);
+        return answer.text;
+    }
+    // Bank size typed on the bank operation sheet.
+    void sizeBank(int bank, int n) {
+        send(item::CL_Mch_Bank, bank, ItemEvent::commit(std::to_string(n)), cell::CT_BankOp);
+        openBank(sheets.bank.number);
+    }
+    void tune(int record, const char* mhz) {
+        send(item::CL_Mch_FreqR, record, ItemEvent::commit(mhz));
+    }
+
+    cmcGTex texts;
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    test::FakeSheets sheets;
+    cmcEeprom image = test::factoryImage(0);
+    cmcEeprom initial = test::factoryImage(0);
+    ItemHandler handler{image, texts, lists, sheets, app};
+    ItemAnswer answer;
+};
+
+TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndADigitAddsChannelOne) {
+    for (int kind : {0, 2, 3, 4, 5, 7, 8, 9}) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        ASSERT_EQ(bankCount(image.bytes(), 0), 0);
+        EXPECT_EQ(show(item::CL_Mch_No, 0), "New");
+        EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "");
+        EXPECT_EQ(show(item::CL_Mch_Text, 0), "");
+        const ItemAnswer& a = send(item::CL_Mch_FreqR, 0, ItemEvent::key('4'));
+        EXPECT_EQ(a.result, kResultEditor);
+        EXPECT_EQ(a.text, "4");
+        EXPECT_EQ(bankCount(image.bytes(), 0), 1);
+        openBank(0);
+        EXPECT_EQ(show(item::CL_Mch_No, 0), "1-  1");
+        EXPECT_EQ(show(item::CL_Mch_No, 1), "New");
+    }
+}
+
+struct KeyCase {
+    int item;
+    ItemEvent event;
+    const char* before;
+    const char* after;
+};
+
+// One channel tuned in bank 0, then each cell of a conventional channel takes
+// a key, typed text or a choice.
+TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
+    for (int kind : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 1);
+        tune(0, "151.625");
+        EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "151.625000");
+        EXPECT_EQ(show(item::CL_Mch_FreqT, 0), "<-");
+        const KeyCase cases[] = {
+            {item::CL_Mch_FreqT, ItemEvent::commit("156.000"), "<-", "156.000000"},
+            {item::CL_Mch_Inh, ItemEvent::key(ev::kSpace), "Off", "On"},
+            {item::CL_Mch_Inh, ItemEvent::key(ev::kBackspace), "On", "Off"},
+            {item::CL_Mch_Text, ItemEvent::commit("DISPATCH"), "", "DISPATCH"},
+            {item::CL_Mch_CTone_R, ItemEvent::commit("71.9"), "Off", "71.9"},
+            {item::CL_Mch_CTone_T, ItemEvent::key(ev::kQuery), "<-", "<-"},
+            {item::CL_Mch_Nar, ItemEvent::choice("GI_Sheet_Sel_Mch_Nar", 0), "Narrow", "Wide"},
+            {item::CL_Mch_RfPo, ItemEvent::choice("GI_Sheet_Sel_Mch_RfPwr", 1), nullptr, "Low"},
+            {item::CL_Mch_Atr,
+             ItemEvent::choice(kind == 2 ? "GI_Sheet_Sel_Mch_Atr2" : "GI_Sheet_Sel_Mch_Atr", 4),
+             nullptr, kind == 2 ? "Home" : "Skip"},
+        };
+        for (const KeyCase& c : cases) {
+            SCOPED_TRACE(itemName(c.item));
+            if (c.before) {
+                EXPECT_EQ(show(c.item, 0), c.before);
+            }
+            send(c.item, 0, c.event);
+            EXPECT_EQ(show(c.item, 0), c.after);
+        }
+        EXPECT_EQ(send(item::CL_Mch_FreqR, 0, ItemEvent::key(ev::kEnter)).result, kResultEditor);
+        EXPECT_EQ(send(item::CL_Mch_Inh, 0, ItemEvent::key(ev::kEnter)).openList,
+                  "GI_Sheet_Sel_Mch_ChInh");
+    }
+}
+
+TEST_F(Channels, BlankChannelKeysGoToTheReceiveFrequency) {
+    useKind(0);
+    sizeBank(0, 2);
+    const ItemAnswer& a = send(item::CL_Mch_Text, 1, ItemEvent::key('A'));
+    EXPECT_TRUE(a.jump);
+    EXPECT_EQ(a.jumpItem, item::CL_Mch_FreqR);
+    EXPECT_EQ(a.jumpRecord, 1);
+    EXPECT_EQ(a.redeliver, 'A');
+    // The attribute stays usable on a blank channel.
+    EXPECT_FALSE(send(item::CL_Mch_Atr, 1, ItemEvent::key(ev::kSpace)).jump);
+}
+
+TEST_F(Channels, GroupBankTakesKeysAtTheReceiveIdAndGreysConventionalCells) {
+    useKind(1);
+    sizeBank(0, 1);
+    send(item::CL_Mch_LTR, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
+    ASSERT_TRUE(bankFlagB(image.bytes(), 0));
+    const ItemAnswer& a = send(item::CL_Mch_FreqR, 0, ItemEvent::key('5'));
+    EXPECT_TRUE(a.jump);
+    EXPECT_EQ(a.jumpItem, item::CL_Grp_RxId);
+    EXPECT_EQ(a.redeliver, '5');
+    send(item::CL_Grp_RxId, 0, ItemEvent::commit("12"));
+    EXPECT_EQ(show(item::CL_Grp_RxId, 0), "12");
+    EXPECT_EQ(show(item::CL_Grp_TxId, 0), "<-") << "transmit ID follows an equal receive ID";
+    send(item::CL_Grp_RxId, 0, ItemEvent::commit("0"));
+    EXPECT_EQ(show(item::CL_Grp_RxId, 0), "12") << "a change to 0 is ignored";
+    send(item::CL_Grp_TxId, 0, ItemEvent::commit("30"));
+    EXPECT_EQ(show(item::CL_Grp_TxId, 0), "30");
+    show(item::CL_Mch_Nar, 0);
+    EXPECT_EQ(answer.color, ItemColor::Grey);
+    show(item::CL_Grp_PhonePriv, 0);
+    EXPECT_EQ(answer.color, ItemColor::Default);
+}
+
+TEST_F(Channels, NewRowRefusesWhenAllChannelsAreTaken) {
+    useKind(0);
+    setBankCount(image.bytes(), 5, kChannelSlots);
+    openBank(0);
+    const cmcEeprom before = image;
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_TRUE(image.equals(before));
+}
+
+struct MemoryCase {
+    int bank;
+    int freeA;
+    int freeB;
+    bool adds;
+};
+
+TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
+    const MemoryCase cases[] = {
+        {0, 31, 58, true},    {0, 30, 58, false},    {0, 100, 57, false},  {127, 59, 58, true},
+        {127, 58, 58, false}, {127, 40, 100, false}, {126, 40, 100, true},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.bank * 1000 + c.freeA);
+        useKind(0);
+        image.SetWord(place::kBank127End, place::kEepromSize - c.freeA);
+        image.SetWord(place::kPackedEndMark, place::kEepromSize - c.freeB);
+        openBank(c.bank);
+        app.calls.clear();
+        send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::key(ev::kEnter));
+        EXPECT_EQ(bankCount(image.bytes(), c.bank), c.adds ? 1 : 0);
+        EXPECT_EQ(app.calls.empty(), c.adds);
+    }
+}
+
+TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
+    useKind(0);
+    openBank(1);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    openBank(1);  // the sheet follows the added channel
+    send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.000"));
+    EXPECT_EQ(bankCount(image.bytes(), 1), 1);
+    openBank(0);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    openBank(0);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::commit("150.000"));
+    EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "150.000000");
+    openBank(1);
+    EXPECT_EQ(sheets.bank.first, 1);
+    EXPECT_EQ(show(item::CL_Mch_FreqR, 1), "440.000000") << "bank 1 moved up by one slot";
+    EXPECT_EQ(show(item::CL_Mch_No, 1), "2-  1");
+}
+
+TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
+    useKind(0);
+    sizeBank(0, 10);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 10);
+    EXPECT_EQ(show(item::CL_Mch_Bank, 128, cell::CT_BankOp), "10");
+    for (int r = 0; r < 7; ++r)
+        tune(r, "151.000");
+    EXPECT_EQ(show(item::CL_Mch_UsedCHs, 0, cell::CT_BankOp), "7");
+    app.calls.clear();
+    sizeBank(0, 5);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"error GI_AppMess_ChErr_NotBlank"}));
+    EXPECT_EQ(bankCount(image.bytes(), 0), 7);
+    // Space and backspace stay within what the bank can give and take.
+    send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kBackspace), cell::CT_BankOp);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 7);
+    send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 8);
+    app.calls.clear();
+    sizeBank(0, 600);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_LE(banks::channelsInAllBanks(image), kChannelSlots);
+    EXPECT_EQ(banks::roomInBank(image, 0), 0);
+}
+
+TEST_F(Channels, BankOperationCells) {
+    useKind(1);
+    sizeBank(3, 2);
+    send(item::CL_Mch_BankText, 3, ItemEvent::commit("FIRE"), cell::CT_BankOp);
+    EXPECT_EQ(show(item::CL_Mch_BankText, 3, cell::CT_BankOp), "FIRE");
+    EXPECT_EQ(show(item::CL_Mch_Rpt, 3, cell::CT_BankOp), "---");
+    EXPECT_EQ(answer.color, ItemColor::Grey);
+    send(item::CL_Mch_LTR, 3, ItemEvent::choice("GI_Sheet_Sel_Misc_OnOff2", 1), cell::CT_BankOp);
+    EXPECT_EQ(show(item::CL_Mch_Rpt, 3, cell::CT_BankOp), " 0");
+    EXPECT_EQ(show(item::CL_Mch_LTR, 128, cell::CT_BankOp), "----");
+    EXPECT_EQ(show(item::CL_Bank_SmarTrunk, 0, cell::CT_Null), "Non");
+    EXPECT_EQ(show(item::CL_Bank_UsedTotal, 0, cell::CT_Null), "0");
+    EXPECT_EQ(show(item::CL_Bank_UsedLeft, 0, cell::CT_Null), "512");
+}
+
+// Every cell of the channel, bank and repeater sheets of every variant
+// answers, with channels in the bank and the new-channel row.
+TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 2);
+        tune(0, "151.625");
+        ModelTree tree(texts, parser, kind, true);
+        std::set<std::string> seen;
+        int channelCells = 0;
+        tree.forEach([&](const ModelTreeNode& n) {
+            if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
+            const std::string& key = n.sheet.key;
+            if (key.find("Mch") == std::string::npos && key.find("Bank") == std::string::npos &&
+                key.find("Memory_CH") == std::string::npos && key.find("Rpt") == std::string::npos)
+                return;
+            cmcImageConditions conditions(kind, image);
+            cmcSheetOptions options;
+            options.kind = n.sheet.sheetKind();
+            options.conditions = &conditions;
+            options.openLoopCount = bankCount(image.bytes(), 0) + 1;
+            const HeadlessSheet sheet(key, texts, parser, options);
+            sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
+                if (cell.item < 0 || cell.item >= kNoItem) return;
+                ++channelCells;
+                EXPECT_EQ(a.text.find("*Yet*"), std::string::npos)
+                    << key << " " << itemName(cell.item) << " at " << c << "," << r;
+                EXPECT_NE(a.text, "error") << key << " " << itemName(cell.item);
+            });
+        });
+        EXPECT_GT(channelCells, 50);
+    }
+}
+
+}  // namespace
+}  // namespace qx
