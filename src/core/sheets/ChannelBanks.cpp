@@ -1,5 +1,6 @@
 #include "sheets/ChannelBanks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/Banks.h"
@@ -128,42 +129,55 @@ int trailingBlanks(const cmcEeprom& image, int kind, int bank) {
 }
 
 void insertChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position) {
-    if (position < 0 || position >= kChannelSlots) return;
+    insertChannels(image, initial, kind, position, 1);
+}
+
+void insertChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n) {
+    if (position < 0 || position >= kChannelSlots || n <= 0) return;
+    n = std::min(n, kChannelSlots - position);
     cmcFieldAccess src(image.bytes());
     cmcFieldAccess dst(image.bytes());
-    for (int s = kChannelSlots - 1; s > position; --s)
-        moveRecord(src, dst, kind, s - 1, s);
-    blankRecord(dst, initial, kind, position);
+    for (int s = kChannelSlots - 1; s >= position + n; --s)
+        moveRecord(src, dst, kind, s - n, s);
+    for (int s = position; s < position + n; ++s)
+        blankRecord(dst, initial, kind, s);
 }
 
 void deleteChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position) {
-    if (position < 0 || position >= kChannelSlots) return;
+    deleteChannels(image, initial, kind, position, 1);
+}
+
+void deleteChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n) {
+    if (position < 0 || position >= kChannelSlots || n <= 0) return;
+    n = std::min(n, kChannelSlots - position);
     cmcFieldAccess src(image.bytes());
     cmcFieldAccess dst(image.bytes());
-    // The channel that goes takes its marks with it.
-    dst.load(kind, position);
-    for (FieldId mark : {FieldId::Mch_Mark0, FieldId::Mch_Mark1, FieldId::Mch_Mark2})
-        if (dst.value(mark) != 0) {
+    // The channels that go take their marks with them.
+    for (int s = position; s < position + n; ++s) {
+        dst.load(kind, s);
+        for (FieldId mark : {FieldId::Mch_Mark0, FieldId::Mch_Mark1, FieldId::Mch_Mark2})
             dst.setValue(mark, 0);
-            dst.store();
-        }
-    for (int s = position; s < kChannelSlots - 1; ++s)
-        moveRecord(src, dst, kind, s + 1, s);
-    blankRecord(dst, initial, kind, kChannelSlots - 1);
+        dst.store();
+    }
+    for (int s = position; s + n < kChannelSlots; ++s)
+        moveRecord(src, dst, kind, s + n, s);
+    for (int s = kChannelSlots - n; s < kChannelSlots; ++s)
+        blankRecord(dst, initial, kind, s);
 }
 
-void growBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank) {
+void growBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n) {
     const int count = bankCount(image.bytes(), bank);
     const int position = firstSlot(image.bytes(), bank) + count;
-    insertChannel(image, initial, kind, position);
-    setBankCount(image.bytes(), bank, count + 1);
+    insertChannels(image, initial, kind, position, n);
+    setBankCount(image.bytes(), bank, count + n);
 }
 
-void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank) {
+void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n) {
     const int count = bankCount(image.bytes(), bank);
-    if (count <= 0) return;
-    deleteChannel(image, initial, kind, firstSlot(image.bytes(), bank) + count - 1);
-    setBankCount(image.bytes(), bank, count - 1);
+    n = std::min(n, count);
+    if (n <= 0) return;
+    deleteChannels(image, initial, kind, firstSlot(image.bytes(), bank) + count - n, n);
+    setBankCount(image.bytes(), bank, count - n);
 }
 
 void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position) {

@@ -44,13 +44,16 @@ int trailingBlanks(const cmcEeprom& image, int kind, int bank);
 // cleared record when there is none); the marks move with their channels.
 // The bank counts are left to the caller.
 void insertChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position);
+// The same for n channels at once: every channel behind moves only once.
+void insertChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n);
 // Slots position to 510 take the record above them, slot 511 becomes blank.
 void deleteChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position);
+void deleteChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n);
 
 // The bank grows by one blank channel at its end (at slot 0 when it and
 // every bank before it are empty), or loses the last channel.
-void growBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank);
-void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank);
+void growBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n = 1);
+void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n = 1);
 
 // The repeater records (10 bytes each) move the same way; the group data
 // stays with the groups.

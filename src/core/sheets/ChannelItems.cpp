@@ -620,10 +620,12 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                     channelError(count - wanted > count ? kNoChannels : kNotBlank);
                     wanted = count - trailing;
                 }
-                for (int n = count; n < wanted; ++n)
-                    banks::growBank(image_, app_.initialImage(), family, bank);
-                for (int n = count; n > wanted; --n)
-                    banks::shrinkBank(image_, app_.initialImage(), family, bank);
+                if (wanted > count)
+                    banks::growBank(image_, app_.initialImage(), family, bank,
+                                    static_cast<int>(wanted) - count);
+                if (wanted < count)
+                    banks::shrinkBank(image_, app_.initialImage(), family, bank,
+                                      count - static_cast<int>(wanted));
                 packImage(image_, kind_, PackMode::File);
                 if (wanted != count) {
                     out.refresh |= kRefreshColumn | kRefreshAll;

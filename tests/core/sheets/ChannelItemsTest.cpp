@@ -210,6 +210,9 @@ TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
     openBank(1);  // the sheet follows the added channel
     send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.000"));
+    send(item::CL_Mch_Atr, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Atr", 1));
+    send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('1'));
+    send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('3'));
     EXPECT_EQ(bankCount(image.bytes(), 1), 1);
     openBank(0);
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
@@ -220,6 +223,10 @@ TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
     EXPECT_EQ(sheets.bank.first, 1);
     EXPECT_EQ(show(item::CL_Mch_FreqR, 1), "440.000000") << "bank 1 moved up by one slot";
     EXPECT_EQ(show(item::CL_Mch_No, 1), "2-  1");
+    EXPECT_EQ(show(item::CL_Mch_Atr, 1), "Prio A") << "the priority mark moved with its channel";
+    EXPECT_EQ(show(item::CL_Mch_Atr, 0), "-");
+    const std::string lists = show(item::CL_Mch_Scan_Zeph, 1);
+    EXPECT_EQ(lists.substr(0, 3), "1_3") << "scan lists moved with their channel";
 }
 
 TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
@@ -261,6 +268,37 @@ TEST_F(Channels, BankOperationCells) {
     EXPECT_EQ(show(item::CL_Bank_UsedLeft, 0, cell::CT_Null), "512");
 }
 
+TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
+    useKind(1);
+    auto openGroup = [&](int g) {
+        sheets.group.number = g;
+        sheets.group.first = firstRepeater(image.bytes(), g);
+        sheets.group.count = repeaterGroupCount(image.bytes(), g);
+        sheets.group.last = std::max(sheets.group.first + sheets.group.count - 1, 0);
+    };
+    openGroup(2);
+    const int first = sheets.group.first;
+    EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "New");
+    // Keys on other cells of the new row go to the receive frequency first.
+    EXPECT_EQ(send(item::CL_Rpt_Nar, first, ItemEvent::key(ev::kSpace), cell::CT_Rpt).jumpItem,
+              item::CL_Rpt_FreqR);
+    send(item::CL_Rpt_FreqR, first, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(repeaterGroupCount(image.bytes(), 2), 1);
+    openGroup(2);
+    send(item::CL_Rpt_FreqR, first, ItemEvent::commit("451.000"), cell::CT_Rpt);
+    EXPECT_EQ(show(item::CL_Rpt_FreqR, first, cell::CT_Rpt), "451.000000");
+    EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "  1");
+    EXPECT_EQ(show(item::CL_Rpt_RfPo, first, cell::CT_Rpt), "High") << "power bits 0 show as 3";
+
+    setRepeaterGroupCount(image.bytes(), 2, banks::kMaxRepeatersInGroup);
+    openGroup(2);
+    app.calls.clear();
+    const cmcEeprom before = image;
+    send(item::CL_Rpt_FreqR, sheets.group.first + 20, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_TRUE(image.equals(before));
+}
+
 // Every cell of the channel, bank and repeater sheets of every variant
 // answers, with channels in the bank and the new-channel row.
 TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
@@ -269,18 +307,11 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
         useKind(kind);
         sizeBank(0, 2);
         tune(0, "151.625");
-        ModelTree tree(texts, parser, kind, true);
-        std::set<std::string> seen;
         int channelCells = 0;
-        tree.forEach([&](const ModelTreeNode& n) {
-            if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
-            const std::string& key = n.sheet.key;
-            if (key.find("Mch") == std::string::npos && key.find("Bank") == std::string::npos &&
-                key.find("Memory_CH") == std::string::npos && key.find("Rpt") == std::string::npos)
-                return;
+        auto check = [&](const std::string& key, SheetKind sheetKind) {
             cmcImageConditions conditions(kind, image);
             cmcSheetOptions options;
-            options.kind = n.sheet.sheetKind();
+            options.kind = sheetKind;
             options.conditions = &conditions;
             options.openLoopCount = bankCount(image.bytes(), 0) + 1;
             const HeadlessSheet sheet(key, texts, parser, options);
@@ -291,7 +322,20 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
                     << key << " " << itemName(cell.item) << " at " << c << "," << r;
                 EXPECT_NE(a.text, "error") << key << " " << itemName(cell.item);
             });
+        };
+        ModelTree tree(texts, parser, kind, true);
+        std::set<std::string> seen;
+        tree.forEach([&](const ModelTreeNode& n) {
+            const std::string& key = n.sheet.key;
+            if (key.empty() || !seen.insert(key).second) return;
+            if (key.find("Mch") != std::string::npos || key.find("Bank") != std::string::npos ||
+                key.find("Memory_CH") != std::string::npos)
+                check(key, n.sheet.sheetKind());
         });
+        if (familyOfKind(kind) == 2) {
+            sheets.group = {0, 0, 0, 1};
+            check("GI_Sheet_RptSetWin", SheetKind::RepeaterSite);
+        }
         EXPECT_GT(channelCells, 50);
     }
 }
