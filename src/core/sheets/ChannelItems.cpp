@@ -339,6 +339,7 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
     if (bus_) {
         bus_->send(kTreeChanged, bank, position);
         bus_->send(kSheetsChanged, bank, position);
+        bus_->send(kBankDataChanged, bank, position);
     }
     packImage(image_, kind_, PackMode::File);
     fa_.load(kind, position);
@@ -632,6 +633,7 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                     if (bus_) {
                         bus_->send(kTreeChanged, bank, 0);
                         bus_->send(kSheetsChanged, bank, 0);
+                        bus_->send(kBankDataChanged, bank, 0);
                     }
                 }
                 std::int64_t shown = wanted;
