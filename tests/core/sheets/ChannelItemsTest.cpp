@@ -342,3 +342,60 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+// What a channel row shows types back into it without changing the image.
+TEST_F(Channels, ShownChannelValuesTypeBack) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 1);
+        tune(0, "151.625");
+        const std::string key = std::string("GI_Sheet_Mch_") + kindShortName(kind);
+        cmcImageConditions conditions(kind, image);
+        cmcSheetOptions options;
+        options.kind = SheetKind::Channel;
+        options.conditions = &conditions;
+        options.openLoopCount = 2;
+        const HeadlessSheet sheet(key, texts, parser, options);
+        const cmcSheetLayout& layout = sheet.layout();
+        auto typeBack = [&](bool group) {
+            ItemAnswer a;
+            for (int r = 0; r < layout.rowCount(); ++r)
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable() ||
+                        cell.index != 0 || cell.item == item::CL_Mch_No ||
+                        items::groupCell(cell.item) != group)
+                        continue;
+                    const CellRef ref = CellRef::of(cell);
+                    handler.query(ref, a);
+                    const std::string shown = a.text;
+                    // The scan lists toggle by key.
+                    if (shown.empty() || shown.find("---") != std::string::npos || shown == "<-" ||
+                        cell.item == item::CL_Mch_Scan_Zeph)
+                        continue;
+                    const cmcEeprom before = image;
+                    const TypedResult typed = typeIntoCell(handler, ref, shown);
+                    EXPECT_TRUE(typed.taken)
+                        << itemName(cell.item) << " \"" << shown << "\" " << typed.message;
+                    EXPECT_TRUE(image.equals(before))
+                        << itemName(cell.item) << " \"" << shown << "\"";
+                    image.copyFrom(before);
+                }
+        };
+        typeBack(false);
+        if (familyOfKind(kind) == 2) {
+            // The group cells of a channel with a receive group ID.
+            send(item::CL_Grp_RxId, 0, ItemEvent::commit("12"));
+            send(item::CL_Grp_BlockIdStart, 0, ItemEvent::commit("3"));
+            send(item::CL_Grp_BlockIdEnd, 0, ItemEvent::commit("9"));
+            typeBack(true);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qx
