@@ -204,6 +204,24 @@ TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
     }
 }
 
+TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
+    useKind(0);
+    setBankCount(image.bytes(), 0, kChannelSlots - 1);
+    image.SetWord(place::kBank127End, 0x0200);
+    image.SetWord(place::kPackedEndMark, 0x0200);
+    openBank(banks::kLastBank);
+    EXPECT_EQ(sheets.bank.first, kChannelSlots - 1);
+    send(item::CL_Mch_FreqR, kChannelSlots - 1, ItemEvent::key('1'));
+    EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
+    EXPECT_EQ(banks::channelsInAllBanks(image), kChannelSlots);
+    openBank(banks::kLastBank);
+    EXPECT_EQ(show(item::CL_Mch_No, kChannelSlots - 1), "128-  1");
+    app.calls.clear();
+    send(item::CL_Mch_FreqR, kChannelSlots, ItemEvent::key('1'));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
+}
+
 TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
     useKind(0);
     openBank(1);
@@ -345,6 +363,25 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
 
 namespace qx {
 namespace {
+
+// With MSK signalling on, a channel's monitor, selective call, call and PTT
+// choices that cannot work are marked, and the bank's check item sees them.
+TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
+    useKind(4);
+    sizeBank(0, 1);
+    tune(0, "446.000");
+    send(item::CL_Mch_Moni, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Moni", 0));
+    show(item::CL_Mch_Moni, 0);
+    EXPECT_FALSE(answer.warning()) << "MSK off";
+    EXPECT_EQ(handler.checkMarks(cell::CT_Mch_Check, item::CL_Check_Mch, 0, 0), 0);
+    send(item::CL_Mch_Msk_Sig, 0, ItemEvent::choice("GI_Sheet_Sel_Misc_OnOff", 1));
+    show(item::CL_Mch_Moni, 0);
+    EXPECT_TRUE(answer.warning());
+    EXPECT_EQ(show(item::CL_Mch_Form_Zeph, 0), "----") << "5-tone cells rest while MSK is on";
+    EXPECT_NE(show(item::CL_Mch_Msk_Rpt, 0), "----");
+    EXPECT_EQ(handler.checkMarks(cell::CT_Mch_Check, item::CL_Check_Mch, 0, 0) & kMarkWarning,
+              kMarkWarning);
+}
 
 // What a channel row shows types back into it without changing the image.
 TEST_F(Channels, ShownChannelValuesTypeBack) {
