@@ -20,6 +20,7 @@
 #include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
+#include "sheets/SheetView.h"
 
 namespace qx {
 namespace {
@@ -381,6 +382,28 @@ TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
     EXPECT_NE(show(item::CL_Mch_Msk_Rpt, 0), "----");
     EXPECT_EQ(handler.checkMarks(cell::CT_Mch_Check, item::CL_Check_Mch, 0, 0) & kMarkWarning,
               kMarkWarning);
+}
+
+// On the grid: a digit typed into the name of the new-channel row moves the
+// cursor to the receive frequency, adds the channel and opens the editor there.
+TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
+    useKind(0);
+    cmcImageConditions conditions(0, image);
+    cmcSheetOptions options;
+    options.kind = SheetKind::Channel;
+    options.conditions = &conditions;
+    options.openLoopCount = 1;
+    const cmcSheetLayout layout = buildSheet("GI_Sheet_Mch_Lmr", texts, parser, options);
+    HandlerItems items(handler);
+    SheetView view(layout, items);
+    ASSERT_TRUE(view.placeOn(item::CL_Mch_Text, 0));
+    DispatchOutcome out = view.character('4');
+    while (out.redeliver != 0 && !out.editor)
+        out = view.redeliver(out);
+    ASSERT_TRUE(out.editor);
+    EXPECT_EQ(layout.cell(out.editor->cell.col, out.editor->cell.row).item, item::CL_Mch_FreqR);
+    EXPECT_EQ(out.editor->text, "4");
+    EXPECT_EQ(bankCount(image.bytes(), 0), 1);
 }
 
 // What a channel row shows types back into it without changing the image.
