@@ -53,7 +53,8 @@ public:
     // The channel sheet's blank-record redirection: called for channel and
     // repeater cells on events up to 127 without a popup command; returning
     // true answers the event instead of the item. `range` is the bank (or
-    // repeater group) of the cell.
+    // repeater group) of the cell. Without a hook the channel items' own
+    // redirection runs.
     using BlankRecordHook = std::function<bool(const CellRef& cell, const ItemEvent& event,
                                                const RecordRange& range, ItemAnswer& answer)>;
     void setBlankRecordHook(BlankRecordHook hook) { blankRecord_ = std::move(hook); }
