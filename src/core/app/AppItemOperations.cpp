@@ -173,6 +173,15 @@ void AppItemOperations::changeModel(int kind, bool ask) {
     if (models_.changeModel(kind, ask) && replaced) path_.clear();
 }
 
+const cmcEeprom* AppItemOperations::initialImage() {
+    return &images_.initial();
+}
+
+void AppItemOperations::errorMessage(std::string_view key) {
+    screen_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message(std::string(key)),
+                       MsgIcon::Error, MsgButtons::Ok);
+}
+
 void AppItemOperations::about() {
     if (bus_) bus_->send(kAboutBox);
 }

@@ -89,6 +89,8 @@ public:
     void copyToClipboard(std::string_view text) override;
     void updateModified() override;
     void runDataCheck() override;
+    const cmcEeprom* initialImage() override;
+    void errorMessage(std::string_view key) override;
 
 private:
     bool saveAsChosen();

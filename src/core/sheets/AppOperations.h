@@ -5,6 +5,8 @@
 
 namespace qx {
 
+class cmcEeprom;
+
 // The application's operations and settings that items start and show. The
 // application layer implements them; the item handler knows only this, so
 // sheets never reach into the application. Every operation may open windows:
@@ -60,6 +62,14 @@ public:
     virtual int editMenuEntries() { return -1; }
     // Whether the maker-detail switch enables the battery-threshold cells.
     virtual bool makerDetail() { return false; }
+
+    // The factory data of the current model, which blank records come from;
+    // null when there is none (blank records are then cleared).
+    virtual const cmcEeprom* initialImage() { return nullptr; }
+    // The repeater set window of one repeater group.
+    virtual void openRepeaterGroup(int group) { (void)group; }
+    // An error box with the text of `key`, captioned with the application's title.
+    virtual void errorMessage(std::string_view key) { (void)key; }
 
     // After every change: compare the main image with the saved copy and set
     // the modified flag when they differ (a flag already set stays set).

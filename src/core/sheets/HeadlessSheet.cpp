@@ -10,6 +10,7 @@
 #include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
+#include "sheets/ChannelItems.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ItemTable.h"
 #include "sheets/RadioSettings.h"
@@ -148,6 +149,13 @@ std::string acceptedForm(int item) {
         }
         case items::Family::Own:
             return "the value its sheet shows";
+        case items::Family::Channel: {
+            const items::ChannelRow& row = items::channelRows()[e.row];
+            if (row.form.form == setting::Form::List || row.form.form == setting::Form::Text ||
+                row.form.form == setting::Form::Hex)
+                return describe(row.form, item);
+            return "the value its sheet shows";
+        }
         default:
             return "no typed text";
     }
@@ -189,7 +197,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     const items::Family family = items::entryOf(cell.item).family;
     // Only values take text: a key on a command would run it.
     if (family != items::Family::Setting && family != items::Family::Field &&
-        family != items::Family::Own) {
+        family != items::Family::Own && family != items::Family::Channel) {
         result.shown = before;
         result.message = refusal(cell, text);
         return result;

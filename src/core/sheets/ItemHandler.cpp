@@ -159,6 +159,9 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
         (cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Rpt) &&
         call.event.code <= ev::kLastCharacter)
         handled = blankRecord_(cell, call.event, call.range, answer);
+    else if (!handled && (cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Rpt) &&
+             call.event.code <= ev::kLastCharacter)
+        handled = channelRedirect(cell, call.event, call.range, answer);
     if (!handled) dispatch(call);
 
     if (fa_.changed()) answer.refresh |= kRefreshRow;
@@ -211,8 +214,9 @@ void ItemHandler::dispatch(Call& call) {
             return fieldItem(call);
         case Family::Own:
             return ownItem(call);
-        case Family::None:
         case Family::Channel:
+            return channelItem(call.cell, call.event, call.out, call.range);
+        case Family::None:
         case Family::Editing:
             return notYet(call);
     }

@@ -53,7 +53,8 @@ public:
     // The channel sheet's blank-record redirection: called for channel and
     // repeater cells on events up to 127 without a popup command; returning
     // true answers the event instead of the item. `range` is the bank (or
-    // repeater group) of the cell.
+    // repeater group) of the cell. Without a hook the channel items' own
+    // redirection runs.
     using BlankRecordHook = std::function<bool(const CellRef& cell, const ItemEvent& event,
                                                const RecordRange& range, ItemAnswer& answer)>;
     void setBlankRecordHook(BlankRecordHook hook) { blankRecord_ = std::move(hook); }
@@ -90,6 +91,17 @@ private:
     void fieldItem(Call& call);
     void ownItem(Call& call);
     void noInput(Call& call, std::string_view shown);
+
+    // Channel, bank and repeater items (ChannelItems.cpp).
+    void channelItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
+                     RecordRange range);
+    bool channelRedirect(const CellRef& cell, const ItemEvent& event, const RecordRange& range,
+                         ItemAnswer& out);
+    bool addRecord(const CellRef& cell, const ItemEvent& event, RecordRange& range);
+    void bankItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out);
+    void repeaterItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
+                      RecordRange range);
+    void channelError(std::string_view key);
 
     // Shows and edits one value in an integer form; true when it changed.
     bool editValue(const setting::FormSpec& form, int item, std::int64_t& value, std::int64_t lo,

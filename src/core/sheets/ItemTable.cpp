@@ -2,6 +2,7 @@
 
 #include "overlay/ItemIds.h"
 #include "overlay/NameTable.h"
+#include "sheets/ChannelItems.h"
 #include "sheets/ItemEvent.h"
 
 namespace qx::items {
@@ -159,14 +160,13 @@ void put(Table& t, int item, Family f, std::size_t row) {
     t.entries[static_cast<std::size_t>(item)] = {f, static_cast<std::uint16_t>(row)};
 }
 
-// The place of the channel sheet's items, and of the editing commands, which
-// answer "*Yet*" until their own work fills them.
+// The editing commands keep their place and answer "*Yet*" until their own
+// work fills them.
 Table build() {
     Table t;
-    for (int id = item::CL_Bank_SelBankFree; id <= item::CL_Mch_SQL_Type; ++id)
-        put(t, id, Family::Channel, 0);
-    for (int id = item::CL_Grp_RxId; id <= item::CL_Rpt_RfPo; ++id)
-        put(t, id, Family::Channel, 0);
+    const auto channels = channelRows();
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        put(t, channels[i].item, Family::Channel, i);
     for (int id = item::CL_PMenu_Copy; id <= item::CL_PMenu_Insert; ++id)
         put(t, id, Family::Editing, 0);
     for (Id id : kCaptionItems)
@@ -221,7 +221,7 @@ const char* familyName(Family f) {
         case Family::Own:
             return "own";
         case Family::Channel:
-            return "channel (reserved)";
+            return "channel";
         case Family::Editing:
             return "editing (reserved)";
     }

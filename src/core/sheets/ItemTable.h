@@ -22,8 +22,8 @@ enum class Family : std::uint8_t {
     Setting,     // radio-wide setting at a fixed place (RadioSettings)
     Field,       // setting in a field of the cell's record
     Own,         // a rule of its own
+    Channel,     // channel, bank, group and repeater items (ChannelItems)
     // Places kept for later work: they answer "*Yet*" until filled.
-    Channel,  // channel, bank, group and repeater items
     Editing,  // the editing commands of the popup menu
 };
 
@@ -36,7 +36,7 @@ struct Entry {
 
 // Whether the family answers the item (reserved places do not).
 constexpr bool answers(Family f) {
-    return f != Family::None && f != Family::Channel && f != Family::Editing;
+    return f != Family::None && f != Family::Editing;
 }
 
 const Entry& entryOf(int item);

@@ -38,6 +38,9 @@ protected:
                                         "#GI_Mess_Confirm_WriteAnother",
                                         "Save before reopening?",
                                         "#",
+                                        "#GI_AppMess_ChErr_Overflow",
+                                        "No room.",
+                                        "Nothing added.",
                                         "#GI_Sys_LockoutNewerData",
                                         "0",
                                         "#GI_App_InitialFile",
@@ -157,6 +160,18 @@ TEST_F(AppItemOperationsTest, SettingsAndWindowHooks) {
     EXPECT_FALSE(ops.canPrintCurrent());  // no sheet open
     ops.print(true);                      // no printer hook: nothing happens
     ops.cloneRead();                      // no clone commands: nothing happens
+}
+
+// Channel items take blank records from the factory data and show their
+// refusals in error boxes under the program's title.
+TEST_F(AppItemOperationsTest, ChannelItemsGetTheFactoryDataAndErrorBoxes) {
+    EXPECT_EQ(ops.initialImage(), &images.initial());
+    ops.errorMessage("GI_AppMess_ChErr_Overflow");
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].caption, "QX");
+    EXPECT_EQ(screen.boxes[0].text, "No room.\nNothing added.");
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
+    EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::Ok);
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ struct FakeApp : AppOperations {
     void updateModified() override { ++modifiedUpdates; }
     void runDataCheck() override { ++dataChecks; }
     int editMenuEntries() override { return editEntries; }
+    void errorMessage(std::string_view key) override { log("error " + std::string(key)); }
+    const cmcEeprom* initialImage() override { return initial; }
+    void openRepeaterGroup(int group) override { log("repeaters " + std::to_string(group)); }
+    const cmcEeprom* initial = nullptr;
 };
 
 // The open sheet's bank, as a test sets it.

@@ -61,7 +61,7 @@ TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
     sheet.forEachCell(
         handler, [&](int, int, const cmcCell&, const ItemAnswer& a) { shown.push_back(a.text); });
     EXPECT_EQ(shown, (std::vector<std::string>{"Setting", "Value", "Time-out", " 45.000", "Beep",
-                                               "On", "Channel", "120 *Yet*"}));
+                                               "On", "Channel", ""}));
     EXPECT_TRUE(app.calls.empty());
     EXPECT_EQ(app.modifiedUpdates, 0);
 }
@@ -94,7 +94,7 @@ TEST(ItemSummary, FamilyPlaceAndForm) {
          "setting 0x16D19 byte: seconds from 0.000 to 255.000, or \"off\""},
         {item::CL_Msk_TimingErr_TAC, "setting 0x182F6 byte: a decimal number from 0.01 to 2.55"},
         {item::CL_Menu_File_New, "menu"},
-        {item::CL_Mch_FreqR, "channel (reserved)"},
+        {item::CL_Mch_FreqR, "channel"},
         {item::CL_Maker_mSFBW, "none"},
     };
     for (const auto& c : cases)

@@ -234,8 +234,11 @@ TEST_F(HandlerTest, BlankRecordHookAnswersChannelCells) {
         });
     EXPECT_EQ(send(cell::CT_Mch, item::CL_Mch_FreqR, 15, ItemEvent::key(ev::kEnter)).text, "new");
     EXPECT_EQ(seen.number, 3);
-    EXPECT_EQ(send(cell::CT_Mch, item::CL_Mch_FreqR, 12, ItemEvent::key(ev::kEnter)).text,
-              "120 *Yet*");
+    // Inside the bank the hook declines and the item itself answers.
+    const ItemAnswer inside =
+        send(cell::CT_Mch, item::CL_Mch_FreqR, 12, ItemEvent::key(ev::kEnter));
+    EXPECT_NE(inside.text, "new");
+    EXPECT_EQ(inside.text.find("*Yet*"), std::string::npos);
 }
 
 TEST_F(HandlerTest, EveryChangeRestartsTheDelayedCheck) {

@@ -15,6 +15,7 @@
 #include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
 #include "overlay/SelList.h"
+#include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemTable.h"
 #include "sheets/ModelTree.h"
@@ -33,6 +34,10 @@ TEST(ShippedOverlay, HoldsEveryListTheItemTablesName) {
     }
     for (const auto& row : items::fieldRows())
         if (!row.form.list.empty()) lists.insert(row.form.list);
+    for (const auto& row : items::channelRows()) {
+        if (!row.form.list.empty()) lists.insert(row.form.list);
+        if (!row.form.listAlt.empty()) lists.insert(row.form.listAlt);
+    }
     ASSERT_GT(lists.size(), 20u);
     std::string first;
     for (std::string_view list : lists)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+class cmcEeprom;
+
+// Bookkeeping of the channels of the banks and of the repeaters of the
+// repeater groups in a full memory image: capacity, blank channels, and the
+// moving of records when one is added or removed.
+namespace banks {
+
+inline constexpr int kMaxRepeatersInGroup = 20;
+inline constexpr int kLastBank = 127;
+
+// What asks for room: the packed data of a channel of banks 0-126 is smaller
+// than of bank 127, a repeater's smaller still.
+enum class Room : std::uint8_t { Channel, Repeater, Other };
+
+// The EEPROM bytes left behind the bank-127 channel blocks (area A) and
+// behind the closing maker text (area B), as the packer last recorded them.
+int freeA(const cmcEeprom& image);
+int freeB(const cmcEeprom& image);
+
+// Whether n more records of the kind fit into the packed data.
+bool fits(const cmcEeprom& image, Room room, int bank, int n);
+
+// Channels in all banks together.
+int channelsInAllBanks(const cmcEeprom& image);
+// The most channels that can still be added to `bank` (-1 when none).
+int roomInBank(const cmcEeprom& image, int bank);
+
+// Used channel records among all 512 slots, loaded with `kind` (1-5).
+int usedChannels(const cmcEeprom& image, int kind);
+
+// A channel that is not in use and carries no priority or skip mark.
+bool blankChannel(const cmcEeprom& image, int kind, int slot);
+// Blank channels at the end of the bank, counted from its last channel.
+int trailingBlanks(const cmcEeprom& image, int kind, int bank);
+
+// Slots 511 down to position + 1 take the record below them and slot
+// `position` becomes the blank record of the same slot of `initial` (a
+// cleared record when there is none); the marks move with their channels.
+// The bank counts are left to the caller.
+void insertChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position);
+// The same for n channels at once: every channel behind moves only once.
+void insertChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n);
+// Slots position to 510 take the record above them, slot 511 becomes blank.
+void deleteChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position);
+void deleteChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n);
+
+// The bank grows by one blank channel at its end (at slot 0 when it and
+// every bank before it are empty), or loses the last channel.
+void growBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n = 1);
+void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, int n = 1);
+
+// The repeater records (10 bytes each) move the same way; the group data
+// stays with the groups.
+void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
+
+}  // namespace banks
+}  // namespace qx

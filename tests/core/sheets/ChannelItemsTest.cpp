@@ -1,0 +1,461 @@
+// Memory channel, bank and repeater cells on factory images with the shipped
+// overlay: what they show, what keys and typed text do, and how channels are
+// added up to the limits of the bank table and of the packed memory.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "HandlerFixture.h"
+#include "formats/FCacheLists.h"
+#include "image/Banks.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/SelList.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/ChannelItems.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ModelTree.h"
+#include "sheets/SheetView.h"
+
+namespace qx {
+namespace {
+
+constexpr const char* kOverflow = "error GI_AppMess_ChErr_Overflow";
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override { texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL"); }
+
+    void useKind(int kind) {
+        app.kind = kind;
+        image = test::factoryImage(kind);
+        initial = image;
+        app.initial = &initial;
+        openBank(0);
+    }
+    // The channel sheet of `bank` is open.
+    void openBank(int bank) {
+        sheets.bank.number = bank;
+        sheets.bank.first = firstSlot(image.bytes(), bank);
+        sheets.bank.count = bankCount(image.bytes(), bank);
+        sheets.bank.last = std::max(sheets.bank.first + sheets.bank.count - 1, 0);
+    }
+    ItemAnswer& send(int item, int record, const ItemEvent& e, int cellType = cell::CT_Mch) {
+        handler.event(CellRef::temporary(cellType, item, record), e, answer);
+        return answer;
+    }
+    std::string show(int item, int record, int cellType = cell::CT_Mch) {
+        handler.query(CellRef::temporary(cellType, item, record), answer);
+        return answer.text;
+    }
+    // Bank size typed on the bank operation sheet.
+    void sizeBank(int bank, int n) {
+        send(item::CL_Mch_Bank, bank, ItemEvent::commit(std::to_string(n)), cell::CT_BankOp);
+        openBank(sheets.bank.number);
+    }
+    void tune(int record, const char* mhz) {
+        send(item::CL_Mch_FreqR, record, ItemEvent::commit(mhz));
+    }
+
+    cmcGTex texts;
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    test::FakeSheets sheets;
+    cmcEeprom image = test::factoryImage(0);
+    cmcEeprom initial = test::factoryImage(0);
+    ItemHandler handler{image, texts, lists, sheets, app};
+    ItemAnswer answer;
+};
+
+TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndADigitAddsChannelOne) {
+    for (int kind : {0, 2, 3, 4, 5, 7, 8, 9}) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        ASSERT_EQ(bankCount(image.bytes(), 0), 0);
+        EXPECT_EQ(show(item::CL_Mch_No, 0), "New");
+        EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "");
+        EXPECT_EQ(show(item::CL_Mch_Text, 0), "");
+        const ItemAnswer& a = send(item::CL_Mch_FreqR, 0, ItemEvent::key('4'));
+        EXPECT_EQ(a.result, kResultEditor);
+        EXPECT_EQ(a.text, "4");
+        EXPECT_EQ(bankCount(image.bytes(), 0), 1);
+        openBank(0);
+        EXPECT_EQ(show(item::CL_Mch_No, 0), "1-  1");
+        EXPECT_EQ(show(item::CL_Mch_No, 1), "New");
+    }
+}
+
+struct KeyCase {
+    int item;
+    ItemEvent event;
+    const char* before;
+    const char* after;
+};
+
+// One channel tuned in bank 0, then each cell of a conventional channel takes
+// a key, typed text or a choice.
+TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
+    for (int kind : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 1);
+        tune(0, "151.625");
+        EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "151.625000");
+        EXPECT_EQ(show(item::CL_Mch_FreqT, 0), "<-");
+        const KeyCase cases[] = {
+            {item::CL_Mch_FreqT, ItemEvent::commit("156.000"), "<-", "156.000000"},
+            {item::CL_Mch_Inh, ItemEvent::key(ev::kSpace), "Off", "On"},
+            {item::CL_Mch_Inh, ItemEvent::key(ev::kBackspace), "On", "Off"},
+            {item::CL_Mch_Text, ItemEvent::commit("DISPATCH"), "", "DISPATCH"},
+            {item::CL_Mch_CTone_R, ItemEvent::commit("71.9"), "Off", "71.9"},
+            {item::CL_Mch_CTone_T, ItemEvent::key(ev::kQuery), "<-", "<-"},
+            {item::CL_Mch_Nar, ItemEvent::choice("GI_Sheet_Sel_Mch_Nar", 0), "Narrow", "Wide"},
+            {item::CL_Mch_RfPo, ItemEvent::choice("GI_Sheet_Sel_Mch_RfPwr", 1), nullptr, "Low"},
+            {item::CL_Mch_Atr,
+             ItemEvent::choice(kind == 2 ? "GI_Sheet_Sel_Mch_Atr2" : "GI_Sheet_Sel_Mch_Atr", 4),
+             nullptr, kind == 2 ? "Home" : "Skip"},
+        };
+        for (const KeyCase& c : cases) {
+            SCOPED_TRACE(itemName(c.item));
+            if (c.before) {
+                EXPECT_EQ(show(c.item, 0), c.before);
+            }
+            send(c.item, 0, c.event);
+            EXPECT_EQ(show(c.item, 0), c.after);
+        }
+        EXPECT_EQ(send(item::CL_Mch_FreqR, 0, ItemEvent::key(ev::kEnter)).result, kResultEditor);
+        EXPECT_EQ(send(item::CL_Mch_Inh, 0, ItemEvent::key(ev::kEnter)).openList,
+                  "GI_Sheet_Sel_Mch_ChInh");
+    }
+}
+
+TEST_F(Channels, BlankChannelKeysGoToTheReceiveFrequency) {
+    useKind(0);
+    sizeBank(0, 2);
+    const ItemAnswer& a = send(item::CL_Mch_Text, 1, ItemEvent::key('A'));
+    EXPECT_TRUE(a.jump);
+    EXPECT_EQ(a.jumpItem, item::CL_Mch_FreqR);
+    EXPECT_EQ(a.jumpRecord, 1);
+    EXPECT_EQ(a.redeliver, 'A');
+    // The attribute stays usable on a blank channel.
+    EXPECT_FALSE(send(item::CL_Mch_Atr, 1, ItemEvent::key(ev::kSpace)).jump);
+}
+
+TEST_F(Channels, GroupBankTakesKeysAtTheReceiveIdAndGreysConventionalCells) {
+    useKind(1);
+    sizeBank(0, 1);
+    send(item::CL_Mch_LTR, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
+    ASSERT_TRUE(bankFlagB(image.bytes(), 0));
+    const ItemAnswer& a = send(item::CL_Mch_FreqR, 0, ItemEvent::key('5'));
+    EXPECT_TRUE(a.jump);
+    EXPECT_EQ(a.jumpItem, item::CL_Grp_RxId);
+    EXPECT_EQ(a.redeliver, '5');
+    send(item::CL_Grp_RxId, 0, ItemEvent::commit("12"));
+    EXPECT_EQ(show(item::CL_Grp_RxId, 0), "12");
+    EXPECT_EQ(show(item::CL_Grp_TxId, 0), "<-") << "transmit ID follows an equal receive ID";
+    send(item::CL_Grp_RxId, 0, ItemEvent::commit("0"));
+    EXPECT_EQ(show(item::CL_Grp_RxId, 0), "12") << "a change to 0 is ignored";
+    send(item::CL_Grp_TxId, 0, ItemEvent::commit("30"));
+    EXPECT_EQ(show(item::CL_Grp_TxId, 0), "30");
+    show(item::CL_Mch_Nar, 0);
+    EXPECT_EQ(answer.color, ItemColor::Grey);
+    show(item::CL_Grp_PhonePriv, 0);
+    EXPECT_EQ(answer.color, ItemColor::Default);
+}
+
+TEST_F(Channels, NewRowRefusesWhenAllChannelsAreTaken) {
+    useKind(0);
+    setBankCount(image.bytes(), 5, kChannelSlots);
+    openBank(0);
+    const cmcEeprom before = image;
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_TRUE(image.equals(before));
+}
+
+struct MemoryCase {
+    int bank;
+    int freeA;
+    int freeB;
+    bool adds;
+};
+
+TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
+    const MemoryCase cases[] = {
+        {0, 31, 58, true},    {0, 30, 58, false},    {0, 100, 57, false},  {127, 59, 58, true},
+        {127, 58, 58, false}, {127, 40, 100, false}, {126, 40, 100, true},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.bank * 1000 + c.freeA);
+        useKind(0);
+        image.SetWord(place::kBank127End, place::kEepromSize - c.freeA);
+        image.SetWord(place::kPackedEndMark, place::kEepromSize - c.freeB);
+        openBank(c.bank);
+        app.calls.clear();
+        send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::key(ev::kEnter));
+        EXPECT_EQ(bankCount(image.bytes(), c.bank), c.adds ? 1 : 0);
+        EXPECT_EQ(app.calls.empty(), c.adds);
+    }
+}
+
+TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
+    useKind(0);
+    setBankCount(image.bytes(), 0, kChannelSlots - 1);
+    image.SetWord(place::kBank127End, 0x0200);
+    image.SetWord(place::kPackedEndMark, 0x0200);
+    openBank(banks::kLastBank);
+    EXPECT_EQ(sheets.bank.first, kChannelSlots - 1);
+    send(item::CL_Mch_FreqR, kChannelSlots - 1, ItemEvent::key('1'));
+    EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
+    EXPECT_EQ(banks::channelsInAllBanks(image), kChannelSlots);
+    openBank(banks::kLastBank);
+    EXPECT_EQ(show(item::CL_Mch_No, kChannelSlots - 1), "128-  1");
+    app.calls.clear();
+    send(item::CL_Mch_FreqR, kChannelSlots, ItemEvent::key('1'));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
+}
+
+TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
+    useKind(0);
+    openBank(1);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    openBank(1);  // the sheet follows the added channel
+    send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.000"));
+    send(item::CL_Mch_Atr, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Atr", 1));
+    send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('1'));
+    send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('3'));
+    EXPECT_EQ(bankCount(image.bytes(), 1), 1);
+    openBank(0);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
+    openBank(0);
+    send(item::CL_Mch_FreqR, 0, ItemEvent::commit("150.000"));
+    EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "150.000000");
+    openBank(1);
+    EXPECT_EQ(sheets.bank.first, 1);
+    EXPECT_EQ(show(item::CL_Mch_FreqR, 1), "440.000000") << "bank 1 moved up by one slot";
+    EXPECT_EQ(show(item::CL_Mch_No, 1), "2-  1");
+    EXPECT_EQ(show(item::CL_Mch_Atr, 1), "Prio A") << "the priority mark moved with its channel";
+    EXPECT_EQ(show(item::CL_Mch_Atr, 0), "-");
+    const std::string lists = show(item::CL_Mch_Scan_Zeph, 1);
+    EXPECT_EQ(lists.substr(0, 3), "1_3") << "scan lists moved with their channel";
+}
+
+TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
+    useKind(0);
+    sizeBank(0, 10);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 10);
+    EXPECT_EQ(show(item::CL_Mch_Bank, 128, cell::CT_BankOp), "10");
+    for (int r = 0; r < 7; ++r)
+        tune(r, "151.000");
+    EXPECT_EQ(show(item::CL_Mch_UsedCHs, 0, cell::CT_BankOp), "7");
+    app.calls.clear();
+    sizeBank(0, 5);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"error GI_AppMess_ChErr_NotBlank"}));
+    EXPECT_EQ(bankCount(image.bytes(), 0), 7);
+    // Space and backspace stay within what the bank can give and take.
+    send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kBackspace), cell::CT_BankOp);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 7);
+    send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 8);
+    app.calls.clear();
+    sizeBank(0, 600);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_LE(banks::channelsInAllBanks(image), kChannelSlots);
+    EXPECT_EQ(banks::roomInBank(image, 0), 0);
+}
+
+TEST_F(Channels, BankOperationCells) {
+    useKind(1);
+    sizeBank(3, 2);
+    send(item::CL_Mch_BankText, 3, ItemEvent::commit("FIRE"), cell::CT_BankOp);
+    EXPECT_EQ(show(item::CL_Mch_BankText, 3, cell::CT_BankOp), "FIRE");
+    EXPECT_EQ(show(item::CL_Mch_Rpt, 3, cell::CT_BankOp), "---");
+    EXPECT_EQ(answer.color, ItemColor::Grey);
+    send(item::CL_Mch_LTR, 3, ItemEvent::choice("GI_Sheet_Sel_Misc_OnOff2", 1), cell::CT_BankOp);
+    EXPECT_EQ(show(item::CL_Mch_Rpt, 3, cell::CT_BankOp), " 0");
+    EXPECT_EQ(show(item::CL_Mch_LTR, 128, cell::CT_BankOp), "----");
+    EXPECT_EQ(show(item::CL_Bank_SmarTrunk, 0, cell::CT_Null), "Non");
+    EXPECT_EQ(show(item::CL_Bank_UsedTotal, 0, cell::CT_Null), "0");
+    EXPECT_EQ(show(item::CL_Bank_UsedLeft, 0, cell::CT_Null), "512");
+}
+
+TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
+    useKind(1);
+    auto openGroup = [&](int g) {
+        sheets.group.number = g;
+        sheets.group.first = firstRepeater(image.bytes(), g);
+        sheets.group.count = repeaterGroupCount(image.bytes(), g);
+        sheets.group.last = std::max(sheets.group.first + sheets.group.count - 1, 0);
+    };
+    openGroup(2);
+    const int first = sheets.group.first;
+    EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "New");
+    // Keys on other cells of the new row go to the receive frequency first.
+    EXPECT_EQ(send(item::CL_Rpt_Nar, first, ItemEvent::key(ev::kSpace), cell::CT_Rpt).jumpItem,
+              item::CL_Rpt_FreqR);
+    send(item::CL_Rpt_FreqR, first, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(repeaterGroupCount(image.bytes(), 2), 1);
+    openGroup(2);
+    send(item::CL_Rpt_FreqR, first, ItemEvent::commit("451.000"), cell::CT_Rpt);
+    EXPECT_EQ(show(item::CL_Rpt_FreqR, first, cell::CT_Rpt), "451.000000");
+    EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "  1");
+    EXPECT_EQ(show(item::CL_Rpt_RfPo, first, cell::CT_Rpt), "High") << "power bits 0 show as 3";
+
+    setRepeaterGroupCount(image.bytes(), 2, banks::kMaxRepeatersInGroup);
+    openGroup(2);
+    app.calls.clear();
+    const cmcEeprom before = image;
+    send(item::CL_Rpt_FreqR, sheets.group.first + 20, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_TRUE(image.equals(before));
+}
+
+// Every cell of the channel, bank and repeater sheets of every variant
+// answers, with channels in the bank and the new-channel row.
+TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 2);
+        tune(0, "151.625");
+        int channelCells = 0;
+        auto check = [&](const std::string& key, SheetKind sheetKind) {
+            cmcImageConditions conditions(kind, image);
+            cmcSheetOptions options;
+            options.kind = sheetKind;
+            options.conditions = &conditions;
+            options.openLoopCount = bankCount(image.bytes(), 0) + 1;
+            const HeadlessSheet sheet(key, texts, parser, options);
+            sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
+                if (cell.item < 0 || cell.item >= kNoItem) return;
+                ++channelCells;
+                EXPECT_EQ(a.text.find("*Yet*"), std::string::npos)
+                    << key << " " << itemName(cell.item) << " at " << c << "," << r;
+                EXPECT_NE(a.text, "error") << key << " " << itemName(cell.item);
+            });
+        };
+        ModelTree tree(texts, parser, kind, true);
+        std::set<std::string> seen;
+        tree.forEach([&](const ModelTreeNode& n) {
+            const std::string& key = n.sheet.key;
+            if (key.empty() || !seen.insert(key).second) return;
+            if (key.find("Mch") != std::string::npos || key.find("Bank") != std::string::npos ||
+                key.find("Memory_CH") != std::string::npos)
+                check(key, n.sheet.sheetKind());
+        });
+        if (familyOfKind(kind) == 2) {
+            sheets.group = {0, 0, 0, 1};
+            check("GI_Sheet_RptSetWin", SheetKind::RepeaterSite);
+        }
+        EXPECT_GT(channelCells, 50);
+    }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// With MSK signalling on, a channel's monitor, selective call, call and PTT
+// choices that cannot work are marked, and the bank's check item sees them.
+TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
+    useKind(4);
+    sizeBank(0, 1);
+    tune(0, "446.000");
+    send(item::CL_Mch_Moni, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Moni", 0));
+    show(item::CL_Mch_Moni, 0);
+    EXPECT_FALSE(answer.warning()) << "MSK off";
+    EXPECT_EQ(handler.checkMarks(cell::CT_Mch_Check, item::CL_Check_Mch, 0, 0), 0);
+    send(item::CL_Mch_Msk_Sig, 0, ItemEvent::choice("GI_Sheet_Sel_Misc_OnOff", 1));
+    show(item::CL_Mch_Moni, 0);
+    EXPECT_TRUE(answer.warning());
+    EXPECT_EQ(show(item::CL_Mch_Form_Zeph, 0), "----") << "5-tone cells rest while MSK is on";
+    EXPECT_NE(show(item::CL_Mch_Msk_Rpt, 0), "----");
+    EXPECT_EQ(handler.checkMarks(cell::CT_Mch_Check, item::CL_Check_Mch, 0, 0) & kMarkWarning,
+              kMarkWarning);
+}
+
+// On the grid: a digit typed into the name of the new-channel row moves the
+// cursor to the receive frequency, adds the channel and opens the editor there.
+TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
+    useKind(0);
+    cmcImageConditions conditions(0, image);
+    cmcSheetOptions options;
+    options.kind = SheetKind::Channel;
+    options.conditions = &conditions;
+    options.openLoopCount = 1;
+    const cmcSheetLayout layout = buildSheet("GI_Sheet_Mch_Lmr", texts, parser, options);
+    HandlerItems items(handler);
+    SheetView view(layout, items);
+    ASSERT_TRUE(view.placeOn(item::CL_Mch_Text, 0));
+    DispatchOutcome out = view.character('4');
+    while (out.redeliver != 0 && !out.editor)
+        out = view.redeliver(out);
+    ASSERT_TRUE(out.editor);
+    EXPECT_EQ(layout.cell(out.editor->cell.col, out.editor->cell.row).item, item::CL_Mch_FreqR);
+    EXPECT_EQ(out.editor->text, "4");
+    EXPECT_EQ(bankCount(image.bytes(), 0), 1);
+}
+
+// What a channel row shows types back into it without changing the image.
+TEST_F(Channels, ShownChannelValuesTypeBack) {
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        SCOPED_TRACE(kindShortName(kind));
+        useKind(kind);
+        sizeBank(0, 1);
+        tune(0, "151.625");
+        const std::string key = std::string("GI_Sheet_Mch_") + kindShortName(kind);
+        cmcImageConditions conditions(kind, image);
+        cmcSheetOptions options;
+        options.kind = SheetKind::Channel;
+        options.conditions = &conditions;
+        options.openLoopCount = 2;
+        const HeadlessSheet sheet(key, texts, parser, options);
+        const cmcSheetLayout& layout = sheet.layout();
+        auto typeBack = [&](bool group) {
+            ItemAnswer a;
+            for (int r = 0; r < layout.rowCount(); ++r)
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable() ||
+                        cell.index != 0 || cell.item == item::CL_Mch_No ||
+                        items::groupCell(cell.item) != group)
+                        continue;
+                    const CellRef ref = CellRef::of(cell);
+                    handler.query(ref, a);
+                    const std::string shown = a.text;
+                    // The scan lists toggle by key.
+                    if (shown.empty() || shown.find("---") != std::string::npos || shown == "<-" ||
+                        cell.item == item::CL_Mch_Scan_Zeph)
+                        continue;
+                    const cmcEeprom before = image;
+                    const TypedResult typed = typeIntoCell(handler, ref, shown);
+                    EXPECT_TRUE(typed.taken)
+                        << itemName(cell.item) << " \"" << shown << "\" " << typed.message;
+                    EXPECT_TRUE(image.equals(before))
+                        << itemName(cell.item) << " \"" << shown << "\"";
+                    image.copyFrom(before);
+                }
+        };
+        typeBack(false);
+        if (familyOfKind(kind) == 2) {
+            // The group cells of a channel with a receive group ID.
+            send(item::CL_Grp_RxId, 0, ItemEvent::commit("12"));
+            send(item::CL_Grp_BlockIdStart, 0, ItemEvent::commit("3"));
+            send(item::CL_Grp_BlockIdEnd, 0, ItemEvent::commit("9"));
+            typeBack(true);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qx
