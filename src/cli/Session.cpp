@@ -35,6 +35,7 @@ HeadlessSheet Session::build(const cmcSheetDescriptor& d, int bank) {
     if (options.kind == SheetKind::Channel) {
         // The channels of the bank and the row for a new one.
         options.openLoopCount = bankCount(image().bytes(), bank) + 1;
+        options.channelRecordBase = firstSlot(image().bytes(), bank);
     }
     return HeadlessSheet(d.key, ctx.texts, parser, options);
 }

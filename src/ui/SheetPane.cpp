@@ -37,8 +37,10 @@ void SheetPane::open(const cmcSheetDescriptor& d) {
     options.kind = d.sheetKind();
     options.conditions = &conditions;
     options.fontScalePercent = fontPercent_;
-    if (options.kind == SheetKind::Channel)
+    if (options.kind == SheetKind::Channel) {
         options.openLoopCount = bankCount(app_.images.main().bytes(), bankOf(d)) + 1;
+        options.channelRecordBase = firstSlot(app_.images.main().bytes(), bankOf(d));
+    }
     grid_ = new SheetGridView(d.key, app_.texts, app_.parser, items_, options, this);
     grid_->attachBus(app_.bus);
     grid_->installEventFilter(this);

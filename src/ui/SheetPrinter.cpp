@@ -102,6 +102,7 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     if (options.kind == SheetKind::Channel) {
         const int bank = bankOf(d);
         options.openLoopCount = bankCount(app_.images.main().bytes(), bank) + 1;
+        options.channelRecordBase = firstSlot(app_.images.main().bytes(), bank);
         titleSource.bank = bank;
         titleSource.bankName = app_.bankName(bank);
         // Flag A of a bank (the bitmap at 0x16CE4) marks a SmarTrunk bank.

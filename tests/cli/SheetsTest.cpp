@@ -34,6 +34,14 @@ TEST(QxrSheets, ShowPrintsASheetAlignedOrTabSeparatedAndTheTree) {
     EXPECT_TRUE(has(tree.out, "  Common  [St_Common]GI_Sheet_Common\n")) << tree.out;
     EXPECT_TRUE(has(tree.out, "    Bank 127  [St_ChBank]GI_Sheet_Mch_Lmr,Bank 127\n"));
 
+    // A channel sheet shows the channels of its bank and the row for a new one.
+    auto bank1 = runProgram("qxr", {"show", kSample, "GI_Sheet_Mch_Lmr", "--bank", "1", "--tsv"});
+    ASSERT_EQ(bank1.status, 0) << bank1.err;
+    EXPECT_EQ(bank1.out.find("2-  1\t"), bank1.out.find('\n') + 1) << bank1.out;
+    EXPECT_TRUE(has(bank1.out, "MAINT 1"));
+    EXPECT_FALSE(has(bank1.out, "DISPATCH")) << "bank 0's channels stay out";
+    EXPECT_TRUE(has(bank1.out, "\nNew"));
+
     EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Nothing"}).status, 65);
     EXPECT_EQ(runProgram("qxr", {"show", kSample}).status, 64);
     EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Common", "--bank", "128"}).status, 64);

@@ -9,6 +9,7 @@
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
 #include "overlay/TextScan.h"
 
 namespace qx {
@@ -402,6 +403,11 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
             if (cell.has(kFlagH))
                 sheet.rowHeights_[r] = std::max(sheet.rowHeights_[r], e.height + 2 * sheet.margin_);
         }
+    }
+    if (options.channelRecordBase != 0) {
+        for (cmcCell& cell : sheet.cells_)
+            if (cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Mch_Check)
+                cell.index += options.channelRecordBase;
     }
     return sheet;
 }

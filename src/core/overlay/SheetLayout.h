@@ -52,6 +52,9 @@ struct cmcSheetOptions {
     int printerDpi = 0;
     // What a "LoopFrom" without a number repeats; none ignores such a line.
     std::optional<int> openLoopCount;
+    // A channel sheet shows one bank: its channel cells count their records
+    // from the bank's first channel, not from 0.
+    int channelRecordBase = 0;
     // The repeater site sheet's "Only_Print" condition.
     bool printCondition = false;
 };
