@@ -1,8 +1,10 @@
 #include "ui/SheetPane.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "app/Controller.h"
+#include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
 #include "sheets/HeadlessSheet.h"
@@ -10,6 +12,8 @@
 
 namespace qx::ui {
 namespace {
+
+constexpr std::uint8_t kBankDataChanged = 35;
 
 int bankOf(const cmcSheetDescriptor& d) {
     const std::string_view prefix = "Bank ";
@@ -22,10 +26,38 @@ int bankOf(const cmcSheetDescriptor& d) {
 SheetPane::SheetPane(indMain& app, QWidget* parent)
     : QWidget(parent), app_(app), items_(app.handler), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
+    app_.bus.registerListener(&SheetPane::onBus, this);
 }
 
 SheetPane::~SheetPane() {
+    app_.bus.unregisterListener(&SheetPane::onBus, this);
     close();
+}
+
+int SheetPane::bank() const {
+    return grid_ && descriptor_.sheetKind() == SheetKind::Channel ? bankOf(descriptor_) : -1;
+}
+
+void SheetPane::onBus(void* self, const cmcEvMsg& m) {
+    auto* pane = static_cast<SheetPane*>(self);
+    const int bank = pane->bank();
+    if (bank < 0) return;
+    const std::uint8_t* image = pane->app_.images.main().bytes();
+    if (m.type() == kQueryCurrentBank) {
+        // The item handler asks which channels the open sheet shows.
+        RecordRange r;
+        r.number = bank;
+        r.first = firstSlot(image, bank);
+        r.count = bankCount(image, bank);
+        r.last = r.first + r.count - 1;
+        BusSheetContext::reply(pane->app_.bus, r);
+    } else if (m.type() == kBankDataChanged && bankCount(image, bank) != pane->shownCount_) {
+        // A channel came or went: the sheet is laid out again once the input
+        // that did it has been carried out, the cursor where it was.
+        QTimer::singleShot(0, pane, [pane] {
+            if (pane->grid_) pane->open(pane->descriptor_);
+        });
+    }
 }
 
 void SheetPane::open(const cmcSheetDescriptor& d) {
@@ -38,7 +70,8 @@ void SheetPane::open(const cmcSheetDescriptor& d) {
     options.conditions = &conditions;
     options.fontScalePercent = fontPercent_;
     if (options.kind == SheetKind::Channel) {
-        options.openLoopCount = bankCount(app_.images.main().bytes(), bankOf(d)) + 1;
+        shownCount_ = bankCount(app_.images.main().bytes(), bankOf(d));
+        options.openLoopCount = shownCount_ + 1;
         options.channelRecordBase = firstSlot(app_.images.main().bytes(), bankOf(d));
     }
     grid_ = new SheetGridView(d.key, app_.texts, app_.parser, items_, options, this);

@@ -12,7 +12,8 @@
 
 namespace qx {
 class indMain;
-}
+class cmcEvMsg;
+}  // namespace qx
 
 namespace qx::ui {
 
@@ -51,6 +52,10 @@ Q_SIGNALS:
     void helpRequested(int item, int record);
 
 private:
+    static void onBus(void* self, const cmcEvMsg& message);
+    // The bank an open channel sheet shows; -1 for other sheets.
+    int bank() const;
+
     indMain& app_;
     // Where the cursor was in each sheet opened before, for this run.
     std::map<std::string, SheetGridView::Position> positions_;
@@ -59,6 +64,7 @@ private:
     SheetGridView* grid_ = nullptr;
     cmcSheetDescriptor descriptor_;
     int fontPercent_ = 100;
+    int shownCount_ = 0;  // the channels the open channel sheet has rows for
 };
 
 }  // namespace qx::ui

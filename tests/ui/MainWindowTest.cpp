@@ -130,6 +130,24 @@ TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
         << "the anchor is on the page";
 }
 
+TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    SheetPane& pane = *w.window.sheetPane();
+    int rx = -1;
+    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
+        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    ASSERT_GE(rx, 0);
+    const int rows = pane.grid()->layout().rowCount();
+    const int newRow = pane.rowOf("New");
+    ASSERT_EQ(newRow, rows - 1);
+    EXPECT_TRUE(pane.typeInto(rx, newRow, "146.52"));
+    QCoreApplication::processEvents();  // the sheet is laid out again after the input
+    EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 1);
+    EXPECT_EQ(pane.textAt(rx, newRow), "146.520000");
+    EXPECT_EQ(pane.rowOf("New"), newRow + 1);
+}
+
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     Window w(kKindLmr);
     const int before = w.window.tree()->topLevelItem(0)->childCount();
