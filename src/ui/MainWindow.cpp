@@ -109,7 +109,19 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     });
 
     wireOperations();
-    app_.onTreeRebuilt = [this] { refreshTree(); };
+    // The core may rebuild or re-mark its tree from inside a signal of the
+    // tree view (a node opening a sheet whose cells announce changes): the
+    // view follows once that signal has returned, never under its own feet.
+    app_.onTreeRebuilt = [this] {
+        if (treeRefreshPending_) return;
+        treeRefreshPending_ = true;
+        // A timer, not a posted call: showing a window delivers the posted
+        // events of its widgets on the way.
+        QTimer::singleShot(1, this, [this] {
+            treeRefreshPending_ = false;
+            refreshTree();
+        });
+    };
     app_.images.onTitleChange([this] { setWindowTitle(qs(app_.caption())); });
 
     // Where it was last time, pulled back onto the screen.
@@ -336,9 +348,29 @@ void MainWindow::refreshStates() {
     setWindowTitle(qs(app_.caption()));
 }
 
+bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
+    if (parent->childCount() != static_cast<int>(nodes.size())) return false;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* item = parent->child(i);
+        ModelTreeNode& n = nodes[static_cast<std::size_t>(i)];
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(&n)));
+        refreshTreeItem(item);
+        if (!syncTree(item, n.children)) return false;
+    }
+    return true;
+}
+
 void MainWindow::refreshTree() {
     if (!app_.tree) return;
     rebuilding_ = true;
+    // Captions, pictures and marks change far more often than the tree's
+    // shape: the items follow in place, and the view keeps its state.
+    if (tree_->topLevelItemCount() > 0 &&
+        syncTree(tree_->invisibleRootItem(), app_.tree->roots())) {
+        rebuilding_ = false;
+        setWindowTitle(qs(app_.caption()));
+        return;
+    }
     const QString current = tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
     tree_->clear();
     QTreeWidgetItem* root = tree_->invisibleRootItem();

@@ -81,6 +81,9 @@ private:
     void refreshAction(QAction* action);
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     void refreshTreeItem(QTreeWidgetItem* item);
+    // Points the items at a rebuilt tree of the same shape; false when the
+    // shape differs.
+    bool syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     QIcon nodeIcon(int imageIndex, TreeMark mark);
 
     indMain& app_;
@@ -93,6 +96,7 @@ private:
     SheetPane* pane_ = nullptr;
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
+    bool treeRefreshPending_ = false;
     std::unique_ptr<sim::VirtualRadio> virtualRadio_;
     std::map<int, QIcon> nodeIcons_;
     std::unique_ptr<QPrinter> printer_;

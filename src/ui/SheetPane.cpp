@@ -54,7 +54,7 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     } else if (m.type() == kBankDataChanged && bankCount(image, bank) != pane->shownCount_) {
         // A channel came or went: the sheet is laid out again once the input
         // that did it has been carried out, the cursor where it was.
-        QTimer::singleShot(0, pane, [pane] {
+        QTimer::singleShot(1, pane, [pane] {
             if (pane->grid_) pane->open(pane->descriptor_);
         });
     }

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <optional>
 
@@ -146,6 +147,18 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 1);
     EXPECT_EQ(pane.textAt(rx, newRow), "146.520000");
     EXPECT_EQ(pane.rowOf("New"), newRow + 1);
+}
+
+TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
+    // Opening a channel sheet re-marks the tree; the tree view must not be
+    // rebuilt under its own signal or while the window is being shown.
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    w.window.show();
+    QTest::qWait(20);
+    EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Mch_Lmr");
+    EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
