@@ -143,7 +143,7 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     const int newRow = pane.rowOf("New");
     ASSERT_EQ(newRow, rows - 1);
     EXPECT_TRUE(pane.typeInto(rx, newRow, "146.52"));
-    QCoreApplication::processEvents();  // the sheet is laid out again after the input
+    QTest::qWait(20);  // the sheet is laid out again after the input
     EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 1);
     EXPECT_EQ(pane.textAt(rx, newRow), "146.520000");
     EXPECT_EQ(pane.rowOf("New"), newRow + 1);
@@ -166,6 +166,7 @@ TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     const int before = w.window.tree()->topLevelItem(0)->childCount();
     w.controller.models.changeModel(kKindZephPmr, false);
     EXPECT_EQ(w.controller.kind(), kKindZephPmr);
+    QTest::qWait(20);  // the view follows the core's tree once the change is done
     EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
         << "another family shows other sheets";
 }
