@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "HandlerFixture.h"
 #include "formats/FCacheLists.h"
@@ -44,21 +45,35 @@ TEST(ShippedOverlay, HoldsEveryListTheItemTablesName) {
         EXPECT_TRUE(texts.tryText(std::string(list) + "_Cells", 0, first)) << list;
 }
 
+// A factory image of a model variant under the shipped overlay, with every
+// sheet of its tree (maker sheets included).
+cmcGTex& shippedTexts(cmcGTex& texts) {
+    texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+    return texts;
+}
+
+struct Variant {
+    explicit Variant(int k) : kind(k), image(test::factoryImage(k)) { app.kind = kind; }
+    int kind;
+    cmcGTex overlay;
+    cmcGTex& texts = shippedTexts(overlay);
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    test::FakeSheets sheets;
+    cmcEeprom image;
+    ItemHandler handler{image, texts, lists, sheets, app};
+    ModelTree tree{texts, parser, kind, true};
+};
+
 TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         SCOPED_TRACE(kindShortName(kind));
-        cmcGTex texts;
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-        cmcCellParser parser(texts);
-        cmcFCache cache(texts, parser);
-        FCacheSelectionLists lists(cache);
-        test::FakeApp app;
-        app.kind = kind;
-        test::FakeSheets sheets;
-        cmcEeprom image = test::factoryImage(kind);
-        ItemHandler handler(image, texts, lists, sheets, app);
+        Variant v(kind);
+        auto [texts, parser, lists, handler, tree, image] =
+            std::tie(v.texts, v.parser, v.lists, v.handler, v.tree, v.image);
         const cmcEeprom before = image;
-        ModelTree tree(texts, parser, kind, true);
         std::set<std::string> seen;
         int cells = 0;
         tree.forEach([&](const ModelTreeNode& n) {
@@ -86,17 +101,9 @@ TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
 TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         SCOPED_TRACE(kindShortName(kind));
-        cmcGTex texts;
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-        cmcCellParser parser(texts);
-        cmcFCache cache(texts, parser);
-        FCacheSelectionLists lists(cache);
-        test::FakeApp app;
-        app.kind = kind;
-        test::FakeSheets sheets;
-        cmcEeprom image = test::factoryImage(kind);
-        ItemHandler handler(image, texts, lists, sheets, app);
-        ModelTree tree(texts, parser, kind, true);
+        Variant v(kind);
+        auto [texts, parser, lists, handler, tree, image] =
+            std::tie(v.texts, v.parser, v.lists, v.handler, v.tree, v.image);
         std::set<std::string> seen;
         tree.forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || n.sheet.sheetKind() != SheetKind::Settings ||
