@@ -21,6 +21,8 @@
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "overlay/ItemIds.h"
+#include "sheets/CloneInfo.h"
 
 namespace qx::cli {
 namespace {
@@ -97,6 +99,21 @@ int runIdentify(Context& ctx) {
     std::printf("kind              %s\n", (c.identityByte(51) & 0x04) ? "hand-held" : "mobile");
     std::printf("used memory end   0x%s\n", identityText(c, 56, 4).c_str());
     std::printf("identity bytes    %d\n", c.identityByte(0));
+    // What the clone information window shows, as it shows it.
+    const std::pair<int, const char*> shown[] = {
+        {item::CL_CloneInfo_Model, "model"},        {item::CL_CloneInfo_Revision, "revision"},
+        {item::CL_CloneInfo_Comment1, "comment 1"}, {item::CL_CloneInfo_Comment2, "comment 2"},
+        {item::CL_CloneInfo_Option, "options"},     {item::CL_CloneInfo_OverVolt, "over-voltage"},
+        {item::CL_CloneInfo_Esn, "serial number"},  {item::CL_CloneInfo_CheckSum, "checksum"},
+    };
+    std::string text;
+    for (const auto& [item, label] : shown) {
+        cloneInfoText(item, block, radio.session.kind(), ctx.texts, text);
+        // Without an image the variant is unknown and the model line starts
+        // with its version; an empty text would read like a missing line.
+        const std::size_t start = text.find_first_not_of(' ');
+        std::printf("%-18s%s\n", label, start == std::string::npos ? "-" : text.c_str() + start);
+    }
     return kCloneOk;
 }
 

@@ -63,7 +63,9 @@ const std::vector<Command>& commands() {
          .run = runPorts},
         {.name = "identify",
          .synopsis = "--port PORT [--low-speed]",
-         .summary = "Read the radio's identity: model code, data revision, kind, used memory.",
+         .summary =
+             "Read the radio's identity: model code, data revision, kind, used memory, and what "
+             "the clone information window shows (revision, comments, options, serial number).",
          .options = {kPort, kLowSpeed},
          .run = runIdentify},
         {.name = "read",

@@ -127,6 +127,26 @@ std::vector<std::uint8_t> RadioProtocol::identityBytes() const {
         id[identity::kKindBits] |= identity::kHandHeldBit;
     const std::string end = hex4(usedEnd());
     std::copy(end.begin(), end.end(), id.begin() + identity::kUsedEnd);
+    auto put = [&id](int at, const std::string& text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            id[std::size_t(at) + i] = std::uint8_t(i < text.size() ? text[i] : ' ');
+    };
+    put(identity::kComment1, identity_.comment1, 16);
+    put(identity::kComment2, identity_.comment2, 16);
+    put(identity::kSerial, identity_.serial, 12);
+    id[identity::kFirmware] = identity_.firmware;
+    id[identity::kChecksum] = std::uint8_t(identity_.checksum >> 8);
+    id[identity::kChecksum + 1] = std::uint8_t(identity_.checksum);
+    id[identity::kBuild] = identity_.build;
+    id[identity::kOptionUnits] = identity_.optionUnits;
+    for (int unit = 0; unit < 4; ++unit) {
+        if (!(identity_.optionUnits & (1 << unit))) continue;
+        const std::size_t at = std::size_t(identity::kOptions + 4 * unit);
+        id[at] = '1';
+        id[at + 1] = std::uint8_t('0' + unit);
+        id[at + 2] = 0x10;
+        id[at + 3] = std::uint8_t(0x01 + unit);
+    }
     return id;
 }
 

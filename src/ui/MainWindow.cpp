@@ -168,6 +168,7 @@ void MainWindow::wireOperations() {
             [this](int item, int record) { app_.ops.showItemHelp(item, record); });
     ops.printSheets = [this](bool allSheets) { print(allSheets); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
+    ops.showCloneInformation = [this] { showCloneInformation(); };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
             auto* w = static_cast<MainWindow*>(self);
@@ -361,6 +362,7 @@ bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& n
 }
 
 void MainWindow::refreshTree() {
+    showMakerPanel();
     if (!app_.tree) return;
     rebuilding_ = true;
     // Captions, pictures and marks change far more often than the tree's
@@ -491,6 +493,45 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     app_.settings.window = {g.left(), g.top(), g.width(), g.height()};
     app_.settings.splitter = splitter_->sizes().value(0, 200);
     event->accept();
+}
+
+void MainWindow::showCloneInformation() {
+    // One window: a second identity read refreshes the one already open.
+    if (!cloneInfo_) {
+        auto* window = new QDialog(this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(qs(app_.texts.text("GI_Sys_AppTitle")));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* pane = new SheetPane(app_, window);
+        pane->setObjectName(QStringLiteral("cloneInformation"));
+        layout->addWidget(pane);
+        pane->open(parseSheetDescriptor("GI_Sheet_CloneInfo"));
+        window->resize(520, 260);
+        cloneInfo_ = window;
+    } else if (auto* pane = cloneInfo_->findChild<SheetPane*>()) {
+        pane->refresh();
+    }
+    cloneInfo_->show();
+    cloneInfo_->raise();
+    cloneInfo_->activateWindow();
+}
+
+void MainWindow::showMakerPanel() {
+    if (!app_.makerMode() || makerPanel_) return;
+    // White on dark red, at the right of the status bar, for as long as the
+    // maker's sheets are open: nobody should forget they are.
+    makerPanel_ = new QLabel(qs(app_.texts.text("GI_StatusPanel_Maker")), this);
+    makerPanel_->setObjectName(QStringLiteral("makerPanel"));
+    makerPanel_->setAlignment(Qt::AlignCenter);
+    makerPanel_->setAutoFillBackground(true);
+    QPalette palette = makerPanel_->palette();
+    palette.setColor(QPalette::Window, QColor(128, 0, 0));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    makerPanel_->setPalette(palette);
+    makerPanel_->setMinimumWidth(
+        makerPanel_->fontMetrics().horizontalAdvance(makerPanel_->text() + QStringLiteral("XX")));
+    statusBar()->addPermanentWidget(makerPanel_);
 }
 
 }  // namespace qx::ui

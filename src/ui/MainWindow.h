@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -58,6 +60,12 @@ public:
     // Serves the virtual radio (a new radio of the current variant) and
     // makes it the port; false when the system has no pseudo-terminal.
     bool useVirtualRadio();
+    // The clone information window: what the radio said of itself in its
+    // last identity, in a sheet of its own beside the main window.
+    void showCloneInformation();
+    QDialog* cloneInformationWindow() const { return cloneInfo_; }
+    // The maker-mode panel of the status bar; null outside maker mode.
+    QLabel* makerPanel() const { return makerPanel_; }
 
     // File > Print current / Print all: the printer dialog, then one sheet
     // per tick into the chosen printer. The preview lays the same pages out
@@ -77,6 +85,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void wireOperations();
+    void showMakerPanel();
     void runItem(const cmcCell& cell);
     void refreshAction(QAction* action);
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
@@ -94,6 +103,8 @@ private:
     QSplitter* splitter_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     SheetPane* pane_ = nullptr;
+    QPointer<QDialog> cloneInfo_;
+    QLabel* makerPanel_ = nullptr;
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;

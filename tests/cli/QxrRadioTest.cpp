@@ -82,6 +82,8 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     EXPECT_TRUE(has(id.out, "model code        5513")) << id.out;
     EXPECT_TRUE(has(id.out, "data revision     5"));
     EXPECT_TRUE(has(id.out, "kind              hand-held"));
+    EXPECT_TRUE(has(id.out, "serial number     12340100482"))
+        << "as the information window shows it";
 
     // A read is a backup: the radio's memory byte for byte, also where the
     // program would tidy it up (a stray byte in a record's unused part). What

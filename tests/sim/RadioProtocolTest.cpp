@@ -53,8 +53,8 @@ TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
         ProtocolLine line(radio);
         const IdentityOutcome r = identityRead(line, 12);
         ASSERT_EQ(r.code, 0) << kindShortName(kind);
-        ASSERT_EQ(r.identity.size(), 64u);
-        EXPECT_EQ(r.identity[0], 64);
+        ASSERT_EQ(r.identity.size(), std::size_t(sim::identity::kLength));
+        EXPECT_EQ(r.identity[0], sim::identity::kLength);
         EXPECT_EQ(r.identity[34], 0);
         EXPECT_EQ(r.identity[35], memory.GetByte(place::kDataRevision));
         EXPECT_EQ(r.identity[51], isHandHeldKind(kind) ? 0x04 : 0x00);
@@ -294,7 +294,8 @@ TEST(RadioProtocol, ANewCommandCutsTheOperationShort) {
     radio.receive(commandFrame(0xE0));
     const Bytes rest = radio.transmitAll();
     EXPECT_EQ(checkIdentity(rest).code, 0);
-    EXPECT_EQ(rest.size(), 5 + 4 + 64 + 1u);  // the identity reply and nothing else
+    EXPECT_EQ(rest.size(), 5 + 4 + std::size_t(sim::identity::kLength) +
+                               1);  // the identity reply and nothing else
 
     // Half a write is forgotten.
     const cmcEeprom before = radio.memory();

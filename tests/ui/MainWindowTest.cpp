@@ -189,5 +189,36 @@ TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
     qunsetenv("XDG_DATA_HOME");
 }
 
+TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
+    Window w(kKindLmr);
+    EXPECT_EQ(w.window.makerPanel(), nullptr);
+    w.screen.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(w.controller.openMakerMode());
+    QTest::qWait(20);
+    EXPECT_EQ(w.window.makerPanel(), nullptr) << "declined: no panel";
+    EXPECT_TRUE(w.controller.openMakerMode());
+    QTest::qWait(20);
+    ASSERT_NE(w.window.makerPanel(), nullptr);
+    EXPECT_EQ(w.window.makerPanel()->text(), QStringLiteral("MAKER MODE"));
+}
+
+TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.useVirtualRadio());
+    w.controller.ops.cloneInformation();
+    QDeadlineTimer deadline(30000);
+    while (!w.window.cloneInformationWindow() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QDialog* window = w.window.cloneInformationWindow();
+    ASSERT_NE(window, nullptr) << "boxes: " << w.screen.boxes.size();
+    auto* pane = window->findChild<SheetPane*>();
+    ASSERT_NE(pane, nullptr);
+    const int row = pane->rowOf(QStringLiteral("Serial number"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(pane->textAt(1, row), QStringLiteral("12340100482"));
+    EXPECT_EQ(pane->textAt(1, pane->rowOf(QStringLiteral("Comment 1"))),
+              QStringLiteral("VIRTUAL RADIO"));
+}
+
 }  // namespace
 }  // namespace qx::ui

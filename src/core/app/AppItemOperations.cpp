@@ -14,6 +14,7 @@
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
 #include "overlay/GTex.h"
+#include "sheets/CloneInfo.h"
 
 namespace qx {
 namespace {
@@ -161,7 +162,19 @@ void AppItemOperations::cloneWrite() {
 }
 
 void AppItemOperations::cloneInformation() {
-    if (clone_) clone_->cloneInformation([](int) {});
+    if (!clone_) return;
+    clone_->cloneInformation([this](int code) {
+        if (code == 0 && showCloneInformation) showCloneInformation();
+    });
+}
+
+std::span<const std::uint8_t> AppItemOperations::identityBlock() {
+    if (!clone_) return {};
+    return clone_->identityBlock();
+}
+
+std::string AppItemOperations::serialNumberText() {
+    return cloneInfoSerialText(identityBlock());
 }
 
 int AppItemOperations::modelKind() {

@@ -41,6 +41,9 @@ public:
     std::function<void()> helpContents;
     std::function<void(std::string_view text)> clipboard;
     std::function<void()> dataCheck;
+    // After a good identity read: the clone information window on the
+    // sheet "GI_Sheet_CloneInfo".
+    std::function<void()> showCloneInformation;
 
     // The settings menu items show.
     int comPort = 1;
@@ -58,6 +61,8 @@ public:
     void addRecent(const std::string& path);
 
     // AppOperations.
+    std::string serialNumberText() override;
+    std::span<const std::uint8_t> identityBlock() override;
     void newFile() override;
     void openFile() override;
     void save() override;

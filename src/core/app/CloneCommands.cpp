@@ -6,6 +6,7 @@
 #include "app/FileCommands.h"
 #include "app/ModelCheck.h"
 #include "checks/WarningCheckList.h"
+#include "comm/IdentityBlock.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -16,11 +17,12 @@
 namespace qx {
 namespace {
 
-constexpr int kIdentityKept = 127;
-constexpr int kIdentityMinimum = 60;  // through the used-memory end at bytes 56-59
-constexpr int kRevisionByte = 35;
-constexpr int kKindByte = 51;
-constexpr std::uint8_t kHandHeldKindBit = 0x04;
+constexpr int kIdentityKept = identity::kKept;
+// Through the used-memory end at bytes 56-59.
+constexpr int kIdentityMinimum = identity::kUsedEnd + 4;
+constexpr int kRevisionByte = identity::kDataRevision;
+constexpr int kKindByte = identity::kKind;
+constexpr std::uint8_t kHandHeldKindBit = identity::kHandHeldBit;
 
 }  // namespace
 
@@ -75,13 +77,13 @@ void CloneCommands::identityHandler(CloneResult& result) {
         return;
     }
     identity_ = id;
-    identityBlock_.assign(4 + kIdentityKept, 0);
+    identityBlock_.assign(identity::kBlockSize, 0);
     identityBlock_[0] = std::uint8_t(result.firstValue >> 8);
     identityBlock_[1] = std::uint8_t(result.firstValue);
     identityBlock_[2] = std::uint8_t(result.secondValue >> 8);
     identityBlock_[3] = std::uint8_t(result.secondValue);
     for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
-        identityBlock_[4 + i] = id[i];
+        identityBlock_[identity::kBlockHeader + i] = id[i];
     if (id[kRevisionByte] > place::kMaxDataRevision) result.error = kCloneErrRevision;
 }
 

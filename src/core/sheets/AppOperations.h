@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,9 @@ public:
     // The electronic serial number text of the radio's identity, as stored
     // ("%04X%02X%06X"); empty before an identity read.
     virtual std::string serialNumberText() { return {}; }
+    // Model code, second value and identity bytes of the last identity read
+    // (comm/IdentityBlock.h); empty before one.
+    virtual std::span<const std::uint8_t> identityBlock() { return {}; }
     // Entries of the main window's Edit menu; -1 when there is no such menu.
     virtual int editMenuEntries() { return -1; }
     // Whether the maker-detail switch enables the battery-threshold cells.

@@ -22,6 +22,7 @@
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
+#include "sheets/CloneInfo.h"
 #include "sheets/RadioSettings.h"
 
 namespace qx {
@@ -755,6 +756,12 @@ void ItemHandler::ownItem(Call& call) {
         case items::OwnRule::RecordNumber:
             textnum::assignFormat(out.text, "%d",
                                   record + (call.cell.item == item::CL_Misc_ChNo_1Base ? 1 : 0));
+            return;
+        case items::OwnRule::CloneInfo:
+            // Read-only: what the radio said of itself.
+            cloneInfoText(call.cell.item, app_.identityBlock(), app_.modelKind(), texts_, out.text);
+            out.caretStart = 0;
+            out.caretLength = static_cast<int>(out.text.size());
             return;
     }
 }

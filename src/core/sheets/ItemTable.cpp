@@ -152,6 +152,14 @@ constexpr OwnRow kOwn[] = {
     {item::CL_Dtmf_ChNo,               OwnRule::DtmfChannelLabel,   Fi::Mch_Mark0},
     {item::CL_Misc_ChNo_0Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
     {item::CL_Misc_ChNo_1Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Model,         OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Revision,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Comment1,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Comment2,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Option,        OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_OverVolt,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_Esn,           OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CloneInfo_CheckSum,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
 };
 // clang-format on
 

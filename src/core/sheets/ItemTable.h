@@ -112,6 +112,7 @@ enum class OwnRule : std::uint8_t {
     TwoToneReceive,
     DtmfChannelLabel,
     RecordNumber,  // the row's record number, from 0 or from 1
+    CloneInfo,     // read-only texts of the radio's last identity
 };
 struct OwnRow {
     item::Id item;

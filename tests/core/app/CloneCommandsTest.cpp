@@ -11,12 +11,15 @@
 
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
+#include "comm/IdentityBlock.h"
 #include "comm/ManualClock.h"
 #include "core/overlay/OverlayFixture.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
+#include "sheets/CloneInfo.h"
 #include "sim/RadioProtocol.h"
 #include "support/FakeChecker.h"
 #include "support/FakePort.h"
@@ -105,9 +108,65 @@ TEST_F(CloneCommandsTest, InformationKeepsTheIdentityBlock) {
     ASSERT_EQ(commands.identityBlock().size(), 131u);
     EXPECT_EQ(commands.identityBlock()[0], 0x55);
     EXPECT_EQ(commands.identityBlock()[1], 0x13);
-    EXPECT_EQ(commands.identityByte(0), 64);
+    EXPECT_EQ(commands.identityByte(0), 76);
     EXPECT_EQ(commands.identityByte(35), 5);
     EXPECT_TRUE(screen.boxes.empty());
+
+    // The virtual radio and the program agree on where each part of the
+    // identity lives: the window's texts come out as the radio meant them.
+    struct Case {
+        int item;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {item::CL_CloneInfo_Model, "QX-R4410 LMR hand-held (export), keypad"},
+        {item::CL_CloneInfo_Revision, "1.2"},
+        {item::CL_CloneInfo_Comment1, "VIRTUAL RADIO"},
+        {item::CL_CloneInfo_Comment2, "NO HARDWARE"},
+        {item::CL_CloneInfo_Option, "Option unit 1(Rev:1.0:$1001)"},
+        {item::CL_CloneInfo_OverVolt, ""},
+        {item::CL_CloneInfo_Esn, "12340100482"},
+        {item::CL_CloneInfo_CheckSum, "$5A3C"},
+    };
+    std::string shown;
+    for (const Case& c : cases) {
+        cloneInfoText(c.item, commands.identityBlock(), kKindLmr, texts, shown);
+        EXPECT_EQ(shown, c.shown) << c.item;
+    }
+    EXPECT_EQ(cloneInfoSerialText(commands.identityBlock()), "04D2010001E2");
+}
+
+TEST(CloneInformationTexts, OddIdentitiesShowWhatTheyHold) {
+    cmcGTex texts;
+    texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+    std::string shown;
+    // Before any identity read every cell is empty.
+    cloneInfoText(item::CL_CloneInfo_CheckSum, {}, kKindLmr, texts, shown);
+    EXPECT_EQ(shown, "");
+
+    std::vector<std::uint8_t> block(identity::kBlockSize, 0);
+    const auto at = [&](int identityByte) -> std::uint8_t& {
+        return block[std::size_t(identity::kBlockHeader + identityByte)];
+    };
+    // A serial number that is not hexadecimal is shown as stored; control
+    // codes in a comment never reach the cell.
+    const std::string serial = "ABCDXY123456";
+    std::copy(serial.begin(), serial.end(), &at(identity::kSerialNumber));
+    at(identity::kComment1) = 'A';
+    at(identity::kComment1 + 1) = 0x07;
+    at(identity::kComment1 + 2) = 'B';
+    at(identity::kBuild) = identity::kOverVoltageBit | 0x0F;
+    at(identity::kOptionUnits) = 0x0A;  // units 2 and 4
+    cloneInfoText(item::CL_CloneInfo_Esn, block, kKindLmr, texts, shown);
+    EXPECT_EQ(shown, "ABCDXY123456");
+    cloneInfoText(item::CL_CloneInfo_Comment1, block, kKindLmr, texts, shown);
+    EXPECT_EQ(shown, "A B");
+    cloneInfoText(item::CL_CloneInfo_OverVolt, block, kKindLmr, texts, shown);
+    EXPECT_EQ(shown, "Over-voltage detected");
+    cloneInfoText(item::CL_CloneInfo_Model, block, 9, texts, shown);
+    EXPECT_EQ(shown, "QX-R4410 PMR/Zeph mobile (special 2), full keypad");
+    cloneInfoText(item::CL_CloneInfo_Option, block, kKindLmr, texts, shown);
+    EXPECT_EQ(shown, "Option unit 2(Rev:?.?:$0000), Option unit 4(Rev:?.?:$0000)");
 }
 
 TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+// Places in the identity a radio sends before every clone operation. Byte 0
+// counts the identity bytes; 34, 35, 51 and 56-59 steer the clone commands;
+// the rest is what the clone information window shows about the set.
+namespace identity {
+inline constexpr int kCount = 0;
+inline constexpr int kComment1 = 1;  // 16 characters, padded with blanks
+inline constexpr int kComment2 = 17;
+inline constexpr int kCommentLength = 16;
+inline constexpr int kFirmwareRevision = 33;  // major in the high nibble, minor in the low
+inline constexpr int kBandEdge = 34;
+inline constexpr int kDataRevision = 35;
+inline constexpr int kSerialNumber = 36;  // 12 characters, "%04X%02X%06X"
+inline constexpr int kSerialNumberLength = 12;
+inline constexpr int kChecksum = 48;  // 16 bits, high byte first
+// Bits 0-1 the model version, bits 2-3 the keypad, bit 4 over-voltage seen.
+inline constexpr int kBuild = 50;
+inline constexpr std::uint8_t kOverVoltageBit = 0x10;
+inline constexpr int kKind = 51;
+inline constexpr std::uint8_t kHandHeldBit = 0x04;
+inline constexpr int kOptionUnits = 52;  // bit n: option unit n + 1 fitted
+inline constexpr int kUsedEnd = 56;      // four ASCII hexadecimal digits
+// Per option unit: revision as two characters, then a 16-bit code.
+inline constexpr int kOptions = 60;
+inline constexpr int kOptionSize = 4;
+inline constexpr int kOptionCount = 4;
+inline constexpr int kLength = kOptions + kOptionSize * kOptionCount;
+
+// The block the controller keeps: model code and second value (two bytes
+// each, high first), then the first identity bytes.
+inline constexpr int kBlockHeader = 4;
+inline constexpr int kKept = 127;
+inline constexpr int kBlockSize = kBlockHeader + kKept;
+}  // namespace identity
+
+}  // namespace qx
