@@ -507,7 +507,7 @@ void MainWindow::showCloneInformation() {
         pane->setObjectName(QStringLiteral("cloneInformation"));
         layout->addWidget(pane);
         pane->open(parseSheetDescriptor("GI_Sheet_CloneInfo"));
-        window->resize(520, 260);
+        window->resize(720, 280);
         cloneInfo_ = window;
     } else if (auto* pane = cloneInfo_->findChild<SheetPane*>()) {
         pane->refresh();
