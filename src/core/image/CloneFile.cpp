@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,10 +21,23 @@ constexpr int kLineBuffer = 768;
 constexpr int kMinDataLine = 8;
 constexpr int kMaxDataLine = 516;
 
-std::uint32_t hexField(const std::string& s, size_t pos, size_t digits) {
+// A clone data file is some 280 000 hexadecimal digits: one table look-up
+// each instead of three comparisons.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = std::int8_t(hexDigitValue(char(c)));
+    return t;
+}();
+
+int hexValue(char c) {
+    return kHexValue[std::uint8_t(c)];
+}
+
+std::uint32_t hexField(std::string_view s, size_t pos, size_t digits) {
     std::uint32_t v = 0;
     for (size_t i = 0; i < digits; ++i)
-        v = v * 16 + std::uint32_t(hexDigitValue(s[pos + i]));
+        v = v * 16 + std::uint32_t(hexValue(s[pos + i]));
     return v;
 }
 
@@ -51,9 +65,10 @@ bool readPiece(std::FILE* f, std::string& out, bool& complete) {
     out.clear();
     complete = false;
     int c;
-    while (int(out.size()) < kLineBuffer - 1 && (c = std::getc(f)) != EOF) {
+    // The caller holds the stream's lock for the whole file.
+    while (int(out.size()) < kLineBuffer - 1 && (c = getc_unlocked(f)) != EOF) {
         if (c == '\r') {
-            int next = std::getc(f);
+            int next = getc_unlocked(f);
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
@@ -75,8 +90,8 @@ bool readPiece(std::FILE* f, std::string& out, bool& complete) {
 
 // The line without its line end; a piece cut by the buffer loses its last
 // character, which the format treats as the line end.
-std::string stripLineEnd(const std::string& piece) {
-    return piece.substr(0, piece.size() - 1);
+std::string_view stripLineEnd(const std::string& piece) {
+    return std::string_view(piece).substr(0, piece.size() - 1);
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -232,7 +247,9 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
             systemError_ = EISDIR;
         } else {
             errno = 0;
+            flockfile(f);
             result = readLines(f);
+            funlockfile(f);
             if (result == kFileOk && std::ferror(f)) {
                 result = kFileErrFormat;
                 systemError_ = errno ? errno : EIO;
@@ -251,7 +268,7 @@ int cmcFileImage::readLines(std::FILE* f) {
     std::string piece;
     bool complete = false;
     if (!readPiece(f, piece, complete) || !complete) return kFileErrFormat;
-    std::string header = stripLineEnd(piece);
+    const std::string header(stripLineEnd(piece));
     if (header.size() != 8) return kFileErrFormat;
     for (char c : header)
         if (c < '0' || c > '9') return kFileErrFormat;
@@ -284,17 +301,19 @@ int cmcFileImage::readLines(std::FILE* f) {
     return kFileOk;
 }
 
-int cmcFileImage::parseDataLine(const std::string& line) {
+int cmcFileImage::parseDataLine(std::string_view line) {
     const int length = int(line.size());
     if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
     for (char c : line)
-        if (hexDigitValue(c) < 0) return kFileErrFormat;
+        if (hexValue(c) < 0) return kFileErrFormat;
     const std::int32_t start = std::int32_t(hexField(line, 0, 4));
     const std::int32_t count = std::int32_t(hexField(line, 4, 2));
     if (length != 2 * count + 6) return kFileErrFormat;
     if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
+    std::uint8_t bytes[256];
     for (std::int32_t i = 0; i < count; ++i)
-        image_->SetByte(start + i, std::uint8_t(hexField(line, size_t(6 + 2 * i), 2)));
+        bytes[i] = std::uint8_t(hexField(line, size_t(6 + 2 * i), 2));
+    image_->writeBlock(start, bytes, count);
     setBits(coverage_, start, start + count - 1);
     return kFileOk;
 }

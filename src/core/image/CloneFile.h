@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/CloneRange.h"
@@ -67,7 +68,7 @@ private:
     int target(const std::string& path, std::string& resolved, mode_t& mode, bool& exists);
     int fail(int code, int error);
     int readLines(std::FILE* f);
-    int parseDataLine(const std::string& line);
+    int parseDataLine(std::string_view line);
     static void setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first, std::int32_t last);
 
     bool commentMode_ = true;
