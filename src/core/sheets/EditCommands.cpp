@@ -467,12 +467,12 @@ void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& o
 }
 
 // A table of fixed length takes a blank record only while its last record
-// is unused: nothing falls off its end.
+// is free: nothing anybody set falls off its end.
 void EditCommands::insertRecords(const Target& t, int at, int n, ItemAnswer& out) {
     if (!t.inside(at)) return;
     int inserted = 0;
     for (; inserted < n; ++inserted) {
-        if (anyInUse(t.kind, t.high, t.high)) {
+        if (!freeRecord(t.kind, t.high)) {
             app_.errorMessage(kOverflow);
             break;
         }
@@ -497,6 +497,19 @@ RecordStore EditCommands::blanks(int kind, int start, int count) {
     else
         s.copyCleared(kind, start, count);
     return s;
+}
+
+// Not in use, or no different from the factory's: losing it loses nothing.
+bool EditCommands::freeRecord(int kind, int index) {
+    cmcFieldAccess fa(image_.bytes());
+    fa.load(kind, index);
+    if (!fa.inUse()) return true;
+    if (!app_.initialImage()) return false;
+    cmcFieldAccess blank(const_cast<std::uint8_t*>(app_.initialImage()->bytes()));
+    blank.load(kind, index);
+    const cmcFieldAccess::Values& a = fa.values();
+    const cmcFieldAccess::Values& b = blank.values();
+    return a.ints == b.ints && a.texts == b.texts && a.tones == b.tones;
 }
 
 bool EditCommands::anyInUse(int kind, int low, int high) {

@@ -62,6 +62,7 @@ private:
     // Blank records of `kind` from the factory data (cleared without it).
     RecordStore blanks(int kind, int start, int count);
     bool anyInUse(int kind, int low, int high);
+    bool freeRecord(int kind, int index);
     bool confirm(const char* key);
     void status(const char* key);
     void send(int type, int first = 0, int second = 0);

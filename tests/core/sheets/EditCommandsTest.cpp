@@ -52,8 +52,9 @@ protected:
     }
 
     // Banks 0, 1, ... of the given sizes, every channel tuned to its tag.
-    void useBanks(const std::vector<int>& counts) {
-        image = test::factoryImage(0);
+    void useBanks(const std::vector<int>& counts, int kind = 0) {
+        app.kind = kind;
+        image = test::factoryImage(kind);
         initial = image;
         app.initial = &initial;
         cmcFieldAccess fa(image.bytes());
@@ -66,7 +67,7 @@ protected:
                 fa.store();
             }
         }
-        ASSERT_FALSE(packImage(image, 0, PackMode::File));
+        ASSERT_FALSE(packImage(image, kind, PackMode::File));
         openBank(0);
     }
     void openBank(int bank) {
@@ -113,10 +114,10 @@ protected:
     }
     // The image packs, and unpacking what was packed gives the same banks.
     void expectPacks() {
-        ASSERT_FALSE(packImage(image, 0, PackMode::File));
+        ASSERT_FALSE(packImage(image, app.kind, PackMode::File));
         cmcEeprom back;
         back.copyFrom(image);
-        unpackImage(back, 0);
+        unpackImage(back, app.kind);
         cmcFieldAccess a(image.bytes());
         cmcFieldAccess b(back.bytes());
         for (int bankNo = 0; bankNo < kBanks; ++bankNo)
@@ -314,6 +315,7 @@ TEST_F(Editing, InsertOnTheNewRowAndInTheMiddleOfTheLastBank) {
     command(item::CL_PMenu_Insert, 5);  // the new-channel row
     command(item::CL_PMenu_Insert, 4);
     EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 4);
+    EXPECT_EQ(bank(banks::kLastBank), (std::vector<int>{-1, -1, -1, -1}));
     EXPECT_EQ(bankCount(image.bytes(), 0), 3);
     EXPECT_EQ(statuses.back(), texts.text("GI_AppMess_S_Insert"));
     expectPacks();
@@ -366,6 +368,99 @@ TEST_F(Editing, CarryOnTheBankTableExchangesWholeBanks) {
     // The first bank goes no higher.
     command(item::CL_PMenu_CarryUp, 0, -1, -1, cell::CT_BankOp);
     EXPECT_EQ(bank(0), (std::vector<int>{2, 3, 4}));
+}
+
+// Repeater groups 0 and 1 of 3 and 4 repeaters on an LTR set, each tuned to
+// its tag, repeater 5 (the third of group 1) marked.
+class RepeaterEditing : public Editing {
+protected:
+    void SetUp() override {
+        Editing::SetUp();
+        useBanks({}, 1);
+        setRepeaterGroupCount(image.bytes(), 0, 3);
+        setRepeaterGroupCount(image.bytes(), 1, 4);
+        cmcFieldAccess fa(image.bytes());
+        for (int r = 0; r < 7; ++r) {
+            fa.load(kRepeaterKind, r);
+            fa.setValue(FieldId::Rpt_FreqR, kBase + r);
+            fa.setValue(FieldId::K24_Mark, r == 5);
+            fa.store();
+        }
+        ASSERT_FALSE(packImage(image, 1, PackMode::File));
+        openGroup(1);
+    }
+    void openGroup(int g) {
+        sheets.group.number = g;
+        sheets.group.first = firstRepeater(image.bytes(), g);
+        sheets.group.count = repeaterGroupCount(image.bytes(), g);
+        sheets.group.last = sheets.group.first + sheets.group.count - 1;
+    }
+    // Tags of the group's repeaters, the marked one with a minus sign.
+    std::vector<int> group(int g) {
+        cmcFieldAccess fa(image.bytes());
+        std::vector<int> out;
+        const int first = firstRepeater(image.bytes(), g);
+        for (int r = first; r < first + repeaterGroupCount(image.bytes(), g); ++r) {
+            fa.load(kRepeaterKind, r);
+            const int tag = static_cast<int>(fa.value(FieldId::Rpt_FreqR) - kBase);
+            out.push_back(fa.value(FieldId::K24_Mark) ? -tag : tag);
+        }
+        return out;
+    }
+    static constexpr int kRepeaterKind = 24;
+};
+
+TEST_F(RepeaterEditing, DeleteClosesTheGroupAndTheMarkStaysOnItsRepeater) {
+    command(item::CL_PMenu_Delete, 3, -1, -1, cell::CT_Rpt);
+    EXPECT_EQ(group(1), (std::vector<int>{4, -5, 6}));
+    EXPECT_EQ(group(0), (std::vector<int>{0, 1, 2}));
+    openGroup(1);
+    command(item::CL_PMenu_Delete, 4, 4, 5, cell::CT_Rpt);
+    EXPECT_EQ(group(1), (std::vector<int>{4}));
+    EXPECT_EQ(firstRepeater(image.bytes(), 2), 4);
+    EXPECT_FALSE(packImage(image, 1, PackMode::File));
+}
+
+TEST_F(RepeaterEditing, InsertStopsAtTwentyInTheGroup) {
+    openGroup(0);
+    command(item::CL_PMenu_Insert, 1, 1, 2, cell::CT_Rpt);
+    EXPECT_EQ(group(0).size(), 5u);
+    EXPECT_EQ(group(1), (std::vector<int>{3, 4, -5, 6}));
+    openGroup(1);
+    command(item::CL_PMenu_Insert, 5, -1, -1, cell::CT_Rpt);
+    EXPECT_EQ(group(1).size(), 5u);
+    EXPECT_EQ(group(1)[3], -5) << "the mark follows its repeater";
+    EXPECT_TRUE(app.calls.empty());
+    openGroup(1);
+    command(item::CL_PMenu_Insert, 7, 7, 30, cell::CT_Rpt);
+    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow});
+    EXPECT_EQ(repeaterGroupCount(image.bytes(), 1), banks::kMaxRepeatersInGroup);
+    EXPECT_EQ(group(0).size(), 5u);
+}
+
+TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
+    // Kind 6: 16 records, every one counted as in use.
+    cmcFieldAccess fa(image.bytes());
+    auto name = [&](int r) {
+        fa.load(6, r);
+        return fa.text(FieldId::K6_Text).substr(0, 3);
+    };
+    for (int r = 0; r < 16; ++r) {
+        fa.load(6, r);
+        fa.setText(FieldId::K6_Text, "R" + std::to_string(r + 10));
+        fa.store();
+    }
+    command(item::CL_PMenu_Delete, 3, 3, 4, cell::CT_CEdit);
+    EXPECT_EQ(name(3), "R15");
+    EXPECT_EQ(name(13), "R25");
+    cmcFieldAccess factory(initial.bytes());
+    factory.load(6, 15);
+    fa.load(6, 15);
+    EXPECT_EQ(fa.text(FieldId::K6_Text), factory.text(FieldId::K6_Text)) << "blank at the end";
+    command(item::CL_PMenu_Insert, 0, 0, 2, cell::CT_CEdit);
+    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow}) << "two free records at the end";
+    EXPECT_EQ(name(2), "R10");
+    EXPECT_EQ(name(15), "R25");
 }
 
 TEST_F(Editing, MenuEntriesAreOfferedWhereTheCommandCanAct) {
