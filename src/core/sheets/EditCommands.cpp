@@ -114,7 +114,8 @@ struct EditCommands::Target {
     bool channels = false;
     bool repeaters = false;
     RecordRange owner;  // bank or group of channel and repeater cells
-    int low = 0;        // bounds; empty when high < low
+    bool ownerValid = true;
+    int low = 0;  // bounds; empty when high < low
     int high = -1;
     int rangeLow = 0;  // the highlighted rows, or the cell's record alone
     int rangeHigh = 0;
@@ -168,6 +169,8 @@ EditCommands::Target EditCommands::target(int kind, int first, int last, const C
             t.owner = sheets_.currentGroup();
         t.low = t.owner.first;
         t.high = t.owner.empty() ? t.owner.first - 1 : t.owner.last;
+        t.ownerValid = t.owner.number >= 0 && t.owner.number < kBanks;
+        if (!t.ownerValid) t.high = t.low - 1;
     }
     t.rangeLow = t.rangeHigh = cell.record;
     if (event.range) {
@@ -401,7 +404,7 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
 }
 
 void EditCommands::insert(const Target& t, ItemAnswer& out) {
-    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize)) return;
+    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.ownerValid) return;
     const int n = t.rangeHigh - t.rangeLow + 1;
     const int at = std::min(t.rangeLow, t.record);
     if (t.channels)

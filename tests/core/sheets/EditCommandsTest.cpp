@@ -461,6 +461,10 @@ TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow}) << "two free records at the end";
     EXPECT_EQ(name(2), "R10");
     EXPECT_EQ(name(15), "R25");
+    command(item::CL_PMenu_CarryDown, 2, -1, -1, cell::CT_CEdit);
+    EXPECT_EQ(name(2), "R11");
+    EXPECT_EQ(name(3), "R10");
+    EXPECT_EQ(answer.jumpRecord, 3);
 }
 
 TEST_F(Editing, MenuEntriesAreOfferedWhereTheCommandCanAct) {
