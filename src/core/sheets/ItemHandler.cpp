@@ -290,8 +290,9 @@ void ItemHandler::popupEntry(Call& call) {
 void ItemHandler::editingEntry(Call& call) {
     call.out.text.assign(call.cell.caption());
     const CellRef* parent = call.event.parent;
+    // Without the cell a menu was opened for there is no record to act on.
     if (!parent) {
-        if (call.cell.item != item::CL_PMenu_Insert) call.out.state |= kStateDisabled;
+        call.out.state |= kStateDisabled;
         return;
     }
     const int kind = recordKindOfCellType(parent->cellType, call.family);

@@ -504,6 +504,9 @@ TEST_F(Editing, MenuEntriesAreOfferedWhereTheCommandCanAct) {
         }
         EXPECT_EQ(disabled, c.disabled) << cellTypeName(c.cellType) << " " << c.record;
     }
+    // A menu that was opened for no cell offers none.
+    handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Insert, 0), answer);
+    EXPECT_TRUE(answer.state & kStateDisabled);
 }
 
 }  // namespace
