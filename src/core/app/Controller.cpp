@@ -48,6 +48,7 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
       sheets(bus),
       ops(images, models, texts, screen, &cloneCommands, &bus),
       handler(images.main(), texts, lists, sheets, ops, &bus),
+      editCommands(images.main(), texts, screen, ops, sheets, editClipboard, &bus),
       checker(handler),
       checks(
           texts, parser, checker, [this] { return models.kind(); }, &bus),
@@ -73,6 +74,7 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
     for (int i = settings.recent.count() - 1; i >= 0; --i)
         ops.addRecent(settings.recent.path(i));
     ops.dataCheck = [this] { checks.run(); };
+    editCommands.attach(handler);
 
     models.onModelChanged = [this](int) {
         if (!starting_) rebuildTree();

@@ -17,9 +17,11 @@
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/SelList.h"
+#include "sheets/EditCommands.h"
 #include "sheets/ItemCellChecker.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
+#include "sheets/RecordStore.h"
 #include "sheets/SheetContext.h"
 
 namespace qx {
@@ -85,6 +87,10 @@ public:
     BusSheetContext sheets;
     AppItemOperations ops;
     ItemHandler handler;
+    // The records Copy took, for Paste; kept across files and model changes
+    // (Paste looks at their kind).
+    RecordStore editClipboard;
+    EditCommands editCommands;
     ItemCellChecker checker;
     WarningCheckList checks;
     std::unique_ptr<ModelTree> tree;

@@ -180,9 +180,13 @@ void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, 
     setBankCount(image.bytes(), bank, count - n);
 }
 
+namespace {
+constexpr std::int32_t kRepeaters = blockWork(43);
+constexpr int kRepeaterBytes = 10;
+}  // namespace
+
 void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position) {
-    constexpr std::int32_t kRepeaters = blockWork(43);
-    constexpr int kBytes = 10;
+    constexpr int kBytes = kRepeaterBytes;
     if (position < 0 || position >= kRepeaterSlots) return;
     std::uint8_t* base = image.bytes() + kRepeaters;
     std::memmove(base + (position + 1) * kBytes, base + position * kBytes,
@@ -192,6 +196,19 @@ void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position) {
         std::memcpy(blank, initial->bytes() + kRepeaters + position * kBytes, kBytes);
     else
         std::memset(blank, 0, kBytes);
+}
+
+void deleteRepeater(cmcEeprom& image, const cmcEeprom* initial, int position) {
+    constexpr int kBytes = kRepeaterBytes;
+    if (position < 0 || position >= kRepeaterSlots) return;
+    std::uint8_t* base = image.bytes() + kRepeaters;
+    std::memmove(base + position * kBytes, base + (position + 1) * kBytes,
+                 static_cast<std::size_t>((kRepeaterSlots - 1 - position) * kBytes));
+    constexpr int kLast = (kRepeaterSlots - 1) * kBytes;
+    if (initial)
+        std::memcpy(base + kLast, initial->bytes() + kRepeaters + kLast, kBytes);
+    else
+        std::memset(base + kLast, 0, kBytes);
 }
 
 }  // namespace qx::banks

@@ -58,6 +58,8 @@ void shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int kind, int bank, 
 // The repeater records (10 bytes each) move the same way; the group data
 // stays with the groups.
 void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
+// Repeaters position + 1 to 2559 move down one place; the last slot becomes blank.
+void deleteRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
 
 }  // namespace banks
 }  // namespace qx

@@ -23,6 +23,7 @@
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
 #include "sheets/CloneInfo.h"
+#include "sheets/EditCommands.h"
 #include "sheets/RadioSettings.h"
 
 namespace qx {
@@ -186,7 +187,9 @@ bool ItemHandler::popupCommand(Call& call) {
             } else {
                 std::tie(first, last) = cmcFieldAccess::indexRange(call.recordKind);
             }
-            editCommand_(command, call.recordKind, first, last, call.cell, call.event);
+            editCommand_(command, call.recordKind, first, last, call.cell, call.event, call.out);
+            // The record may have moved or gone: the cell shows what is there now.
+            if (call.recordKind != 0) fa_.load(call.recordKind, call.cell.record);
         }
     } else if (command == kCommandHelp) {
         app_.showItemHelp(call.cell.item, call.cell.record);
@@ -217,8 +220,9 @@ void ItemHandler::dispatch(Call& call) {
             return ownItem(call);
         case Family::Channel:
             return channelItem(call.cell, call.event, call.out, call.range);
-        case Family::None:
         case Family::Editing:
+            return editingEntry(call);
+        case Family::None:
             return notYet(call);
     }
 }
@@ -280,6 +284,34 @@ void ItemHandler::popupEntry(Call& call) {
         call.out.state |= kStateDisabled;
         if (app_.editMenuEntries() != 1) call.out.state |= kStateHidden;
     }
+}
+
+// Copy to insert as entries of the popup or Edit menu: offered for the cell
+// the menu was opened for.
+void ItemHandler::editingEntry(Call& call) {
+    call.out.text.assign(call.cell.caption());
+    const CellRef* parent = call.event.parent;
+    // Without the cell a menu was opened for there is no record to act on.
+    if (!parent) {
+        call.out.state |= kStateDisabled;
+        return;
+    }
+    const int kind = recordKindOfCellType(parent->cellType, call.family);
+    RecordRange owner;
+    if (isChannelCell(parent->cellType)) {
+        owner = sheets_.currentBank();
+        if (parent->bank != CellRef::kBankFromSheet) {
+            owner.number = parent->bank;
+            owner.first = firstSlot(image_.bytes(), parent->bank);
+            owner.count = bankCount(image_.bytes(), parent->bank);
+            owner.last = std::max(owner.first + owner.count - 1, 0);
+        }
+    } else if (parent->cellType == cell::CT_Rpt) {
+        owner = sheets_.currentGroup();
+    }
+    const bool held = editClipboard_ && editClipboard_->holds(kind);
+    if (editing::entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
+        call.out.state |= kStateDisabled;
 }
 
 void ItemHandler::menu(Call& call) {

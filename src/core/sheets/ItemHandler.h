@@ -16,6 +16,7 @@
 namespace qx {
 
 class AppOperations;
+class RecordStore;
 class SelectionLists;
 class cmcEeprom;
 class cmcEvMan;
@@ -60,10 +61,14 @@ public:
     void setBlankRecordHook(BlankRecordHook hook) { blankRecord_ = std::move(hook); }
 
     // The editing commands of the popup menu (copy to insert) on records
-    // first..last of `kind`.
-    using EditCommandHook = std::function<void(int command, int kind, int first, int last,
-                                               const CellRef& cell, const ItemEvent& event)>;
+    // first..last of `kind`; they answer through `out` (re-select, jump,
+    // refresh).
+    using EditCommandHook =
+        std::function<void(int command, int kind, int first, int last, const CellRef& cell,
+                           const ItemEvent& event, ItemAnswer& out)>;
     void setEditCommandHook(EditCommandHook hook) { editCommand_ = std::move(hook); }
+    // The edit clipboard, which decides whether Paste is offered; none: never.
+    void setEditClipboard(const RecordStore* clipboard) { editClipboard_ = clipboard; }
 
     DelayedCheck& delayedCheck() { return delayedCheck_; }
     // The lists whose choice windows cells open.
@@ -85,6 +90,7 @@ private:
     void caption(Call& call);
     void choiceMark(Call& call);
     void popupEntry(Call& call);
+    void editingEntry(Call& call);
     void menu(Call& call);
     void check(Call& call);
     void settingItem(Call& call);
@@ -122,6 +128,7 @@ private:
     DelayedCheck delayedCheck_;
     BlankRecordHook blankRecord_;
     EditCommandHook editCommand_;
+    const RecordStore* editClipboard_ = nullptr;
 
     // Scratch of one call, kept so that its storage is reused.
     cmcFieldAccess fa_;

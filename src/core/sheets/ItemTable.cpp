@@ -172,8 +172,6 @@ void put(Table& t, int item, Family f, std::size_t row) {
     t.entries[static_cast<std::size_t>(item)] = {f, static_cast<std::uint16_t>(row)};
 }
 
-// The editing commands keep their place and answer "*Yet*" until their own
-// work fills them.
 Table build() {
     Table t;
     const auto channels = channelRows();
@@ -235,7 +233,7 @@ const char* familyName(Family f) {
         case Family::Channel:
             return "channel";
         case Family::Editing:
-            return "editing (reserved)";
+            return "editing";
     }
     return "?";
 }

@@ -23,8 +23,7 @@ enum class Family : std::uint8_t {
     Field,       // setting in a field of the cell's record
     Own,         // a rule of its own
     Channel,     // channel, bank, group and repeater items (ChannelItems)
-    // Places kept for later work: they answer "*Yet*" until filled.
-    Editing,  // the editing commands of the popup menu
+    Editing,     // the editing commands as menu entries: whether they are offered
 };
 
 const char* familyName(Family f);
@@ -34,13 +33,13 @@ struct Entry {
     std::uint16_t row = 0;  // index into the family's table
 };
 
-// Whether the family answers the item (reserved places do not).
+// Whether the family answers the item.
 constexpr bool answers(Family f) {
-    return f != Family::None && f != Family::Editing;
+    return f != Family::None;
 }
 
 const Entry& entryOf(int item);
-// Items that answer, and the ids left to "*Yet*" (reserved places included).
+// Items that answer, and the ids left to "*Yet*".
 int answeredCount();
 std::vector<int> unansweredItems();
 

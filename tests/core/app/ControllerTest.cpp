@@ -10,8 +10,10 @@
 
 #include "app/FileCommands.h"
 #include "comm/ManualClock.h"
+#include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "overlay/Names.h"
 #include "sim/RadioMemory.h"
 #include "sim/RadioProtocol.h"
 #include "support/FakePort.h"
@@ -81,6 +83,33 @@ TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
     ASSERT_EQ(read(), 0);
     EXPECT_TRUE(controller.lastBackup().empty());
     EXPECT_EQ(controller.images.main().GetByte(0x10A), 0x55) << "the image was read all the same";
+}
+
+TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
+    constexpr int kUserTones = 12;
+    cmcFieldAccess fa(controller.images.main().bytes());
+    fa.load(kUserTones, 2);
+    fa.setValue(FieldId::UTone_Encode, 1234);
+    fa.store();
+    ItemAnswer answer;
+    const auto tone = [](int record) {
+        return CellRef::temporary(cell::CT_UserTone, item::CL_UTone_Encode, record);
+    };
+    controller.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
+    EXPECT_TRUE(controller.editClipboard.holds(kUserTones));
+    EXPECT_TRUE(answer.reselect);
+
+    controller.models.changeModel(3, false);
+    const CellRef parent = tone(5);
+    controller.handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
+                             answer, &parent);
+    EXPECT_FALSE(answer.state & kStateDisabled);
+    controller.handler.event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
+    fa.rebind(controller.images.main().bytes());
+    fa.load(kUserTones, 5);
+    EXPECT_EQ(fa.value(FieldId::UTone_Encode), 1234);
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].text, controller.texts.message("GI_AppMess_Conv_Overwrite"));
 }
 
 }  // namespace

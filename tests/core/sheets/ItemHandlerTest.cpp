@@ -205,13 +205,13 @@ TEST_F(HandlerTest, MenuStates) {
 TEST_F(HandlerTest, PopupCommandsSkipTheItemsOwnCase) {
     image.SetByte(0x16D18, 30);
     std::vector<int> commands;
-    handler.setEditCommandHook(
-        [&](int command, int kind, int first, int last, const CellRef&, const ItemEvent&) {
-            commands.push_back(command);
-            EXPECT_EQ(kind, 12);
-            EXPECT_EQ(first, 0);
-            EXPECT_EQ(last, 14);
-        });
+    handler.setEditCommandHook([&](int command, int kind, int first, int last, const CellRef&,
+                                   const ItemEvent&, ItemAnswer&) {
+        commands.push_back(command);
+        EXPECT_EQ(kind, 12);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, 14);
+    });
     send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Copy));
     send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Help));
     EXPECT_EQ(commands, std::vector<int>{item::CL_PMenu_Copy});

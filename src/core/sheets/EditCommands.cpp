@@ -1,0 +1,545 @@
+#include "sheets/EditCommands.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "comm/EvMan.h"
+#include "common/Screen.h"
+#include "image/Banks.h"
+#include "image/BlockTable.h"
+#include "image/Eeprom.h"
+#include "image/FieldAccess.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
+#include "overlay/Names.h"
+#include "sheets/AppOperations.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/SheetView.h"
+
+namespace qx {
+
+namespace {
+
+constexpr const char* kTitle = "GI_Sys_AppTitle";
+constexpr const char* kAskOverwrite = "GI_AppMess_Conv_Overwrite";
+constexpr const char* kAskClear = "GI_AppMess_Conv_Clear";
+constexpr const char* kAskDelete = "GI_AppMess_Conv_Delete";
+constexpr const char* kPriorityChannel = "GI_AppMess_ChErr_DelPrio";
+constexpr const char* kOverflow = "GI_AppMess_ChErr_Overflow";
+constexpr const char* kCopied = "GI_AppMess_S_Copy";
+constexpr const char* kPasted = "GI_AppMess_S_Paste";
+constexpr const char* kCleared = "GI_AppMess_S_Clear";
+constexpr const char* kDeleted = "GI_AppMess_S_Delete";
+constexpr const char* kInserted = "GI_AppMess_S_Insert";
+
+// Bus messages of the bank bookkeeping: change notices for the sheets and
+// the tree, and the bank table's own.
+constexpr int kSheetsChanged = 31;
+constexpr int kRecordAdded = 33;
+constexpr int kRecordRemoved = 34;
+constexpr int kBankDataChanged = 35;
+constexpr int kBankRowChanged = 37;
+
+constexpr int kBankKind = 15;
+// Clear, delete and insert are for kinds whose attribute has bit 0.
+constexpr int kMayResize = 1;
+// Byte 7 of a repeater group's record: the place (from 1) of its marked
+// repeater in the group, 0 for none.
+constexpr std::int32_t kGroupRecords = blockWork(42);
+constexpr int kGroupRecordBytes = 8;
+constexpr int kGroupMarkByte = 7;
+constexpr std::int32_t kRepeaterRecords = blockWork(43);
+constexpr int kRepeaterBytes = 10;
+constexpr std::int32_t kGroupNames = 0x173B6;
+constexpr int kNameBytes = 12;
+
+bool isChannelCell(int cellType) {
+    return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
+}
+
+RecordRange bankRange(const cmcEeprom& image, int bank) {
+    RecordRange r;
+    r.number = bank;
+    r.first = firstSlot(image.bytes(), bank);
+    r.count = bankCount(image.bytes(), bank);
+    r.last = std::max(r.first + r.count - 1, 0);
+    return r;
+}
+
+std::uint8_t& groupMark(cmcEeprom& image, int group) {
+    return image.bytes()[kGroupRecords + kGroupRecordBytes * group + kGroupMarkByte];
+}
+
+}  // namespace
+
+namespace editing {
+
+bool entryDisabled(int command, int cellType, int kind, int record, const RecordRange& owner,
+                   bool held) {
+    const bool sheetRows = isChannelCell(cellType) || cellType == cell::CT_Rpt;
+    const bool newRow = sheetRows && owner.outside(record);
+    const bool codeEntry0 =
+        (cellType == cell::CT_RX_Code || cellType == cell::CT_2Tone_Code) && record == 0;
+    const bool lastStatusMessage = cellType == cell::CT_MSK_Msg_Status && record == 23;
+    const auto [first, last] = cmcFieldAccess::indexRange(kind);
+    if (command == item::CL_PMenu_Insert) return false;
+    // A cell that reads no record has nothing to copy or move.
+    if (kind == 0 || newRow || codeEntry0) return true;
+    switch (command) {
+        case item::CL_PMenu_Copy:
+        case item::CL_PMenu_Clear:
+        case item::CL_PMenu_Delete:
+            return lastStatusMessage;
+        case item::CL_PMenu_Paste:
+            return !held;
+        case item::CL_PMenu_CarryUp:
+            return record <= first || record > last || (sheetRows && record == owner.first);
+        case item::CL_PMenu_CarryDown:
+            return record < first || record >= last || (sheetRows && record == owner.last);
+        default:
+            return false;
+    }
+}
+
+}  // namespace editing
+
+// One command's records: the bounds it may touch and the rows it acts on.
+struct EditCommands::Target {
+    int kind = 0;
+    int cellType = 0;
+    int record = 0;
+    bool channels = false;
+    bool repeaters = false;
+    RecordRange owner;  // bank or group of channel and repeater cells
+    bool ownerValid = true;
+    int low = 0;  // bounds; empty when high < low
+    int high = -1;
+    int rangeLow = 0;  // the highlighted rows, or the cell's record alone
+    int rangeHigh = 0;
+
+    bool inside(int r) const { return r >= low && r <= high; }
+    // The rows clamped to the bounds; empty when first > second.
+    std::pair<int, int> clamped() const {
+        return {std::max(rangeLow, low), std::min(rangeHigh, high)};
+    }
+};
+
+EditCommands::EditCommands(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, AppOperations& app,
+                           SheetContext& sheets, RecordStore& clipboard, cmcEvMan* bus)
+    : image_(image),
+      texts_(texts),
+      screen_(screen),
+      app_(app),
+      sheets_(sheets),
+      clipboard_(clipboard),
+      bus_(bus) {}
+
+void EditCommands::attach(ItemHandler& handler) {
+    handler.setEditClipboard(&clipboard_);
+    handler.setEditCommandHook(
+        [this](int command, int kind, int first, int last, const CellRef& cell,
+               const ItemEvent& event,
+               ItemAnswer& out) { run(command, kind, first, last, cell, event, out); });
+}
+
+int EditCommands::channelKind() {
+    return familyOfKind(app_.modelKind());
+}
+
+EditCommands::Target EditCommands::target(int kind, int first, int last, const CellRef& cell,
+                                          const ItemEvent& event) {
+    Target t;
+    t.kind = kind;
+    t.cellType = cell.cellType;
+    t.record = cell.record;
+    t.channels = isChannelCell(cell.cellType);
+    t.repeaters = cell.cellType == cell::CT_Rpt;
+    t.low = first;
+    t.high = last;
+    if (t.channels || t.repeaters) {
+        // The sheet's own numbers: an empty bank has no record to act on,
+        // whatever the bounds say.
+        if (t.channels)
+            t.owner = cell.bank != CellRef::kBankFromSheet ? bankRange(image_, cell.bank)
+                                                           : sheets_.currentBank();
+        else
+            t.owner = sheets_.currentGroup();
+        t.low = t.owner.first;
+        t.high = t.owner.empty() ? t.owner.first - 1 : t.owner.last;
+        t.ownerValid = t.owner.number >= 0 && t.owner.number < kBanks;
+        if (!t.ownerValid) t.high = t.low - 1;
+    }
+    t.rangeLow = t.rangeHigh = cell.record;
+    if (event.range) {
+        t.rangeLow = std::min(event.rangeLow, event.rangeHigh);
+        t.rangeHigh = std::max(event.rangeLow, event.rangeHigh);
+    }
+    return t;
+}
+
+void EditCommands::run(int command, int kind, int first, int last, const CellRef& cell,
+                       const ItemEvent& event, ItemAnswer& out) {
+    if (kind == 0) return;
+    const Target t = target(kind, first, last, cell, event);
+    switch (command) {
+        case item::CL_PMenu_Copy:
+            return copy(t, out);
+        case item::CL_PMenu_Paste:
+            return paste(t, out);
+        case item::CL_PMenu_CarryUp:
+        case item::CL_PMenu_CarryDown: {
+            const int step = command == item::CL_PMenu_CarryUp ? -1 : 1;
+            if (cell.cellType == cell::CT_BankOp) return carryBanks(t, step, out);
+            return carry(t, step, out);
+        }
+        case item::CL_PMenu_Clear:
+            return clear(t, out);
+        case item::CL_PMenu_Delete:
+            return remove(t, out);
+        case item::CL_PMenu_Insert:
+            return insert(t, out);
+        default:
+            return;
+    }
+}
+
+void EditCommands::copy(const Target& t, ItemAnswer& out) {
+    if (!t.inside(t.record)) return;
+    const auto [a, b] = t.clamped();
+    clipboard_.copy(image_, t.kind, a, b - a + 1);
+    out.reselect = true;
+    out.reselectLow = a;
+    out.reselectHigh = b;
+    status(kCopied);
+}
+
+// Always at the cell's record, whatever rows are highlighted.
+void EditCommands::paste(const Target& t, ItemAnswer& out) {
+    const int d = t.record;
+    if (!t.inside(d) || !clipboard_.holds(t.kind)) return;
+    const int n = std::min(clipboard_.count(), t.high - d + 1);
+    if (n <= 0) return;
+    if (anyInUse(t.kind, d, d + n - 1) && !confirm(kAskOverwrite)) return;
+    clipboard_.paste(image_, t.kind, d, n);
+    selfCheck();
+    if (n == 1)
+        send(sheetmsg::kRedrawRecord, d);
+    else
+        send(sheetmsg::kRedrawAll);
+    out.reselect = true;
+    out.reselectLow = d;
+    out.reselectHigh = d + n - 1;
+    status(kPasted);
+}
+
+// The rows move one place; the record beside them takes the place they left.
+void EditCommands::carry(const Target& t, int step, ItemAnswer& out) {
+    if (!t.inside(t.record)) return;
+    const auto [e, d] = t.clamped();
+    if (e > d || (step > 0 && d >= t.high) || (step < 0 && e <= t.low)) return;
+    RecordStore neighbour;
+    RecordStore rows;
+    neighbour.copy(image_, t.kind, step > 0 ? d + 1 : e - 1, 1);
+    rows.copy(image_, t.kind, e, d - e + 1);
+    rows.paste(image_, t.kind, e + step, d - e + 1, RecordStore::Paste::Move);
+    neighbour.paste(image_, t.kind, step > 0 ? e : d, 1, RecordStore::Paste::Move);
+    selfCheck();
+    out.refresh |= kRefreshAll;
+    out.reselect = true;
+    out.reselectLow = e + step;
+    out.reselectHigh = d + step;
+    out.jump = true;
+    out.jumpRecord = step > 0 ? d + step : e + step;
+}
+
+// On the bank table a bank moves with everything it holds: its channels,
+// its repeater group, its name and its modes.
+void EditCommands::carryBanks(const Target& t, int step, ItemAnswer& out) {
+    if (!t.inside(t.record)) return;
+    const auto [k1, k2] = t.clamped();
+    if (k1 > k2 || (step < 0 && k1 <= t.low) || (step > 0 && k2 >= t.high)) return;
+    if (step < 0)
+        for (int k = k1; k <= k2; ++k)
+            swapBanks(k - 1);
+    else
+        for (int k = k2; k >= k1; --k)
+            swapBanks(k);
+    selfCheck();
+    const int lower = std::min(k1, k1 + step);
+    const int upper = std::max(k2, k2 + step);
+    send(kBankDataChanged, lower);
+    for (int k = lower; k <= upper; ++k)
+        send(kBankRowChanged, k);
+    out.refresh |= kRefreshAll;
+    out.reselect = true;
+    out.reselectLow = k1 + step;
+    out.reselectHigh = k2 + step;
+    out.jump = true;
+    out.jumpRecord = step > 0 ? k2 + step : k1 + step;
+}
+
+void EditCommands::swapBanks(int lower) {
+    const int upper = lower + 1;
+    std::uint8_t* bytes = image_.bytes();
+    const int kind = channelKind();
+
+    // Channels: the two blocks change places, and so do the counts. Marks
+    // go with their channels; the bank flags are the slots' bank's.
+    const int first = firstSlot(bytes, lower);
+    const int nLower = bankCount(bytes, lower);
+    const int nUpper = bankCount(bytes, upper);
+    RecordStore a;
+    RecordStore b;
+    a.copy(image_, kind, first, nLower);
+    b.copy(image_, kind, first + nLower, nUpper);
+    setBankCount(bytes, lower, nUpper);
+    setBankCount(bytes, upper, nLower);
+    b.paste(image_, kind, first, nUpper, RecordStore::Paste::Move);
+    a.paste(image_, kind, first + nUpper, nLower, RecordStore::Paste::Move);
+
+    // Repeaters: their records hold nothing of the group, so the bytes move.
+    const int rFirst = firstRepeater(bytes, lower);
+    const int rLower = repeaterGroupCount(bytes, lower);
+    const int rUpper = repeaterGroupCount(bytes, upper);
+    std::uint8_t* r = bytes + kRepeaterRecords + kRepeaterBytes * rFirst;
+    if (rFirst + rLower + rUpper <= kRepeaterSlots)
+        std::rotate(r, r + kRepeaterBytes * rLower, r + kRepeaterBytes * (rLower + rUpper));
+    setRepeaterGroupCount(bytes, lower, rUpper);
+    setRepeaterGroupCount(bytes, upper, rLower);
+
+    // The bank records: name, group record and group-bank flag.
+    cmcFieldAccess fa(bytes);
+    fa.load(kBankKind, lower);
+    const cmcFieldAccess::Values lowerRecord = fa.values();
+    fa.load(kBankKind, upper);
+    const cmcFieldAccess::Values upperRecord = fa.values();
+    fa.setValues(lowerRecord);
+    fa.store();
+    fa.load(kBankKind, lower);
+    fa.setValues(upperRecord);
+    fa.store();
+    if (blockWork(13) != kGroupNames)
+        std::swap_ranges(bytes + kGroupNames + kNameBytes * lower,
+                         bytes + kGroupNames + kNameBytes * upper,
+                         bytes + kGroupNames + kNameBytes * upper);
+    // The SmarTrunk mode describes the channels, so it goes with them too.
+    const bool smarTrunk = bankFlagA(bytes, lower);
+    setBankFlagA(bytes, lower, bankFlagA(bytes, upper));
+    setBankFlagA(bytes, upper, smarTrunk);
+}
+
+// Back to the factory data, the marks of the slots kept.
+void EditCommands::clear(const Target& t, ItemAnswer& out) {
+    (void)out;
+    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
+    const auto [a, b] = t.clamped();
+    if (a > b || !confirm(kAskClear)) return;
+    blanks(t.kind, a, b - a + 1).paste(image_, t.kind, a, b - a + 1);
+    selfCheck();
+    for (int r = a; r <= b; ++r)
+        send(sheetmsg::kRedrawRecord, r);
+    status(kCleared);
+}
+
+void EditCommands::remove(const Target& t, ItemAnswer& out) {
+    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
+    const auto [d, end] = t.clamped();
+    if (d > end) return;
+    const int p = std::min(d, t.record);
+    const int n = end - d + 1;
+    if (t.channels) {
+        // Checked before asking: the answer would change nothing.
+        cmcFieldAccess fa(image_.bytes());
+        for (int r = p; r < p + n; ++r) {
+            fa.load(t.kind, r);
+            if (fa.value(FieldId::Mch_Mark0) != 0 || fa.value(FieldId::Mch_Mark1) != 0) {
+                app_.errorMessage(kPriorityChannel);
+                return;
+            }
+        }
+    }
+    if (anyInUse(t.kind, p, p + n - 1) && !confirm(kAskDelete)) return;
+
+    const cmcEeprom* initial = app_.initialImage();
+    if (t.channels) {
+        const int bank = t.owner.number;
+        banks::deleteChannels(image_, initial, t.kind, p, n);
+        setBankCount(image_.bytes(), bank, bankCount(image_.bytes(), bank) - n);
+        send(kRecordRemoved, bank, p);
+        send(kSheetsChanged, bank, p);
+        send(sheetmsg::kRedrawAtOrAbove, p);
+        send(kBankDataChanged, bank, p);
+    } else if (t.repeaters) {
+        const int group = t.owner.number;
+        // The group's mark stays on its repeater, or goes with it.
+        std::uint8_t& mark = groupMark(image_, group);
+        const int place = p - t.owner.first + 1;
+        if (mark >= place && mark < place + n)
+            mark = 0;
+        else if (mark >= place + n)
+            mark = static_cast<std::uint8_t>(mark - n);
+        for (int i = 0; i < n; ++i)
+            banks::deleteRepeater(image_, initial, p);
+        setRepeaterGroupCount(image_.bytes(), group, repeaterGroupCount(image_.bytes(), group) - n);
+        send(kRecordRemoved, group, p);
+        send(kSheetsChanged, group, p);
+        send(sheetmsg::kRedrawAtOrAbove, p);
+    } else {
+        // A table of fixed length: the records behind close up and blank
+        // records fill its end.
+        const int behind = t.high - (p + n) + 1;
+        RecordStore rest;
+        rest.copy(image_, t.kind, p + n, behind);
+        rest.paste(image_, t.kind, p, behind);
+        blanks(t.kind, t.high - n + 1, n).paste(image_, t.kind, t.high - n + 1, n);
+    }
+    selfCheck();
+    out.jump = true;
+    out.jumpRecord = d;
+    send(sheetmsg::kRedrawAll);
+    status(kDeleted);
+}
+
+void EditCommands::insert(const Target& t, ItemAnswer& out) {
+    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.ownerValid) return;
+    const int n = t.rangeHigh - t.rangeLow + 1;
+    const int at = std::min(t.rangeLow, t.record);
+    if (t.channels)
+        insertChannels(t, at, n, out);
+    else if (t.repeaters)
+        insertRepeaters(t, at, n, out);
+    else
+        insertRecords(t, at, n, out);
+}
+
+void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& out) {
+    const int bank = t.owner.number;
+    // Blank channels go into the bank, at the latest right behind its last.
+    const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
+    int inserted = 0;
+    for (; inserted < n; ++inserted) {
+        if (banks::channelsInAllBanks(image_) >= kChannelSlots ||
+            !banks::fits(image_, banks::Room::Channel, bank, 1)) {
+            app_.errorMessage(kOverflow);
+            break;
+        }
+        banks::insertChannel(image_, app_.initialImage(), t.kind, p);
+        setBankCount(image_.bytes(), bank, bankCount(image_.bytes(), bank) + 1);
+        selfCheck();
+    }
+    if (inserted == 0) return;
+    send(kRecordAdded, bank, p);
+    send(kSheetsChanged, bank, p);
+    send(kBankDataChanged, bank, p);
+    send(sheetmsg::kRedrawAll);
+    out.reselect = true;
+    out.reselectLow = p;
+    out.reselectHigh = p + inserted - 1;
+    status(kInserted);
+}
+
+void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& out) {
+    const int group = t.owner.number;
+    const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
+    int inserted = 0;
+    for (; inserted < n; ++inserted) {
+        std::uint8_t* bytes = image_.bytes();
+        if (firstRepeater(bytes, kBanks) >= kRepeaterSlots ||
+            repeaterGroupCount(bytes, group) >= banks::kMaxRepeatersInGroup ||
+            !banks::fits(image_, banks::Room::Repeater, group, 1)) {
+            app_.errorMessage(kOverflow);
+            break;
+        }
+        banks::insertRepeater(image_, app_.initialImage(), p);
+        std::uint8_t& mark = groupMark(image_, group);
+        if (mark != 0 && mark >= p - t.owner.first + 1) ++mark;
+        setRepeaterGroupCount(bytes, group, repeaterGroupCount(bytes, group) + 1);
+        selfCheck();
+    }
+    if (inserted == 0) return;
+    send(kRecordAdded, group, p);
+    send(kSheetsChanged, group, p);
+    send(sheetmsg::kRedrawAll);
+    out.reselect = true;
+    out.reselectLow = p;
+    out.reselectHigh = p + inserted - 1;
+    status(kInserted);
+}
+
+// A table of fixed length takes a blank record only while its last record
+// is free: nothing anybody set falls off its end.
+void EditCommands::insertRecords(const Target& t, int at, int n, ItemAnswer& out) {
+    if (!t.inside(at)) return;
+    int inserted = 0;
+    for (; inserted < n; ++inserted) {
+        if (!freeRecord(t.kind, t.high)) {
+            app_.errorMessage(kOverflow);
+            break;
+        }
+        RecordStore rest;
+        rest.copy(image_, t.kind, at, t.high - at);
+        rest.paste(image_, t.kind, at + 1, t.high - at);
+        blanks(t.kind, at, 1).paste(image_, t.kind, at, 1);
+    }
+    if (inserted == 0) return;
+    selfCheck();
+    send(sheetmsg::kRedrawAll);
+    out.reselect = true;
+    out.reselectLow = at;
+    out.reselectHigh = at + inserted - 1;
+    status(kInserted);
+}
+
+RecordStore EditCommands::blanks(int kind, int start, int count) {
+    RecordStore s;
+    if (const cmcEeprom* initial = app_.initialImage())
+        s.copy(*initial, kind, start, count);
+    else
+        s.copyCleared(kind, start, count);
+    return s;
+}
+
+// Not in use, or no different from the factory's: losing it loses nothing.
+bool EditCommands::freeRecord(int kind, int index) {
+    cmcFieldAccess fa(image_.bytes());
+    fa.load(kind, index);
+    if (!fa.inUse()) return true;
+    if (!app_.initialImage()) return false;
+    cmcFieldAccess blank(const_cast<std::uint8_t*>(app_.initialImage()->bytes()));
+    blank.load(kind, index);
+    const cmcFieldAccess::Values& a = fa.values();
+    const cmcFieldAccess::Values& b = blank.values();
+    return a.ints == b.ints && a.texts == b.texts && a.tones == b.tones;
+}
+
+bool EditCommands::anyInUse(int kind, int low, int high) {
+    cmcFieldAccess fa(image_.bytes());
+    for (int r = low; r <= high; ++r) {
+        fa.load(kind, r);
+        if (fa.inUse()) return true;
+    }
+    return false;
+}
+
+bool EditCommands::confirm(const char* key) {
+    return screen_.messageBox(texts_.text(kTitle), texts_.message(key), MsgIcon::Warning,
+                              MsgButtons::OkCancel) == MsgAnswer::Ok;
+}
+
+void EditCommands::status(const char* key) {
+    if (bus_) bus_->sendText(sheetmsg::kStatus, 0, 0, texts_.text(key));
+}
+
+void EditCommands::send(int type, int first, int second) {
+    if (bus_) bus_->send(static_cast<std::uint8_t>(type), first, second);
+}
+
+// Capacity and the counts the packed data records follow every change.
+void EditCommands::selfCheck() {
+    packImage(image_, app_.modelKind(), PackMode::File);
+}
+
+}  // namespace qx
