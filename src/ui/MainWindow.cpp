@@ -236,9 +236,12 @@ void MainWindow::buildMenus() {
     for (cmcOutlineNode& top : menuOutline_.roots) {
         QMenu* menu = menuBar()->addMenu(qs(top.cell.text));
         fill(menu, top.children);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        const bool edit = top.cell.item == item::CL_Menu_Edit_Top;
+        if (edit) menu->setObjectName(QStringLiteral("editMenu"));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, edit] {
             for (QAction* a : menu->actions())
                 refreshAction(a);
+            if (edit) refreshEditMenu(*menu);
         });
     }
 }
@@ -532,6 +535,28 @@ void MainWindow::showMakerPanel() {
     makerPanel_->setMinimumWidth(
         makerPanel_->fontMetrics().horizontalAdvance(makerPanel_->text() + QStringLiteral("XX")));
     statusBar()->addPermanentWidget(makerPanel_);
+}
+
+void MainWindow::refreshEditMenu(QMenu& menu) {
+    // The Edit menu offers what the open sheet's popup menu offers at the
+    // current cell, so every command is also reachable from the keyboard.
+    for (QAction* a : std::as_const(editEntries_)) {
+        menu.removeAction(a);
+        a->deleteLater();
+    }
+    editEntries_.clear();
+    if (SheetGridView* grid = pane_->isOpen() ? pane_->grid() : nullptr) {
+        if (!menu.actions().isEmpty()) editEntries_.append(menu.addSeparator());
+        editEntries_.append(grid->addEditEntries(menu));
+    }
+    const bool onlySeparator = editEntries_.size() == 1 && editEntries_.front()->isSeparator();
+    if (editEntries_.isEmpty() || onlySeparator) {
+        const cmcOutline noItem = buildOutline("GI_PMenu_NoItem", app_.texts, app_.parser);
+        QAction* none =
+            menu.addAction(noItem.roots.empty() ? QString() : qs(noItem.roots.front().cell.text));
+        none->setEnabled(false);
+        editEntries_.append(none);
+    }
 }
 
 }  // namespace qx::ui

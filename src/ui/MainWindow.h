@@ -86,6 +86,7 @@ private:
     void buildToolBar();
     void wireOperations();
     void showMakerPanel();
+    void refreshEditMenu(QMenu& menu);
     void runItem(const cmcCell& cell);
     void refreshAction(QAction* action);
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
@@ -105,6 +106,7 @@ private:
     SheetPane* pane_ = nullptr;
     QPointer<QDialog> cloneInfo_;
     QLabel* makerPanel_ = nullptr;
+    QList<QAction*> editEntries_;  // what the open sheet put into the Edit menu
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;

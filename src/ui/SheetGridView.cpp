@@ -827,6 +827,18 @@ void SheetGridView::showPopupMenu(QPoint globalPos) {
     menu->popup(globalPos);
 }
 
+QList<QAction*> SheetGridView::addEditEntries(QMenu& menu) {
+    const qsizetype before = menu.actions().size();
+    const std::string& key = model_->popupKey();
+    if (!key.empty()) {
+        auto it = outlines_.find(key);
+        if (it == outlines_.end())
+            it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+        addPopupEntries(menu, it->second.roots);
+    }
+    return menu.actions().mid(before);
+}
+
 void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
     for (const cmcOutlineNode& node : nodes) {
         model_->queryPopupEntry(node.cell, answer_);

@@ -88,6 +88,9 @@ public:
 
     // The current cell's context menu, its entries' states asked as it opens.
     void showPopupMenu(QPoint globalPos);
+    // The same entries, for the current cell, appended to the main window's
+    // Edit menu; the actions added are returned so the menu can drop them.
+    QList<QAction*> addEditEntries(QMenu& menu);
     QMenu* popupMenu() const { return popup_; }
 
     // A printed page's cells: the fixed columns and rows, then the block's

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -147,6 +148,40 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 1);
     EXPECT_EQ(pane.textAt(rx, newRow), "146.520000");
     EXPECT_EQ(pane.rowOf("New"), newRow + 1);
+}
+
+TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    SheetPane& pane = *w.window.sheetPane();
+    int rx = -1;
+    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
+        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    ASSERT_GE(rx, 0);
+    const int newRow = pane.rowOf("New");
+    ASSERT_TRUE(pane.typeInto(rx, newRow, "146.52"));
+    QTest::qWait(20);
+    ASSERT_TRUE(pane.grid()->model().select(rx, newRow, false));
+
+    auto* edit = w.window.findChild<QMenu*>(QStringLiteral("editMenu"));
+    ASSERT_NE(edit, nullptr);
+    const auto entry = [&](const QString& caption) -> QAction* {
+        Q_EMIT edit->aboutToShow();
+        for (QAction* a : edit->actions())
+            if (a->text().startsWith(caption)) return a;
+        return nullptr;
+    };
+    QAction* insert = entry(QStringLiteral("Insert"));
+    ASSERT_NE(insert, nullptr) << "the record commands of a channel row";
+    ASSERT_TRUE(insert->isEnabled());
+    insert->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(pane.textAt(rx, newRow), "") << "a blank channel stands before the one typed";
+    EXPECT_EQ(pane.textAt(rx, newRow + 1), "146.520000");
+
+    // Entries are the open sheet's: another sheet offers its own.
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    EXPECT_EQ(entry(QStringLiteral("Insert")), nullptr);
 }
 
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
