@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sheets/AppOperations.h"
+#include "sheets/CharacterEditor.h"
 
 namespace qx {
 
@@ -41,6 +42,8 @@ public:
     std::function<void()> helpContents;
     std::function<void(std::string_view text)> clipboard;
     std::function<void()> dataCheck;
+    std::function<void(int group)> repeaterWindow;
+    std::function<void(const CharacterPatternRequest& request)> characterEditor;
 
     // The settings menu items show.
     int comPort = 1;
@@ -91,6 +94,8 @@ public:
     void runDataCheck() override;
     const cmcEeprom* initialImage() override;
     void errorMessage(std::string_view key) override;
+    void openRepeaterGroup(int group) override;
+    void openCharacterEditor(const CharacterPatternRequest& request) override;
 
 private:
     bool saveAsChosen();

@@ -152,6 +152,7 @@ constexpr OwnRow kOwn[] = {
     {item::CL_Dtmf_ChNo,               OwnRule::DtmfChannelLabel,   Fi::Mch_Mark0},
     {item::CL_Misc_ChNo_0Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
     {item::CL_Misc_ChNo_1Base,         OwnRule::RecordNumber,       Fi::Mch_Mark0},
+    {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::K6_Bytes0_47},
 };
 // clang-format on
 

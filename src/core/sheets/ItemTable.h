@@ -111,7 +111,8 @@ enum class OwnRule : std::uint8_t {
     UserToneDecode,
     TwoToneReceive,
     DtmfChannelLabel,
-    RecordNumber,  // the row's record number, from 0 or from 1
+    RecordNumber,      // the row's record number, from 0 or from 1
+    CharacterPattern,  // a user display character, drawn in its own editor
 };
 struct OwnRow {
     item::Id item;
