@@ -140,7 +140,7 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
         });
     };
     refreshTitles();
-    app_.bus.send(31, set_.group(), 0);
+    set_.shown();
     placeWindow(opener);
     grid_->setFocus();
 }

@@ -120,6 +120,10 @@ std::string RepeaterSet::sheetTitle(std::string_view sheetName) const {
     return out;
 }
 
+void RepeaterSet::shown() {
+    if (bus_) bus_->send(kSheetsChanged, group_, 0);
+}
+
 bool RepeaterSet::changed() const {
     return !same(image_, kRepeaterRecords, records_) ||
            !same(image_, place::kRepeaterCounts, counts_) || !same(image_, kGroupNames, names_) ||

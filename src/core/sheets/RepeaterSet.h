@@ -46,6 +46,9 @@ public:
     // The sheet's title: its name, the site counted from 1 and the room left.
     std::string sheetTitle(std::string_view sheetName) const;
 
+    // The window is up: the sheets' titles refresh (its own among them).
+    void shown();
+
     // Whether the image differs from the snapshot.
     bool changed() const;
     // Cancel, Escape or the frame's close box: asks before the changes are
