@@ -5,19 +5,24 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
+#include "sheets/RepeaterSet.h"
 #include "support/FakeScreen.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
 #include "ui/CharacterEditorWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/QtTimerHost.h"
 #include "ui/RepeaterSetWindow.h"
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
+#include "ui/SheetPrinter.h"
 
 namespace qx::ui {
 namespace {
@@ -129,6 +134,37 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
     EXPECT_EQ(w.screen.boxes.size(), 2u);
     EXPECT_EQ(repeaterGroupCount(w.controller.images.main().bytes(), 3), 1);
+}
+
+// A printed repeater site shows that site's repeaters, as its window does.
+TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
+    Window w(kKindLmrLtr);
+    cmcEeprom& image = w.controller.images.main();
+    for (const char* mhz : {"451.125", "452.250"}) {
+        GroupQueryAnswer group(image, w.controller.bus, 6);
+        const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);
+        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row);
+        ItemAnswer answer;
+        w.controller.handler.event(cell, ItemEvent::key('4'), answer);
+        w.controller.handler.event(cell, ItemEvent::commit(mhz), answer);
+    }
+    ASSERT_EQ(repeaterGroupCount(image.bytes(), 6), 2);
+
+    test::TempDir dir;
+    const std::string pdf = dir.file("site.pdf");
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setResolution(300);
+        SheetPrinter printer(w.controller, writer);
+        printer.beginDocument();
+        EXPECT_GT(printer.printSheet(parseSheetDescriptor("GI_Sheet_RptSetWin,R 9"), 6), 0);
+        printer.endDocument();
+    }
+    const test::RunResult r =
+        test::runProgram("/usr/bin/pdftotext", {"-q", "-enc", "UTF-8", pdf, "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("451.125000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("452.250000"), std::string::npos) << r.out;
 }
 
 }  // namespace

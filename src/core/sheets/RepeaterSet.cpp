@@ -47,6 +47,30 @@ void copyIn(cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
+RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
+    RecordRange r;
+    r.number = group;
+    r.first = firstRepeater(image.bytes(), group);
+    r.count = repeaterGroupCount(image.bytes(), group);
+    r.last = std::max(r.first + r.count - 1, 0);
+    return r;
+}
+
+GroupQueryAnswer::GroupQueryAnswer(const cmcEeprom& image, cmcEvMan& bus, int group)
+    : image_(image), bus_(bus), group_(group) {
+    bus_.registerListener(&GroupQueryAnswer::onBus, this);
+}
+
+GroupQueryAnswer::~GroupQueryAnswer() {
+    bus_.unregisterListener(&GroupQueryAnswer::onBus, this);
+}
+
+void GroupQueryAnswer::onBus(void* self, const cmcEvMsg& m) {
+    auto* a = static_cast<GroupQueryAnswer*>(self);
+    if (m.type() == kQueryCurrentGroup)
+        BusSheetContext::reply(a->bus_, repeaterGroupRange(a->image_, a->group_));
+}
+
 RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus,
                          int group)
     : image_(image),
@@ -79,12 +103,7 @@ void RepeaterSet::onBus(void* self, const cmcEvMsg& m) {
 }
 
 RecordRange RepeaterSet::range() const {
-    RecordRange r;
-    r.number = group_;
-    r.first = firstRepeater(image_.bytes(), group_);
-    r.count = repeaterGroupCount(image_.bytes(), group_);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
+    return repeaterGroupRange(image_, group_);
 }
 
 std::string RepeaterSet::siteName() const {
