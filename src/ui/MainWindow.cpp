@@ -171,6 +171,9 @@ void MainWindow::wireOperations() {
     ops.printSheets = [this](bool allSheets) { print(allSheets); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     ops.repeaterWindow = [this](int group) {
+        // One group at a time: two windows would both claim to be the current group.
+        if (auto* open = findChild<RepeaterSetWindow*>(); open && open->isVisible())
+            return open->activateWindow();
         auto* w = new RepeaterSetWindow(app_, group, this);
         connect(w, &RepeaterSetWindow::edited, this, [this] {
             pane_->refresh();
@@ -179,6 +182,9 @@ void MainWindow::wireOperations() {
         w->show();
     };
     ops.characterEditor = [this](const CharacterPatternRequest& request) {
+        // One pattern at a time: a second Enter finds the open editor.
+        if (auto* open = findChild<CharacterEditorWindow*>(); open && open->isVisible())
+            return open->activateWindow();
         auto* w = new CharacterEditorWindow(app_, request, app_.settings.fontPercent, this);
         connect(w, &CharacterEditorWindow::stored, this, [this] {
             pane_->refresh();
