@@ -109,6 +109,10 @@ protected:
             default:
                 break;
         }
+        // The digits press the toolbar's buttons, in their order.
+        if (event->key() >= Qt::Key_1 && event->key() <= Qt::Key_9 &&
+            window_.pressButton(event->key() - Qt::Key_1))
+            return;
         // A held space or delete repeats; only its first press counts.
         const bool repeatable = k && *k <= PatternKey::Down;
         if (k && (repeatable || !event->isAutoRepeat()) && window_.editor().key(*k)) {
@@ -216,7 +220,7 @@ void CharacterEditorWindow::buildToolBar() {
     outline_ = buildOutline("GI_ToolBar_CEdit", app_.texts, app_.parser);
     auto* tools = new QActionGroup(this);
     tools->setExclusive(true);
-    int number = 0;
+    int number = 0;  // the digit key that presses the button
     for (const cmcOutlineNode& n : outline_.roots) {
         if (n.cell.text == "-" || n.cell.text == "/") {
             toolBar_->addSeparator();
@@ -224,11 +228,8 @@ void CharacterEditorWindow::buildToolBar() {
         }
         const int image = n.cell.imageIndex;
         QAction* a = toolBar_->addAction(toolbarIcon(image), qs(n.cell.text));
-        a->setToolTip(qs(n.cell.text));
-        if (++number <= 9) {
-            a->setShortcut(QKeySequence(Qt::Key_0 + number));
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
+        if (++number <= 9) a->setToolTip(qs(n.cell.text) + QString(" (%1)").arg(number));
+        buttons_.push_back(a);
         // The clear button acts once; the drawing tools stay down while they
         // are the tool.
         if (image != cuiCEdit::kImageClear) {
@@ -242,6 +243,12 @@ void CharacterEditorWindow::buildToolBar() {
     }
     // The first tool is down, and is the tool.
     if (!tools->actions().isEmpty()) tools->actions().front()->trigger();
+}
+
+bool CharacterEditorWindow::pressButton(int n) {
+    if (n < 0 || n >= static_cast<int>(buttons_.size())) return false;
+    buttons_[static_cast<std::size_t>(n)]->trigger();
+    return true;
 }
 
 void CharacterEditorWindow::repaintPattern() {

@@ -39,6 +39,9 @@ public:
     // inside the work area.
     void placeUnder(const QRect& cellOnScreen);
 
+    // The n-th button of the toolbar (from 0), as a click; false when none.
+    bool pressButton(int n);
+
     void accept() override;
 
 Q_SIGNALS:
@@ -56,6 +59,7 @@ private:
     PatternGeometry geometry_;
     cmcOutline outline_;
     QToolBar* toolBar_ = nullptr;
+    std::vector<QAction*> buttons_;  // without the separators
     PatternArea* area_ = nullptr;
     PatternPreview* preview_ = nullptr;
     QPointer<QWidget> owner_;

@@ -148,6 +148,9 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
 RepeaterSetWindow::~RepeaterSetWindow() {
     set_.onTitlesChanged = nullptr;
     set_.onFinishEdits = nullptr;
+    // The grid asks its items to the last; they go with this window's members.
+    delete grid_;
+    grid_ = nullptr;
 }
 
 void RepeaterSetWindow::refreshTitles() {

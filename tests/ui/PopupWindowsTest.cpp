@@ -75,12 +75,22 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
     QTest::keyClick(area, Qt::Key_Space);
     EXPECT_TRUE(editor->editor().shown(1, 0));
     EXPECT_TRUE(editor->editor().shown(1, 1));
+    // Digit 2 takes the toolbar's second button: the rectangle, drawn from
+    // the cursor with the keys.
+    QTest::keyClick(area, Qt::Key_2);
+    EXPECT_EQ(editor->editor().tool(), PatternTool::Rectangle);
+    QTest::keyClick(area, Qt::Key_Space);
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Space);
+    EXPECT_TRUE(editor->editor().shown(1, 2));
+    EXPECT_FALSE(editor->editor().shown(2, 2));
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), QString(64, '0')) << "nothing stored yet";
 
     editor->findChild<QPushButton*>("ok")->click();
     settle();
     EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
-    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "4040" + QString(60, '0'));
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
     EXPECT_TRUE(w.controller.images.isModified());
 }
 
