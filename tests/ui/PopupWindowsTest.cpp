@@ -92,6 +92,19 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
     EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
     EXPECT_TRUE(w.controller.images.isModified());
+
+    // Escape closes without storing, the drawing dropped.
+    QTest::keyClick(grid, Qt::Key_Return);
+    editor = w.window.findChild<CharacterEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->editor().shown(1, 2)) << "it opens on the stored pattern";
+    area = editor->drawingArea();
+    QTest::mouseClick(area, Qt::RightButton, {}, centre(QRect(d.x, d.y, d.width, d.height)));
+    EXPECT_FALSE(editor->editor().shown(1, 1));
+    QTest::keyClick(area, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
 }
 
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
