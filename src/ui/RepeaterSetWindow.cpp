@@ -71,12 +71,13 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     pal.setColor(QPalette::Window, QColor(0x00, 0x80, 0x80));
     pal.setColor(QPalette::WindowText, Qt::white);
     site_->setPalette(pal);
-    cmcFont spec;
-    applyFontSpec(spec, app_.texts.text("GI_AppInd_chSheet_Usable_Font"));
+    cmcFont titleFont;
+    applyFontSpec(titleFont, app_.texts.text("GI_AppInd_chSheet_Usable_Font"));
     QFont font = site_->font();
-    if (!spec.face.empty()) font.setFamily(qs(spec.face));
-    font.setPixelSize(std::max(1, spec.height < 0 ? -spec.height : spec.height * 4 / 5));
-    font.setBold(spec.bold());
+    if (!titleFont.face.empty()) font.setFamily(qs(titleFont.face));
+    font.setPixelSize(
+        std::max(1, titleFont.height < 0 ? -titleFont.height : titleFont.height * 4 / 5));
+    font.setBold(titleFont.bold());
     site_->setFont(font);
     site_->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(site_, 1);
