@@ -28,8 +28,10 @@
 #include "sheets/ItemEvent.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
+#include "ui/CharacterEditorWindow.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
+#include "ui/RepeaterSetWindow.h"
 #include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
 
@@ -169,6 +171,33 @@ void MainWindow::wireOperations() {
     ops.printSheets = [this](bool allSheets) { print(allSheets); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     ops.showCloneInformation = [this] { showCloneInformation(); };
+    ops.repeaterWindow = [this](int group) {
+        // One group at a time: two windows would both claim to be the current group.
+        if (auto* open = findChild<RepeaterSetWindow*>(); open && open->isVisible())
+            return open->activateWindow();
+        auto* w = new RepeaterSetWindow(app_, group, this);
+        connect(w, &RepeaterSetWindow::edited, this, [this] {
+            pane_->refresh();
+            refreshStates();
+        });
+        w->show();
+    };
+    ops.characterEditor = [this](const CharacterPatternRequest& request) {
+        // One pattern at a time: a second Enter finds the open editor.
+        if (auto* open = findChild<CharacterEditorWindow*>(); open && open->isVisible())
+            return open->activateWindow();
+        auto* w = new CharacterEditorWindow(app_, request, app_.settings.fontPercent, this);
+        connect(w, &CharacterEditorWindow::stored, this, [this] {
+            pane_->refresh();
+            refreshStates();
+        });
+        if (SheetGridView* grid = pane_->grid(); grid && grid->model().current().valid()) {
+            const CellPos at = grid->model().current();
+            const QRect cell = grid->cellRect(at.col, at.row);
+            w->placeUnder(QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+        }
+        w->show();
+    };
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
             auto* w = static_cast<MainWindow*>(self);

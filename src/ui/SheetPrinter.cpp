@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/Controller.h"
 #include "comm/TimerHost.h"
@@ -15,6 +16,7 @@
 #include "common/Screen.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
+#include "sheets/RepeaterSet.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 
@@ -99,6 +101,12 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     options.printerDpi = dpi_;
     PrintTitleSource titleSource;
     titleSource.site = site;
+    // A repeater site's cells ask which group they show, and count from its first.
+    std::optional<GroupQueryAnswer> group;
+    if (site >= 0) {
+        group.emplace(app_.images.main(), app_.bus, site);
+        options.repeaterRecordBase = firstRepeater(app_.images.main().bytes(), site);
+    }
     if (options.kind == SheetKind::Channel) {
         const int bank = bankOf(d);
         options.openLoopCount = bankCount(app_.images.main().bytes(), bank) + 1;

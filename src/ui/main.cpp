@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
 
     qx::ui::QtScreen screen;
     qx::indMain controller(screen, settings);
+    controller.storage = &storage;
     controller.start();
     qx::ui::MainWindow window(controller);
     screen.setMainWindow(&window);

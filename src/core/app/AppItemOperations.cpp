@@ -12,6 +12,7 @@
 #include "common/Screen.h"
 #include "common/TextCase.h"
 #include "formats/TextNumbers.h"
+#include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "overlay/GTex.h"
 #include "sheets/CloneInfo.h"
@@ -225,6 +226,14 @@ void AppItemOperations::updateModified() {
 
 void AppItemOperations::runDataCheck() {
     if (dataCheck) dataCheck();
+}
+
+void AppItemOperations::openRepeaterGroup(int group) {
+    if (group >= 0 && group < kBanks && repeaterWindow) repeaterWindow(group);
+}
+
+void AppItemOperations::openCharacterEditor(const CharacterPatternRequest& request) {
+    if (characterEditor) characterEditor(request);
 }
 
 }  // namespace qx

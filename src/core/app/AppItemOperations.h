@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sheets/AppOperations.h"
+#include "sheets/CharacterEditor.h"
 
 namespace qx {
 
@@ -44,6 +45,8 @@ public:
     // After a good identity read: the clone information window on the
     // sheet "GI_Sheet_CloneInfo".
     std::function<void()> showCloneInformation;
+    std::function<void(int group)> repeaterWindow;
+    std::function<void(const CharacterPatternRequest& request)> characterEditor;
 
     // The settings menu items show.
     int comPort = 1;
@@ -96,6 +99,8 @@ public:
     void runDataCheck() override;
     const cmcEeprom* initialImage() override;
     void errorMessage(std::string_view key) override;
+    void openRepeaterGroup(int group) override;
+    void openCharacterEditor(const CharacterPatternRequest& request) override;
 
 private:
     bool saveAsChosen();

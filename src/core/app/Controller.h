@@ -74,6 +74,9 @@ public:
 
     cmcScreen& screen;
     cmcSettings& settings;
+    // Where windows remembered by an earlier run are looked up; none looks
+    // only at those of this run.
+    const cmcSettingsStorage* storage = nullptr;
     cmcGTex texts;
     cmcHelpGTex help;
     cmcEvMan bus;

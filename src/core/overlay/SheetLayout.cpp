@@ -409,6 +409,10 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
             if (cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Mch_Check)
                 cell.index += options.channelRecordBase;
     }
+    if (options.repeaterRecordBase != 0) {
+        for (cmcCell& cell : sheet.cells_)
+            if (cell.cellType == cell::CT_Rpt) cell.index += options.repeaterRecordBase;
+    }
     return sheet;
 }
 

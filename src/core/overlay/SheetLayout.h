@@ -55,6 +55,8 @@ struct cmcSheetOptions {
     // A channel sheet shows one bank: its channel cells count their records
     // from the bank's first channel, not from 0.
     int channelRecordBase = 0;
+    // A repeater site sheet shows one repeater group, counted from its first.
+    int repeaterRecordBase = 0;
     // The repeater site sheet's "Only_Print" condition.
     bool printCondition = false;
 };

@@ -8,6 +8,7 @@
 namespace qx {
 
 class cmcEeprom;
+struct CharacterPatternRequest;
 
 // The application's operations and settings that items start and show. The
 // application layer implements them; the item handler knows only this, so
@@ -73,6 +74,9 @@ public:
     virtual const cmcEeprom* initialImage() { return nullptr; }
     // The repeater set window of one repeater group.
     virtual void openRepeaterGroup(int group) { (void)group; }
+    // The character pattern editor on the pattern of a cell; its OK hands
+    // the pattern back to the cell.
+    virtual void openCharacterEditor(const CharacterPatternRequest& request) { (void)request; }
     // An error box with the text of `key`, captioned with the application's title.
     virtual void errorMessage(std::string_view key) { (void)key; }
 

@@ -757,7 +757,11 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
     }
     const int group = range.number;
     if (row.rule == ChannelRule::RepeaterNumber) {
-        if (range.outside(cell.record)) return showNewRow(out, texts_);
+        // The site sheet has a row for every repeater a group can hold: only
+        // the one after the last repeater is the new row.
+        if (range.outside(cell.record))
+            return cell.record == range.first + std::max(range.count, 0) ? showNewRow(out, texts_)
+                                                                         : showOnly(out, "");
         textnum::assignFormat(out.text, "%3d", cell.record - range.first + 1);
         return;
     }
@@ -781,6 +785,10 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
             row.field != FieldId::Rpt_FreqR || !addKey(event) || !addRecord(cell, event, range))
             return showOnly(out, "");
         out.refresh |= kRefreshAll;
+        if (fa_.index() != cell.record) {
+            out.jump = true;
+            out.jumpRecord = fa_.index();
+        }
     }
     if (!fa_.hasRecord()) return showOnly(out, kNoValue);
     if (fa_.value(FieldId::Rpt_FreqR) == 0 && !event.acts()) return showOnly(out, "");

@@ -22,6 +22,7 @@
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
+#include "sheets/CharacterEditor.h"
 #include "sheets/CloneInfo.h"
 #include "sheets/EditCommands.h"
 #include "sheets/RadioSettings.h"
@@ -795,6 +796,39 @@ void ItemHandler::ownItem(Call& call) {
             out.caretStart = 0;
             out.caretLength = static_cast<int>(out.text.size());
             return;
+        case items::OwnRule::CharacterPattern:
+            return characterPattern(call, row.field);
+    }
+}
+
+// The pattern is drawn in its own editor, which Enter opens; the cell shows
+// the rows in hexadecimal, which can be typed as well, and takes the
+// editor's dots back as a commit.
+void ItemHandler::characterPattern(Call& call, FieldId field) {
+    if (!fa_.hasRecord() || !fa_.has(field)) return noInput(call, kNoValue);
+    const CharacterPatternSize size = characterPatternSize(image_, mobile());
+    const ItemEvent& e = call.event;
+    ItemAnswer& out = call.out;
+    if (e.kind == CallKind::Commit) {
+        std::string stored = fa_.text(field);
+        if (storePatternText(stored, e.input, size)) {
+            fa_.setText(field, stored);
+            fa_.storeAndReload();
+            out.refresh |= kRefreshCell;
+        }
+    }
+    patternHex(out.text, fa_.text(field), size);
+    out.caretStart = 0;
+    out.caretLength = static_cast<int>(out.text.size());
+    if (!e.grid || e.kind != CallKind::Plain || e.command != 0) return;
+    if (e.code == ev::kEnter) {
+        app_.openCharacterEditor({call.cell.record, size, patternDigits(fa_.text(field), size)});
+    } else if (e.code > ev::kSpace && e.code <= ev::kLastCharacter &&
+               textnum::hexValue(static_cast<char>(e.code)) >= 0) {
+        out.text.assign(1, static_cast<char>(e.code));
+        out.caretStart = 1;
+        out.caretLength = 0;
+        out.result = kResultEditor;
     }
 }
 

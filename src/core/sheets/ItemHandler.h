@@ -97,6 +97,7 @@ private:
     void fieldItem(Call& call);
     void ownItem(Call& call);
     void noInput(Call& call, std::string_view shown);
+    void characterPattern(Call& call, FieldId field);
 
     // Channel, bank and repeater items (ChannelItems.cpp).
     void channelItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,

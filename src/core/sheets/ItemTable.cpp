@@ -160,6 +160,7 @@ constexpr OwnRow kOwn[] = {
     {item::CL_CloneInfo_OverVolt,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CloneInfo_Esn,           OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CloneInfo_CheckSum,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
+    {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::K6_Bytes0_47},
 };
 // clang-format on
 

@@ -110,8 +110,10 @@ enum class OwnRule : std::uint8_t {
     UserToneDecode,
     TwoToneReceive,
     DtmfChannelLabel,
-    RecordNumber,  // the row's record number, from 0 or from 1
-    CloneInfo,     // read-only texts of the radio's last identity
+    RecordNumber,      // the row's record number, from 0 or from 1
+    CloneInfo,         // read-only texts of the radio's last identity
+    RecordNumber,      // the row's record number, from 0 or from 1
+    CharacterPattern,  // a user display character, drawn in its own editor
 };
 struct OwnRow {
     item::Id item;

@@ -9,6 +9,7 @@
 #include "core/overlay/OverlayFixture.h"
 #include "image/Eeprom.h"
 #include "sheets/AppOperations.h"
+#include "sheets/CharacterEditor.h"
 #include "sheets/ItemHandler.h"
 #include "support/Images.h"
 
@@ -72,6 +73,10 @@ struct FakeApp : AppOperations {
     void errorMessage(std::string_view key) override { log("error " + std::string(key)); }
     const cmcEeprom* initialImage() override { return initial; }
     void openRepeaterGroup(int group) override { log("repeaters " + std::to_string(group)); }
+    void openCharacterEditor(const CharacterPatternRequest& r) override {
+        log("pattern " + std::to_string(r.record) + " " + std::to_string(r.size.width) + "x" +
+            std::to_string(r.size.height) + " " + r.digits);
+    }
     const cmcEeprom* initial = nullptr;
 };
 

@@ -1,0 +1,178 @@
+#include "sheets/RepeaterSet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/EvMan.h"
+#include "common/Screen.h"
+#include "formats/TextFormat.h"
+#include "formats/TextNumbers.h"
+#include "image/Banks.h"
+#include "image/Eeprom.h"
+#include "image/FixedPlaces.h"
+#include "overlay/GTex.h"
+#include "sheets/ChannelBanks.h"
+
+namespace qx {
+namespace {
+
+constexpr std::int32_t kRepeaterRecords = 0x1A4C0;
+constexpr int kRepeaterBytes = 10;
+constexpr std::int32_t kGroupNames = 0x173B6;
+constexpr int kGroupNameBytes = 12;
+constexpr std::int32_t kGroupRecords = 0x1A0C0;
+constexpr int kGroupRecordBytes = 8;
+
+constexpr const char* kRevertQuestion = "GI_Mess_Confirm_Repeater";
+constexpr const char* kAppTitle = "GI_Sys_AppTitle";
+constexpr const char* kAreaTexts = "GI_AreaSetBit_Bar";
+
+constexpr std::uint8_t kFinishEdits = 21;
+constexpr std::uint8_t kRedrawAll = 13;
+constexpr std::uint8_t kSheetsChanged = 31;
+constexpr std::uint8_t kTreeChanged = 33;
+
+std::vector<std::uint8_t> copyOut(const cmcEeprom& image, std::int32_t at, int n) {
+    const std::uint8_t* b = image.bytes() + at;
+    return {b, b + n};
+}
+
+bool same(const cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& copy) {
+    return std::memcmp(image.bytes() + at, copy.data(), copy.size()) == 0;
+}
+
+void copyIn(cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& copy) {
+    std::memcpy(image.bytes() + at, copy.data(), copy.size());
+}
+
+}  // namespace
+
+RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
+    RecordRange r;
+    r.number = group;
+    r.first = firstRepeater(image.bytes(), group);
+    r.count = repeaterGroupCount(image.bytes(), group);
+    r.last = std::max(r.first + r.count - 1, 0);
+    return r;
+}
+
+GroupQueryAnswer::GroupQueryAnswer(const cmcEeprom& image, cmcEvMan& bus, int group)
+    : image_(image), bus_(bus), group_(group) {
+    bus_.registerListener(&GroupQueryAnswer::onBus, this);
+}
+
+GroupQueryAnswer::~GroupQueryAnswer() {
+    bus_.unregisterListener(&GroupQueryAnswer::onBus, this);
+}
+
+void GroupQueryAnswer::onBus(void* self, const cmcEvMsg& m) {
+    auto* a = static_cast<GroupQueryAnswer*>(self);
+    if (m.type() == kQueryCurrentGroup)
+        BusSheetContext::reply(a->bus_, repeaterGroupRange(a->image_, a->group_));
+}
+
+RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus,
+                         int group)
+    : image_(image),
+      texts_(texts),
+      screen_(screen),
+      bus_(bus),
+      group_(std::clamp(group, 0, kBanks - 1)),
+      records_(copyOut(image, kRepeaterRecords, kRepeaterSlots * kRepeaterBytes)),
+      counts_(copyOut(image, place::kRepeaterCounts, kBanks)),
+      names_(copyOut(image, kGroupNames, kBanks * kGroupNameBytes)),
+      groupRecords_(copyOut(image, kGroupRecords, kBanks * kGroupRecordBytes)),
+      packed_(copyOut(image, 0, place::kEepromSize)),
+      packTable_(copyOut(image, place::kWorkPtbl, place::kPtblEntrySize * place::kPtblMaxEntries)) {
+    if (bus_) bus_->registerListener(&RepeaterSet::onBus, this);
+}
+
+RepeaterSet::~RepeaterSet() {
+    if (bus_) bus_->unregisterListener(&RepeaterSet::onBus, this);
+}
+
+void RepeaterSet::onBus(void* self, const cmcEvMsg& m) {
+    auto* set = static_cast<RepeaterSet*>(self);
+    if (m.type() == kQueryCurrentGroup) {
+        BusSheetContext::reply(*set->bus_, set->range());
+    } else if (m.type() == kSheetsChanged) {
+        if (set->onTitlesChanged) set->onTitlesChanged();
+    } else if (m.type() == kFinishEdits) {
+        if (set->onFinishEdits) set->onFinishEdits();
+    }
+}
+
+RecordRange RepeaterSet::range() const {
+    return repeaterGroupRange(image_, group_);
+}
+
+std::string RepeaterSet::siteName() const {
+    std::string out;
+    const auto* name =
+        reinterpret_cast<const char*>(image_.bytes() + kGroupNames + kGroupNameBytes * group_);
+    textShown(out, std::string_view(name, kGroupNameBytes));
+    return out;
+}
+
+std::string RepeaterSet::areaText() const {
+    // The same bit the sheet's area cells show, so that the two never disagree.
+    const int bit = image_.GetByte(kGroupRecords + kGroupRecordBytes * group_) & 1;
+    std::string text;
+    texts_.tryText(kAreaTexts, bit, text);
+    return text;
+}
+
+int RepeaterSet::roomLeft() const {
+    const int count = repeaterGroupCount(image_.bytes(), group_);
+    const int inAll = firstRepeater(image_.bytes(), kBanks);
+    int n = std::min(banks::kMaxRepeatersInGroup - count, kRepeaterSlots - inAll);
+    while (n > 0 && !banks::fits(image_, banks::Room::Repeater, group_, n))
+        --n;
+    return std::max(n, 0);
+}
+
+std::string RepeaterSet::sheetTitle(std::string_view sheetName) const {
+    std::string out;
+    const std::string name(sheetName);
+    textnum::assignFormat(out, " %s - Site:%3d  (Left CH - %4d)", name.c_str(), group_ + 1,
+                          roomLeft());
+    return out;
+}
+
+void RepeaterSet::shown() {
+    if (bus_) bus_->send(kSheetsChanged, group_, 0);
+}
+
+bool RepeaterSet::changed() const {
+    return !same(image_, kRepeaterRecords, records_) ||
+           !same(image_, place::kRepeaterCounts, counts_) || !same(image_, kGroupNames, names_) ||
+           !same(image_, kGroupRecords, groupRecords_);
+}
+
+bool RepeaterSet::cancel() {
+    if (!changed()) return true;
+    if (screen_.messageBox(texts_.text(kAppTitle), texts_.message(kRevertQuestion),
+                           MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return false;
+    restore();
+    return true;
+}
+
+void RepeaterSet::restore() {
+    copyIn(image_, kRepeaterRecords, records_);
+    copyIn(image_, place::kRepeaterCounts, counts_);
+    copyIn(image_, kGroupNames, names_);
+    copyIn(image_, kGroupRecords, groupRecords_);
+    // Adding a repeater packed the image: the packed area and the table of
+    // its blocks go back too, so that nothing is left to tell the image from
+    // the one the window opened on.
+    copyIn(image_, 0, packed_);
+    copyIn(image_, place::kWorkPtbl, packTable_);
+    if (bus_) {
+        bus_->send(kTreeChanged, group_, 0);
+        bus_->send(kSheetsChanged, group_, 0);
+        bus_->send(kRedrawAll);
+    }
+}
+
+}  // namespace qx

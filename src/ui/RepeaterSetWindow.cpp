@@ -1,0 +1,225 @@
+#include "ui/RepeaterSetWindow.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/Controller.h"
+#include "image/Banks.h"
+#include "overlay/Font.h"
+#include "overlay/ImageConditions.h"
+#include "ui/SheetGridView.h"
+
+namespace qx::ui {
+namespace {
+
+constexpr int kButtonMargin = 5;
+constexpr int kTitleHeight = 24;
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// No settings file to look in: only the windows of this run are found.
+class NoStorage final : public cmcSettingsStorage {
+public:
+    std::optional<std::int64_t> readInt(std::string_view, std::string_view) const override {
+        return std::nullopt;
+    }
+    std::optional<std::string> readString(std::string_view, std::string_view) const override {
+        return std::nullopt;
+    }
+    void writeInt(std::string_view, std::string_view, std::int64_t) override {}
+    void writeString(std::string_view, std::string_view, const std::string&) override {}
+};
+
+}  // namespace
+
+RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
+    : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      app_(app),
+      set_(app.images.main(), app.texts, app.screen, &app.bus, group),
+      items_(app.handler) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The main window waits: what it could do meanwhile (another file, another
+    // model) would make the snapshot a stranger's.
+    setWindowModality(Qt::WindowModal);
+    setSizeGripEnabled(true);
+    setWindowTitle(qs(set_.siteName()).trimmed());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* body = new QFrame(this);
+    body->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    body->setLineWidth(2);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(8, 8, 8, 8);
+    bodyLayout->setSpacing(2);
+
+    auto* bar = new QHBoxLayout;
+    site_ = new QLabel(body);
+    site_->setObjectName("site");
+    site_->setFixedHeight(kTitleHeight);
+    site_->setAutoFillBackground(true);
+    QPalette pal = site_->palette();
+    pal.setColor(QPalette::Window, QColor(0x00, 0x80, 0x80));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    site_->setPalette(pal);
+    cmcFont titleFont;
+    applyFontSpec(titleFont, app_.texts.text("GI_AppInd_chSheet_Usable_Font"));
+    QFont font = site_->font();
+    if (!titleFont.face.empty()) font.setFamily(qs(titleFont.face));
+    font.setPixelSize(
+        std::max(1, titleFont.height < 0 ? -titleFont.height : titleFont.height * 4 / 5));
+    font.setBold(titleFont.bold());
+    site_->setFont(font);
+    site_->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(site_, 1);
+    area_ = new QLabel(body);
+    area_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    area_->setFixedHeight(kTitleHeight);
+    bar->addWidget(area_);
+    bodyLayout->addLayout(bar);
+
+    sheetTitle_ = new QLabel(body);
+    sheetTitle_->setObjectName("sheetTitle");
+    sheetTitle_->setAutoFillBackground(true);
+    QPalette titlePal = sheetTitle_->palette();
+    titlePal.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    titlePal.setColor(QPalette::WindowText, Qt::yellow);
+    sheetTitle_->setPalette(titlePal);
+    bodyLayout->addWidget(sheetTitle_);
+
+    cmcImageConditions conditions(app_.kind(), app_.images.main());
+    cmcSheetOptions options;
+    options.kind = SheetKind::RepeaterSite;
+    options.conditions = &conditions;
+    options.fontScalePercent = app_.settings.fontPercent;
+    options.repeaterRecordBase = set_.range().first;
+    grid_ = new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.parser, items_, options, body);
+    grid_->attachBus(app_.bus);
+    bodyLayout->addWidget(grid_, 1);
+    connect(grid_, &SheetGridView::dispatched, this, [this] {
+        refreshTitles();
+        Q_EMIT edited();
+    });
+    outer->addWidget(body, 1);
+
+    auto* panel = new QWidget(this);
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(kButtonMargin, kButtonMargin, kButtonMargin, kButtonMargin);
+    buttons->setSpacing(kButtonMargin);
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(qs(app_.texts.text("GI_AppInd_Button_OkCancel", 0)), panel);
+    auto* cancel = new QPushButton(qs(app_.texts.text("GI_AppInd_Button_OkCancel", 1)), panel);
+    ok->setObjectName("ok");
+    cancel->setObjectName("cancel");
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    connect(ok, &QPushButton::clicked, this, &RepeaterSetWindow::accept);
+    connect(cancel, &QPushButton::clicked, this, &RepeaterSetWindow::reject);
+    outer->addWidget(panel);
+    setTabOrder(ok, cancel);
+
+    setMinimumSize(4 * ok->sizeHint().width() + 34, 8 * (ok->sizeHint().height() + 10));
+
+    set_.onTitlesChanged = [this] { refreshTitles(); };
+    // The application finishes pending edits before it replaces the image:
+    // the window closes then, keeping what was done.
+    set_.onFinishEdits = [this] {
+        QTimer::singleShot(0, this, [this] {
+            finish();
+            QDialog::accept();
+        });
+    };
+    refreshTitles();
+    set_.shown();
+    placeWindow(opener);
+    grid_->setFocus();
+}
+
+RepeaterSetWindow::~RepeaterSetWindow() {
+    set_.onTitlesChanged = nullptr;
+    set_.onFinishEdits = nullptr;
+    // The grid asks its items to the last; they go with this window's members.
+    delete grid_;
+    grid_ = nullptr;
+}
+
+void RepeaterSetWindow::refreshTitles() {
+    setWindowTitle(qs(set_.siteName()).trimmed());
+    site_->setText(qs(set_.siteName()));
+    area_->setText(qs(set_.areaText()));
+    sheetTitle_->setText(qs(set_.sheetTitle(grid_->layout().style().title)));
+}
+
+void RepeaterSetWindow::placeWindow(QWidget* opener) {
+    NoStorage none;
+    const cmcSettingsStorage& storage = app_.storage ? *app_.storage : none;
+    if (const WindowPosition* p = app_.settings.findWindow(RepeaterSet::kWindowName, storage)) {
+        setGeometry(p->rect.left, p->rect.top, p->rect.width, p->rect.height);
+        if (p->state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
+        if (p->currentCol >= 0 && p->currentRow >= 0) {
+            SheetGridView::Position at = grid_->position();
+            at.cell = {p->currentCol, p->currentRow};
+            at.leftCol = p->topCol;
+            at.topRow = p->topRow;
+            grid_->setPosition(at);
+        }
+        return;
+    }
+    const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    adjustSize();
+    const int width = std::min(work.width(), grid_->fullSize().width() + 40);
+    const int height = std::min(work.height(), work.height() / 2 + 120);
+    resize(width, height);
+    if (opener) {
+        const QRect o = opener->window()->frameGeometry();
+        QRect mine = frameGeometry();
+        mine.moveTopLeft(o.topLeft() + QPoint(40, 40));
+        if (mine.intersects(o) && o.top() - work.top() >= mine.height())
+            mine.moveBottom(o.top() - 1);
+        move(mine.topLeft());
+    }
+}
+
+void RepeaterSetWindow::finish() {
+    if (closing_) return;
+    closing_ = true;
+    WindowPosition p;
+    p.name = RepeaterSet::kWindowName;
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    p.rect = {r.x(), r.y(), r.width(), r.height()};
+    p.state = isMaximized() ? WindowState::Maximized : WindowState::Normal;
+    const SheetGridView::Position at = grid_->position();
+    p.currentCol = at.cell.col;
+    p.currentRow = at.cell.row;
+    p.topCol = at.leftCol;
+    p.topRow = at.topRow;
+    app_.settings.rememberWindow(p);
+}
+
+void RepeaterSetWindow::accept() {
+    if (grid_->editorOpen()) grid_->commitEditor();
+    finish();
+    QDialog::accept();
+}
+
+void RepeaterSetWindow::reject() {
+    if (grid_->editorOpen()) grid_->commitEditor();
+    if (!closing_ && !set_.cancel()) return;
+    Q_EMIT edited();
+    finish();
+    QDialog::reject();
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,137 @@
+// The repeater set window's logic on an LTR factory image with the shipped
+// overlay: it answers the group query its sheet's cells ask, and Cancel puts
+// the image back byte for byte after repeaters were added and edited.
+#include "sheets/RepeaterSet.h"
+
+#include <gtest/gtest.h>
+
+#include "HandlerFixture.h"
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
+#include "formats/FCacheLists.h"
+#include "image/Banks.h"
+#include "image/MemoryMap.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/SelList.h"
+#include "sheets/ChannelBanks.h"
+#include "support/FakeScreen.h"
+
+namespace qx {
+namespace {
+
+constexpr int kLtr = 1;
+
+class Repeaters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+        app.kind = kLtr;
+        image = test::factoryImage(kLtr);
+        initial = image;
+        app.initial = &initial;
+    }
+    ItemAnswer& send(int item, int record, const ItemEvent& e) {
+        handler.event(CellRef::temporary(cell::CT_Rpt, item, record), e, answer);
+        return answer;
+    }
+    std::string show(int item, int record) {
+        handler.query(CellRef::temporary(cell::CT_Rpt, item, record), answer);
+        return answer.text;
+    }
+    RepeaterSet open(int group) { return RepeaterSet(image, texts, screen, &bus, group); }
+    // A repeater typed into the new row of the open group.
+    void add(const RepeaterSet& set, const char* mhz) {
+        const int row = set.range().first + set.range().count;
+        send(item::CL_Rpt_FreqR, row, ItemEvent::key('4'));
+        send(item::CL_Rpt_FreqR, row, ItemEvent::commit(mhz));
+    }
+
+    cmcManualClock clock;
+    cmcTimerHostScope scope{clock};
+    cmcEvMan bus;
+    BusSheetContext sheets{bus};
+    test::FakeScreen screen;
+    cmcGTex texts;
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    cmcEeprom image = test::factoryImage(kLtr);
+    cmcEeprom initial = test::factoryImage(kLtr);
+    ItemHandler handler{image, texts, lists, sheets, app, &bus};
+    ItemAnswer answer;
+};
+
+TEST_F(Repeaters, TheOpenSetIsTheCurrentGroupAndTitlesIt) {
+    EXPECT_TRUE(sheets.currentGroup().empty()) << "no window, no group";
+    {
+        RepeaterSet set = open(2);
+        EXPECT_EQ(sheets.currentGroup().number, 2);
+        EXPECT_EQ(show(item::CL_Rpt_No, set.range().first), "New");
+        EXPECT_EQ(show(item::CL_Rpt_No, set.range().first + 1), "") << "one new row only";
+        add(set, "451.125");
+        add(set, "452.250");
+        EXPECT_EQ(sheets.currentGroup().count, 2);
+        EXPECT_EQ(show(item::CL_Rpt_No, set.range().first + 1), "  2");
+        EXPECT_EQ(show(item::CL_Rpt_FreqR, set.range().first + 1), "452.250000");
+        EXPECT_EQ(set.sheetTitle("Repeaters"), " Repeaters - Site:  3  (Left CH -   18)");
+        EXPECT_EQ(set.areaText(), "Area 0");
+        send(item::CL_Rpt_Text, set.range().first, ItemEvent::commit("HILLTOP"));
+        EXPECT_EQ(set.siteName(), "HILLTOP");
+        // Nothing asked when nothing changed since it opened.
+        RepeaterSet again = open(2);
+        EXPECT_TRUE(again.cancel());
+        EXPECT_TRUE(screen.boxes.empty());
+    }
+    EXPECT_TRUE(sheets.currentGroup().empty()) << "closed: the query goes unanswered";
+}
+
+TEST_F(Repeaters, CancelAsksThenRestoresEverythingItsSheetChanged) {
+    {
+        RepeaterSet set = open(5);
+        add(set, "451.125");
+        add(set, "452.250");
+    }
+    packImage(image, kLtr, PackMode::File);
+    const cmcEeprom opened = image;
+
+    RepeaterSet set = open(5);
+    const int first = set.range().first;
+    add(set, "453.500");
+    send(item::CL_Rpt_FreqT, first, ItemEvent::commit("456.125"));
+    send(item::CL_Rpt_Nar, first + 1, ItemEvent::key(ev::kSpace));
+    send(item::CL_Rpt_Text, first, ItemEvent::commit("RIDGE"));
+    send(item::CL_Rpt_Atr, first + 1, ItemEvent::choice("GI_Sheet_Sel_Rpt_Atr", 1));
+    ASSERT_EQ(repeaterGroupCount(image.bytes(), 5), 3);
+    ASSERT_TRUE(set.changed());
+
+    screen.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(set.cancel()) << "Cancel in the box keeps the window and the changes";
+    EXPECT_EQ(repeaterGroupCount(image.bytes(), 5), 3);
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_Confirm_Repeater"));
+
+    screen.answer(MsgAnswer::Ok);
+    EXPECT_TRUE(set.cancel());
+    EXPECT_TRUE(image.equals(opened)) << "records, counts, name, mark and the packed copy";
+    EXPECT_FALSE(set.changed());
+    EXPECT_EQ(show(item::CL_Rpt_No, first + 2), "New");
+}
+
+// A group full to its twenty, or a radio with no room left, has no room.
+TEST_F(Repeaters, RoomLeftFollowsTheLimits) {
+    RepeaterSet set = open(0);
+    EXPECT_EQ(set.roomLeft(), banks::kMaxRepeatersInGroup);
+    setRepeaterGroupCount(image.bytes(), 0, banks::kMaxRepeatersInGroup);
+    EXPECT_EQ(set.roomLeft(), 0);
+    setRepeaterGroupCount(image.bytes(), 0, 0);
+    for (int g = 1; g < kBanks; ++g)
+        setRepeaterGroupCount(image.bytes(), g, g == kBanks - 1 ? 30 : 20);  // 2550 in all
+    EXPECT_LE(set.roomLeft(), kRepeaterSlots - 2550);
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,194 @@
+// The character pattern editor and the repeater set window on the offscreen
+// platform, opened from the main window as a user opens them, with the core's
+// scripted screen answering every question.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/Controller.h"
+#include "image/Banks.h"
+#include "image/MemoryMap.h"
+#include "sheets/RepeaterSet.h"
+#include "support/FakeScreen.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
+#include "ui/CharacterEditorWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/QtTimerHost.h"
+#include "ui/RepeaterSetWindow.h"
+#include "ui/SheetGridView.h"
+#include "ui/SheetPane.h"
+#include "ui/SheetPrinter.h"
+
+namespace qx::ui {
+namespace {
+
+struct Window {
+    explicit Window(int kind) {
+        settings.modelType = kind;
+        controller.start();
+        window.refreshTree();
+        window.show();
+    }
+    QtTimerHost timers;
+    cmcTimerHostScope scope{timers};
+    test::FakeScreen screen;
+    cmcSettings settings;
+    indMain controller{screen, settings};
+    MainWindow window{controller};
+};
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QPoint centre(const QRect& r) {
+    return r.center();
+}
+
+TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
+    SheetGridView* grid = w.window.sheetPane()->grid();
+    ASSERT_NE(grid, nullptr);
+    // Pattern 2: row 3 of the sheet, its second column.
+    ASSERT_TRUE(grid->model().select(1, 3, false));
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* editor = w.window.findChild<CharacterEditorWindow*>();
+    ASSERT_NE(editor, nullptr) << "Enter opens the editor";
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal) << "the main window waits";
+    EXPECT_EQ(editor->editor().width(), 7);
+    EXPECT_EQ(editor->editor().height(), 32);
+
+    // A click on dot (1, 1); then the keyboard: right, space, space on (1, 0).
+    QWidget* area = editor->drawingArea();
+    const PixelRect d = editor->geometry().dot(1, 1);
+    QTest::mouseClick(area, Qt::LeftButton, {}, centre(QRect(d.x, d.y, d.width, d.height)));
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_Space);
+    QTest::keyClick(area, Qt::Key_Space);
+    EXPECT_TRUE(editor->editor().shown(1, 0));
+    EXPECT_TRUE(editor->editor().shown(1, 1));
+    // Digit 2 takes the toolbar's second button: the rectangle, drawn from
+    // the cursor with the keys.
+    QTest::keyClick(area, Qt::Key_2);
+    EXPECT_EQ(editor->editor().tool(), PatternTool::Rectangle);
+    QTest::keyClick(area, Qt::Key_Space);
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Space);
+    EXPECT_TRUE(editor->editor().shown(1, 2));
+    EXPECT_FALSE(editor->editor().shown(2, 2));
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), QString(64, '0')) << "nothing stored yet";
+
+    editor->findChild<QPushButton*>("ok")->click();
+    settle();
+    EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
+    EXPECT_TRUE(w.controller.images.isModified());
+
+    // Escape closes without storing, the drawing dropped.
+    QTest::keyClick(grid, Qt::Key_Return);
+    editor = w.window.findChild<CharacterEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->editor().shown(1, 2)) << "it opens on the stored pattern";
+    area = editor->drawingArea();
+    QTest::mouseClick(area, Qt::RightButton, {}, centre(QRect(d.x, d.y, d.width, d.height)));
+    EXPECT_FALSE(editor->editor().shown(1, 1));
+    QTest::keyClick(area, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
+}
+
+TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
+    Window w(kKindLmrLtr);
+    const cmcEeprom before = w.controller.images.main();
+    w.controller.ops.openRepeaterGroup(3);
+    auto* win = w.window.findChild<RepeaterSetWindow*>();
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->isVisible());
+    SheetGridView* grid = win->grid();
+    EXPECT_TRUE(win->sheetTitle()->text().contains("Site:  4"))
+        << win->sheetTitle()->text().toStdString();
+
+    // The new row's receive frequency takes a typed repeater.
+    ASSERT_TRUE(grid->model().select(1, 1, false));
+    QTest::keyClicks(grid, "4");
+    ASSERT_TRUE(grid->editorOpen());
+    QTest::keyClicks(grid->editor(), "51.125");
+    QTest::keyClick(grid->editor(), Qt::Key_Return);
+    const std::uint8_t* image = w.controller.images.main().bytes();
+    EXPECT_EQ(repeaterGroupCount(image, 3), 1);
+    EXPECT_TRUE(win->sheetTitle()->text().contains("Left CH -   19"));
+
+    // Cancel asks; Cancel in the box keeps the window and the repeater.
+    w.screen.answer(MsgAnswer::Cancel);
+    win->findChild<QPushButton*>("cancel")->click();
+    settle();
+    ASSERT_EQ(w.window.findChild<RepeaterSetWindow*>(), win);
+    EXPECT_EQ(repeaterGroupCount(image, 3), 1);
+    win->setGeometry(60, 50, 700, 420);
+    w.screen.answer(MsgAnswer::Ok);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
+    EXPECT_EQ(w.screen.boxes.size(), 2u);
+    EXPECT_TRUE(w.controller.images.main().equals(before));
+
+    // Opened again where it was; OK keeps an edit without a question.
+    w.controller.ops.openRepeaterGroup(3);
+    win = w.window.findChild<RepeaterSetWindow*>();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->geometry(), QRect(60, 50, 700, 420));
+    grid = win->grid();
+    ASSERT_TRUE(grid->model().select(1, 1, false));
+    QTest::keyClicks(grid, "4");
+    QTest::keyClicks(grid->editor(), "62.5");
+    QTest::keyClick(grid->editor(), Qt::Key_Return);
+    win->findChild<QPushButton*>("ok")->click();
+    settle();
+    EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
+    EXPECT_EQ(w.screen.boxes.size(), 2u);
+    EXPECT_EQ(repeaterGroupCount(w.controller.images.main().bytes(), 3), 1);
+}
+
+// A printed repeater site shows that site's repeaters, as its window does.
+TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
+    Window w(kKindLmrLtr);
+    cmcEeprom& image = w.controller.images.main();
+    for (const char* mhz : {"451.125", "452.250"}) {
+        GroupQueryAnswer group(image, w.controller.bus, 6);
+        const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);
+        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row);
+        ItemAnswer answer;
+        w.controller.handler.event(cell, ItemEvent::key('4'), answer);
+        w.controller.handler.event(cell, ItemEvent::commit(mhz), answer);
+    }
+    ASSERT_EQ(repeaterGroupCount(image.bytes(), 6), 2);
+
+    test::TempDir dir;
+    const std::string pdf = dir.file("site.pdf");
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setResolution(300);
+        SheetPrinter printer(w.controller, writer);
+        printer.beginDocument();
+        EXPECT_GT(printer.printSheet(parseSheetDescriptor("GI_Sheet_RptSetWin,R 9"), 6), 0);
+        printer.endDocument();
+    }
+    const test::RunResult r =
+        test::runProgram("/usr/bin/pdftotext", {"-q", "-enc", "UTF-8", pdf, "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("451.125000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("452.250000"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace qx::ui
