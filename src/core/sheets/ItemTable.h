@@ -112,7 +112,6 @@ enum class OwnRule : std::uint8_t {
     DtmfChannelLabel,
     RecordNumber,      // the row's record number, from 0 or from 1
     CloneInfo,         // read-only texts of the radio's last identity
-    RecordNumber,      // the row's record number, from 0 or from 1
     CharacterPattern,  // a user display character, drawn in its own editor
 };
 struct OwnRow {
