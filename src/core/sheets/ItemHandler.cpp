@@ -96,7 +96,8 @@ ItemHandler::ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists
       sheets_(sheets),
       app_(app),
       bus_(bus),
-      delayedCheck_([this] { app_.runDataCheck(); }) {}
+      delayedCheck_([this] { app_.runDataCheck(); }),
+      history_(image) {}
 
 int ItemHandler::channelFamily() const {
     const int k = app_.modelKind();
@@ -115,6 +116,8 @@ void ItemHandler::query(const CellRef& cell, ItemAnswer& answer, const CellRef* 
 }
 
 int ItemHandler::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
+    if (!event.acts()) return handle(cell, event, answer);
+    const EditHistory::Action action(history_);
     return handle(cell, event, answer);
 }
 
