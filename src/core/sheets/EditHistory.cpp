@@ -66,6 +66,7 @@ bool EditHistory::record() {
         step.data.insert(step.data.end(), a + r.address, a + r.address + r.length);
         step.data.insert(step.data.end(), b + r.address, b + r.address + r.length);
     }
+    step.number = ++numbered_;
     step.data.shrink_to_fit();
     step.runs.shrink_to_fit();
     for (const Step& s : undone_)
@@ -77,18 +78,35 @@ bool EditHistory::record() {
     return true;
 }
 
-void EditHistory::apply(const Step& step, bool after) {
+void EditHistory::apply(const Step& step, bool after, std::uint8_t* target) {
     std::size_t at = 0;
     for (const Run& r : step.runs) {
         const std::uint8_t* source = step.data.data() + at + (after ? r.length : 0);
-        image_.writeBlock(r.address, source, r.length);
+        std::memcpy(target + r.address, source, static_cast<std::size_t>(r.length));
         at += 2 * static_cast<std::size_t>(r.length);
     }
 }
 
+bool EditHistory::joinLast(std::uint64_t number) {
+    if (depth_ > 0 || done_.size() < 2 || done_[done_.size() - 2].number != number) return false;
+    // The image before both, rebuilt from the image after both.
+    const std::int32_t n = image_.size();
+    if (n != beforeSize_) return false;
+    std::memcpy(before_.get(), image_.bytes(), static_cast<std::size_t>(n));
+    for (int i = 0; i < 2; ++i) {
+        apply(done_.back(), false, before_.get());
+        bytes_ -= done_.back().size();
+        done_.pop_back();
+    }
+    // Both may have cancelled out.
+    record();
+    changed();
+    return true;
+}
+
 bool EditHistory::undo() {
     if (!canUndo()) return false;
-    apply(done_.back(), false);
+    apply(done_.back(), false, image_.bytes());
     undone_.push_back(std::move(done_.back()));
     done_.pop_back();
     changed();
@@ -97,7 +115,7 @@ bool EditHistory::undo() {
 
 bool EditHistory::redo() {
     if (!canRedo()) return false;
-    apply(undone_.back(), true);
+    apply(undone_.back(), true, image_.bytes());
     done_.push_back(std::move(undone_.back()));
     undone_.pop_back();
     changed();

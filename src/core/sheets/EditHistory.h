@@ -54,6 +54,13 @@ public:
     // Another image took the place of the one the steps were made on.
     void clear();
 
+    // Every step made gets the next number; 0 is none.
+    std::uint64_t lastStep() const { return done_.empty() ? 0 : done_.back().number; }
+    // Makes the last step one with the step before it, when that one is
+    // step `number`: a key that opened the in-place editor and the text
+    // committed from it are one thing the user did. False otherwise.
+    bool joinLast(std::uint64_t number);
+
     void setLimits(Limits limits);
     std::size_t undoCount() const { return done_.size(); }
     std::size_t redoCount() const { return undone_.size(); }
@@ -71,13 +78,14 @@ private:
     };
     // The runs, and their bytes before then after the action, run by run.
     struct Step {
+        std::uint64_t number = 0;
         std::vector<Run> runs;
         std::vector<std::uint8_t> data;
         std::size_t size() const { return data.size() + runs.size() * sizeof(Run); }
     };
 
     bool record();
-    void apply(const Step& step, bool after);
+    static void apply(const Step& step, bool after, std::uint8_t* target);
     void trim();
     void changed() {
         if (onChange) onChange();
@@ -94,6 +102,7 @@ private:
     std::deque<Step> done_;
     std::vector<Step> undone_;
     std::size_t bytes_ = 0;
+    std::uint64_t numbered_ = 0;
 };
 
 }  // namespace qx

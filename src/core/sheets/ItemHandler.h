@@ -128,6 +128,9 @@ private:
     cmcEvMan* bus_;
     DelayedCheck delayedCheck_;
     EditHistory history_;
+    // The step a key made that opened the in-place editor: the commit joins it.
+    std::uint64_t editorStep_ = 0;
+    CellRef editorCell_;
     BlankRecordHook blankRecord_;
     EditCommandHook editCommand_;
 

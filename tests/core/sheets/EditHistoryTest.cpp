@@ -176,6 +176,30 @@ TEST_F(History, ANewActionDropsTheRedoStepsAndTheBoundsDropTheOldest) {
     EXPECT_EQ(h.undoCount(), 1U);
 }
 
+// A digit on the new row adds the channel and opens the editor; with the
+// frequency committed from it that is one step, and a cancelled editor
+// leaves the added channel as a step of its own.
+TEST_F(History, AKeyThatOpensTheEditorAndItsCommitAreOneStep) {
+    ASSERT_EQ(bankCount(image.bytes(), 0), 0);
+    const cmcEeprom before = image;
+    ItemAnswer a;
+    const CellRef rx = CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 0);
+    ASSERT_EQ(handler.event(rx, ItemEvent::key('4'), a), kResultEditor);
+    handler.event(rx, ItemEvent::commit("446.1"), a);
+    EXPECT_EQ(bankCount(image.bytes(), 0), 1);
+    EXPECT_EQ(handler.history().undoCount(), 1U);
+    ASSERT_TRUE(handler.history().undo());
+    EXPECT_TRUE(image.equals(before));
+
+    ASSERT_EQ(handler.event(rx, ItemEvent::key('4'), a), kResultEditor);
+    const cmcEeprom added = image;
+    handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
+                  ItemEvent::commit("30"), a);
+    EXPECT_EQ(handler.history().undoCount(), 2U) << "another cell's text is another step";
+    ASSERT_TRUE(handler.history().undo());
+    EXPECT_TRUE(image.equals(added));
+}
+
 // Tab-separated text as spreadsheets write it.
 TEST(TabText, JoinsAndSplitsQuotedCellsAndEveryLineEnd) {
     struct Case {
