@@ -178,7 +178,9 @@ bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->matches(QKeySequence::Paste)) {
-            pasteCells(QApplication::clipboard()->text());
+            // Not inside the grid's own key event: the paste's message box
+            // runs events, and a channel added lays the sheet out anew.
+            QTimer::singleShot(0, this, [this] { pasteCells(QApplication::clipboard()->text()); });
             return true;
         }
     }

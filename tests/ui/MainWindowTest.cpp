@@ -230,6 +230,7 @@ TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
 
     QApplication::clipboard()->setText("95\r\n");
     QTest::keyClick(pane.grid(), Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(20);
     EXPECT_EQ(pane.textAt(1, row), "95.000");
     EXPECT_TRUE(w.screen.boxes.empty());
 }

@@ -104,8 +104,18 @@ bool EditHistory::joinLast(std::uint64_t number) {
     return true;
 }
 
+bool EditHistory::fits(const Step& step) const {
+    for (const Run& r : step.runs)
+        if (!image_.contains(r.address) || r.address + r.length > image_.size()) return false;
+    return true;
+}
+
 bool EditHistory::undo() {
     if (!canUndo()) return false;
+    if (!fits(done_.back())) {
+        clear();
+        return false;
+    }
     apply(done_.back(), false, image_.bytes());
     undone_.push_back(std::move(done_.back()));
     done_.pop_back();
@@ -115,6 +125,10 @@ bool EditHistory::undo() {
 
 bool EditHistory::redo() {
     if (!canRedo()) return false;
+    if (!fits(undone_.back())) {
+        clear();
+        return false;
+    }
     apply(undone_.back(), true, image_.bytes());
     done_.push_back(std::move(undone_.back()));
     undone_.pop_back();

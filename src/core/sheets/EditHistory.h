@@ -86,6 +86,8 @@ private:
 
     bool record();
     static void apply(const Step& step, bool after, std::uint8_t* target);
+    // An image of another size than the steps were made on takes none of them.
+    bool fits(const Step& step) const;
     void trim();
     void changed() {
         if (onChange) onChange();
