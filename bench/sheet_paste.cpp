@@ -65,6 +65,7 @@ struct Desk {
     void fresh(const cmcEeprom& from) {
         view.reset();
         image = from;
+        handler.history().clear();
         packImage(image, kKindLmr, PackMode::File);
         const cmcImageConditions conditions(kKindLmr, image);
         cmcSheetOptions options;
@@ -152,6 +153,41 @@ void PasteChannelPlan512(benchmark::State& state) {
     state.counters["bytes"] = double(text.size());
 }
 BENCHMARK(PasteChannelPlan512)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The paste above taken back and done again: its step holds every byte the
+// 512 channels changed.
+void UndoRedoPaste512(benchmark::State& state) {
+    static Desk desk;
+    static const std::string text = plan(desk);
+    desk.fresh(desk.initial);
+    SheetView& view = *desk.view;
+    const int newRow = view.rowCount() - 1;
+    view.select(rowColumns(view, newRow)[1], newRow, false);
+    pasteSheetText(view, desk.handler, text);
+    EditHistory& history = desk.handler.history();
+    for (auto _ : state) {
+        history.undo();
+        history.redo();
+    }
+    state.counters["stepBytes"] = double(history.bytes());
+}
+BENCHMARK(UndoRedoPaste512)->Unit(benchmark::kMicrosecond);
+
+// One value typed into a settings cell: what the history adds to every
+// edit is a copy of the image before it and a comparison after it.
+void TypedValueWithHistory(benchmark::State& state) {
+    static Desk desk;
+    desk.fresh(desk.initial);
+    const CellRef tot = CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0);
+    ItemAnswer a;
+    int seconds = 0;
+    for (auto _ : state) {
+        seconds = (seconds + 10) % 300;
+        desk.handler.event(tot, ItemEvent::commit(std::to_string(seconds)), a);
+    }
+    state.counters["steps"] = double(desk.handler.history().undoCount());
+}
+BENCHMARK(TypedValueWithHistory)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qx
