@@ -24,7 +24,7 @@ int OpenedImage::open(const std::string& path) {
     }
     images.main().copyFrom(scratch);
     models.detectVariant();
-    images.markSaved();
+    images.markLoaded();
     return kFileOk;
 }
 

@@ -125,6 +125,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
         });
     };
     app_.images.onTitleChange([this] { setWindowTitle(qs(app_.caption())); });
+    app_.handler.history().onChange = [this] { refreshUndoActions(); };
 
     // Where it was last time, pulled back onto the screen.
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -136,6 +137,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     app_.onTreeRebuilt = nullptr;
+    app_.handler.history().onChange = nullptr;
     app_.images.onTitleChange(nullptr);
 }
 
@@ -264,6 +266,7 @@ void MainWindow::buildMenus() {
         };
     for (cmcOutlineNode& top : menuOutline_.roots) {
         QMenu* menu = menuBar()->addMenu(qs(top.cell.text));
+        if (top.cell.item == item::CL_Menu_Edit_Top) addUndoActions(menu);
         fill(menu, top.children);
         const bool edit = top.cell.item == item::CL_Menu_Edit_Top;
         if (edit) menu->setObjectName(QStringLiteral("editMenu"));
@@ -273,6 +276,35 @@ void MainWindow::buildMenus() {
             if (edit) refreshEditMenu(*menu);
         });
     }
+}
+
+void MainWindow::addUndoActions(QMenu* edit) {
+    undo_ = edit->addAction(tr("&Undo"));
+    undo_->setShortcut(QKeySequence::Undo);
+    redo_ = edit->addAction(tr("&Redo"));
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
+    connect(undo_, &QAction::triggered, this, &MainWindow::undo);
+    connect(redo_, &QAction::triggered, this, &MainWindow::redo);
+    refreshUndoActions();
+}
+
+void MainWindow::refreshUndoActions() {
+    if (undo_) undo_->setEnabled(app_.canUndo());
+    if (redo_) redo_->setEnabled(app_.canRedo());
+}
+
+void MainWindow::undo() {
+    if (!app_.undo()) return;
+    pane_->reload();
+    refreshStates();
+}
+
+void MainWindow::redo() {
+    if (!app_.redo()) return;
+    pane_->reload();
+    refreshStates();
 }
 
 std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets) const {
@@ -378,6 +410,7 @@ void MainWindow::refreshAction(QAction* a) {
 void MainWindow::refreshStates() {
     for (QAction* a : itemActions_)
         refreshAction(a);
+    refreshUndoActions();
     setWindowTitle(qs(app_.caption()));
 }
 

@@ -75,6 +75,12 @@ public:
     // The sheets a print job prints: the open one, or every node's in tree order.
     std::vector<cmcSheetDescriptor> sheetsToPrint(bool allSheets) const;
 
+    // Edit > Undo and Redo; the open sheet is laid out again from the image.
+    void undo();
+    void redo();
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
+
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
 
@@ -95,12 +101,16 @@ private:
     // shape differs.
     bool syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     QIcon nodeIcon(int imageIndex, TreeMark mark);
+    void addUndoActions(QMenu* edit);
+    void refreshUndoActions();
 
     indMain& app_;
     cmcOutline menuOutline_;
     cmcOutline toolOutline_;
     std::vector<QAction*> itemActions_;  // every action that stands for an item
     QToolBar* toolBar_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     SheetPane* pane_ = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/SheetPane.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -7,6 +9,8 @@
 #include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/Outline.h"
 #include "sheets/HeadlessSheet.h"
 #include "ui/SheetGridView.h"
 
@@ -125,7 +129,61 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
     return r.taken;
 }
 
+void SheetPane::reload() {
+    if (grid_) open(descriptor_);
+}
+
+bool SheetPane::runOfferedCommand(int item) {
+    SheetView& view = grid_->model();
+    const std::string& key = view.popupKey();
+    if (key.empty()) return false;
+    const cmcOutline outline = buildOutline(key, app_.texts, app_.parser);
+    const cmcCell* entry = nullptr;
+    std::function<void(const std::vector<cmcOutlineNode>&)> find =
+        [&](const std::vector<cmcOutlineNode>& nodes) {
+            for (const cmcOutlineNode& n : nodes) {
+                if (n.cell.item == item) entry = &n.cell;
+                find(n.children);
+            }
+        };
+    find(outline.roots);
+    if (!entry) return false;
+    ItemAnswer answer;
+    view.queryPopupEntry(*entry, answer);
+    if (answer.state & (kStateDisabled | kStateHidden)) return false;
+    grid_->apply(view.popupCommand(item));
+    return true;
+}
+
+void SheetPane::copyCells() {
+    if (!grid_ || !grid_->model().hasCursor()) return;
+    const std::string text = copySheetText(grid_->model());
+    // The record clipboard first: its command must not overwrite the text.
+    runOfferedCommand(item::CL_PMenu_Copy);
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void SheetPane::pasteCells(const QString& text) {
+    if (!grid_ || !grid_->model().hasCursor() || text.isEmpty()) return;
+    app_.pasteText(grid_->model(), text.toStdString());
+    refresh();
+    Q_EMIT edited();
+}
+
 bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
+    if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copyCells();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            // Not inside the grid's own key event: the paste's message box
+            // runs events, and a channel added lays the sheet out anew.
+            QTimer::singleShot(0, this, [this] { pasteCells(QApplication::clipboard()->text()); });
+            return true;
+        }
+    }
     if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         const CellPos at = grid_->model().current();

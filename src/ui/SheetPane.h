@@ -29,6 +29,14 @@ public:
     void close();
     // Asks every cell in view again.
     void refresh();
+    // Lays the open sheet out again from the image, the cursor where it was.
+    void reload();
+    // Ctrl+C: the highlighted rows (or the current cell) as tab-separated
+    // text on the clipboard, and the records on the record clipboard where
+    // the cell offers that. Ctrl+V: tab-separated text typed in from the
+    // current cell on.
+    void copyCells();
+    void pasteCells(const QString& text);
     bool isOpen() const { return grid_ != nullptr; }
     const cmcSheetDescriptor& descriptor() const { return descriptor_; }
     SheetGridView* grid() const { return grid_; }
@@ -55,6 +63,9 @@ private:
     static void onBus(void* self, const cmcEvMsg& message);
     // The bank an open channel sheet shows; -1 for other sheets.
     int bank() const;
+    // Runs a command of the current cell's context menu when the menu offers
+    // it enabled; false otherwise.
+    bool runOfferedCommand(int item);
 
     indMain& app_;
     // Where the cursor was in each sheet opened before, for this run.

@@ -80,7 +80,7 @@ bool AppItemOperations::openPath(const std::string& path) {
     if (code == 0) {
         images_.main().copyFrom(scratch);
         models_.detectVariant();
-        images_.markSaved();
+        images_.markLoaded();
         path_ = path;
         addRecent(path);
         if (bus_) bus_->post(kTreeRebuilt);

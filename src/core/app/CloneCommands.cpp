@@ -128,7 +128,7 @@ bool CloneCommands::cloneRead(Done done) {
                             received_.SetByte(a, 0xFF);
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
-                        images_.markSaved();
+                        images_.markLoaded();
                         if (onImageRead) onImageRead();
                     }
                     if (done) done(r.error);

@@ -79,6 +79,7 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
     models.onModelChanged = [this](int) {
         if (!starting_) rebuildTree();
     };
+    images.onLoaded([this] { handler.history().clear(); });
     models.onImageReplaced = [this] {
         if (!starting_) rebuildTree();
     };
@@ -158,6 +159,48 @@ void indMain::saveSettings() {
     settings.recent.clear();
     for (const std::string& p : ops.recentFiles())
         settings.recent.append(p);
+}
+
+bool indMain::undo() {
+    if (!handler.history().undo()) return false;
+    imageRestored();
+    return true;
+}
+
+bool indMain::redo() {
+    if (!handler.history().redo()) return false;
+    imageRestored();
+    return true;
+}
+
+void indMain::imageRestored() {
+    images.recomputeModified();
+    ops.updateModified();
+    // Bank sizes and names may be other ones: the tree is made again, which
+    // runs the checks, whose end redraws the bank pictures and the sheets.
+    bus.post(kTreeRebuild);
+}
+
+PasteResult indMain::pasteText(SheetView& view, std::string_view text) {
+    const PasteResult r = pasteSheetText(view, handler, text);
+    ops.updateModified();
+    if (!r.complete())
+        screen.messageBox(texts.text("GI_Sys_AppTitle"),
+                          "Not every value of the paste was taken:\n" + r.report(),
+                          MsgIcon::Warning, MsgButtons::Ok);
+    return r;
+}
+
+CsvImportResult indMain::importChannelPlan(std::string_view csv, const CsvImportOptions& options) {
+    CsvImportResult r;
+    {
+        const EditHistory::Action action(handler.history());
+        r = importChannelCsv(images.main(), images.initial(), models.kind(), CtcssList::load(texts),
+                             csv, options);
+    }
+    ops.updateModified();
+    if (r.imported > 0) bus.post(kTreeRebuild);
+    return r;
 }
 
 void indMain::onBus(void* self, const cmcEvMsg& message) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppItemOperations.h"
+#include "app/ChannelCsv.h"
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/ImageSet.h"
@@ -22,6 +23,7 @@
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
 #include "sheets/RecordStore.h"
+#include "sheets/SheetClipboard.h"
 #include "sheets/SheetContext.h"
 
 namespace qx {
@@ -72,6 +74,23 @@ public:
     std::string keepReadBackup();
     const std::string& lastBackup() const { return lastBackup_; }
 
+    // Edit > Undo and Redo: the image as it was before the last action (or
+    // after the last one undone); false when there is none. The tree, the
+    // check marks and the sheets follow as after a file open, and the
+    // modified flag is the bytes' own again.
+    bool undo();
+    bool redo();
+    bool canUndo() { return handler.history().canUndo(); }
+    bool canRedo() { return handler.history().canRedo(); }
+
+    // Tab-separated text pasted into a sheet from its current cell, as one
+    // action; the refused cells and what did not fit are told in one
+    // message box at the end, the good cells stay.
+    PasteResult pasteText(SheetView& view, std::string_view text);
+
+    // A channel plan added to the open image as one action.
+    CsvImportResult importChannelPlan(std::string_view csv, const CsvImportOptions& options = {});
+
     cmcScreen& screen;
     cmcSettings& settings;
     // Where windows remembered by an earlier run are looked up; none looks
@@ -102,6 +121,8 @@ public:
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);
+    // The image changed under every view at once.
+    void imageRestored();
 
     bool makerMode_;
     bool starting_ = false;

@@ -20,4 +20,14 @@ void ImageSet::markSaved() {
     titleChanged();
 }
 
+void ImageSet::markLoaded() {
+    markSaved();
+    if (loaded_) loaded_();
+}
+
+void ImageSet::recomputeModified() {
+    modified_ = !main_.equals(saved_);
+    titleChanged();
+}
+
 }  // namespace qx

@@ -20,6 +20,13 @@ public:
     bool isModified();
     void setModified();
     void markSaved();
+    // Another image took the place of the main image (new, opened, read from
+    // a radio): saved as it is, and nothing done to the one before applies.
+    void markLoaded();
+    void onLoaded(std::function<void()> f) { loaded_ = std::move(f); }
+    // The flag from the bytes alone: after an undo or redo the image may be
+    // back at what was saved.
+    void recomputeModified();
 
     // Called whenever the flag may have changed, so the window title follows.
     void onTitleChange(std::function<void()> f) { titleChanged_ = std::move(f); }
@@ -34,6 +41,7 @@ private:
     cmcEeprom saved_;
     bool modified_ = false;
     std::function<void()> titleChanged_;
+    std::function<void()> loaded_;
 };
 
 }  // namespace qx

@@ -61,7 +61,7 @@ void ModelController::newImage() {
     images_.main().copyFrom(images_.initial());
     // The factory data always fit; an overflow here would be a broken data file.
     packImage(images_.main(), kind_, PackMode::File);
-    images_.markSaved();
+    images_.markLoaded();
     if (onImageReplaced) onImageReplaced();
 }
 

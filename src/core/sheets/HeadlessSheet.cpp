@@ -7,6 +7,7 @@
 #include "formats/FormatTables.h"
 #include "formats/SelectionLists.h"
 #include "formats/TextNumbers.h"
+#include "image/Eeprom.h"
 #include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
@@ -190,6 +191,17 @@ std::string itemSummary(int item) {
 }
 
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text) {
+    // The key that opens the editor may already change the image (a new
+    // channel): with the commit it is one thing the user did.
+    const EditHistory::Action action(handler.history());
+    // A key on the new row of a bank or repeater group adds a blank record
+    // before the text is looked at: a refused text must not leave it behind.
+    std::optional<cmcEeprom> beforeNewRow;
+    const bool channel = cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Mch_Check;
+    if ((channel && handler.sheetContext().currentBank().outside(cell.record)) ||
+        (cell.cellType == cell::CT_Rpt &&
+         handler.sheetContext().currentGroup().outside(cell.record)))
+        beforeNewRow = handler.image();
     TypedResult result;
     ItemAnswer answer;
     handler.query(cell, answer);
@@ -235,7 +247,10 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     } else {
         result.shown = before;
     }
-    if (!result.taken) result.message = refusal(cell, text);
+    if (!result.taken) {
+        result.message = refusal(cell, text);
+        if (beforeNewRow) handler.image().copyFrom(*beforeNewRow);
+    }
     return result;
 }
 

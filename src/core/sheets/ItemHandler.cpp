@@ -99,7 +99,8 @@ ItemHandler::ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists
       sheets_(sheets),
       app_(app),
       bus_(bus),
-      delayedCheck_([this] { app_.runDataCheck(); }) {}
+      delayedCheck_([this] { app_.runDataCheck(); }),
+      history_(image) {}
 
 int ItemHandler::channelFamily() const {
     const int k = app_.modelKind();
@@ -118,7 +119,27 @@ void ItemHandler::query(const CellRef& cell, ItemAnswer& answer, const CellRef* 
 }
 
 int ItemHandler::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
-    return handle(cell, event, answer);
+    if (!event.acts()) return handle(cell, event, answer);
+    if (history_.acting()) return handle(cell, event, answer);
+    // A key on a blank row may add the channel before the editor opens; the
+    // text committed from that editor belongs to the same step.
+    const bool sameCell = cell.cellType == editorCell_.cellType && cell.item == editorCell_.item &&
+                          cell.record == editorCell_.record;
+    const std::uint64_t joinTo = event.kind == CallKind::Commit && sameCell ? editorStep_ : 0;
+    editorStep_ = 0;
+    const std::uint64_t before = history_.lastStep();
+    int result = 0;
+    {
+        const EditHistory::Action action(history_);
+        result = handle(cell, event, answer);
+    }
+    const bool stepped = history_.lastStep() != before;
+    if (stepped && joinTo != 0) history_.joinLast(joinTo);
+    if (stepped && result == kResultEditor) {
+        editorStep_ = history_.lastStep();
+        editorCell_ = CellRef::temporary(cell.cellType, cell.item, cell.record);
+    }
+    return result;
 }
 
 std::uint8_t ItemHandler::checkMarks(const cmcCell& cell, int record, int bank) {

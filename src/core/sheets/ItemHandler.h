@@ -9,6 +9,7 @@
 #include "formats/CtcssList.h"
 #include "image/FieldAccess.h"
 #include "sheets/DelayedCheck.h"
+#include "sheets/EditHistory.h"
 #include "sheets/ItemEvent.h"
 #include "sheets/ItemTable.h"
 #include "sheets/SheetContext.h"
@@ -71,6 +72,12 @@ public:
     void setEditClipboard(const RecordStore* clipboard) { editClipboard_ = clipboard; }
 
     DelayedCheck& delayedCheck() { return delayedCheck_; }
+    // Every acting event is a user action of its own unless a caller holds an
+    // action open around it.
+    EditHistory& history() { return history_; }
+    cmcEeprom& image() { return image_; }
+    // Where the open sheets stand, as the channel cells see it.
+    SheetContext& sheetContext() { return sheets_; }
     // The lists whose choice windows cells open.
     SelectionLists& lists() { return lists_; }
 
@@ -127,6 +134,10 @@ private:
     AppOperations& app_;
     cmcEvMan* bus_;
     DelayedCheck delayedCheck_;
+    EditHistory history_;
+    // The step a key made that opened the in-place editor: the commit joins it.
+    std::uint64_t editorStep_ = 0;
+    CellRef editorCell_;
     BlankRecordHook blankRecord_;
     EditCommandHook editCommand_;
     const RecordStore* editClipboard_ = nullptr;

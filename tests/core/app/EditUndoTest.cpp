@@ -1,0 +1,126 @@
+// Undo and redo as the desktop program's controller runs them: the modified
+// flag follows the bytes, loading another image ends the history, a channel
+// plan is one step, and a paste tells what it could not take.
+#include <gtest/gtest.h>
+
+#include "app/Controller.h"
+#include "comm/ManualClock.h"
+#include "image/Banks.h"
+#include "overlay/Names.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/SheetView.h"
+#include "support/FakeScreen.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+class EditUndo : public ::testing::Test {
+protected:
+    EditUndo() { controller.start(); }
+
+    void tot(int seconds) {
+        ItemAnswer a;
+        controller.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
+                                 ItemEvent::commit(std::to_string(seconds)), a);
+    }
+    bool modified() { return controller.caption().find(" *") != std::string::npos; }
+
+    test::TempDir dir;
+    cmcManualClock clock;
+    cmcTimerHostScope host{clock};
+    test::FakeScreen screen;
+    cmcSettings settings;
+    indMain controller{screen, settings};
+};
+
+TEST_F(EditUndo, TheModifiedFlagFollowsUndoAndRedoAcrossASave) {
+    EXPECT_FALSE(controller.canUndo());
+    tot(60);
+    EXPECT_TRUE(modified());
+    ASSERT_TRUE(controller.ops.saveTo(dir.path() + "/a.dat"));
+    EXPECT_FALSE(modified());
+    tot(90);
+    EXPECT_TRUE(modified());
+
+    ASSERT_TRUE(controller.undo());
+    EXPECT_FALSE(modified()) << "back at the saved bytes";
+    ASSERT_TRUE(controller.undo());
+    EXPECT_TRUE(modified()) << "before the save";
+    EXPECT_FALSE(controller.undo());
+    ASSERT_TRUE(controller.redo());
+    EXPECT_FALSE(modified());
+    ASSERT_TRUE(controller.redo());
+    EXPECT_TRUE(modified());
+    EXPECT_FALSE(controller.redo());
+}
+
+TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
+    tot(60);
+    ASSERT_TRUE(controller.ops.saveTo(dir.path() + "/a.dat"));
+    tot(90);
+    ASSERT_TRUE(controller.canUndo());
+    screen.script.push_back(MsgAnswer::No);  // keep no changes
+    ASSERT_TRUE(controller.ops.openPath(dir.path() + "/a.dat"));
+    EXPECT_FALSE(controller.canUndo());
+    EXPECT_FALSE(controller.canRedo());
+
+    // File > New from the menu is an action of the handler that replaces the
+    // image: nothing of it can be undone onto the new one.
+    tot(120);
+    ASSERT_TRUE(controller.undo());
+    ASSERT_TRUE(controller.canRedo());
+    screen.script.push_back(MsgAnswer::No);
+    ItemAnswer a;
+    ItemEvent enter = ItemEvent::key(ev::kEnter);
+    enter.grid = false;
+    controller.handler.event(CellRef::temporary(kNoCellType, item::CL_Menu_File_New, 0), enter, a);
+    EXPECT_FALSE(controller.canUndo());
+    EXPECT_FALSE(controller.canRedo());
+}
+
+TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
+    int rebuilt = 0;
+    controller.onTreeRebuilt = [&] { ++rebuilt; };
+    const cmcEeprom before = controller.images.main();
+    const CsvImportResult r = controller.importChannelPlan(
+        "Location,Frequency\r\n1,146.520000\r\n2,147.000000\r\n3,148.000000\r\n", {.bank = 2});
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(bankCount(controller.images.main().bytes(), 2), 3);
+    EXPECT_EQ(controller.handler.history().undoCount(), 1U);
+
+    ASSERT_TRUE(controller.undo());
+    EXPECT_TRUE(controller.images.main().equals(before));
+    EXPECT_FALSE(modified());
+    rebuilt = 0;
+    clock.advance(50);
+    EXPECT_GE(rebuilt, 1) << "the tree follows the bank sizes";
+
+    const CsvImportResult refused = controller.importChannelPlan("Name\r\nx\r\n", {.bank = 2});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(controller.canRedo()) << "a refused plan made no step";
+    controller.onTreeRebuilt = nullptr;
+}
+
+TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
+    const HeadlessSheet sheet =
+        HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.parser,
+                                  controller.kind(), controller.images.main());
+    HandlerItems items(controller.handler);
+    SheetView view(sheet.layout(), items);
+    int col = -1;
+    int row = -1;
+    ASSERT_TRUE(sheet.layout().findSelectable(item::CL_Comm_Tot_Timer, 0, col, row));
+    ASSERT_TRUE(view.select(col, row, false));
+    const PasteResult r = controller.pasteText(view, "45\r\nsoon\r\n");
+    EXPECT_EQ(r.taken, 1);
+    ASSERT_EQ(screen.boxes.size(), 1U);
+    EXPECT_NE(screen.boxes[0].text.find("row 2, column 1: "), std::string::npos)
+        << screen.boxes[0].text;
+    EXPECT_EQ(controller.handler.history().undoCount(), 1U);
+    ASSERT_TRUE(controller.undo());
+    EXPECT_FALSE(modified());
+}
+
+}  // namespace
+}  // namespace qx
