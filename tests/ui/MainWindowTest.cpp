@@ -255,49 +255,51 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     EXPECT_EQ(pane->textAt(1, row), QStringLiteral("12340100482"));
     EXPECT_EQ(pane->textAt(1, pane->rowOf(QStringLiteral("Comment 1"))),
               QStringLiteral("VIRTUAL RADIO"));
-    TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {
-        Window w(kKindLmr);
-        w.window.show();
-        w.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
-        ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
-        SheetPane& pane = *w.window.sheetPane();
-        const int row = pane.rowOf("Time-out timer (s)");
-        ASSERT_GE(row, 0);
-        const QString before = pane.textAt(1, row);
-        EXPECT_FALSE(w.window.undoAction()->isEnabled());
-        ASSERT_TRUE(pane.typeInto(1, row, "120"));
-        EXPECT_TRUE(w.window.undoAction()->isEnabled());
+}
 
-        QTest::keyClick(pane.grid(), Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(w.window.sheetPane()->textAt(1, row), before);
-        EXPECT_FALSE(w.window.windowTitle().contains('*')) << "back at the bytes of the new image";
-        EXPECT_FALSE(w.window.undoAction()->isEnabled());
-        EXPECT_TRUE(w.window.redoAction()->isEnabled());
+TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {
+    Window w(kKindLmr);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    const int row = pane.rowOf("Time-out timer (s)");
+    ASSERT_GE(row, 0);
+    const QString before = pane.textAt(1, row);
+    EXPECT_FALSE(w.window.undoAction()->isEnabled());
+    ASSERT_TRUE(pane.typeInto(1, row, "120"));
+    EXPECT_TRUE(w.window.undoAction()->isEnabled());
 
-        QTest::keyClick(w.window.sheetPane()->grid(), Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(w.window.sheetPane()->textAt(1, row), "120.000");
-        EXPECT_TRUE(w.window.windowTitle().contains('*'));
-    }
+    QTest::keyClick(pane.grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, row), before);
+    EXPECT_FALSE(w.window.windowTitle().contains('*')) << "back at the bytes of the new image";
+    EXPECT_FALSE(w.window.undoAction()->isEnabled());
+    EXPECT_TRUE(w.window.redoAction()->isEnabled());
 
-    TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
-        Window w(kKindLmr);
-        w.window.show();
-        w.window.activateWindow();
-        ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
-        SheetPane& pane = *w.window.sheetPane();
-        const int row = pane.rowOf("Time-out timer (s)");
-        ASSERT_GE(row, 0);
-        ASSERT_TRUE(pane.grid()->model().select(1, row, false));
-        QTest::keyClick(pane.grid(), Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), pane.textAt(1, row));
+    QTest::keyClick(w.window.sheetPane()->grid(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, row), "120.000");
+    EXPECT_TRUE(w.window.windowTitle().contains('*'));
+}
 
-        QApplication::clipboard()->setText("95\r\n");
-        QTest::keyClick(pane.grid(), Qt::Key_V, Qt::ControlModifier);
-        QTest::qWait(20);
-        EXPECT_EQ(pane.textAt(1, row), "95.000");
-        EXPECT_TRUE(w.screen.boxes.empty());
-    }
+TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
+    Window w(kKindLmr);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    const int row = pane.rowOf("Time-out timer (s)");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(pane.grid()->model().select(1, row, false));
+    QTest::keyClick(pane.grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), pane.textAt(1, row));
+
+    QApplication::clipboard()->setText("95\r\n");
+    QTest::keyClick(pane.grid(), Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(20);
+    EXPECT_EQ(pane.textAt(1, row), "95.000");
+    EXPECT_TRUE(w.screen.boxes.empty());
+}
 
 }  // namespace
 }  // namespace qx::ui
