@@ -224,7 +224,8 @@ TextEntryWindow::~TextEntryWindow() {
 }
 
 void TextEntryWindow::fitTo(const QRect& work) {
-    grid_->setFixedHeight(std::max(grid_->fullSize().height() / 4, work.height() / 3));
+    // A third of the work area, unless the whole table takes less.
+    grid_->setFixedHeight(std::min(grid_->fullSize().height(), work.height() / 3));
 }
 
 void TextEntryWindow::ownerGoing() {

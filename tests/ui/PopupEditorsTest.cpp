@@ -15,8 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/Controller.h"
+#include "support/FakeScreen.h"
+#include "ui/MainWindow.h"
 #include "ui/PopupEditors.h"
+#include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
+#include "ui/SheetPane.h"
 
 namespace qx::ui {
 namespace {
@@ -211,6 +216,62 @@ TEST_F(PopupEditors, TheTextEntryPopupEscapeDropsAndClickingElsewhereApplies) {
     popup->close();  // as a click elsewhere closes a popup
     QApplication::processEvents();
     EXPECT_EQ(shown(0, 0), "YES");
+}
+
+// The program's own sheets and character table: a channel name and the
+// channel's scan lists of the shipped sample.
+TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
+    QtTimerHost timers;
+    cmcTimerHostScope scope{timers};
+    test::FakeScreen screen;
+    cmcSettings settings;
+    settings.modelType = kKindLmr;
+    indMain controller{screen, settings};
+    controller.start();
+    MainWindow window{controller};
+    ASSERT_TRUE(controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    window.refreshTree();
+    ASSERT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
+    window.show();
+    QTest::qWait(20);
+    SheetPane& pane = *window.sheetPane();
+    SheetGridView& grid = *pane.grid();
+    int name = -1, lists = -1;
+    for (int c = 0; c < grid.layout().colCount(); ++c) {
+        if (pane.textAt(c, 0) == "Name") name = c;
+        if (pane.textAt(c, 0) == "Scan lists") lists = c;
+    }
+    ASSERT_GE(name, 0);
+    ASSERT_GE(lists, 0);
+    const int row = pane.rowOf("1-  2");
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(pane.textAt(name, row), "REPEATER 1");
+
+    grid.setFocus();
+    ASSERT_TRUE(grid.model().select(name, row, false));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    auto* text = dynamic_cast<TextEntryWindow*>(grid.popupEditor());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->edit()->text(), "REPEATER 1");
+    EXPECT_EQ(text->grid().model().colCount() * text->grid().model().rowCount(), 96)
+        << "codes 32 to 127, sixteen a row";
+    QTest::keyClick(text->edit(), Qt::Key_End);
+    QTest::keyClicks(text->edit(), "+");
+    QTest::keyClick(text->edit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(pane.textAt(name, row), "REPEATER 1+");
+    EXPECT_TRUE(controller.images.isModified());
+
+    ASSERT_TRUE(grid.model().select(lists, row, false));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    auto* bits = dynamic_cast<BitFieldWindow*>(grid.popupEditor());
+    ASSERT_TRUE(bits);
+    EXPECT_EQ(bits->popup().columns(), 11);
+    ASSERT_TRUE(bits->grid().model().select(5, 3, false));  // the flag of list 3
+    QTest::keyClick(&bits->grid(), Qt::Key_Space);
+    QTest::keyClick(&bits->grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(pane.textAt(lists, row).left(11), "__3________");
 }
 
 }  // namespace
