@@ -118,6 +118,7 @@ BitFieldWindow::BitFieldWindow(SheetGridView& owner, CellPos ownerCell, const Bi
     connect(grid_, &SheetGridView::dispatched, this,
             [this] { ok_->setEnabled(popup_->okEnabled()); });
     ok_->setEnabled(popup_->okEnabled());
+    grid_->setFocus(Qt::PopupFocusReason);
 }
 
 BitFieldWindow::~BitFieldWindow() {

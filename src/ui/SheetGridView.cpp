@@ -901,7 +901,8 @@ void SheetGridView::closePopupEditor() {
     PopupEditorWindow* popup = popupEditor_;
     popupEditor_ = nullptr;
     popup->ownerGoing();
-    delete popup;
+    // Later: this may run while the popup's own call hands its result back.
+    popup->deleteLater();
 }
 
 ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos parentCell)

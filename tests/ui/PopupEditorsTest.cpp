@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
+#include "comm/TimerHost.h"
 #include "core/sheets/HandlerFixture.h"
 #include "formats/FCacheLists.h"
 #include "image/Banks.h"
@@ -121,6 +124,9 @@ protected:
         FAIL() << "no cell " << index;
     }
 
+    cmcManualClock clock;
+    cmcTimerHostScope scope{clock};
+    cmcEvMan bus;
     test::MemoryOverlay ovl{overlay()};
     cmcFCache cache{ovl.texts, ovl.parser};
     FCacheSelectionLists lists{cache};
@@ -216,6 +222,25 @@ TEST_F(PopupEditors, TheTextEntryPopupEscapeDropsAndClickingElsewhereApplies) {
     popup->close();  // as a click elsewhere closes a popup
     QApplication::processEvents();
     EXPECT_EQ(shown(0, 0), "YES");
+
+    // Finishing edits (before a save or a clone write) applies as well.
+    view.attachBus(bus);
+    popup = open<TextEntryWindow>(0);
+    ASSERT_TRUE(popup);
+    QTest::keyClicks(popup->edit(), "BUS");
+    bus.send(sheetmsg::kFinishEdits);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.popupEditor());
+    EXPECT_EQ(shown(0, 0), "BUS");
+
+    // A sheet laid out again drops the popup: its cell is gone.
+    popup = open<TextEntryWindow>(0);
+    ASSERT_TRUE(popup);
+    QTest::keyClicks(popup->edit(), "GONE");
+    view.setFontScale(120);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.popupEditor());
+    EXPECT_EQ(shown(0, 0), "BUS");
 }
 
 // The program's own sheets and character table: a channel name and the
