@@ -478,6 +478,17 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     if (look.rule)
         p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                    toQColor(look.ruleColor, pal));
+    if (answer_.checkMark) {
+        const auto corners = checkMarkPolygon(rect.width(), rect.height());
+        QPolygon mark;
+        for (const CellPoint& c : corners)
+            mark << QPoint(rect.left() + c.x, rect.top() + c.y);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(look.ink, pal));
+        p.drawPolygon(mark);
+        p.restore();
+    }
     if (answer_.text.empty() && !(answer_.marks & (kMarkWarning | kMarkError))) return;
 
     const CellFonts::Entry& qf = fonts_.of(font);

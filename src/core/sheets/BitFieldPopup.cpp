@@ -22,7 +22,6 @@ constexpr const char* kSentences[] = {"RMC", "GGA", "GLL", "GSA", "VTG"};
 // More set sentences than this and the radio refuses the setting.
 constexpr int kMaxSentences = 3;
 constexpr char kPlainMark[] = "o";
-constexpr char kCheckMark[] = "\u2713";
 
 }  // namespace
 
@@ -137,7 +136,12 @@ void BitFieldPopup::query(const CellRef& cell, ItemAnswer& answer, const CellRef
     if (!isFlag(cell)) return items_.query(cell, answer, parent);
     answer.reset();
     answer.state = kStateSelectable;
-    if (flagSet(cell.record)) answer.text = marks_ == 0 ? kPlainMark : kCheckMark;
+    if (flagSet(cell.record)) {
+        if (marks_ == 0)
+            answer.text = kPlainMark;
+        else
+            answer.checkMark = true;
+    }
     if (tooMany()) answer.marks |= kMarkError;
 }
 

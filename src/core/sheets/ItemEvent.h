@@ -163,6 +163,8 @@ struct ItemAnswer {
     // 3 right after the text, others the right edge.
     std::uint8_t markerPosition = 0;
     ItemColor color = ItemColor::Default;
+    // Draw a check mark in the ink colour (CellDrawing.h) besides any text.
+    bool checkMark = false;
     int result = kResultNone;
     int refresh = 0;  // RefreshBit
     // The in-place editor's caret and selection, and its length limit.
@@ -195,6 +197,7 @@ struct ItemAnswer {
         marks &= kMarkCurrent | kMarkPrinting;
         markerPosition = 0;
         color = ItemColor::Default;
+        checkMark = false;
         result = kResultNone;
         refresh = 0;
         caretStart = caretLength = editLimit = 0;

@@ -15,6 +15,7 @@
 #include "overlay/ItemIds.h"
 #include "overlay/SheetLayout.h"
 #include "sheets/BitFieldPopup.h"
+#include "sheets/CellDrawing.h"
 #include "sheets/TextEntryPopup.h"
 
 namespace qx {
@@ -198,6 +199,26 @@ TEST(BitFieldPopup, FourSentencesMarkEveryFlagAndHoldOkUntilOneIsCleared) {
     away.popup.leave();
     EXPECT_TRUE(away.popup.finished());
     EXPECT_TRUE(away.owner.items.calls.empty());
+}
+
+TEST(BitFieldPopup, MarkModeOneDrawsACheckMarkCentredOnTheCellsSquare) {
+    BitField b({1u << 25, 1, 2, 0, 1, {}});
+    ItemAnswer a;
+    const CellPos set = b.sheet.find(item::CL_FBits, 1);
+    b.sheet.view.query(set.col, set.row, a);
+    EXPECT_TRUE(a.checkMark);
+    EXPECT_EQ(a.text, "");
+    const CellPos clear = b.sheet.find(item::CL_FBits, 2);
+    b.sheet.view.query(clear.col, clear.row, a);
+    EXPECT_FALSE(a.checkMark);
+
+    using P = CellPoint;
+    // 20 x 10: the square is 10 wide, pushed right by half the spare width.
+    EXPECT_EQ(checkMarkPolygon(20, 10),
+              (std::array<P, 6>{P{6, 3}, P{6, 5}, P{8, 8}, P{13, 3}, P{13, 2}, P{8, 5}}));
+    // 10 x 20: pushed down instead.
+    EXPECT_EQ(checkMarkPolygon(10, 20),
+              (std::array<P, 6>{P{1, 8}, P{1, 10}, P{3, 13}, P{8, 8}, P{8, 7}, P{3, 10}}));
 }
 
 TEST(BitFieldPopup, ClosingOwnerEndsThePopupWithoutAWord) {
