@@ -161,7 +161,7 @@ TextEntryWindow::TextEntryWindow(SheetGridView& owner, const TextEntryRequest& r
         request, owner.items(), std::move(hooks));
 
     edit_ = new QLineEdit(this);
-    edit_->setFont(owner.font());
+    edit_->setFont(owner.cellFont(request.cell));
     edit_->installEventFilter(this);
     const int lineHeight = QFontMetrics(edit_->font()).height();
     preview_ = new QLabel(this);

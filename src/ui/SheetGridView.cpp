@@ -902,6 +902,11 @@ void SheetGridView::openPopupEditor(PopupEditorWindow* popup, CellPos cell) {
     popup->show();
 }
 
+QFont SheetGridView::cellFont(CellPos cell) {
+    const cmcFont* f = layout_->cell(cell.col, cell.row).effectiveFont();
+    return fonts_.of(f ? *f : cmcFont{}).font;
+}
+
 PopupEditorWindow* SheetGridView::popupEditor() const {
     return popupEditor_;
 }

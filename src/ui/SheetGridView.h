@@ -73,6 +73,8 @@ public:
     CellSpan visibleSpan() const;
     // The whole grid's size, title included.
     QSize fullSize() const;
+    // The font a cell shows its text in.
+    QFont cellFont(CellPos cell);
 
     // Listens on the bus: redraw messages repaint, finish-edits commits the
     // editor and closes the choice window.
