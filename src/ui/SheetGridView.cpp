@@ -18,6 +18,7 @@
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "sheets/CellDrawing.h"
+#include "ui/PopupEditors.h"
 
 namespace qx::ui {
 namespace {
@@ -106,7 +107,9 @@ SheetGridView::SheetGridView(std::string list, SheetGridView& parentView, CellPo
     build();
 }
 
-SheetGridView::~SheetGridView() = default;
+SheetGridView::~SheetGridView() {
+    closePopupEditor();
+}
 
 void SheetGridView::build() {
     std::optional<Position> keep;
@@ -114,6 +117,7 @@ void SheetGridView::build() {
     if (editor_) closeEditor(false);
     // Its entries answer for a cell of the model about to go.
     if (choice_) choice_->close();
+    closePopupEditor();
     laidOut_.clear();  // keyed by fonts about to go
     fonts_.clear();
     outlines_.clear();
@@ -181,6 +185,7 @@ void SheetGridView::attachBus(cmcEvMan& bus) {
     hooks.finishEdits = [this] {
         commitEditor();
         if (choice_) choice_->close();
+        if (popupEditor_) popupEditor_->leave();
     };
     model_->attachBus(bus, std::move(hooks));
 }
@@ -323,6 +328,13 @@ void SheetGridView::apply(DispatchOutcome outcome) {
         }
         if (outcome.editor) openEditor(*outcome.editor);
         if (outcome.choice) openChoice(*outcome.choice);
+        if (outcome.textEntry) {
+            auto* popup = new TextEntryWindow(*this, *outcome.textEntry);
+            const QScreen* screen =
+                this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+            popup->fitTo(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+            openPopupEditor(popup, outcome.textEntry->cell);
+        }
         if (!outcome.redeliver) break;
         // The item asked to be called again: it shows the state it has
         // reached first, the waits giving the user time to see it.
@@ -466,6 +478,17 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     if (look.rule)
         p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                    toQColor(look.ruleColor, pal));
+    if (answer_.checkMark) {
+        const auto corners = checkMarkPolygon(rect.width(), rect.height());
+        QPolygon mark;
+        for (const CellPoint& c : corners)
+            mark << QPoint(rect.left() + c.x, rect.top() + c.y);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(look.ink, pal));
+        p.drawPolygon(mark);
+        p.restore();
+    }
     if (answer_.text.empty() && !(answer_.marks & (kMarkWarning | kMarkError))) return;
 
     const CellFonts::Entry& qf = fonts_.of(font);
@@ -865,9 +888,7 @@ void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNod
 
 void SheetGridView::openChoice(const ChoiceRequest& request) {
     if (request.bitField) {
-        // The bit-field popup is a window of its own kind.
-        Q_EMIT bitFieldRequested(request.cell.col, request.cell.row,
-                                 QString::fromStdString(request.list));
+        openPopupEditor(new BitFieldWindow(*this, request.cell, request.bits), request.cell);
         return;
     }
     if (choice_) choice_->close();
@@ -880,6 +901,36 @@ void SheetGridView::openChoice(const ChoiceRequest& request) {
     popup->place(onScreen, screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
     popup->show();
     popup->grid().setFocus(Qt::PopupFocusReason);
+}
+
+void SheetGridView::openPopupEditor(PopupEditorWindow* popup, CellPos cell) {
+    closePopupEditor();
+    popupEditor_ = popup;
+    const QRect r = cellRect(cell.col, cell.row);
+    const QRect onScreen(viewport()->mapToGlobal(r.topLeft()), r.size());
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    popup->adjustSize();
+    popup->place(onScreen, screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    popup->show();
+}
+
+QFont SheetGridView::cellFont(CellPos cell) {
+    const cmcFont* f = layout_->cell(cell.col, cell.row).effectiveFont();
+    return fonts_.of(f ? *f : cmcFont{}).font;
+}
+
+PopupEditorWindow* SheetGridView::popupEditor() const {
+    return popupEditor_;
+}
+
+void SheetGridView::closePopupEditor() {
+    if (!popupEditor_) return;
+    // Its cell belongs to a model about to go: nothing is handed back.
+    PopupEditorWindow* popup = popupEditor_;
+    popupEditor_ = nullptr;
+    popup->ownerGoing();
+    // Later: this may run while the popup's own call hands its result back.
+    popup->deleteLater();
 }
 
 ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos parentCell)

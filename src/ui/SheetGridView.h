@@ -29,6 +29,7 @@ class cmcCellParser;
 namespace qx::ui {
 
 class ChoicePopup;
+class PopupEditorWindow;
 
 // One overlay sheet on screen. It paints only the cells in view, each as the
 // core's sheet model answers it, and hands every key and click to the model;
@@ -44,6 +45,11 @@ public:
     SheetView& model() { return *model_; }
     const cmcSheetLayout& layout() const { return *layout_; }
     const std::string& key() const { return key_; }
+    // What the sheet is built from and answered by; popups on it use the same.
+    cmcGTex& texts() { return texts_; }
+    cmcCellParser& parser() { return parser_; }
+    SheetItems& items() { return items_; }
+    const cmcSheetOptions& options() const { return options_; }
 
     // The font: a percent of the overlay's size, or a fixed height.
     void setFontScale(int percent);
@@ -67,6 +73,8 @@ public:
     CellSpan visibleSpan() const;
     // The whole grid's size, title included.
     QSize fullSize() const;
+    // The font a cell shows its text in.
+    QFont cellFont(CellPos cell);
 
     // Listens on the bus: redraw messages repaint, finish-edits commits the
     // editor and closes the choice window.
@@ -85,6 +93,8 @@ public:
     void commitEditor();
     void cancelEditor();
     ChoicePopup* choiceWindow() const { return choice_; }
+    // The bit-field or text entry popup open over a cell, if any.
+    PopupEditorWindow* popupEditor() const;
 
     // The current cell's context menu, its entries' states asked as it opens.
     void showPopupMenu(QPoint globalPos);
@@ -106,8 +116,6 @@ Q_SIGNALS:
     void currentCellChanged(int col, int row);
     // After every input the view carried out: values may have changed.
     void dispatched();
-    // An item asked for the bit-field popup of `list` over the cell.
-    void bitFieldRequested(int col, int row, const QString& list);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,6 +150,8 @@ private:
     void openEditor(const EditorRequest& request);
     void closeEditor(bool commit);
     void openChoice(const ChoiceRequest& request);
+    void openPopupEditor(PopupEditorWindow* popup, CellPos cell);
+    void closePopupEditor();
     void addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
     QRect spanRect(int col, int row, int span) const;
     int fixedWidth() const;
@@ -170,6 +180,7 @@ private:
     int editorOffset_ = 0;  // from the cell's top, as its vertical alignment says
     bool closingEditor_ = false;
     QPointer<ChoicePopup> choice_;
+    QPointer<PopupEditorWindow> popupEditor_;
     QPointer<QMenu> popup_;
     QTimer dragTimer_;  // scrolls while a drag is outside the cells
     QPoint dragPos_;

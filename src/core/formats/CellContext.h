@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,22 @@ inline constexpr int kKeySpace = 32;
 // Marks of a shown value (colours follow them).
 inline constexpr int kMarkSame = 1;    // equals its reference value: "<-"
 inline constexpr int kMarkNormal = 2;  // an ordinary value
+
+// The layouts of the two popup editors; a popup hands its result back as a
+// pick from the "list" its layout names.
+inline constexpr std::string_view kBitFieldLayout = "GI_Sheet_FBitsR";
+inline constexpr std::string_view kTextEntryLayout = "GI_Sheet_Sel_Text";
+
+// What the bit-field popup opens with: flags first..last, flag column i
+// (1-based) held in bit 26 - i of `value`.
+struct BitFieldSpec {
+    std::uint32_t value = 0;
+    int first = 1;
+    int last = 1;
+    int labels = 0;           // how the header labels are written (1-6, others decimal)
+    int marks = 0;            // 0 a set flag shows "o", 1 a check mark
+    std::string_view layout;  // a layout of the overlay; empty: the popup makes its own
+};
 
 // What a sheet hands a value format for one cell, and what the format hands
 // back. Every format fills `text` on every call; the rest of the output stays
@@ -45,11 +62,15 @@ struct CellContext {
     int editLimit = 0;          // the editor's length limit; 0 for none
     std::string_view openList;  // open the choice window of this list
     bool openBitField = false;  // open the bit-field selection popup
+    BitFieldSpec bitField;
+    // Open the text entry popup on `entryText` (display codes).
+    bool openTextEntry = false;
+    std::string entryText;
 
     // The item handler's result code: 2 editor, 1 a window was opened, 0 none.
     int result() const {
         if (beginEdit) return 2;
-        return openList.empty() && !openBitField ? 0 : 1;
+        return openList.empty() && !openBitField && !openTextEntry ? 0 : 1;
     }
 
     bool keyPressed() const { return key != 0; }
@@ -57,6 +78,10 @@ struct CellContext {
     char keyChar() const { return key > kKeySpace && key < 0x7F ? static_cast<char>(key) : 0; }
     bool committing() const { return mode == CellMode::Commit; }
     bool choiceFrom(std::string_view list) const { return choice && choiceList == list; }
+    // The bit-field popup handed back its value (in `choiceValue`).
+    bool bitFieldResult() const { return choiceFrom(kBitFieldLayout); }
+    // The text entry popup handed back its edit text (in `typed`).
+    bool textEntryResult() const { return choiceFrom(kTextEntryLayout); }
 
     void show(std::string_view shown);
     // After a format wrote `text` itself.

@@ -15,6 +15,14 @@ int memberOfKey(int key) {
     return 0;
 }
 
+// The member set's own letters: 10 shows as 0, 11 as Z.
+constexpr int kMemberLabels = 3;
+constexpr int kCheckMarks = 1;
+
+std::uint32_t popupBit(int member) {
+    return std::uint32_t{1} << (26 - member);
+}
+
 }  // namespace
 
 int memberBit(int member, int members) {
@@ -44,7 +52,13 @@ bool formatMemberSet(CellContext& ctx, std::int64_t& value, int members) {
     const std::int64_t before = value;
     const int key = ctx.key;
     const int member = memberOfKey(key);
-    if (member != 0 && member <= members) {
+    if (ctx.bitFieldResult()) {
+        const auto picked = static_cast<std::uint32_t>(ctx.choiceValue);
+        for (int m = 1; m <= members; ++m) {
+            const std::int64_t bit = std::int64_t{1} << memberBit(m, members);
+            value = (picked & popupBit(m)) ? value | bit : value & ~bit;
+        }
+    } else if (member != 0 && member <= members) {
         value ^= std::int64_t{1} << memberBit(member, members);
     } else if (key == kKeySpace) {
         value = (value & mask) == 0 ? value | mask : value & ~mask;
@@ -53,7 +67,16 @@ bool formatMemberSet(CellContext& ctx, std::int64_t& value, int members) {
     }
     memberSetText(ctx.text, value, members);
     ctx.selectAll();
-    if (key == kKeyEnter) ctx.openBitField = true;
+    if (key == kKeyEnter && members > 0) {
+        ctx.openBitField = true;
+        ctx.bitField = BitFieldSpec{};
+        for (int m = 1; m <= members; ++m)
+            if ((value >> memberBit(m, members)) & 1) ctx.bitField.value |= popupBit(m);
+        ctx.bitField.first = 1;
+        ctx.bitField.last = members;
+        ctx.bitField.labels = kMemberLabels;
+        ctx.bitField.marks = kCheckMarks;
+    }
     return value != before;
 }
 

@@ -71,4 +71,16 @@ int markerLeft(int position, Align horizontal, int left, int right, int textRigh
     return rightEdge;
 }
 
+std::array<CellPoint, 6> checkMarkPolygon(int w, int h) {
+    const double d = std::min(w, h);
+    const int dx = static_cast<int>(h < w ? ((w - h) + 0.3 * h) / 2 : 0.3 * w / 2);
+    const int dy = static_cast<int>(w < h ? ((h - w) + 0.3 * w) / 2 : 0.3 * h / 2);
+    const double k = 0.7 * d;
+    const auto at = [&](double x, double y) {
+        return CellPoint{dx + static_cast<int>(x), dy + static_cast<int>(y)};
+    };
+    return {at(0, 0.4 * k),  at(0, 0.6 * k),  at(0.4 * k, k),
+            at(k, 0.35 * k), at(k, 0.15 * k), at(0.4 * k, 0.7 * k)};
+}
+
 }  // namespace qx

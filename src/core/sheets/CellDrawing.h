@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "overlay/Cell.h"
 #include "sheets/ItemEvent.h"
 
@@ -38,5 +40,14 @@ int lineLeft(Align horizontal, int left, int right, int lineWidth, int margin);
 // position (0: 1 for right-aligned cells, 3 otherwise); `textRight` is where
 // the text ends.
 int markerLeft(int position, Align horizontal, int left, int right, int textRight, int size);
+
+// A check mark filling most of a w x h cell, centred on its square part:
+// six corners relative to the cell's top left.
+struct CellPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const CellPoint&) const = default;
+};
+std::array<CellPoint, 6> checkMarkPolygon(int w, int h);
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/CellContext.h"
 #include "overlay/Cell.h"
 #include "overlay/NameTable.h"
 
@@ -101,7 +102,7 @@ struct ItemEvent {
     // A popup-menu command: the command's item id (82-91), 0 for none.
     int command = 0;
     CallKind kind = CallKind::Plain;
-    std::string_view input;  // Commit: the typed text
+    std::string_view input;  // Commit: the typed text; a text entry popup's edit text
     // Choice: the list the picked entry belongs to and its value.
     std::string_view choiceList;
     int choiceValue = 0;
@@ -133,6 +134,15 @@ struct ItemEvent {
         e.choiceValue = value;
         return e;
     }
+    // The popup editors hand back their result as a pick.
+    static ItemEvent bitFieldResult(std::uint32_t value) {
+        return choice(kBitFieldLayout, static_cast<int>(value));
+    }
+    static ItemEvent textEntryResult(std::string_view editText) {
+        ItemEvent e = choice(kTextEntryLayout, 0);
+        e.input = editText;
+        return e;
+    }
     static ItemEvent popup(int command) {
         ItemEvent e;
         e.command = command;
@@ -153,6 +163,8 @@ struct ItemAnswer {
     // 3 right after the text, others the right edge.
     std::uint8_t markerPosition = 0;
     ItemColor color = ItemColor::Default;
+    // Draw a check mark in the ink colour (CellDrawing.h) besides any text.
+    bool checkMark = false;
     int result = kResultNone;
     int refresh = 0;  // RefreshBit
     // The in-place editor's caret and selection, and its length limit.
@@ -162,6 +174,10 @@ struct ItemAnswer {
     // The choice window to open (kResultWindow); empty for none.
     std::string_view openList;
     bool openBitField = false;
+    BitFieldSpec bitField;
+    // The text entry popup on these display codes (kResultWindow).
+    bool openTextEntry = false;
+    std::string entryText;
     // A request to move the cursor to another cell.
     bool jump = false;
     int jumpCellType = 0;
@@ -181,11 +197,13 @@ struct ItemAnswer {
         marks &= kMarkCurrent | kMarkPrinting;
         markerPosition = 0;
         color = ItemColor::Default;
+        checkMark = false;
         result = kResultNone;
         refresh = 0;
         caretStart = caretLength = editLimit = 0;
         openList = {};
         openBitField = false;
+        openTextEntry = false;
         jump = false;
         redeliver = 0;
         reselect = false;

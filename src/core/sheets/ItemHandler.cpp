@@ -569,6 +569,7 @@ void ItemHandler::prepareContext(const ItemEvent& e) {
     c.editLimit = 0;
     c.openList = {};
     c.openBitField = false;
+    c.openTextEntry = false;
     if (e.kind == CallKind::Commit) {
         c.mode = CellMode::Commit;
         c.typed = e.input;
@@ -576,6 +577,7 @@ void ItemHandler::prepareContext(const ItemEvent& e) {
         c.choice = true;
         c.choiceList = e.choiceList;
         c.choiceValue = e.choiceValue;
+        c.typed = e.input;
     } else if (e.grid && e.command == 0 && e.code > 0 && e.code <= ev::kLastCharacter) {
         c.key = e.code;
     }
@@ -588,6 +590,9 @@ void ItemHandler::finishContext(ItemAnswer& out) {
     out.editLimit = ctx_.editLimit;
     out.openList = ctx_.openList;
     out.openBitField = ctx_.openBitField;
+    if (ctx_.openBitField) out.bitField = ctx_.bitField;
+    out.openTextEntry = ctx_.openTextEntry;
+    if (ctx_.openTextEntry) out.entryText.swap(ctx_.entryText);
     out.result = ctx_.result();
 }
 
@@ -616,7 +621,9 @@ void ItemHandler::settingItem(Call& call) {
     bool changed = false;
     if (row.form.form == Form::Text) {
         std::uint8_t* bytes = image_.bytes() + place.address;
-        changed = formatText(ctx_, std::span<std::uint8_t>(bytes, place.bytes));
+        changed = formatText(
+            ctx_, std::span<std::uint8_t>(bytes, place.bytes),
+            (row.rules & kPrintableText) ? TextCharset::Printable : TextCharset::Display);
     } else if (row.form.form == Form::Password) {
         std::uint8_t digits[6];
         for (int i = 0; i < 6; ++i) {

@@ -41,6 +41,7 @@ void DispatchOutcome::merge(DispatchOutcome&& later) {
     refresh.insert(refresh.end(), later.refresh.begin(), later.refresh.end());
     if (later.editor) editor = std::move(later.editor);
     if (later.choice) choice = std::move(later.choice);
+    if (later.textEntry) textEntry = std::move(later.textEntry);
     redeliver = later.redeliver;
     waitMs = later.waitMs;
     repaintFirst = later.repaintFirst;
@@ -609,6 +610,12 @@ DispatchOutcome SheetView::deliverChoice(CellPos at, std::string_view list, int 
     return out;
 }
 
+DispatchOutcome SheetView::deliverResult(CellPos at, const ItemEvent& result) {
+    DispatchOutcome out;
+    deliver(at, result, 0, out);
+    return out;
+}
+
 void SheetView::pick(CellPos at, DispatchOutcome& out) {
     const cmcCell& entry = layout_.cell(at.col, at.row);
     const CellRef ref = CellRef::of(entry);
@@ -648,8 +655,9 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
     if (a.result == kResultWindow) {
         clearRange();
         out.rangeChanged = true;
-        if (!a.openList.empty())
-            out.choice = ChoiceRequest{at, std::string(a.openList), a.openBitField};
+        if (!a.openList.empty() || a.openBitField)
+            out.choice = ChoiceRequest{at, std::string(a.openList), a.openBitField, a.bitField};
+        if (a.openTextEntry) out.textEntry = TextEntryRequest{at, a.entryText, a.editLimit, true};
     } else if (a.result == kResultEditor) {
         clearRange();
         out.rangeChanged = true;

@@ -95,6 +95,16 @@ struct ChoiceRequest {
     CellPos cell;
     std::string list;  // the selection list's layout key
     bool bitField = false;
+    BitFieldSpec bits;  // bitField: what the popup opens with
+};
+
+// The text entry popup for a cell: its display codes, how many the field
+// holds, and whether the whole text starts selected.
+struct TextEntryRequest {
+    CellPos cell;
+    std::string codes;
+    int limit = 0;
+    bool selectAll = true;
 };
 
 // What one input did, for the view to carry out: cells to repaint, windows to
@@ -108,6 +118,7 @@ struct DispatchOutcome {
     std::vector<RefreshRequest> refresh;
     std::optional<EditorRequest> editor;
     std::optional<ChoiceRequest> choice;
+    std::optional<TextEntryRequest> textEntry;
     // Deliver this code again through SheetView::redeliver() after repainting
     // (when `repaintFirst`) and waiting `waitMs`.
     int redeliver = 0;
@@ -248,6 +259,9 @@ public:
     // `entry` is the picked entry's cell.
     DispatchOutcome deliverChoice(CellPos at, std::string_view list, int value,
                                   const CellRef* entry = nullptr);
+    // A popup editor's result (ItemEvent::bitFieldResult, textEntryResult),
+    // delivered to the cell that opened it.
+    DispatchOutcome deliverResult(CellPos at, const ItemEvent& result);
 
     // What a cell shows. `answer` is the caller's, reused cell to cell.
     void query(int col, int row, ItemAnswer& answer);

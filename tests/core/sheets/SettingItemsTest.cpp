@@ -399,7 +399,10 @@ TEST_F(SettingItems, EnterAndTypingOpenTheirWindow) {
         {item::CL_Comm_Tot_Beep, ev::kEnter, kResultWindow, nullptr, 0},
         {item::CL_ScanComm_VoteLevel_L0, '-', kResultEditor, "-", 1},
         {item::CL_ScanComm_VoteLevel_L0, ev::kEnter, kResultEditor, "-100", 0},
-        {item::CL_KDisp_OpeningText, ev::kEnter, kResultEditor, "", 0},
+        // A text the radio shows opens the text entry popup; typing still edits in place.
+        {item::CL_KDisp_OpeningText, ev::kEnter, kResultWindow, "", 0},
+        {item::CL_KDisp_OpeningText, 'a', kResultEditor, "a", 1},
+        {item::CL_Comm_CloneComment1, ev::kEnter, kResultEditor, nullptr, 0},
         {item::CL_Comm_UserPassword, '1', kResultEditor, "1", 1},
         {item::CL_Exp_IgnitionTimer, ev::kEnter, kResultEditor, nullptr, 0},
         {item::CL_Comm_Tot_Timer, 0x2500, kResultNone, " 30.000", 0},  // arrow at the edge
