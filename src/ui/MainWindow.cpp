@@ -257,6 +257,17 @@ void MainWindow::buildMenus() {
                 if (!n.cell.argument.empty()) a->setShortcut(QKeySequence(qs(n.cell.argument)));
                 connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
                 itemActions_.push_back(a);
+                // Channel plans go in and out beside Save As.
+                if (n.cell.item == item::CL_Menu_File_SaveAs) {
+                    menu->addSeparator();
+                    QAction* in = menu->addAction(tr("Import channel plan (CSV)..."));
+                    in->setObjectName(QStringLiteral("importPlan"));
+                    connect(in, &QAction::triggered, this, [this] { importChannelPlan(); });
+                    QAction* out = menu->addAction(tr("Export channel plan (CSV)..."));
+                    out->setObjectName(QStringLiteral("exportPlan"));
+                    connect(out, &QAction::triggered, this, [this] { exportChannelPlan(); });
+                    menu->addSeparator();
+                }
                 // This desktop adds a preview of what "Print all" prints.
                 if (n.cell.item == item::CL_Menu_File_Print_All) {
                     QAction* preview = menu->addAction(tr("Print preview..."));
@@ -619,6 +630,37 @@ void MainWindow::refreshEditMenu(QMenu& menu) {
         none->setEnabled(false);
         editEntries_.append(none);
     }
+}
+
+// A channel sheet in view narrows a plan to its bank; elsewhere every bank
+// goes out, and rows come in to the bank their Bank column names.
+void MainWindow::importChannelPlan(const QString& chosen) {
+    const QString path =
+        !chosen.isEmpty() ? chosen
+                          : QFileDialog::getOpenFileName(
+                                this, tr("Import channel plan"), qs(app_.settings.currentDirectory),
+                                tr("Channel plans (*.csv);;All files (*)"));
+    if (path.isEmpty()) return;
+    const int bank = pane_->isOpen() ? pane_->bank() : -1;
+    if (app_.importChannelPlanFile(path.toStdString(), bank)) {
+        pane_->reload();
+        refreshStates();
+    }
+}
+
+void MainWindow::exportChannelPlan(const QString& chosen) {
+    QString path = chosen;
+    if (path.isEmpty()) {
+        QFileDialog dialog(this, tr("Export channel plan"), qs(app_.settings.currentDirectory),
+                           tr("Channel plans (*.csv);;All files (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        path = dialog.selectedFiles().front();
+    }
+    const int bank = pane_->isOpen() ? pane_->bank() : -1;
+    if (app_.exportChannelPlanFile(path.toStdString(), bank))
+        status_->setText(tr("Channel plan written to %1").arg(QFileInfo(path).fileName()));
 }
 
 }  // namespace qx::ui

@@ -60,6 +60,9 @@ public:
     // Serves the virtual radio (a new radio of the current variant) and
     // makes it the port; false when the system has no pseudo-terminal.
     bool useVirtualRadio();
+    // File > Import / Export channel plan; an empty path asks for one.
+    void importChannelPlan(const QString& path = {});
+    void exportChannelPlan(const QString& path = {});
     // The clone information window: what the radio said of itself in its
     // last identity, in a sheet of its own beside the main window.
     void showCloneInformation();

@@ -49,6 +49,8 @@ public:
     // hand it over; false when the cell refused it.
     bool typeInto(int col, int row, const QString& text);
     void setFontScale(int percent);
+    // The bank an open channel sheet shows; -1 for other sheets.
+    int bank() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,8 +63,6 @@ Q_SIGNALS:
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);
-    // The bank an open channel sheet shows; -1 for other sheets.
-    int bank() const;
     // Runs a command of the current cell's context menu when the menu offers
     // it enabled; false otherwise.
     bool runOfferedCommand(int item);

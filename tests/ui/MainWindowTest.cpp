@@ -186,6 +186,29 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     EXPECT_EQ(entry(QStringLiteral("Insert")), nullptr);
 }
 
+TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
+    QTemporaryDir dir;
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    SheetPane& pane = *w.window.sheetPane();
+    const int rows = pane.grid()->layout().rowCount();
+    QFile plan(dir.filePath("plan.csv"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("Location,Name,Frequency\r\n1,CALL,146.520000\r\n2,WX,162.550000\r\n");
+    plan.close();
+    w.window.importChannelPlan(plan.fileName());
+    QTest::qWait(20);
+    EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 2) << "the sheet shows the new channels";
+    EXPECT_TRUE(w.window.windowTitle().contains('*'));
+
+    w.window.exportChannelPlan(dir.filePath("out.csv"));
+    QFile out(dir.filePath("out.csv"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray written = out.readAll();
+    EXPECT_TRUE(written.contains("162.550000")) << written.toStdString();
+    EXPECT_EQ(w.screen.boxes.size(), 1U) << "one box tells what came in";
+}
+
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.

@@ -2,10 +2,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/FileCommands.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "formats/TextNumbers.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/FileResult.h"
@@ -201,6 +204,73 @@ CsvImportResult indMain::importChannelPlan(std::string_view csv, const CsvImport
     ops.updateModified();
     if (r.imported > 0) bus.post(kTreeRebuild);
     return r;
+}
+
+bool indMain::importChannelPlanFile(const std::string& path, int bank) {
+    const std::string title = texts.text("GI_Sys_AppTitle");
+    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream csv;
+    if (in) csv << in.rdbuf();
+    if (!in || in.bad()) {
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_ReadError").c_str(),
+                              fileNameOf(path).c_str());
+        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    CsvImportOptions options;
+    options.bank = bank;
+    const CsvImportResult r = importChannelPlan(csv.str(), options);
+    if (!r.ok()) {
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_Failed").c_str(),
+                              r.failure.c_str());
+        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    textnum::assignFormat(text, texts.message("GI_Mess_Plan_Imported").c_str(), r.imported);
+    if (!r.refused.empty()) {
+        // Every refused row is named, however many: the user fixes them from
+        // this list. A long list is cut only where a box could not show it.
+        constexpr std::size_t kShown = 40;
+        text += "\n\n" + texts.message("GI_Mess_Plan_Refused");
+        for (std::size_t i = 0; i < r.refused.size() && i < kShown; ++i)
+            text += "\n" + r.refused[i].text();
+        if (r.refused.size() > kShown) {
+            std::string more;
+            textnum::assignFormat(more, texts.message("GI_Mess_Plan_More").c_str(),
+                                  int(r.refused.size() - kShown));
+            text += "\n" + more;
+        }
+    }
+    screen.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
+                      MsgButtons::Ok);
+    return r.imported > 0;
+}
+
+bool indMain::exportChannelPlanFile(const std::string& path, int bank) {
+    const std::string csv =
+        exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
+    // Written beside the target and renamed over it, so a full disk never
+    // leaves half a plan where a good one was.
+    const std::string temporary = path + ".part";
+    bool written = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << csv;
+        out.flush();
+        written = bool(out);
+    }
+    std::error_code error;
+    if (written) std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::filesystem::remove(temporary, error);
+        std::string text;
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
+                              fileNameOf(path).c_str());
+        screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    return true;
 }
 
 void indMain::onBus(void* self, const cmcEvMsg& message) {

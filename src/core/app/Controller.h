@@ -90,6 +90,14 @@ public:
 
     // A channel plan added to the open image as one action.
     CsvImportResult importChannelPlan(std::string_view csv, const CsvImportOptions& options = {});
+    // File > Import channel plan: the plan file added into `bank` (-1: the
+    // bank each row names), one action; what was added and every refused row
+    // are told in one message box. False when nothing was added.
+    bool importChannelPlanFile(const std::string& path, int bank);
+    // File > Export channel plan: the channels of `bank` (-1: every bank)
+    // written to `path`, replacing it only once the whole plan is written.
+    // False, with a message, when it could not be written.
+    bool exportChannelPlanFile(const std::string& path, int bank);
 
     cmcScreen& screen;
     cmcSettings& settings;

@@ -102,6 +102,39 @@ TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
     controller.onTreeRebuilt = nullptr;
 }
 
+TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
+    const std::string plan = dir.file("plan.csv");
+    test::writeFile(plan, "Location,Frequency\r\n1,146.520000\r\n2,lots\r\n3,147.000000\r\n");
+    EXPECT_TRUE(controller.importChannelPlanFile(plan, 3));
+    EXPECT_EQ(bankCount(controller.images.main().bytes(), 3), 2);
+    ASSERT_EQ(screen.boxes.size(), 1U);
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_NE(screen.boxes[0].text.find("2 channels were added"), std::string::npos);
+    EXPECT_NE(screen.boxes[0].text.find("line 3: Frequency:"), std::string::npos)
+        << screen.boxes[0].text;
+    EXPECT_EQ(controller.handler.history().undoCount(), 1U) << "one step for the file";
+
+    // What goes out reads back: bank 3's two channels.
+    const std::string out = dir.file("out.csv");
+    ASSERT_TRUE(controller.exportChannelPlanFile(out, 3));
+    EXPECT_NE(test::readFile(out).find("147.000000"), std::string::npos);
+
+    // Failures say so and change nothing: a missing plan, a folder that
+    // cannot be written, a plan without the columns it needs.
+    screen.boxes.clear();
+    const cmcEeprom before = controller.images.main();
+    EXPECT_FALSE(controller.importChannelPlanFile(dir.file("missing.csv"), 3));
+    EXPECT_FALSE(controller.exportChannelPlanFile(dir.file("no/such/folder.csv"), 3));
+    test::writeFile(plan, "Name\r\nx\r\n");
+    EXPECT_FALSE(controller.importChannelPlanFile(plan, 3));
+    ASSERT_EQ(screen.boxes.size(), 3U);
+    for (const auto& box : screen.boxes)
+        EXPECT_EQ(box.icon, MsgIcon::Error) << box.text;
+    EXPECT_TRUE(controller.images.main().equals(before));
+    EXPECT_EQ(test::readFile(out).find("146.520000") != std::string::npos, true)
+        << "the earlier export stays";
+}
+
 TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
     const HeadlessSheet sheet =
         HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.parser,
