@@ -3,6 +3,7 @@
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "overlay/ImageConditions.h"
+#include "sheets/RepeaterSet.h"
 
 namespace qx::cli {
 namespace {
@@ -36,6 +37,12 @@ HeadlessSheet Session::build(const cmcSheetDescriptor& d, int bank) {
         // The channels of the bank and the row for a new one.
         options.openLoopCount = bankCount(image().bytes(), bank) + 1;
         options.channelRecordBase = firstSlot(image().bytes(), bank);
+    }
+    if (d.key == RepeaterSet::kLayout) {
+        // As the repeater set window of the group shows it.
+        options.kind = SheetKind::RepeaterSite;
+        sheets.group = repeaterGroupRange(image(), bank);
+        options.repeaterRecordBase = sheets.group.first;
     }
     return HeadlessSheet(d.key, ctx.texts, parser, options);
 }

@@ -22,8 +22,9 @@ namespace qx::cli {
 class FixedSheetContext : public SheetContext {
 public:
     RecordRange bank;
+    RecordRange group;
     RecordRange currentBank() override { return bank; }
-    RecordRange currentGroup() override { return {}; }
+    RecordRange currentGroup() override { return group; }
 };
 
 // The channels of a bank as its open channel sheet tells them.
@@ -46,7 +47,8 @@ struct Session {
     int kind() const { return opened.models.kind(); }
     cmcEeprom& image() { return opened.images.main(); }
 
-    // A sheet of the image; a channel sheet shows the channels of `bank`.
+    // A sheet of the image; a channel sheet shows the channels of `bank`,
+    // the repeater site sheet the repeaters of group `bank`.
     HeadlessSheet build(const cmcSheetDescriptor& d, int bank);
     // The model tree, bank nodes named by the banks' names.
     std::unique_ptr<ModelTree> tree();

@@ -123,7 +123,9 @@ const std::vector<Command>& commands() {
                     "aligned, or tab-separated with --tsv. SHEET is a layout key "
                     "(GI_Sheet_Common, GI_Sheet_Mch_Lmr) or a sheet descriptor; --tree lists the "
                     "model tree with each node's sheet and its check marks.",
-         .options = {{"bank", 0, "N", "the bank (0-127) a channel sheet shows (default 0)"},
+         .options = {{"bank", 0, "N",
+                      "the bank (0-127) a channel sheet shows, or the repeater site (group) "
+                      "GI_Sheet_RptSetWin shows (default 0)"},
                      {"tsv", 0, nullptr, "tab-separated values, one row a line"},
                      {"tree", 0, nullptr, "the model tree instead of a sheet"}},
          .operand = "FILE SHEET",

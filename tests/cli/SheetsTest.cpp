@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
+#include "app/FileCommands.h"
+#include "image/Banks.h"
+#include "sheets/ChannelBanks.h"
+#include "support/Images.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 
@@ -45,6 +50,42 @@ TEST(QxrSheets, ShowPrintsASheetAlignedOrTabSeparatedAndTheTree) {
     EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Nothing"}).status, 65);
     EXPECT_EQ(runProgram("qxr", {"show", kSample}).status, 64);
     EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Common", "--bank", "128"}).status, 64);
+}
+
+TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
+    // An LTR image whose site 1 holds two repeaters.
+    constexpr int kLtr = 1;
+    cmcEeprom image = test::factoryImage(kLtr);
+    const cmcEeprom initial = image;
+    const int first = firstRepeater(image.bytes(), 1);
+    banks::insertRepeater(image, &initial, first);
+    banks::insertRepeater(image, &initial, first);
+    setRepeaterGroupCount(image.bytes(), 1, 2);
+    test::TempDir dir;
+    const std::string file = dir.file("ltr.dat");
+    ASSERT_EQ(saveMainImage(file, image, initial, kLtr), 0);
+
+    auto site = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "1", "--tsv"});
+    ASSERT_EQ(site.status, 0) << site.err;
+    // The first cell of each row: the repeater's number, or where a new one goes.
+    const auto firstCells = [](const std::string& out) {
+        std::vector<std::string> cells;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::string cell = line.substr(0, line.find('\t'));
+            cell.erase(0, cell.find_first_not_of(' '));
+            cells.push_back(cell);
+        }
+        return cells;
+    };
+    const std::vector<std::string> rows = firstCells(site.out);
+    ASSERT_GE(rows.size(), 5U) << site.out;
+    EXPECT_EQ(rows[1], "1") << site.out;
+    EXPECT_EQ(rows[2], "2");
+    EXPECT_EQ(rows[3], "New") << "the row a third repeater would take";
+    EXPECT_EQ(rows[4], "");
+    auto empty = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "0", "--tsv"});
+    EXPECT_EQ(firstCells(empty.out).at(1), "New") << empty.out;
 }
 
 TEST(QxrSheets, SetTypesAsTheEditorAndSavesNothingWhenAnyTextIsRefused) {
