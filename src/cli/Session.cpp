@@ -3,6 +3,7 @@
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "overlay/ImageConditions.h"
+#include "sheets/ChannelBanks.h"
 #include "sheets/RepeaterSet.h"
 
 namespace qx::cli {
@@ -18,15 +19,6 @@ std::string trimmedRight(std::string s) {
 }
 
 }  // namespace
-
-RecordRange bankRange(const cmcEeprom& image, int bank) {
-    RecordRange r;
-    r.number = bank;
-    r.first = firstSlot(image.bytes(), bank);
-    r.count = bankCount(image.bytes(), bank);
-    r.last = r.first + r.count - 1;
-    return r;
-}
 
 HeadlessSheet Session::build(const cmcSheetDescriptor& d, int bank) {
     cmcImageConditions conditions(kind(), image());

@@ -27,9 +27,6 @@ public:
     RecordRange currentGroup() override { return group; }
 };
 
-// The channels of a bank as its open channel sheet tells them.
-RecordRange bankRange(const cmcEeprom& image, int bank);
-
 // An image opened with everything its sheets need, as the desktop program
 // holds it.
 struct Session {

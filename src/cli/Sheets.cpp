@@ -32,6 +32,7 @@
 #include "overlay/SelList.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
+#include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"

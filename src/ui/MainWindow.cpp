@@ -20,6 +20,7 @@
 
 #include "app/Controller.h"
 #include "app/KeyWatcher.h"
+#include "comm/BusMessages.h"
 #include "comm/PortName.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
@@ -38,8 +39,6 @@
 namespace qx::ui {
 namespace {
 
-constexpr std::uint8_t kAboutBox = 3;
-constexpr std::uint8_t kStatusLine = 4;
 constexpr int kTreeIconSize = 16;
 
 QString qs(std::string_view s) {
@@ -203,8 +202,8 @@ void MainWindow::wireOperations() {
     app_.bus.registerListener(
         [](void* self, const cmcEvMsg& m) {
             auto* w = static_cast<MainWindow*>(self);
-            if (m.type() == kStatusLine) w->status_->setText(qs(m.text()));
-            if (m.type() == kAboutBox) w->about();
+            if (m.type() == busmsg::kStatus) w->status_->setText(qs(m.text()));
+            if (m.type() == busmsg::kAboutBox) w->about();
         },
         this);
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/Controller.h"
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "overlay/ImageConditions.h"
@@ -16,8 +17,6 @@
 
 namespace qx::ui {
 namespace {
-
-constexpr std::uint8_t kBankDataChanged = 35;
 
 int bankOf(const cmcSheetDescriptor& d) {
     const std::string_view prefix = "Bank ";
@@ -47,7 +46,7 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     const int bank = pane->bank();
     if (bank < 0) return;
     const std::uint8_t* image = pane->app_.images.main().bytes();
-    if (m.type() == kQueryCurrentBank) {
+    if (m.type() == busmsg::kQueryCurrentBank) {
         // The item handler asks which channels the open sheet shows.
         RecordRange r;
         r.number = bank;
@@ -55,7 +54,8 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
         r.count = bankCount(image, bank);
         r.last = r.first + r.count - 1;
         BusSheetContext::reply(pane->app_.bus, r);
-    } else if (m.type() == kBankDataChanged && bankCount(image, bank) != pane->shownCount_) {
+    } else if (m.type() == busmsg::kBankDataChanged &&
+               bankCount(image, bank) != pane->shownCount_) {
         // A channel came or went: the sheet is laid out again once the input
         // that did it has been carried out, the cursor where it was.
         QTimer::singleShot(1, pane, [pane] {

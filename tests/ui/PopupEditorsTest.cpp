@@ -228,7 +228,7 @@ TEST_F(PopupEditors, TheTextEntryPopupEscapeDropsAndClickingElsewhereApplies) {
     popup = open<TextEntryWindow>(0);
     ASSERT_TRUE(popup);
     QTest::keyClicks(popup->edit(), "BUS");
-    bus.send(sheetmsg::kFinishEdits);
+    bus.send(busmsg::kFinishEdits);
     QApplication::processEvents();
     EXPECT_FALSE(view.popupEditor());
     EXPECT_EQ(shown(0, 0), "BUS");

@@ -154,7 +154,7 @@ TEST_F(SheetGrid, FinishingEditsCommitsTheEditor) {
     ASSERT_TRUE(view.editorOpen());
     view.editor()->selectAll();
     QTest::keyClicks(view.editor(), "25");
-    bus.send(sheetmsg::kFinishEdits);
+    bus.send(busmsg::kFinishEdits);
     EXPECT_FALSE(view.editorOpen());
     EXPECT_EQ(image.GetByte(0x16D18), 25);
 }

@@ -8,6 +8,7 @@
 #include "app/FileMessages.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
 #include "common/TextCase.h"
@@ -19,10 +20,6 @@
 
 namespace qx {
 namespace {
-
-constexpr std::uint8_t kAboutBox = 3;
-constexpr std::uint8_t kFinishEdits = 21;  // pending cell edits are finished first
-constexpr std::uint8_t kTreeRebuilt = 25;
 
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -36,7 +33,7 @@ AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, 
     : images_(images), models_(models), texts_(texts), screen_(screen), clone_(clone), bus_(bus) {}
 
 bool AppItemOperations::askUnsavedChanges(bool reopening) {
-    if (bus_) bus_->post(kFinishEdits);
+    if (bus_) bus_->post(busmsg::kFinishEdits);
     if (!images_.isModified()) return true;
     std::string text;
     if (reopening)
@@ -83,7 +80,7 @@ bool AppItemOperations::openPath(const std::string& path) {
         images_.markLoaded();
         path_ = path;
         addRecent(path);
-        if (bus_) bus_->post(kTreeRebuilt);
+        if (bus_) bus_->post(busmsg::kTreeRebuild);
     }
     screen_.setBusy(false);
     if (code != 0) showFileResult(screen_, texts_, code);
@@ -105,7 +102,7 @@ void AppItemOperations::newFile() {
 }
 
 void AppItemOperations::openFile() {
-    if (bus_) bus_->post(kFinishEdits);
+    if (bus_) bus_->post(busmsg::kFinishEdits);
     const std::string path = chooseOpenPath ? chooseOpenPath() : std::string();
     if (!path.empty()) openPath(path);
 }
@@ -197,7 +194,7 @@ void AppItemOperations::errorMessage(std::string_view key) {
 }
 
 void AppItemOperations::about() {
-    if (bus_) bus_->send(kAboutBox);
+    if (bus_) bus_->send(busmsg::kAboutBox);
 }
 
 void AppItemOperations::openSheet(std::string_view name) {

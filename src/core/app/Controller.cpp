@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/FileCommands.h"
+#include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "formats/TextNumbers.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* kOverlayBase = "KT5513B";
 constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
-constexpr std::uint8_t kTreeRebuild = 25;
 
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -181,7 +181,7 @@ void indMain::imageRestored() {
     ops.updateModified();
     // Bank sizes and names may be other ones: the tree is made again, which
     // runs the checks, whose end redraws the bank pictures and the sheets.
-    bus.post(kTreeRebuild);
+    bus.post(busmsg::kTreeRebuild);
 }
 
 PasteResult indMain::pasteText(SheetView& view, std::string_view text) {
@@ -202,7 +202,7 @@ CsvImportResult indMain::importChannelPlan(std::string_view csv, const CsvImport
                              csv, options);
     }
     ops.updateModified();
-    if (r.imported > 0) bus.post(kTreeRebuild);
+    if (r.imported > 0) bus.post(busmsg::kTreeRebuild);
     return r;
 }
 
@@ -275,7 +275,7 @@ bool indMain::exportChannelPlanFile(const std::string& path, int bank) {
 
 void indMain::onBus(void* self, const cmcEvMsg& message) {
     auto* c = static_cast<indMain*>(self);
-    if (message.type() == kTreeRebuild) {
+    if (message.type() == busmsg::kTreeRebuild) {
         c->rebuildTree();
         return;
     }

@@ -1,5 +1,6 @@
 #include "app/PrintJob.h"
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "comm/TimerHost.h"
 #include "common/Screen.h"
@@ -7,11 +8,7 @@
 #include "overlay/GTex.h"
 
 namespace qx {
-namespace {
-
-constexpr std::uint8_t kRedrawAll = 13;
-
-}  // namespace
+namespace {}  // namespace
 
 PrintJob::PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus)
     : screen_(screen), texts_(texts), bus_(bus) {}
@@ -93,7 +90,7 @@ void PrintJob::finish() {
     if (task_) task_->setInterval(-1);
     screen_.setMainEnabled(true);
     screen_.endProgress();
-    if (bus_) bus_->post(kRedrawAll);
+    if (bus_) bus_->post(busmsg::kRedrawAll);
     if (finished) finished();
 }
 

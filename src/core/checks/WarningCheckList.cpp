@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
@@ -17,8 +18,6 @@ namespace qx {
 namespace {
 
 constexpr const char* kCheckListKey = "GI_WarningCheckList";
-constexpr std::uint8_t kMsgBankIcons = 35;
-constexpr std::uint8_t kMsgTreeChanged = 31;
 constexpr std::int32_t kCheckDelayMs = 250;
 
 std::string lower(std::string_view s) {
@@ -130,8 +129,8 @@ void WarningCheckList::run(int* errors, int* warnings) {
     if (errors) *errors = static_cast<int>(f.errors.size());
     if (warnings) *warnings = static_cast<int>(f.warnings.size());
     if (bus_) {
-        bus_->post(kMsgBankIcons);
-        bus_->post(kMsgTreeChanged);
+        bus_->post(busmsg::kBankDataChanged);
+        bus_->post(busmsg::kSheetsChanged);
     }
 }
 

@@ -212,3 +212,25 @@ void deleteRepeater(cmcEeprom& image, const cmcEeprom* initial, int position) {
 }
 
 }  // namespace qx::banks
+
+namespace qx {
+
+RecordRange bankRange(const cmcEeprom& image, int bank) {
+    RecordRange r;
+    r.number = bank;
+    r.first = firstSlot(image.bytes(), bank);
+    r.count = bankCount(image.bytes(), bank);
+    r.last = std::max(r.first + r.count - 1, 0);
+    return r;
+}
+
+RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
+    RecordRange r;
+    r.number = group;
+    r.first = firstRepeater(image.bytes(), group);
+    r.count = repeaterGroupCount(image.bytes(), group);
+    r.last = std::max(r.first + r.count - 1, 0);
+    return r;
+}
+
+}  // namespace qx

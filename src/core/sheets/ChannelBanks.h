@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sheets/SheetContext.h"
+
 namespace qx {
 
 class cmcEeprom;
@@ -62,4 +64,9 @@ void insertRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
 void deleteRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
 
 }  // namespace banks
+
+// The channels of a bank, or the repeaters of a repeater group, as the open
+// channel sheet or repeater window tells the item handler.
+RecordRange bankRange(const cmcEeprom& image, int bank);
+RecordRange repeaterGroupRange(const cmcEeprom& image, int group);
 }  // namespace qx

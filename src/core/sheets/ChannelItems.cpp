@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "formats/Frequency.h"
 #include "formats/Identifiers.h"
@@ -188,12 +189,6 @@ constexpr const char* kNoChannels = "GI_AppMess_ChErr_NoCh";
 constexpr const char* kNotBlank = "GI_AppMess_ChErr_NotBlank";
 
 // Bus messages of the channel items.
-constexpr std::uint8_t kRedrawAll = 13;
-constexpr std::uint8_t kBankModeChanged = 25;
-constexpr std::uint8_t kSheetsChanged = 31;
-constexpr std::uint8_t kTreeChanged = 33;
-constexpr std::uint8_t kBankDataChanged = 35;
-constexpr std::uint8_t kBankNameChanged = 36;
 
 constexpr int kTotalsRow = banks::kLastBank + 1;
 constexpr int kBankCountMax = 0xFFFF;
@@ -246,15 +241,6 @@ std::int64_t fromMembers(std::int64_t members) {
     for (int k = 0; k < kScanLists; ++k)
         if (members >> memberBit(k + 1, kScanLists) & 1) f |= std::int64_t{1} << k;
     return f;
-}
-
-RecordRange bankRange(const cmcEeprom& image, int bank) {
-    RecordRange r;
-    r.number = bank;
-    r.first = firstSlot(image.bytes(), bank);
-    r.count = bankCount(image.bytes(), bank);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
 }
 
 }  // namespace
@@ -317,8 +303,8 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
         banks::insertRepeater(image_, app_.initialImage(), position);
         setRepeaterGroupCount(image_.bytes(), group, count + 1);
         if (bus_) {
-            bus_->send(kTreeChanged, group, position);
-            bus_->send(kSheetsChanged, group, position);
+            bus_->send(busmsg::kRecordAdded, group, position);
+            bus_->send(busmsg::kSheetsChanged, group, position);
         }
         packImage(image_, kind_, PackMode::File);
         fa_.load(recordKindOfCellType(cell.cellType, kind), position);
@@ -337,9 +323,9 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
     const int position = firstSlot(image_.bytes(), bank) + bankCount(image_.bytes(), bank);
     banks::growBank(image_, app_.initialImage(), kind, bank);
     if (bus_) {
-        bus_->send(kTreeChanged, bank, position);
-        bus_->send(kSheetsChanged, bank, position);
-        bus_->send(kBankDataChanged, bank, position);
+        bus_->send(busmsg::kRecordAdded, bank, position);
+        bus_->send(busmsg::kSheetsChanged, bank, position);
+        bus_->send(busmsg::kBankDataChanged, bank, position);
     }
     packImage(image_, kind_, PackMode::File);
     fa_.load(kind, position);
@@ -551,7 +537,7 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
     if (changed) {
         fa_.storeAndReload();
         out.refresh |= redraw;
-        if (bus_) bus_->send(kBankDataChanged, range.number, cell.record);
+        if (bus_) bus_->send(busmsg::kBankDataChanged, range.number, cell.record);
     }
     finishContext(out);
 
@@ -631,9 +617,9 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                 if (wanted != count) {
                     out.refresh |= kRefreshColumn | kRefreshAll;
                     if (bus_) {
-                        bus_->send(kTreeChanged, bank, 0);
-                        bus_->send(kSheetsChanged, bank, 0);
-                        bus_->send(kBankDataChanged, bank, 0);
+                        bus_->send(busmsg::kRecordAdded, bank, 0);
+                        bus_->send(busmsg::kSheetsChanged, bank, 0);
+                        bus_->send(busmsg::kBankDataChanged, bank, 0);
                     }
                 }
                 std::int64_t shown = wanted;
@@ -650,7 +636,7 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                 fa_.storeAndReload();
                 out.refresh |= kRefreshCell;
                 if (bus_)
-                    bus_->sendText(kBankNameChanged, bank, 0,
+                    bus_->sendText(busmsg::kBankNameChanged, bank, 0,
                                    textnum::trim(fa_.text(FieldId::K15_Text)));
             }
             return finishContext(out);
@@ -668,7 +654,7 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                 else
                     setBankFlagA(bytes, bank, v != 0);
                 out.refresh |= kRefreshAll;
-                if (bus_) bus_->send(kBankDataChanged, bank, 0);
+                if (bus_) bus_->send(busmsg::kBankDataChanged, bank, 0);
             }
             return finishContext(out);
         }
@@ -730,8 +716,8 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
             if (editValue(row.form, cell.item, v, 0, 1) && v != 0) {
                 out.refresh |= kRefreshAll;
                 if (bus_) {
-                    bus_->send(kBankModeChanged, static_cast<int>(v), 0);
-                    bus_->send(kRedrawAll);
+                    bus_->send(busmsg::kTreeRebuild, static_cast<int>(v), 0);
+                    bus_->send(busmsg::kRedrawAll);
                 }
             }
             return finishContext(out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
@@ -37,11 +38,6 @@ constexpr const char* kInserted = "GI_AppMess_S_Insert";
 
 // Bus messages of the bank bookkeeping: change notices for the sheets and
 // the tree, and the bank table's own.
-constexpr int kSheetsChanged = 31;
-constexpr int kRecordAdded = 33;
-constexpr int kRecordRemoved = 34;
-constexpr int kBankDataChanged = 35;
-constexpr int kBankRowChanged = 37;
 
 constexpr int kBankKind = 15;
 // Clear, delete and insert are for kinds whose attribute has bit 0.
@@ -58,15 +54,6 @@ constexpr int kNameBytes = 12;
 
 bool isChannelCell(int cellType) {
     return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
-}
-
-RecordRange bankRange(const cmcEeprom& image, int bank) {
-    RecordRange r;
-    r.number = bank;
-    r.first = firstSlot(image.bytes(), bank);
-    r.count = bankCount(image.bytes(), bank);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
 }
 
 std::uint8_t& groupMark(cmcEeprom& image, int group) {
@@ -226,9 +213,9 @@ void EditCommands::paste(const Target& t, ItemAnswer& out) {
     clipboard_.paste(image_, t.kind, d, n);
     selfCheck();
     if (n == 1)
-        send(sheetmsg::kRedrawRecord, d);
+        send(busmsg::kRedrawRecord, d);
     else
-        send(sheetmsg::kRedrawAll);
+        send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = d;
     out.reselectHigh = d + n - 1;
@@ -270,9 +257,9 @@ void EditCommands::carryBanks(const Target& t, int step, ItemAnswer& out) {
     selfCheck();
     const int lower = std::min(k1, k1 + step);
     const int upper = std::max(k2, k2 + step);
-    send(kBankDataChanged, lower);
+    send(busmsg::kBankDataChanged, lower);
     for (int k = lower; k <= upper; ++k)
-        send(kBankRowChanged, k);
+        send(busmsg::kBankRowChanged, k);
     out.refresh |= kRefreshAll;
     out.reselect = true;
     out.reselectLow = k1 + step;
@@ -340,7 +327,7 @@ void EditCommands::clear(const Target& t, ItemAnswer& out) {
     blanks(t.kind, a, b - a + 1).paste(image_, t.kind, a, b - a + 1);
     selfCheck();
     for (int r = a; r <= b; ++r)
-        send(sheetmsg::kRedrawRecord, r);
+        send(busmsg::kRedrawRecord, r);
     status(kCleared);
 }
 
@@ -368,10 +355,10 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
         const int bank = t.owner.number;
         banks::deleteChannels(image_, initial, t.kind, p, n);
         setBankCount(image_.bytes(), bank, bankCount(image_.bytes(), bank) - n);
-        send(kRecordRemoved, bank, p);
-        send(kSheetsChanged, bank, p);
-        send(sheetmsg::kRedrawAtOrAbove, p);
-        send(kBankDataChanged, bank, p);
+        send(busmsg::kRecordRemoved, bank, p);
+        send(busmsg::kSheetsChanged, bank, p);
+        send(busmsg::kRedrawAtOrAbove, p);
+        send(busmsg::kBankDataChanged, bank, p);
     } else if (t.repeaters) {
         const int group = t.owner.number;
         // The group's mark stays on its repeater, or goes with it.
@@ -384,9 +371,9 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
         for (int i = 0; i < n; ++i)
             banks::deleteRepeater(image_, initial, p);
         setRepeaterGroupCount(image_.bytes(), group, repeaterGroupCount(image_.bytes(), group) - n);
-        send(kRecordRemoved, group, p);
-        send(kSheetsChanged, group, p);
-        send(sheetmsg::kRedrawAtOrAbove, p);
+        send(busmsg::kRecordRemoved, group, p);
+        send(busmsg::kSheetsChanged, group, p);
+        send(busmsg::kRedrawAtOrAbove, p);
     } else {
         // A table of fixed length: the records behind close up and blank
         // records fill its end.
@@ -399,7 +386,7 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
     selfCheck();
     out.jump = true;
     out.jumpRecord = d;
-    send(sheetmsg::kRedrawAll);
+    send(busmsg::kRedrawAll);
     status(kDeleted);
 }
 
@@ -431,10 +418,10 @@ void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& ou
         selfCheck();
     }
     if (inserted == 0) return;
-    send(kRecordAdded, bank, p);
-    send(kSheetsChanged, bank, p);
-    send(kBankDataChanged, bank, p);
-    send(sheetmsg::kRedrawAll);
+    send(busmsg::kRecordAdded, bank, p);
+    send(busmsg::kSheetsChanged, bank, p);
+    send(busmsg::kBankDataChanged, bank, p);
+    send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = p;
     out.reselectHigh = p + inserted - 1;
@@ -460,9 +447,9 @@ void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& o
         selfCheck();
     }
     if (inserted == 0) return;
-    send(kRecordAdded, group, p);
-    send(kSheetsChanged, group, p);
-    send(sheetmsg::kRedrawAll);
+    send(busmsg::kRecordAdded, group, p);
+    send(busmsg::kSheetsChanged, group, p);
+    send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = p;
     out.reselectHigh = p + inserted - 1;
@@ -486,7 +473,7 @@ void EditCommands::insertRecords(const Target& t, int at, int n, ItemAnswer& out
     }
     if (inserted == 0) return;
     selfCheck();
-    send(sheetmsg::kRedrawAll);
+    send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = at;
     out.reselectHigh = at + inserted - 1;
@@ -530,7 +517,7 @@ bool EditCommands::confirm(const char* key) {
 }
 
 void EditCommands::status(const char* key) {
-    if (bus_) bus_->sendText(sheetmsg::kStatus, 0, 0, texts_.text(key));
+    if (bus_) bus_->sendText(busmsg::kStatus, 0, 0, texts_.text(key));
 }
 
 void EditCommands::send(int type, int first, int second) {

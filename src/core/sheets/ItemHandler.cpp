@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "formats/CodeSelection.h"
 #include "formats/DigitStrings.h"
@@ -40,8 +41,6 @@ constexpr std::string_view kNoValue = "----";
 constexpr int kCommandEdit = item::CL_PMenu_Edit;
 constexpr int kCommandHelp = item::CL_PMenu_Help;
 constexpr int kCommandWinCopy = item::CL_PMenu_WinCopy;
-constexpr int kPortChanged = 2;  // bus message: the selected port changed
-constexpr int kFillMenu = 11;    // bus message: fill a menu from an overlay popup section
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
 bool isChannelCell(int cellType) {
@@ -381,7 +380,7 @@ void ItemHandler::menu(Call& call) {
         case MenuAction::EditTop:
             // An Edit menu left without entries gets the placeholder entry.
             if (bus_ && app_.editMenuEntries() == 0)
-                bus_->sendText(kFillMenu, 0, 0, kEmptyEditMenu);
+                bus_->sendText(busmsg::kRebuildSubmenu, 0, 0, kEmptyEditMenu);
             break;
         default:
             break;
@@ -413,7 +412,7 @@ void ItemHandler::menu(Call& call) {
             return app_.toggleToolBar();
         case MenuAction::PortCom:
             app_.selectPort(record);
-            if (bus_) bus_->send(kPortChanged, record);
+            if (bus_) bus_->send(busmsg::kPortChanged, record);
             return;
         case MenuAction::PortUsb:
             return app_.usbPortNotice();

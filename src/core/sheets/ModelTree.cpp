@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/TextCase.h"
 #include "image/Banks.h"
@@ -212,13 +213,13 @@ void ModelTree::refreshBankIcons(const std::uint8_t* image) {
 
 bool ModelTree::handleMessage(const cmcEvMsg& message, const std::uint8_t* image) {
     switch (message.type()) {
-        case 35:
+        case busmsg::kBankDataChanged:
             if (image) refreshBankIcons(image);
             return true;
-        case 36:
+        case busmsg::kBankNameChanged:
             setBankCaption(message.first(), message.text());
             return true;
-        case 37:
+        case busmsg::kBankRowChanged:
             if (bankName_) setBankCaption(message.first(), bankName_(message.first()));
             return true;
         default:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
 #include "formats/TextFormat.h"
@@ -27,11 +28,6 @@ constexpr const char* kRevertQuestion = "GI_Mess_Confirm_Repeater";
 constexpr const char* kAppTitle = "GI_Sys_AppTitle";
 constexpr const char* kAreaTexts = "GI_AreaSetBit_Bar";
 
-constexpr std::uint8_t kFinishEdits = 21;
-constexpr std::uint8_t kRedrawAll = 13;
-constexpr std::uint8_t kSheetsChanged = 31;
-constexpr std::uint8_t kTreeChanged = 33;
-
 std::vector<std::uint8_t> copyOut(const cmcEeprom& image, std::int32_t at, int n) {
     const std::uint8_t* b = image.bytes() + at;
     return {b, b + n};
@@ -47,15 +43,6 @@ void copyIn(cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
-RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
-    RecordRange r;
-    r.number = group;
-    r.first = firstRepeater(image.bytes(), group);
-    r.count = repeaterGroupCount(image.bytes(), group);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
-}
-
 GroupQueryAnswer::GroupQueryAnswer(const cmcEeprom& image, cmcEvMan& bus, int group)
     : image_(image), bus_(bus), group_(group) {
     bus_.registerListener(&GroupQueryAnswer::onBus, this);
@@ -67,7 +54,7 @@ GroupQueryAnswer::~GroupQueryAnswer() {
 
 void GroupQueryAnswer::onBus(void* self, const cmcEvMsg& m) {
     auto* a = static_cast<GroupQueryAnswer*>(self);
-    if (m.type() == kQueryCurrentGroup)
+    if (m.type() == busmsg::kQueryCurrentGroup)
         BusSheetContext::reply(a->bus_, repeaterGroupRange(a->image_, a->group_));
 }
 
@@ -93,11 +80,11 @@ RepeaterSet::~RepeaterSet() {
 
 void RepeaterSet::onBus(void* self, const cmcEvMsg& m) {
     auto* set = static_cast<RepeaterSet*>(self);
-    if (m.type() == kQueryCurrentGroup) {
+    if (m.type() == busmsg::kQueryCurrentGroup) {
         BusSheetContext::reply(*set->bus_, set->range());
-    } else if (m.type() == kSheetsChanged) {
+    } else if (m.type() == busmsg::kSheetsChanged) {
         if (set->onTitlesChanged) set->onTitlesChanged();
-    } else if (m.type() == kFinishEdits) {
+    } else if (m.type() == busmsg::kFinishEdits) {
         if (set->onFinishEdits) set->onFinishEdits();
     }
 }
@@ -140,7 +127,7 @@ std::string RepeaterSet::sheetTitle(std::string_view sheetName) const {
 }
 
 void RepeaterSet::shown() {
-    if (bus_) bus_->send(kSheetsChanged, group_, 0);
+    if (bus_) bus_->send(busmsg::kSheetsChanged, group_, 0);
 }
 
 bool RepeaterSet::changed() const {
@@ -169,9 +156,9 @@ void RepeaterSet::restore() {
     copyIn(image_, 0, packed_);
     copyIn(image_, place::kWorkPtbl, packTable_);
     if (bus_) {
-        bus_->send(kTreeChanged, group_, 0);
-        bus_->send(kSheetsChanged, group_, 0);
-        bus_->send(kRedrawAll);
+        bus_->send(busmsg::kRecordAdded, group_, 0);
+        bus_->send(busmsg::kSheetsChanged, group_, 0);
+        bus_->send(busmsg::kRedrawAll);
     }
 }
 

@@ -16,9 +16,6 @@ class cmcEvMsg;
 class cmcGTex;
 class cmcScreen;
 
-// The records of repeater group `group` as they are now.
-RecordRange repeaterGroupRange(const cmcEeprom& image, int group);
-
 // Answers the current-group query for one group while it lives, as a sheet of
 // that group's repeaters must, on screen or on paper.
 class GroupQueryAnswer {

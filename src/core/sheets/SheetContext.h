@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "comm/BusMessages.h"
+
 namespace qx {
 
 class cmcEvMan;
@@ -28,16 +30,11 @@ public:
     virtual RecordRange currentGroup() = 0;
 };
 
-// Bus queries: the open channel sheet answers the bank query, the repeater
-// set window the group query, each with its four numbers as data.
-inline constexpr std::uint8_t kQueryCurrentBank = 30;
-inline constexpr std::uint8_t kQueryCurrentGroup = 32;
-
 class BusSheetContext : public SheetContext {
 public:
     explicit BusSheetContext(cmcEvMan& bus) : bus_(bus) {}
-    RecordRange currentBank() override { return ask(kQueryCurrentBank); }
-    RecordRange currentGroup() override { return ask(kQueryCurrentGroup); }
+    RecordRange currentBank() override { return ask(busmsg::kQueryCurrentBank); }
+    RecordRange currentGroup() override { return ask(busmsg::kQueryCurrentGroup); }
 
     // For a sheet answering one of the queries.
     static void reply(cmcEvMan& bus, const RecordRange& range);

@@ -82,7 +82,7 @@ int redeliveryWait(int step) {
 
 std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey) {
     std::string key(popupKey);
-    const cmcEvAns* answer = bus.query(sheetmsg::kQueryCurrentCell, 0, 0, key.c_str(),
+    const cmcEvAns* answer = bus.query(busmsg::kQueryCurrentCell, 0, 0, key.c_str(),
                                        static_cast<std::int32_t>(key.size() + 1));
     if (!answer || answer->dataLength() != static_cast<std::int32_t>(sizeof(CurrentCellReply)))
         return std::nullopt;
@@ -94,17 +94,17 @@ std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view
 std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
     // Cell type 0 is a record's: a title would make the record masks select nothing.
     switch (type) {
-        case sheetmsg::kRedrawAll:
+        case busmsg::kRedrawAll:
             return RefreshRequest{kRefreshAll, CellRef::temporary(0, kNoItem, 0)};
-        case sheetmsg::kRedrawCellType:
+        case busmsg::kRedrawCellType:
             return RefreshRequest{kRefreshCellType, CellRef::temporary(first, kNoItem, 0)};
-        case sheetmsg::kRedrawItem:
+        case busmsg::kRedrawItem:
             return RefreshRequest{kRefreshColumn, CellRef::temporary(0, first, 0)};
-        case sheetmsg::kRedrawRecord:
+        case busmsg::kRedrawRecord:
             return RefreshRequest{kRefreshRow, CellRef::temporary(0, kNoItem, first)};
-        case sheetmsg::kRedrawAtOrBelow:
+        case busmsg::kRedrawAtOrBelow:
             return RefreshRequest{kRefreshAbove, CellRef::temporary(0, kNoItem, first)};
-        case sheetmsg::kRedrawAtOrAbove:
+        case busmsg::kRedrawAtOrAbove:
             return RefreshRequest{kRefreshBelow, CellRef::temporary(0, kNoItem, first)};
         default:
             break;
@@ -155,7 +155,7 @@ SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
 SheetView::~SheetView() {
     if (!bus_) return;
     bus_->unregisterListener(&SheetView::onBus, this);
-    bus_->send(sheetmsg::kClosing);
+    bus_->send(busmsg::kClosing);
 }
 
 void SheetView::attachBus(cmcEvMan& bus, BusHooks hooks) {
@@ -173,7 +173,7 @@ void SheetView::detachBus() {
 
 void SheetView::onBus(void* self, const cmcEvMsg& message) {
     auto* view = static_cast<SheetView*>(self);
-    if (message.type() == sheetmsg::kQueryCurrentCell) {
+    if (message.type() == busmsg::kQueryCurrentCell) {
         // Only the sheet that filled the Edit menu from that section answers.
         if (!view->hasCursor() || view->editMenuKey_.empty() ||
             message.text() != view->editMenuKey_)
@@ -182,7 +182,7 @@ void SheetView::onBus(void* self, const cmcEvMsg& message) {
         const cmcCell& c = view->layout_.cell(at.col, at.row);
         const CurrentCellReply reply{at.col, at.row, c.cellType, c.item, c.index};
         view->bus_->replyData(&reply, static_cast<std::int32_t>(sizeof reply));
-    } else if (message.type() == sheetmsg::kFinishEdits) {
+    } else if (message.type() == busmsg::kFinishEdits) {
         if (view->hooks_.finishEdits) view->hooks_.finishEdits();
     } else if (auto request = redrawRequest(message.type(), message.first())) {
         if (view->hooks_.redraw) view->hooks_.redraw(*request);
@@ -197,8 +197,8 @@ void SheetView::setFocused(bool focused) {
     }
     editMenuKey_.clear();
     if (!bus_) return;
-    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
-    bus_->send(sheetmsg::kMenuStates);
+    bus_->send(busmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    bus_->send(busmsg::kMenuStates);
 }
 
 void SheetView::refreshEditMenu() {
@@ -206,12 +206,12 @@ void SheetView::refreshEditMenu() {
     if (!focused_ || key == editMenuKey_) return;
     editMenuKey_ = key;
     if (!bus_) return;
-    bus_->send(sheetmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
-    if (!key.empty()) bus_->sendText(sheetmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, key);
+    bus_->send(busmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
+    if (!key.empty()) bus_->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, key);
 }
 
 void SheetView::clearStatus() {
-    if (bus_) bus_->sendText(sheetmsg::kStatus, 0, 0, "");
+    if (bus_) bus_->sendText(busmsg::kStatus, 0, 0, "");
 }
 
 void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
@@ -349,7 +349,7 @@ void SheetView::makeCurrent(CellPos at, bool extend, DispatchOutcome& out) {
     current_ = at;
     out.cursorMoved |= old != at;
     if (old != at) {
-        if (bus_) bus_->send(sheetmsg::kCellChanged, at.col, at.row);
+        if (bus_) bus_->send(busmsg::kCellChanged, at.col, at.row);
         refreshEditMenu();
     }
     out.scrollLeft |= at.col <= firstSelectable_.col;
@@ -681,7 +681,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
         anchor_ = current_;
         clearRange();
     }
-    if (bus_) bus_->send(sheetmsg::kMenuStates);
+    if (bus_) bus_->send(busmsg::kMenuStates);
 }
 
 }  // namespace qx

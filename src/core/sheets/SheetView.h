@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/BusMessages.h"
 #include "overlay/SheetLayout.h"
 #include "sheets/ItemEvent.h"
 
@@ -16,26 +17,6 @@ namespace qx {
 class ItemHandler;
 class cmcEvMan;
 class cmcEvMsg;
-
-// Bus messages a sheet window sends or listens to.
-namespace sheetmsg {
-inline constexpr std::uint8_t kClosing = 1;
-inline constexpr std::uint8_t kStatus = 4;
-inline constexpr std::uint8_t kMenuStates = 9;
-inline constexpr std::uint8_t kClearSubmenu = 10;    // first: the menu entry's item
-inline constexpr std::uint8_t kRebuildSubmenu = 11;  // first: the entry's item; text: the section
-// Query, text: a popup section. The sheet whose Edit menu came from it
-// replies with its current cell (CurrentCellReply).
-inline constexpr std::uint8_t kQueryCurrentCell = 12;
-inline constexpr std::uint8_t kRedrawAll = 13;
-inline constexpr std::uint8_t kRedrawCellType = 14;
-inline constexpr std::uint8_t kRedrawItem = 15;
-inline constexpr std::uint8_t kRedrawRecord = 16;
-inline constexpr std::uint8_t kRedrawAtOrBelow = 17;
-inline constexpr std::uint8_t kRedrawAtOrAbove = 18;
-inline constexpr std::uint8_t kCellChanged = 19;
-inline constexpr std::uint8_t kFinishEdits = 21;
-}  // namespace sheetmsg
 
 // The two calls a sheet makes to items. The item handler answers them in the
 // program; tests answer from a script to reach requests no item makes yet.

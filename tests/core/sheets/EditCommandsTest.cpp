@@ -47,7 +47,7 @@ protected:
 
     static void hear(void* self, const cmcEvMsg& m) {
         auto* t = static_cast<Editing*>(self);
-        if (m.type() == sheetmsg::kStatus) t->statuses.emplace_back(m.text());
+        if (m.type() == busmsg::kStatus) t->statuses.emplace_back(m.text());
         t->heard.push_back(m.type());
     }
 

@@ -308,7 +308,8 @@ TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
         cmcEvMan* bus;
         static void listen(void* self, const cmcEvMsg& m) {
             auto* s = static_cast<Sheet*>(self);
-            if (m.type() == kQueryCurrentBank) BusSheetContext::reply(*s->bus, {7, 20, 24, 5});
+            if (m.type() == busmsg::kQueryCurrentBank)
+                BusSheetContext::reply(*s->bus, {7, 20, 24, 5});
         }
     } sheet{&bus};
     bus.registerListener(&Sheet::listen, &sheet);

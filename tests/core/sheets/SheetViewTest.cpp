@@ -511,31 +511,31 @@ TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
             int first;
             std::vector<Pos> want;
         } cases[] = {
-            {sheetmsg::kRedrawRecord, 3, {{0, 4}, {1, 4}, {2, 4}}},
-            {sheetmsg::kRedrawItem, item::CL_Comm_Tot_Timer, {{1, 0}}},
-            {sheetmsg::kRedrawCellType, cell::CT_Null, {{1, 0}}},
-            {sheetmsg::kRedrawAtOrBelow, 0, {{1, 0}, {0, 1}, {1, 1}, {2, 1}}},
-            {sheetmsg::kRedrawAtOrAbove, 4, {{0, 5}, {1, 5}, {2, 5}}},
+            {busmsg::kRedrawRecord, 3, {{0, 4}, {1, 4}, {2, 4}}},
+            {busmsg::kRedrawItem, item::CL_Comm_Tot_Timer, {{1, 0}}},
+            {busmsg::kRedrawCellType, cell::CT_Null, {{1, 0}}},
+            {busmsg::kRedrawAtOrBelow, 0, {{1, 0}, {0, 1}, {1, 1}, {2, 1}}},
+            {busmsg::kRedrawAtOrAbove, 4, {{0, 5}, {1, 5}, {2, 5}}},
         };
         for (const auto& c : cases) {
             redrawn.clear();
             bus.send(static_cast<std::uint8_t>(c.type), c.first);
             EXPECT_EQ(redrawn, c.want) << c.type;
         }
-        bus.send(sheetmsg::kRedrawAll);
+        bus.send(busmsg::kRedrawAll);
         EXPECT_EQ(redrawn.size(), 16u);
-        bus.send(sheetmsg::kFinishEdits);
+        bus.send(busmsg::kFinishEdits);
         EXPECT_EQ(finished, 1);
 
         heard.types.clear();
         v.view.key(SheetKey::Down);
         v.view.character('a');
-        EXPECT_EQ(heard.types, (std::vector<int>{sheetmsg::kStatus, sheetmsg::kCellChanged,
-                                                 sheetmsg::kStatus, sheetmsg::kMenuStates}));
+        EXPECT_EQ(heard.types, (std::vector<int>{busmsg::kStatus, busmsg::kCellChanged,
+                                                 busmsg::kStatus, busmsg::kMenuStates}));
         heard.types.clear();
     }
-    EXPECT_EQ(heard.types, (std::vector<int>{sheetmsg::kClosing}));
-    bus.send(sheetmsg::kFinishEdits);  // a closed sheet hears nothing more
+    EXPECT_EQ(heard.types, (std::vector<int>{busmsg::kClosing}));
+    bus.send(busmsg::kFinishEdits);  // a closed sheet hears nothing more
     EXPECT_EQ(finished, 1);
     bus.unregisterListener(&Heard::listen, &heard);
 }
