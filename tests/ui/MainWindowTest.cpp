@@ -25,23 +25,12 @@
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
+#include "ui/WindowFixture.h"
 
 namespace qx::ui {
 namespace {
 
-struct Window {
-    explicit Window(int kind) {
-        settings.modelType = kind;
-        controller.start();
-        window.refreshTree();
-    }
-    QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
-    test::FakeScreen screen;
-    cmcSettings settings;
-    indMain controller{screen, settings};
-    MainWindow window{controller};
-};
+using Window = WindowFixture;
 
 TEST(MainWindow, BuildsForEveryVariantWithATreeAndASheetOpen) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
@@ -138,9 +127,7 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     Window w(kKindLmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
-    int rx = -1;
-    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
-        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    const int rx = columnOf(pane, "Rx (MHz)");
     ASSERT_GE(rx, 0);
     const int rows = pane.grid()->layout().rowCount();
     const int newRow = pane.rowOf("New");
@@ -156,9 +143,7 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     Window w(kKindLmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
-    int rx = -1;
-    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
-        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    const int rx = columnOf(pane, "Rx (MHz)");
     ASSERT_GE(rx, 0);
     const int newRow = pane.rowOf("New");
     ASSERT_TRUE(pane.typeInto(rx, newRow, "146.52"));

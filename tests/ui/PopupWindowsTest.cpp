@@ -23,23 +23,13 @@
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
+#include "ui/WindowFixture.h"
 
 namespace qx::ui {
 namespace {
 
-struct Window {
-    explicit Window(int kind) {
-        settings.modelType = kind;
-        controller.start();
-        window.refreshTree();
-        window.show();
-    }
-    QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
-    test::FakeScreen screen;
-    cmcSettings settings;
-    indMain controller{screen, settings};
-    MainWindow window{controller};
+struct Window : WindowFixture {
+    explicit Window(int kind) : WindowFixture(kind, true) {}
 };
 
 void settle() {
