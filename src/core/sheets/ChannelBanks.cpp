@@ -137,7 +137,12 @@ void insertChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int po
     n = std::min(n, kChannelSlots - position);
     cmcFieldAccess src(image.bytes());
     cmcFieldAccess dst(image.bytes());
-    for (int s = kChannelSlots - 1; s >= position + n; --s)
+    // Only the channels of the banks move: the slots behind them belong to no
+    // bank and are neither saved nor shown, so shifting them would only cost
+    // time (a paste of hundreds of rows adds one channel at a time).
+    const int used = std::max(channelsInAllBanks(image), position);
+    const int last = std::min(kChannelSlots - 1, used + n - 1);
+    for (int s = last; s >= position + n; --s)
         moveRecord(src, dst, kind, s - n, s);
     for (int s = position; s < position + n; ++s)
         blankRecord(dst, initial, kind, s);

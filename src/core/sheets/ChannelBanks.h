@@ -41,10 +41,11 @@ bool blankChannel(const cmcEeprom& image, int kind, int slot);
 // Blank channels at the end of the bank, counted from its last channel.
 int trailingBlanks(const cmcEeprom& image, int kind, int bank);
 
-// Slots 511 down to position + 1 take the record below them and slot
+// The channels of the banks from `position` on move one slot up and slot
 // `position` becomes the blank record of the same slot of `initial` (a
 // cleared record when there is none); the marks move with their channels.
-// The bank counts are left to the caller.
+// Slots behind every bank's channels are left as they are. The bank counts
+// are left to the caller, who changes them after the call.
 void insertChannel(cmcEeprom& image, const cmcEeprom* initial, int kind, int position);
 // The same for n channels at once: every channel behind moves only once.
 void insertChannels(cmcEeprom& image, const cmcEeprom* initial, int kind, int position, int n);
