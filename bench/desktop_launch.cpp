@@ -30,6 +30,14 @@ void settle(QWidget& w) {
     w.grab();  // the first paint, as the screen would show it
 }
 
+// A launch is over when the work it posted is done too: the file's tree
+// rebuilt on the bus's tick and the view following it.
+void finishLaunch(indMain& controller, ui::MainWindow& window) {
+    while (controller.bus.queuedMessages() > 0 || window.treeRefreshPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    window.grab();
+}
+
 void BM_BareWindow(benchmark::State& state) {
     for (auto _ : state) {
         QMainWindow w;
@@ -59,14 +67,17 @@ void BM_MainWindowWithSample(benchmark::State& state) {
         ui::QtScreen screen;
         cmcSettings settings({0, 0, 1280, 800});
         indMain controller(screen, settings);
-        controller.start();
-        controller.ops.openPath(QX_BENCH_BIN_DIR "/sample.dat");
+        // In the order the program's main() takes for `--sheet KEY FILE`.
+        controller.start(QX_BENCH_BIN_DIR "/sample.dat");
         ui::MainWindow window(controller);
         screen.setMainWindow(&window);
+        window.setStartSheet("GI_Sheet_Common");
         window.refreshTree();
+        window.refreshStates();
         window.selectSheet("GI_Sheet_Common");
         window.resize(1100, 720);
         settle(window);
+        finishLaunch(controller, window);
     }
 }
 BENCHMARK(BM_MainWindowWithSample)->Unit(benchmark::kMillisecond);

@@ -73,6 +73,12 @@ bool AppItemOperations::saveAsChosen() {
 }
 
 bool AppItemOperations::openPath(const std::string& path) {
+    if (!openImage(path)) return false;
+    if (bus_) bus_->post(kTreeRebuilt);
+    return true;
+}
+
+bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, path_))) return false;
     cmcEeprom scratch;
     screen_.setBusy(true);
@@ -83,7 +89,6 @@ bool AppItemOperations::openPath(const std::string& path) {
         images_.markLoaded();
         path_ = path;
         addRecent(path);
-        if (bus_) bus_->post(kTreeRebuilt);
     }
     screen_.setBusy(false);
     if (code != 0) showFileResult(screen_, texts_, code);

@@ -62,11 +62,14 @@ std::int32_t decimalAt(const std::string& s, size_t pos) {
 // line: it ended with a line end, or it is the last line of the file without
 // one (editors often drop the final line end). False at the end of the file.
 bool readPiece(std::FILE* f, std::string& out, bool& complete) {
-    out.clear();
     complete = false;
+    // Gathered in a plain array and handed over once: a file holds thousands
+    // of lines, and growing a string a character at a time showed at start.
+    char line[kLineBuffer];
+    int length = 0;
     int c;
     // The caller holds the stream's lock for the whole file.
-    while (int(out.size()) < kLineBuffer - 1 && (c = getc_unlocked(f)) != EOF) {
+    while (length < kLineBuffer - 1 && (c = getc_unlocked(f)) != EOF) {
         if (c == '\r') {
             int next = getc_unlocked(f);
             if (next == '\n')
@@ -74,12 +77,14 @@ bool readPiece(std::FILE* f, std::string& out, bool& complete) {
             else if (next != EOF)
                 std::ungetc(next, f);
         }
-        out.push_back(char(c));
+        line[length++] = char(c);
         if (c == '\n') {
+            out.assign(line, size_t(length));
             complete = true;
             return true;
         }
     }
+    out.assign(line, size_t(length));
     if (out.empty()) return false;
     if (int(out.size()) < kLineBuffer - 1 || std::feof(f)) {
         complete = true;

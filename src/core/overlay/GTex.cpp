@@ -82,11 +82,14 @@ struct cmcGTex::Impl {
     // Reads like a text-mode stream: a CR LF pair is one newline.
     bool readFileLine() {
         buffer.clear();
+        // One lock per line, not one per character: every text of the
+        // program's start is read through here.
+        flockfile(file);
         while (buffer.size() < kMaxLineChars) {
-            int c = std::getc(file);
+            int c = getc_unlocked(file);
             if (c == EOF) break;
             if (c == '\r') {
-                int next = std::getc(file);
+                int next = getc_unlocked(file);
                 if (next == '\n') {
                     c = '\n';
                 } else if (next != EOF) {
@@ -96,6 +99,7 @@ struct cmcGTex::Impl {
             buffer.push_back(static_cast<char>(c));
             if (c == '\n') break;
         }
+        funlockfile(file);
         long at = std::ftell(file);
         if (at >= 0) pos = at;
         return !buffer.empty();
