@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/HexDigit.h"
 
@@ -138,7 +139,18 @@ void cmcFileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end
 void cmcFileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first,
                            std::int32_t last) {
     if (first < 0 || size_t(last) / 8 >= bitmap.size()) return;
-    for (std::int32_t a = first; a <= last; ++a)
+    // Whole bytes at once between the ends: a file marks the whole image.
+    const std::int32_t wholeFrom = (first + 7) / 8 * 8;
+    const std::int32_t wholeTo = (last + 1) / 8 * 8;
+    if (wholeFrom >= wholeTo) {
+        for (std::int32_t a = first; a <= last; ++a)
+            bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
+        return;
+    }
+    for (std::int32_t a = first; a < wholeFrom; ++a)
+        bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
+    std::memset(bitmap.data() + wholeFrom / 8, 0xFF, size_t(wholeTo - wholeFrom) / 8);
+    for (std::int32_t a = wholeTo; a <= last; ++a)
         bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
 }
 
