@@ -30,9 +30,11 @@ void settle(QWidget& w) {
     w.grab();  // the first paint, as the screen would show it
 }
 
-// A launch is over when the work it posted is done too: the file's tree
-// rebuilt on the bus's tick and the view following it.
-void finishLaunch(indMain& controller, ui::MainWindow& window) {
+// A launch is over when the work it posted is done too (the bus's messages
+// delivered, the view following a rebuilt tree); then the first paint.
+void settleLaunch(indMain& controller, ui::MainWindow& window) {
+    window.show();
+    QApplication::processEvents();
     while (controller.bus.queuedMessages() > 0 || window.treeRefreshPending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     window.grab();
@@ -76,8 +78,7 @@ void BM_MainWindowWithSample(benchmark::State& state) {
         window.refreshStates();
         window.selectSheet("GI_Sheet_Common");
         window.resize(1100, 720);
-        settle(window);
-        finishLaunch(controller, window);
+        settleLaunch(controller, window);
     }
 }
 BENCHMARK(BM_MainWindowWithSample)->Unit(benchmark::kMillisecond);
