@@ -321,15 +321,21 @@ int cmcFileImage::readLines(std::FILE* f) {
 int cmcFileImage::parseDataLine(std::string_view line) {
     const int length = int(line.size());
     if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
-    for (char c : line)
-        if (hexValue(c) < 0) return kFileErrFormat;
+    // Every character is a digit or the line is refused as a whole, before
+    // its address is looked at; the bytes are taken in the same pass.
+    for (size_t i = 0; i < 6; ++i)
+        if (hexValue(line[i]) < 0) return kFileErrFormat;
     const std::int32_t start = std::int32_t(hexField(line, 0, 4));
     const std::int32_t count = std::int32_t(hexField(line, 4, 2));
     if (length != 2 * count + 6) return kFileErrFormat;
-    if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
     std::uint8_t bytes[256];
-    for (std::int32_t i = 0; i < count; ++i)
-        bytes[i] = std::uint8_t(hexField(line, size_t(6 + 2 * i), 2));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int high = hexValue(line[size_t(6 + 2 * i)]);
+        const int low = hexValue(line[size_t(7 + 2 * i)]);
+        if (high < 0 || low < 0) return kFileErrFormat;
+        bytes[i] = std::uint8_t(high << 4 | low);
+    }
+    if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
     image_->writeBlock(start, bytes, count);
     setBits(coverage_, start, start + count - 1);
     return kFileOk;
