@@ -81,11 +81,12 @@ struct cmcGTex::Impl {
 
     // Reads like a text-mode stream: a CR LF pair is one newline.
     bool readFileLine() {
-        buffer.clear();
-        // One lock per line, not one per character: every text of the
-        // program's start is read through here.
+        // One lock per line and one copy into the buffer, not one of each per
+        // character: every text of the program's start is read through here.
+        char line[kReadBufferSize];
+        std::size_t length = 0;
         flockfile(file);
-        while (buffer.size() < kMaxLineChars) {
+        while (length < kMaxLineChars) {
             int c = getc_unlocked(file);
             if (c == EOF) break;
             if (c == '\r') {
@@ -96,10 +97,11 @@ struct cmcGTex::Impl {
                     std::ungetc(next, file);
                 }
             }
-            buffer.push_back(static_cast<char>(c));
+            line[length++] = static_cast<char>(c);
             if (c == '\n') break;
         }
         funlockfile(file);
+        buffer.assign(line, length);
         long at = std::ftell(file);
         if (at >= 0) pos = at;
         return !buffer.empty();
