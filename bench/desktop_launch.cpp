@@ -36,7 +36,7 @@ void settleLaunch(indMain& controller, ui::MainWindow& window) {
     window.show();
     QApplication::processEvents();
     while (controller.bus.queuedMessages() > 0 || window.treeRefreshPending())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps, not spins
     window.grab();
 }
 
