@@ -30,6 +30,16 @@ void settle(QWidget& w) {
     w.grab();  // the first paint, as the screen would show it
 }
 
+// A launch is over when the work it posted is done too (the bus's messages
+// delivered, the view following a rebuilt tree); then the first paint.
+void settleLaunch(indMain& controller, ui::MainWindow& window) {
+    window.show();
+    QApplication::processEvents();
+    while (controller.bus.queuedMessages() > 0 || window.treeRefreshPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps, not spins
+    window.grab();
+}
+
 void BM_BareWindow(benchmark::State& state) {
     for (auto _ : state) {
         QMainWindow w;
@@ -59,14 +69,16 @@ void BM_MainWindowWithSample(benchmark::State& state) {
         ui::QtScreen screen;
         cmcSettings settings({0, 0, 1280, 800});
         indMain controller(screen, settings);
-        controller.start();
-        controller.ops.openPath(QX_BENCH_BIN_DIR "/sample.dat");
+        // In the order the program's main() takes for `--sheet KEY FILE`.
+        controller.start(QX_BENCH_BIN_DIR "/sample.dat");
         ui::MainWindow window(controller);
         screen.setMainWindow(&window);
+        window.setStartSheet("GI_Sheet_Common");
         window.refreshTree();
+        window.refreshStates();
         window.selectSheet("GI_Sheet_Common");
         window.resize(1100, 720);
-        settle(window);
+        settleLaunch(controller, window);
     }
 }
 BENCHMARK(BM_MainWindowWithSample)->Unit(benchmark::kMillisecond);

@@ -38,14 +38,21 @@ QIcon treeIcon(int index) {
 
 QIcon toolbarIcon(int index) {
     if (index < 0 || index >= kToolbarIconCount) return {};
+    // Read once: every window that shows a toolbar picture shares its
+    // drawings, so a picture is drawn once for each size it is shown at.
+    static std::array<QIcon, kToolbarIconCount> loaded;
+    QIcon& icon = loaded[static_cast<std::size_t>(index)];
+    if (!icon.isNull()) return icon;
     QIcon own = fromResource(QStringLiteral("toolbar/%1.svg").arg(index));
     static const char* const kThemeNames[] = {"document-new", "document-open", "document-save"};
-    if (index < 3) return QIcon::fromTheme(QLatin1String(kThemeNames[index]), own);
-    return own;
+    icon = index < 3 ? QIcon::fromTheme(QLatin1String(kThemeNames[index]), own) : own;
+    return icon;
 }
 
 QIcon appIcon() {
-    return fromResource(QStringLiteral("app.svg"));
+    // The application, its main window and the About box show the same one.
+    static const QIcon icon = fromResource(QStringLiteral("app.svg"));
+    return icon;
 }
 
 QIcon withMark(const QIcon& base, int markIndex, int size) {

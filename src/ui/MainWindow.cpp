@@ -453,8 +453,13 @@ void MainWindow::refreshTree() {
     QTreeWidgetItem* root = tree_->invisibleRootItem();
     addTreeNodes(root, app_.tree->roots());
     rebuilding_ = false;
-    // The sheet open before, else the first node that opens one.
+    // The sheet open before, else the one asked for at start, else the first
+    // node that opens one.
     QTreeWidgetItem* select = nullptr;
+    if (current.isEmpty() && !startSheet_.empty()) {
+        for (QTreeWidgetItemIterator it(tree_); *it && !select; ++it)
+            if (nodeOf(*it) && nodeOf(*it)->sheet.key == startSheet_) select = *it;
+    }
     for (QTreeWidgetItemIterator it(tree_); *it && !select; ++it) {
         const ModelTreeNode* n = nodeOf(*it);
         if (n && !n->sheet.key.empty() && (current.isEmpty() || (*it)->text(0) == current))

@@ -48,6 +48,11 @@ public:
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
+    // The sheet the first tree shows in place of the first node's, so a
+    // start that names one lays out only that sheet.
+    void setStartSheet(std::string key) { startSheet_ = std::move(key); }
+    // A rebuilt controller tree the view has yet to follow.
+    bool treeRefreshPending() const { return treeRefreshPending_; }
     // The help pages in the user's browser, at a topic's anchor (0: the
     // contents); the address is kept for tests.
     void showHelp(int context);
@@ -123,6 +128,7 @@ private:
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;
+    std::string startSheet_;
     std::unique_ptr<sim::VirtualRadio> virtualRadio_;
     std::map<int, QIcon> nodeIcons_;
     std::unique_ptr<QPrinter> printer_;

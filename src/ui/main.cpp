@@ -97,13 +97,13 @@ int main(int argc, char** argv) {
     qx::ui::QtScreen screen;
     qx::indMain controller(screen, settings);
     controller.storage = &storage;
-    controller.start();
+    controller.start(file.toStdString());
     qx::ui::MainWindow window(controller);
     screen.setMainWindow(&window);
+    if (options.isSet(sheet)) window.setStartSheet(options.value(sheet).toStdString());
     window.refreshTree();
     window.refreshStates();
     if (options.isSet(maker)) controller.openMakerMode();
-    if (!file.isEmpty()) controller.ops.openPath(file.toStdString());
     if (options.isSet(sheet)) window.selectSheet(options.value(sheet).toStdString());
     window.show();
 

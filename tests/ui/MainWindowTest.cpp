@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +193,36 @@ TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
     const QByteArray written = out.readAll();
     EXPECT_TRUE(written.contains("162.550000")) << written.toStdString();
     EXPECT_EQ(w.screen.boxes.size(), 1U) << "one box tells what came in";
+}
+
+// A sheet named at start is the first one laid out, not a sheet opened and
+// replaced; a name the tree does not hold falls back to the first sheet.
+TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
+    std::string firstKey;
+    {
+        Window plain(kKindLmr);
+        firstKey = plain.window.sheetPane()->descriptor().key;
+    }
+    ASSERT_NE(firstKey, "GI_Sheet_Mch_Lmr");
+    const struct {
+        std::string named, shown;
+    } cases[] = {{"GI_Sheet_Mch_Lmr", "GI_Sheet_Mch_Lmr"}, {"GI_Sheet_NoSuchSheet", firstKey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        QtTimerHost timers;
+        cmcTimerHostScope scope{timers};
+        test::FakeScreen screen;
+        cmcSettings settings;
+        indMain controller{screen, settings};
+        controller.start(QX_TEST_BIN_DIR "/sample.dat");
+        MainWindow window{controller};
+        QSignalSpy opened(window.tree(), &QTreeWidget::currentItemChanged);
+        window.setStartSheet(c.named);
+        window.refreshTree();
+        window.selectSheet(c.named);
+        EXPECT_EQ(window.sheetPane()->descriptor().key, c.shown);
+        EXPECT_EQ(opened.count(), 1);
+    }
 }
 
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {

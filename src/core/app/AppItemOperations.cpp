@@ -70,6 +70,12 @@ bool AppItemOperations::saveAsChosen() {
 }
 
 bool AppItemOperations::openPath(const std::string& path) {
+    if (!openImage(path)) return false;
+    if (bus_) bus_->post(busmsg::kTreeRebuild);
+    return true;
+}
+
+bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, path_))) return false;
     cmcEeprom scratch;
     screen_.setBusy(true);
@@ -80,7 +86,6 @@ bool AppItemOperations::openPath(const std::string& path) {
         images_.markLoaded();
         path_ = path;
         addRecent(path);
-        if (bus_) bus_->post(busmsg::kTreeRebuild);
     }
     screen_.setBusy(false);
     if (code != 0) showFileResult(screen_, texts_, code);

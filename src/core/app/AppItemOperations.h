@@ -60,6 +60,9 @@ public:
     // happen (cancelled or failed; a failure has shown its message).
     bool askUnsavedChanges(bool reopening);
     bool openPath(const std::string& path);
+    // openPath without asking for the tree to be built again: for a caller
+    // that builds it itself right after.
+    bool openImage(const std::string& path);
     bool saveTo(const std::string& path);
     void addRecent(const std::string& path);
 

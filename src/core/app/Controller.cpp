@@ -94,13 +94,18 @@ indMain::~indMain() {
     checks.attachTree(nullptr);
 }
 
-void indMain::start() {
+void indMain::start(const std::string& path) {
     const int kind =
         settings.modelType >= 0 && settings.modelType < kModelKindCount ? settings.modelType : 0;
-    // One tree at the end, not one for each step on the way.
+    // One tree at the end, not one for each step on the way; a file named at
+    // start brings its own variant, so the settings' factory data are read
+    // only when there is none to open.
     starting_ = true;
-    models.changeModel(kind, false);
-    models.newImage();
+    images.markSaved();  // nothing is open yet that the file could replace unsaved
+    if (path.empty() || !ops.openImage(path)) {
+        models.changeModel(kind, false);
+        models.newImage();
+    }
     starting_ = false;
     rebuildTree();
 }

@@ -44,8 +44,10 @@ public:
     indMain& operator=(const indMain&) = delete;
 
     // The model variant of the settings with its factory data as a new,
-    // untitled image, and the tree built for it.
-    void start();
+    // untitled image, and the tree built for it. Given a file, the file is
+    // opened in its place (its own variant); the new image only when it
+    // cannot be opened, after the message that says why.
+    void start(const std::string& path = {});
 
     // The tree of the current variant and maker mode, checked and marked.
     // Views that mirror it rebuild from it after the callback.

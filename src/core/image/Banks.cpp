@@ -59,8 +59,10 @@ Usage usage(std::uint8_t* image, int g, int channelKind) {
 }  // namespace
 
 int bankCount(const std::uint8_t* image, int g) {
-    return validBank(g) ? static_cast<int>(codec::readBe(image + place::kBankCounts + 2 * g, 2))
-                        : 0;
+    if (!validBank(g)) return 0;
+    // Read in place: finding a slot's bank sums these for every slot.
+    const std::uint8_t* count = image + place::kBankCounts + 2 * g;
+    return count[0] << 8 | count[1];
 }
 
 void setBankCount(std::uint8_t* image, int g, int n) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/HexDigit.h"
 
@@ -62,11 +63,14 @@ std::int32_t decimalAt(const std::string& s, size_t pos) {
 // line: it ended with a line end, or it is the last line of the file without
 // one (editors often drop the final line end). False at the end of the file.
 bool readPiece(std::FILE* f, std::string& out, bool& complete) {
-    out.clear();
     complete = false;
+    // Gathered in a plain array and handed over once: a file holds thousands
+    // of lines, and growing a string a character at a time showed at start.
+    char line[kLineBuffer];
+    int length = 0;
     int c;
     // The caller holds the stream's lock for the whole file.
-    while (int(out.size()) < kLineBuffer - 1 && (c = getc_unlocked(f)) != EOF) {
+    while (length < kLineBuffer - 1 && (c = getc_unlocked(f)) != EOF) {
         if (c == '\r') {
             int next = getc_unlocked(f);
             if (next == '\n')
@@ -74,12 +78,14 @@ bool readPiece(std::FILE* f, std::string& out, bool& complete) {
             else if (next != EOF)
                 std::ungetc(next, f);
         }
-        out.push_back(char(c));
+        line[length++] = char(c);
         if (c == '\n') {
+            out.assign(line, size_t(length));
             complete = true;
             return true;
         }
     }
+    out.assign(line, size_t(length));
     if (out.empty()) return false;
     if (int(out.size()) < kLineBuffer - 1 || std::feof(f)) {
         complete = true;
@@ -133,7 +139,18 @@ void cmcFileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end
 void cmcFileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first,
                            std::int32_t last) {
     if (first < 0 || size_t(last) / 8 >= bitmap.size()) return;
-    for (std::int32_t a = first; a <= last; ++a)
+    // Whole bytes at once between the ends: a file marks the whole image.
+    const std::int32_t wholeFrom = (first + 7) / 8 * 8;
+    const std::int32_t wholeTo = (last + 1) / 8 * 8;
+    if (wholeFrom >= wholeTo) {
+        for (std::int32_t a = first; a <= last; ++a)
+            bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
+        return;
+    }
+    for (std::int32_t a = first; a < wholeFrom; ++a)
+        bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
+    std::memset(bitmap.data() + wholeFrom / 8, 0xFF, size_t(wholeTo - wholeFrom) / 8);
+    for (std::int32_t a = wholeTo; a <= last; ++a)
         bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
 }
 
@@ -304,15 +321,21 @@ int cmcFileImage::readLines(std::FILE* f) {
 int cmcFileImage::parseDataLine(std::string_view line) {
     const int length = int(line.size());
     if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
-    for (char c : line)
-        if (hexValue(c) < 0) return kFileErrFormat;
+    // Every character is a digit or the line is refused as a whole, before
+    // its address is looked at; the bytes are taken in the same pass.
+    for (size_t i = 0; i < 6; ++i)
+        if (hexValue(line[i]) < 0) return kFileErrFormat;
     const std::int32_t start = std::int32_t(hexField(line, 0, 4));
     const std::int32_t count = std::int32_t(hexField(line, 4, 2));
     if (length != 2 * count + 6) return kFileErrFormat;
-    if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
     std::uint8_t bytes[256];
-    for (std::int32_t i = 0; i < count; ++i)
-        bytes[i] = std::uint8_t(hexField(line, size_t(6 + 2 * i), 2));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int high = hexValue(line[size_t(6 + 2 * i)]);
+        const int low = hexValue(line[size_t(7 + 2 * i)]);
+        if (high < 0 || low < 0) return kFileErrFormat;
+        bytes[i] = std::uint8_t(high << 4 | low);
+    }
+    if (!image_->contains(start) || !image_->contains(start + count - 1)) return kFileErrData;
     image_->writeBlock(start, bytes, count);
     setBits(coverage_, start, start + count - 1);
     return kFileOk;

@@ -1,6 +1,9 @@
 #include "image/Prepare.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "image/BlockTable.h"
 #include "image/FieldAccess.h"
@@ -36,21 +39,18 @@ void capCounts(std::uint8_t* bytes, int limit, Get count, Set setCount) {
 // Stable: equal keys keep their order, as the radio expects.
 void sortIndex(cmcEeprom& image, std::int32_t index, int count, std::int32_t records,
                int recordSize, int keyBytes) {
-    auto key = [&](int r) {
+    // Each key is read once: the table is sorted at every file open.
+    std::vector<std::pair<std::uint32_t, int>> order(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
         std::uint32_t k = 0;
         for (int i = 0; i < keyBytes; ++i)
             k = k << 8 | image.GetByte(records + r * recordSize + i);
-        return k;
-    };
-    std::vector<int> order(size_t(count), 0);
+        order[size_t(r)] = {k, r};
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (int i = 0; i < count; ++i)
-        order[size_t(i)] = i;
-    for (int pass = 0; pass < count; ++pass)
-        for (int i = 0; i + 1 < count; ++i)
-            if (key(order[size_t(i + 1)]) < key(order[size_t(i)]))
-                std::swap(order[size_t(i)], order[size_t(i + 1)]);
-    for (int i = 0; i < count; ++i)
-        image.SetByte(index + i, std::uint8_t(order[size_t(i)]));
+        image.SetByte(index + i, std::uint8_t(order[size_t(i)].second));
 }
 
 // A span of a block's record that takes the initial image's bytes.

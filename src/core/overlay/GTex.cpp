@@ -81,21 +81,27 @@ struct cmcGTex::Impl {
 
     // Reads like a text-mode stream: a CR LF pair is one newline.
     bool readFileLine() {
-        buffer.clear();
-        while (buffer.size() < kMaxLineChars) {
-            int c = std::getc(file);
+        // One lock per line and one copy into the buffer, not one of each per
+        // character: every text of the program's start is read through here.
+        char line[kReadBufferSize];
+        std::size_t length = 0;
+        flockfile(file);
+        while (length < kMaxLineChars) {
+            int c = getc_unlocked(file);
             if (c == EOF) break;
             if (c == '\r') {
-                int next = std::getc(file);
+                int next = getc_unlocked(file);
                 if (next == '\n') {
                     c = '\n';
                 } else if (next != EOF) {
                     std::ungetc(next, file);
                 }
             }
-            buffer.push_back(static_cast<char>(c));
+            line[length++] = static_cast<char>(c);
             if (c == '\n') break;
         }
+        funlockfile(file);
+        buffer.assign(line, length);
         long at = std::ftell(file);
         if (at >= 0) pos = at;
         return !buffer.empty();

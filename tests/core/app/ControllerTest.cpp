@@ -112,5 +112,41 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
     EXPECT_EQ(screen.boxes[0].text, controller.texts.message("GI_AppMess_Conv_Overwrite"));
 }
 
+// A file named at start is the image the program opens with: the same bytes,
+// variant and path as opening it afterwards, one tree, nothing left queued
+// to build another, and no question about the factory image it replaces.
+TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
+    const std::string sample = QX_TEST_BIN_DIR "/sample.dat";
+    ASSERT_TRUE(controller.ops.openPath(sample));
+    clock.advance(100);
+
+    test::FakeScreen startScreen;
+    cmcSettings startSettings;
+    startSettings.modelType = (controller.kind() + 1) % kModelKindCount;
+    indMain started{startScreen, startSettings};
+    started.start(sample);
+    EXPECT_TRUE(startScreen.boxes.empty());
+    EXPECT_EQ(started.kind(), controller.kind());
+    EXPECT_TRUE(started.images.main().equals(controller.images.main()));
+    EXPECT_EQ(started.ops.currentPath(), sample);
+    EXPECT_EQ(started.caption(), "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
+    ASSERT_TRUE(started.tree);
+    const ModelTree* tree = started.tree.get();
+    clock.advance(100);
+    EXPECT_EQ(started.tree.get(), tree) << "the tree was built a second time";
+}
+
+TEST_F(ControllerTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSaysWhy) {
+    test::FakeScreen startScreen;
+    cmcSettings startSettings;
+    startSettings.modelType = 2;
+    indMain started{startScreen, startSettings};
+    started.start(dir.file("missing.dat"));
+    ASSERT_EQ(startScreen.boxes.size(), 1u);
+    EXPECT_EQ(started.kind(), 2);
+    EXPECT_EQ(started.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_TRUE(started.tree);
+}
+
 }  // namespace
 }  // namespace qx

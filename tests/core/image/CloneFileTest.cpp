@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -113,6 +114,25 @@ protected:
     cmcEeprom image;
     cmcFileImage file;
 };
+
+// Lines that start and end inside, across and on whole bytes of the
+// coverage map mark exactly their own addresses.
+TEST_F(CloneFileRead, CoverageHoldsExactlyTheAddressesOfTheLines) {
+    const std::string hex(64, 'A');
+    const struct { int start, count; } spans[] = {{0x03, 20}, {0x18, 16}, {0x29, 2}, {0x2F, 9}};
+    std::string content = "55130000\n#MapRev=5\n";
+    std::vector<bool> want(kSize + 8, false);
+    for (const auto& span : spans) {
+        char head[7];
+        std::snprintf(head, sizeof head, "%04X%02X", span.start, span.count);
+        content += head + hex.substr(0, size_t(2 * span.count)) + "\n";
+        for (int a = span.start; a < span.start + span.count; ++a)
+            want[size_t(a)] = true;
+    }
+    ASSERT_EQ(read(content), 0);
+    for (int a = 0; a < kSize + 8; ++a)
+        EXPECT_EQ(file.covered(a), want[size_t(a)]) << a;
+}
 
 TEST_F(CloneFileRead, ResultCodes) {
     const std::string head = "55130000\n#MapRev=5\n";
