@@ -504,7 +504,11 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     const int m = layout_->margin();
     const int right = rect.right() + 1;
     const int bottom = rect.bottom() + 1;
-    const std::string_view text = answer_.text;
+    std::string_view text = answer_.text;
+    // A line feed ends a line rather than starting one: a member set's text
+    // ends with one, and counting an empty line after it pushed the value up
+    // out of its cell.
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     const int lineH = qf.metrics.height();
     int lineCount = 1;
     for (char ch : text)
