@@ -943,6 +943,9 @@ ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos pa
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(grid_);
+    // A scroll area's own minimum makes room for scroll bars it may never
+    // show: a short list would get blank rows below its entries.
+    grid_->setMinimumSize(1, 1);
 }
 
 void ChoicePopup::place(const QRect& cellOnScreen, const QRect& work) {
