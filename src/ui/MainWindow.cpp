@@ -489,8 +489,10 @@ void MainWindow::refreshTreeItem(QTreeWidgetItem* item) {
 
 void MainWindow::openSheet(const ModelTreeNode& node) {
     if (node.sheet.key.empty()) return;
+    // The old sheet going may rebuild the tree `node` lives in.
+    const QString caption = qs(node.caption);
     pane_->open(node.sheet);
-    status_->setText(qs(node.caption));
+    status_->setText(caption);
 }
 
 bool MainWindow::selectSheet(std::string_view key) {

@@ -64,7 +64,10 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     }
 }
 
-void SheetPane::open(const cmcSheetDescriptor& d) {
+void SheetPane::open(const cmcSheetDescriptor& sheet) {
+    // A copy first: the sheet going may rebuild the model tree that `sheet`
+    // lives in.
+    const cmcSheetDescriptor d = sheet;
     close();
     descriptor_ = d;
     // The layout's directives look at the image while it is built, then no more.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 #include <optional>
+#include <set>
 
 #include "app/Controller.h"
 #include "image/MemoryMap.h"
@@ -196,6 +198,53 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     QTest::qWait(20);
     EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Mch_Lmr");
     EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
+}
+
+// The sheets a variant's tree opens, the first two banks standing for all.
+void collectSheets(const std::vector<ModelTreeNode>& nodes, std::vector<cmcSheetDescriptor>& out,
+                   int& banks) {
+    for (const ModelTreeNode& n : nodes) {
+        if (!n.sheet.key.empty() && (n.bank() < 0 || banks++ < 2)) out.push_back(n.sheet);
+        collectSheets(n.children, out, banks);
+    }
+}
+
+TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
+    std::set<std::string> cutOff;  // where and what, once each
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        Window w(kind);
+        if (kind == kKindLmr) {
+            ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        }
+        QTest::qWait(5);  // the tree of the opened file
+        std::vector<cmcSheetDescriptor> sheets;
+        int banks = 0;
+        collectSheets(w.controller.tree->roots(), sheets, banks);
+        SheetPane& pane = *w.window.sheetPane();
+        for (const cmcSheetDescriptor& sheet : sheets) {
+            pane.open(sheet);
+            SheetGridView& grid = *pane.grid();
+            const cmcSheetLayout& layout = grid.layout();
+            ItemAnswer answer;
+            for (int r = 0; r < layout.rowCount(); ++r) {
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item >= kNoItem || cell.has(kFlagJoin)) continue;
+                    int room = grid.cellRect(c, r).width();
+                    for (int j = c + 1; j < layout.colCount() && layout.cell(j, r).has(kFlagJoin);
+                         ++j)
+                        room += grid.cellRect(j, r).width();
+                    grid.model().query(c, r, answer);
+                    const QFontMetrics metrics(grid.cellFont({c, r}));
+                    for (const QString& line : QString::fromStdString(answer.text).split('\n'))
+                        if (metrics.horizontalAdvance(line) + 4 * layout.margin() > room)
+                            cutOff.insert(std::string(kindShortName(kind)) + " " + sheet.text +
+                                          ": " + line.toStdString());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(cutOff.empty()) << ::testing::PrintToString(cutOff);
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
