@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,6 +75,10 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new QTreeWidget(splitter_);
     tree_->setHeaderHidden(true);
+    // A caption wider than the pane scrolls rather than losing its end: the
+    // root's names the model variant, and a bank's name is the user's.
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree_->header()->setStretchLastSection(false);
     tree_->setIconSize(QSize(kTreeIconSize, kTreeIconSize));
     pane_ = new SheetPane(app_, splitter_);
     splitter_->addWidget(tree_);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -245,6 +246,21 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
         }
     }
     EXPECT_TRUE(cutOff.empty()) << ::testing::PrintToString(cutOff);
+}
+
+TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
+    Window w(kKindLmrLtr);
+    w.window.resize(800, 600);
+    w.window.show();
+    QTest::qWait(5);
+    QTreeWidget& tree = *w.window.tree();
+    ASSERT_LT(tree.width(), 260) << "the pane keeps its first width";
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_TRUE(root);
+    const QRect shown = tree.visualItemRect(root);
+    const int textWidth = tree.fontMetrics().horizontalAdvance(root->text(0));
+    EXPECT_GE(shown.width(), textWidth + tree.iconSize().width()) << root->text(0).toStdString();
+    EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
