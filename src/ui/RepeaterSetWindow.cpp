@@ -49,7 +49,6 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     // model) would make the snapshot a stranger's.
     setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(true);
-    setWindowTitle(qs(set_.siteName()).trimmed());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -155,10 +154,13 @@ RepeaterSetWindow::~RepeaterSetWindow() {
 }
 
 void RepeaterSetWindow::refreshTitles() {
-    setWindowTitle(qs(set_.siteName()).trimmed());
+    const QString sheetTitle = qs(set_.sheetTitle(grid_->layout().style().title));
+    // A site without a name still tells which one it is in the window list.
+    const QString name = qs(set_.siteName()).trimmed();
+    setWindowTitle(name.isEmpty() ? sheetTitle.simplified() : name);
     site_->setText(qs(set_.siteName()));
     area_->setText(qs(set_.areaText()));
-    sheetTitle_->setText(qs(set_.sheetTitle(grid_->layout().style().title)));
+    sheetTitle_->setText(sheetTitle);
 }
 
 void RepeaterSetWindow::placeWindow(QWidget* opener) {

@@ -117,6 +117,8 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     SheetGridView* grid = win->grid();
     EXPECT_TRUE(win->sheetTitle()->text().contains("Site:  4"))
         << win->sheetTitle()->text().toStdString();
+    EXPECT_TRUE(win->windowTitle().startsWith("Repeaters - Site: 4"))
+        << "a site without a name: " << win->windowTitle().toStdString();
 
     // The new row's receive frequency takes a typed repeater.
     ASSERT_TRUE(grid->model().select(1, 1, false));
