@@ -868,6 +868,10 @@ QList<QAction*> SheetGridView::addEditEntries(QMenu& menu) {
 
 void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
     for (const cmcOutlineNode& node : nodes) {
+        if (node.cell.text == "-") {
+            menu.addSeparator();
+            continue;
+        }
         model_->queryPopupEntry(node.cell, answer_);
         QString caption = QString::fromStdString(answer_.text);
         if (!node.children.empty()) {

@@ -178,6 +178,12 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     };
     QAction* insert = entry(QStringLiteral("Insert"));
     ASSERT_NE(insert, nullptr) << "the record commands of a channel row";
+    int separators = 0;
+    for (const QAction* a : edit->actions()) {
+        EXPECT_NE(a->text(), "-") << "a separator shows as a line, not as an entry";
+        separators += a->isSeparator();
+    }
+    EXPECT_GE(separators, 3) << "undo, the record commands and help apart";
     ASSERT_TRUE(insert->isEnabled());
     insert->trigger();
     QTest::qWait(20);
