@@ -11,7 +11,6 @@
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "overlay/Font.h"
-#include "overlay/ImageConditions.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -43,7 +42,8 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
       set_(app.images.main(), app.texts, app.screen, &app.bus, group),
-      items_(app.handler) {
+      items_(app.handler),
+      conditions_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window waits: what it could do meanwhile (another file, another
     // model) would make the snapshot a stranger's.
@@ -95,10 +95,9 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     sheetTitle_->setPalette(titlePal);
     bodyLayout->addWidget(sheetTitle_);
 
-    cmcImageConditions conditions(app_.kind(), app_.images.main());
     cmcSheetOptions options;
     options.kind = SheetKind::RepeaterSite;
-    options.conditions = &conditions;
+    options.conditions = &conditions_;
     options.fontScalePercent = app_.settings.fontPercent;
     options.repeaterRecordBase = set_.range().first;
     grid_ = new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.parser, items_, options, body);

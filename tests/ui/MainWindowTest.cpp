@@ -269,6 +269,23 @@ TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
     EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 }
 
+TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
+    // The sheet's directives are asked again when its font changes, long
+    // after it was opened.
+    for (const char* key : {"GI_Sheet_KDisp", "GI_Sheet_Mch_Lmr"}) {
+        SCOPED_TRACE(key);
+        Window w(kKindLmr);
+        ASSERT_TRUE(w.window.selectSheet(key));
+        SheetPane& pane = *w.window.sheetPane();
+        const int rows = pane.grid()->layout().rowCount();
+        const int width = pane.grid()->fullSize().width();
+        w.controller.ops.applyFontSize(150);
+        EXPECT_EQ(pane.grid()->fontScale(), 150);
+        EXPECT_EQ(pane.grid()->layout().rowCount(), rows);
+        EXPECT_GT(pane.grid()->fullSize().width(), width);
+    }
+}
+
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     Window w(kKindLmr);
     const int before = w.window.tree()->topLevelItem(0)->childCount();
