@@ -522,8 +522,15 @@ void MainWindow::showHelp(int context) {
     if (!openUrl(url)) status_->setText(tr("Help: %1").arg(url.toString()));
 }
 
+QString MainWindow::modelName() const {
+    // The name the model menu and the tree give the variant, not its code.
+    std::string name;
+    if (app_.texts.tryText("GI_AppInd_Model", app_.kind(), name)) return qs(name);
+    return QString::fromLatin1(kindShortName(app_.kind()));
+}
+
 void MainWindow::choosePort() {
-    const QString label = tr("Virtual radio — no hardware (%1)").arg(kindShortName(app_.kind()));
+    const QString label = tr("Virtual radio — no hardware (%1)").arg(modelName());
     PortDialog dialog(qs(app_.settings.port), label, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (dialog.virtualChosen()) {
@@ -552,7 +559,7 @@ bool MainWindow::useVirtualRadio() {
     }
     // Not kept in the settings: the device is gone when the program ends.
     app_.clone.setPort(virtualRadio_->devicePath());
-    status_->setText(tr("Port: virtual radio (%1)").arg(kindShortName(app_.kind())));
+    status_->setText(tr("Port: virtual radio (%1)").arg(modelName()));
     return true;
 }
 

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -301,6 +303,11 @@ TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(kKindLmrLtr);
     ASSERT_TRUE(w.window.useVirtualRadio());
+    QStringList status;
+    for (const QLabel* l : w.window.statusBar()->findChildren<QLabel*>())
+        status << l->text();
+    EXPECT_TRUE(status.contains("Port: virtual radio (QX-R4410 LMR/LTR hand-held)"))
+        << "the variant by the name the user knows: " << status.join('|').toStdString();
     std::optional<int> code;
     ASSERT_TRUE(w.controller.cloneCommands.cloneRead([&](int c) { code = c; }));
     QDeadlineTimer deadline(60000);
