@@ -165,8 +165,13 @@ void RepeaterSetWindow::refreshTitles() {
 void RepeaterSetWindow::placeWindow(QWidget* opener) {
     NoStorage none;
     const cmcSettingsStorage& storage = app_.storage ? *app_.storage : none;
+    const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     if (const WindowPosition* p = app_.settings.findWindow(RepeaterSet::kWindowName, storage)) {
-        setGeometry(p->rect.left, p->rect.top, p->rect.width, p->rect.height);
+        // Kept from a larger or another screen, it is pulled back into sight.
+        const WindowRect r = cmcSettings::pullOntoWorkArea(
+            p->rect, {work.left(), work.top(), work.width(), work.height()});
+        setGeometry(r.left, r.top, r.width, r.height);
         if (p->state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
         if (p->currentCol >= 0 && p->currentRow >= 0) {
             SheetGridView::Position at = grid_->position();
@@ -177,8 +182,6 @@ void RepeaterSetWindow::placeWindow(QWidget* opener) {
         }
         return;
     }
-    const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
-    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     adjustSize();
     const int width = std::min(work.width(), grid_->fullSize().width() + 40);
     const int height = std::min(work.height(), work.height() / 2 + 120);
