@@ -368,7 +368,11 @@ void SheetGridView::paintCells(QPainter& p, const QRect& area) {
         const cmcFont* f = style.titleFont ? &*style.titleFont : basic.effectiveFont();
         const CellFonts::Entry& font = fonts_.of(f ? *f : cmcFont{});
         p.setFont(font.font);
-        p.setPen(toQColor(f ? f->color : clWindowText, pal));
+        // The caption stays readable while the window waits for a clone or a
+        // dialog: the disabled grey would vanish on the grey bar.
+        QPalette captionPalette = pal;
+        captionPalette.setCurrentColorGroup(QPalette::Active);
+        p.setPen(toQColor(f ? f->color : clWindowText, captionPalette));
         p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(style.title));
     }

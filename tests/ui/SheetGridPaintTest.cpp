@@ -188,6 +188,36 @@ TEST(GridPaintText, ALineFeedEndingTheTextAddsNoLine) {
     EXPECT_EQ(ended, plain);
 }
 
+TEST(GridPaintText, TheSheetsCaptionLooksTheSameWhileTheWindowWaits) {
+    test::MemoryOverlay ovl{{
+        "#T_Style",
+        "(TitleString=Common settings)",
+        "#T_BasicCell",
+        "{($Basic)}",
+        "#T_Cells",
+        "{SWH(%CT_Mch.CL_Mch_Text[0])}wide text",
+        "#",
+        "#CellModel_Basic",
+        "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-13,,,)",
+    }};
+    Script items;
+    SheetGridView view{"T", ovl.texts, ovl.parser, items};
+    view.resize(300, 100);
+    view.show();
+    QApplication::processEvents();
+    const QRect caption(0, 0, 300, view.layout().titleHeight());
+    ASSERT_FALSE(caption.isEmpty());
+    const auto paintCaption = [&] {
+        QImage img(caption.size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        view.paintCells(p, caption);
+        return img;
+    };
+    const QImage enabled = paintCaption();
+    view.setEnabled(false);  // as while a clone runs
+    EXPECT_EQ(paintCaption(), enabled);
+}
+
 std::vector<std::string> longSheet() {
     return {
         "#L_Style",         "(FixedCols=1)(FixedRows=1)",
