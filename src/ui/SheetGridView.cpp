@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
@@ -643,6 +645,7 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (editorOpen()) closeEditor(true);
+    if (!parentView_ && runCommandKey(*event)) return;
     if (k == Qt::Key_Menu && model_->hasCursor()) {
         const CellPos at = model_->current();
         showPopupMenu(viewport()->mapToGlobal(cellRect(at.col, at.row).bottomLeft()));
@@ -846,27 +849,53 @@ bool SheetGridView::eventFilter(QObject* watched, QEvent* event) {
 
 void SheetGridView::showPopupMenu(QPoint globalPos) {
     if (popup_) popup_->close();
-    const std::string& key = model_->popupKey();
-    if (key.empty()) return;
-    auto it = outlines_.find(key);
-    if (it == outlines_.end())
-        it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+    const cmcOutline* outline = commandOutline();
+    if (!outline) return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    addPopupEntries(*menu, it->second.roots);
+    addPopupEntries(*menu, outline->roots);
     popup_ = menu;
     menu->popup(globalPos);
 }
 
+const cmcOutline* SheetGridView::commandOutline() {
+    const std::string& key = model_->popupKey();
+    if (key.empty()) return nullptr;
+    auto it = outlines_.find(key);
+    if (it == outlines_.end())
+        it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+    return &it->second;
+}
+
+bool SheetGridView::runCommandKey(const QKeyEvent& event) {
+    // Enter keeps its own way into the cell; the menu only names it.
+    const int k = event.key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || !model_->hasCursor()) return false;
+    const cmcOutline* outline = commandOutline();
+    if (!outline) return false;
+    const QKeySequence pressed(event.keyCombination());
+    std::function<const cmcOutlineNode*(const std::vector<cmcOutlineNode>&)> find =
+        [&](const std::vector<cmcOutlineNode>& nodes) -> const cmcOutlineNode* {
+        for (const cmcOutlineNode& node : nodes) {
+            if (!node.cell.argument.empty() &&
+                QKeySequence(QString::fromStdString(node.cell.argument)) == pressed)
+                return &node;
+            if (const cmcOutlineNode* inner = find(node.children)) return inner;
+        }
+        return nullptr;
+    };
+    const cmcOutlineNode* node = find(outline->roots);
+    if (!node) return false;
+    // A command the menu would grey out is not run by its key either.
+    model_->queryPopupEntry(node->cell, answer_);
+    if (!(answer_.state & (kStateDisabled | kStateHidden)))
+        apply(model_->popupCommand(node->cell.item));
+    return true;
+}
+
 QList<QAction*> SheetGridView::addEditEntries(QMenu& menu) {
     const qsizetype before = menu.actions().size();
-    const std::string& key = model_->popupKey();
-    if (!key.empty()) {
-        auto it = outlines_.find(key);
-        if (it == outlines_.end())
-            it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
-        addPopupEntries(menu, it->second.roots);
-    }
+    if (const cmcOutline* outline = commandOutline()) addPopupEntries(menu, outline->roots);
     return menu.actions().mid(before);
 }
 

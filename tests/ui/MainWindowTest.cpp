@@ -197,6 +197,37 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     EXPECT_EQ(entry(QStringLiteral("Insert")), nullptr);
 }
 
+TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    QTest::qWait(5);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    SheetPane& pane = *w.window.sheetPane();
+    int rx = -1;
+    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
+        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    ASSERT_GE(rx, 0);
+    const QString first = pane.textAt(rx, 1);
+    const QString second = pane.textAt(rx, 2);
+    ASSERT_NE(first, second);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(pane.grid(), key, mods);
+        QTest::qWait(20);  // a channel added or gone lays the sheet out again
+    };
+
+    ASSERT_TRUE(pane.grid()->model().select(rx, 2, false));
+    press(Qt::Key_Insert);
+    EXPECT_EQ(pane.textAt(rx, 2), "") << "Ins: a blank channel";
+    EXPECT_EQ(pane.textAt(rx, 3), second);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(pane.textAt(rx, 2), second) << "Ctrl+Del: the blank channel goes";
+
+    ASSERT_TRUE(pane.grid()->model().select(rx, 1, false));
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(pane.textAt(rx, 2), first) << "Ctrl+Down carries the value down";
+    EXPECT_TRUE(w.screen.boxes.empty());
+}
+
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.
