@@ -1,6 +1,7 @@
 // qx-r4410: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
 #include <QScreen>
@@ -108,8 +109,17 @@ int main(int argc, char** argv) {
     window.refreshStates();
     if (options.isSet(maker)) controller.openMakerMode();
     if (!file.isEmpty()) controller.ops.openPath(file.toStdString());
-    if (options.isSet(sheet)) window.selectSheet(options.value(sheet).toStdString());
     window.show();
+    if (options.isSet(sheet)) {
+        // A file of another variant brings its own tree once the messages of
+        // the opening are through: the sheet is looked for until then.
+        const std::string key = options.value(sheet).toStdString();
+        QDeadlineTimer deadline(2000);
+        while (!window.selectSheet(key) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (deadline.hasExpired())
+            std::fprintf(stderr, "qx-r4410: no sheet %s in this model\n", key.c_str());
+    }
 
     QObject::connect(&instance, &qx::ui::SingleInstance::activated, &window,
                      [&](const QString& handed) {
