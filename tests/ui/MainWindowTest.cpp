@@ -24,7 +24,9 @@
 #include <optional>
 #include <set>
 
+#include "app/ChannelCsv.h"
 #include "app/Controller.h"
+#include "formats/CtcssList.h"
 #include "image/MemoryMap.h"
 #include "support/FakeScreen.h"
 #include "ui/QtTimerHost.h"
@@ -250,11 +252,21 @@ void collectSheets(const std::vector<ModelTreeNode>& nodes, std::vector<cmcSheet
 }
 
 TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
+    // The sample's channels, planted in every variant's factory data.
+    std::string plan;
+    {
+        Window sample(kKindLmr);
+        ASSERT_TRUE(sample.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        plan = exportChannelCsv(sample.controller.images.main(), kKindLmr,
+                                CtcssList::load(sample.controller.texts));
+    }
     std::set<std::string> cutOff;  // where and what, once each
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         Window w(kind);
         if (kind == kKindLmr) {
             ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        } else {
+            EXPECT_GT(w.controller.importChannelPlan(plan).imported, 0);
         }
         QTest::qWait(5);  // the tree of the opened file
         std::vector<cmcSheetDescriptor> sheets;
