@@ -94,10 +94,19 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (rebuilding_) return;
+        // The core's tree was rebuilt and the items point at nodes gone: the
+        // sheet opens once they follow it.
+        if (treeRefreshPending_) {
+            QTimer::singleShot(2, this, [this] {
+                if (treeRefreshPending_) refreshTree();
+                if (ModelTreeNode* node = nodeOf(tree_->currentItem())) openSheet(*node);
+            });
+            return;
+        }
         if (ModelTreeNode* node = nodeOf(item)) openSheet(*node);
     });
     auto expansion = [this](QTreeWidgetItem* item, bool expanded) {
-        if (rebuilding_) return;
+        if (rebuilding_ || treeRefreshPending_) return;
         ModelTreeNode* node = nodeOf(item);
         if (!node || !app_.tree) return;
         app_.tree->setExpanded(*node, expanded);  // the checks run again
@@ -434,6 +443,7 @@ bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& n
 void MainWindow::refreshTree() {
     showMakerPanel();
     if (!app_.tree) return;
+    treeRefreshPending_ = false;  // the items follow the core's tree from here on
     rebuilding_ = true;
     // Captions, pictures and marks change far more often than the tree's
     // shape: the items follow in place, and the view keeps its state.

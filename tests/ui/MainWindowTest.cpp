@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <optional>
 #include <set>
@@ -329,6 +330,35 @@ TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
         EXPECT_EQ(pane.grid()->layout().rowCount(), rows);
         EXPECT_GT(pane.grid()->fullSize().width(), width);
     }
+}
+
+// Whether a tree item still points at a node of the core's tree.
+bool pointsIntoTree(const QTreeWidgetItem* item, const std::vector<ModelTreeNode>& nodes) {
+    const void* held = item->data(0, Qt::UserRole).value<void*>();
+    for (const ModelTreeNode& n : nodes)
+        if (&n == held || pointsIntoTree(item, n.children)) return true;
+    return false;
+}
+
+TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
+    // Opening a file rebuilds the core's tree once its messages are through;
+    // the view's items point at the new nodes a moment later. A node chosen
+    // in between opens its sheet once they do, and never reads a node gone.
+    Window w(kKindLmr);
+    w.window.show();
+    QTest::qWait(5);
+    QTreeWidgetItem* common = nullptr;
+    for (QTreeWidgetItemIterator it(w.window.tree()); *it; ++it)
+        if ((*it)->text(0) == "Common") common = *it;
+    ASSERT_NE(common, nullptr);
+    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    QDeadlineTimer deadline(2000);
+    while (pointsIntoTree(common, w.controller.tree->roots()) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(pointsIntoTree(common, w.controller.tree->roots()));
+    w.window.tree()->setCurrentItem(common);
+    QTest::qWait(20);
+    EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Common");
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
