@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -73,6 +74,10 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new QTreeWidget(splitter_);
     tree_->setHeaderHidden(true);
+    // A caption wider than the pane scrolls rather than losing its end: the
+    // root's names the model variant, and a bank's name is the user's.
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree_->header()->setStretchLastSection(false);
     tree_->setIconSize(QSize(kTreeIconSize, kTreeIconSize));
     pane_ = new SheetPane(app_, splitter_);
     splitter_->addWidget(tree_);
@@ -88,10 +93,19 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (rebuilding_) return;
+        // The core's tree was rebuilt and the items point at nodes gone: the
+        // sheet opens once they follow it.
+        if (treeRefreshPending_) {
+            QTimer::singleShot(2, this, [this] {
+                if (treeRefreshPending_) refreshTree();
+                if (ModelTreeNode* node = nodeOf(tree_->currentItem())) openSheet(*node);
+            });
+            return;
+        }
         if (ModelTreeNode* node = nodeOf(item)) openSheet(*node);
     });
     auto expansion = [this](QTreeWidgetItem* item, bool expanded) {
-        if (rebuilding_) return;
+        if (rebuilding_ || treeRefreshPending_) return;
         ModelTreeNode* node = nodeOf(item);
         if (!node || !app_.tree) return;
         app_.tree->setExpanded(*node, expanded);  // the checks run again
@@ -439,6 +453,7 @@ bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& n
 void MainWindow::refreshTree() {
     showMakerPanel();
     if (!app_.tree) return;
+    treeRefreshPending_ = false;  // the items follow the core's tree from here on
     rebuilding_ = true;
     // Captions, pictures and marks change far more often than the tree's
     // shape: the items follow in place, and the view keeps its state.
@@ -504,8 +519,10 @@ void MainWindow::refreshTreeItem(QTreeWidgetItem* item) {
 
 void MainWindow::openSheet(const ModelTreeNode& node) {
     if (node.sheet.key.empty()) return;
+    // The old sheet going may rebuild the tree `node` lives in.
+    const QString caption = qs(node.caption);
     pane_->open(node.sheet);
-    status_->setText(qs(node.caption));
+    status_->setText(caption);
 }
 
 bool MainWindow::selectSheet(std::string_view key) {
@@ -530,8 +547,15 @@ void MainWindow::showHelp(int context) {
     if (!openUrl(url)) status_->setText(tr("Help: %1").arg(url.toString()));
 }
 
+QString MainWindow::modelName() const {
+    // The name the model menu and the tree give the variant, not its code.
+    std::string name;
+    if (app_.texts.tryText("GI_AppInd_Model", app_.kind(), name)) return qs(name);
+    return QString::fromLatin1(kindShortName(app_.kind()));
+}
+
 void MainWindow::choosePort() {
-    const QString label = tr("Virtual radio — no hardware (%1)").arg(kindShortName(app_.kind()));
+    const QString label = tr("Virtual radio — no hardware (%1)").arg(modelName());
     PortDialog dialog(qs(app_.settings.port), label, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (dialog.virtualChosen()) {
@@ -560,7 +584,7 @@ bool MainWindow::useVirtualRadio() {
     }
     // Not kept in the settings: the device is gone when the program ends.
     app_.clone.setPort(virtualRadio_->devicePath());
-    status_->setText(tr("Port: virtual radio (%1)").arg(kindShortName(app_.kind())));
+    status_->setText(tr("Port: virtual radio (%1)").arg(modelName()));
     return true;
 }
 

@@ -110,6 +110,7 @@ private:
     bool syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     QIcon nodeIcon(int imageIndex, TreeMark mark);
     void addUndoActions(QMenu* edit);
+    QString modelName() const;
     void refreshUndoActions();
 
     indMain& app_;

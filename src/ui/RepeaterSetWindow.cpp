@@ -11,7 +11,6 @@
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "overlay/Font.h"
-#include "overlay/ImageConditions.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -43,13 +42,13 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
       set_(app.images.main(), app.texts, app.screen, &app.bus, group),
-      items_(app.handler) {
+      items_(app.handler),
+      conditions_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window waits: what it could do meanwhile (another file, another
     // model) would make the snapshot a stranger's.
     setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(true);
-    setWindowTitle(qs(set_.siteName()).trimmed());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -96,10 +95,9 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     sheetTitle_->setPalette(titlePal);
     bodyLayout->addWidget(sheetTitle_);
 
-    cmcImageConditions conditions(app_.kind(), app_.images.main());
     cmcSheetOptions options;
     options.kind = SheetKind::RepeaterSite;
-    options.conditions = &conditions;
+    options.conditions = &conditions_;
     options.fontScalePercent = app_.settings.fontPercent;
     options.repeaterRecordBase = set_.range().first;
     grid_ = new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.parser, items_, options, body);
@@ -155,17 +153,25 @@ RepeaterSetWindow::~RepeaterSetWindow() {
 }
 
 void RepeaterSetWindow::refreshTitles() {
-    setWindowTitle(qs(set_.siteName()).trimmed());
+    const QString sheetTitle = qs(set_.sheetTitle(grid_->layout().style().title));
+    // A site without a name still tells which one it is in the window list.
+    const QString name = qs(set_.siteName()).trimmed();
+    setWindowTitle(name.isEmpty() ? sheetTitle.simplified() : name);
     site_->setText(qs(set_.siteName()));
     area_->setText(qs(set_.areaText()));
-    sheetTitle_->setText(qs(set_.sheetTitle(grid_->layout().style().title)));
+    sheetTitle_->setText(sheetTitle);
 }
 
 void RepeaterSetWindow::placeWindow(QWidget* opener) {
     NoStorage none;
     const cmcSettingsStorage& storage = app_.storage ? *app_.storage : none;
+    const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     if (const WindowPosition* p = app_.settings.findWindow(RepeaterSet::kWindowName, storage)) {
-        setGeometry(p->rect.left, p->rect.top, p->rect.width, p->rect.height);
+        // Kept from a larger or another screen, it is pulled back into sight.
+        const WindowRect r = cmcSettings::pullOntoWorkArea(
+            p->rect, {work.left(), work.top(), work.width(), work.height()});
+        setGeometry(r.left, r.top, r.width, r.height);
         if (p->state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
         if (p->currentCol >= 0 && p->currentRow >= 0) {
             SheetGridView::Position at = grid_->position();
@@ -176,8 +182,6 @@ void RepeaterSetWindow::placeWindow(QWidget* opener) {
         }
         return;
     }
-    const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
-    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     adjustSize();
     const int width = std::min(work.width(), grid_->fullSize().width() + 40);
     const int height = std::min(work.height(), work.height() / 2 + 120);

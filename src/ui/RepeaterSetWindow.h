@@ -7,6 +7,7 @@
 
 #include "sheets/RepeaterSet.h"
 #include "sheets/SheetView.h"
+#include "ui/SheetPane.h"
 
 namespace qx {
 class indMain;
@@ -48,6 +49,7 @@ private:
     indMain& app_;
     RepeaterSet set_;
     HandlerItems items_;
+    OpenImageConditions conditions_;
     SheetGridView* grid_ = nullptr;
     QLabel* site_ = nullptr;
     QLabel* area_ = nullptr;

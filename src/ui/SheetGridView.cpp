@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
@@ -368,7 +370,11 @@ void SheetGridView::paintCells(QPainter& p, const QRect& area) {
         const cmcFont* f = style.titleFont ? &*style.titleFont : basic.effectiveFont();
         const CellFonts::Entry& font = fonts_.of(f ? *f : cmcFont{});
         p.setFont(font.font);
-        p.setPen(toQColor(f ? f->color : clWindowText, pal));
+        // The caption stays readable while the window waits for a clone or a
+        // dialog: the disabled grey would vanish on the grey bar.
+        QPalette captionPalette = pal;
+        captionPalette.setCurrentColorGroup(QPalette::Active);
+        p.setPen(toQColor(f ? f->color : clWindowText, captionPalette));
         p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(style.title));
     }
@@ -504,7 +510,11 @@ void SheetGridView::paintCell(QPainter& p, int col, int row, const QRect& rect) 
     const int m = layout_->margin();
     const int right = rect.right() + 1;
     const int bottom = rect.bottom() + 1;
-    const std::string_view text = answer_.text;
+    std::string_view text = answer_.text;
+    // A line feed ends a line rather than starting one: a member set's text
+    // ends with one, and counting an empty line after it pushed the value up
+    // out of its cell.
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     const int lineH = qf.metrics.height();
     int lineCount = 1;
     for (char ch : text)
@@ -635,6 +645,7 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (editorOpen()) closeEditor(true);
+    if (!parentView_ && runCommandKey(*event)) return;
     if (k == Qt::Key_Menu && model_->hasCursor()) {
         const CellPos at = model_->current();
         showPopupMenu(viewport()->mapToGlobal(cellRect(at.col, at.row).bottomLeft()));
@@ -838,32 +849,62 @@ bool SheetGridView::eventFilter(QObject* watched, QEvent* event) {
 
 void SheetGridView::showPopupMenu(QPoint globalPos) {
     if (popup_) popup_->close();
-    const std::string& key = model_->popupKey();
-    if (key.empty()) return;
-    auto it = outlines_.find(key);
-    if (it == outlines_.end())
-        it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+    const cmcOutline* outline = commandOutline();
+    if (!outline) return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    addPopupEntries(*menu, it->second.roots);
+    addPopupEntries(*menu, outline->roots);
     popup_ = menu;
     menu->popup(globalPos);
 }
 
+const cmcOutline* SheetGridView::commandOutline() {
+    const std::string& key = model_->popupKey();
+    if (key.empty()) return nullptr;
+    auto it = outlines_.find(key);
+    if (it == outlines_.end())
+        it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
+    return &it->second;
+}
+
+bool SheetGridView::runCommandKey(const QKeyEvent& event) {
+    // Enter keeps its own way into the cell; the menu only names it.
+    const int k = event.key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || !model_->hasCursor()) return false;
+    const cmcOutline* outline = commandOutline();
+    if (!outline) return false;
+    const QKeySequence pressed(event.keyCombination());
+    std::function<const cmcOutlineNode*(const std::vector<cmcOutlineNode>&)> find =
+        [&](const std::vector<cmcOutlineNode>& nodes) -> const cmcOutlineNode* {
+        for (const cmcOutlineNode& node : nodes) {
+            if (!node.cell.argument.empty() &&
+                QKeySequence(QString::fromStdString(node.cell.argument)) == pressed)
+                return &node;
+            if (const cmcOutlineNode* inner = find(node.children)) return inner;
+        }
+        return nullptr;
+    };
+    const cmcOutlineNode* node = find(outline->roots);
+    if (!node) return false;
+    // A command the menu would grey out is not run by its key either.
+    model_->queryPopupEntry(node->cell, answer_);
+    if (!(answer_.state & (kStateDisabled | kStateHidden)))
+        apply(model_->popupCommand(node->cell.item));
+    return true;
+}
+
 QList<QAction*> SheetGridView::addEditEntries(QMenu& menu) {
     const qsizetype before = menu.actions().size();
-    const std::string& key = model_->popupKey();
-    if (!key.empty()) {
-        auto it = outlines_.find(key);
-        if (it == outlines_.end())
-            it = outlines_.emplace(key, buildOutline(key, texts_, parser_)).first;
-        addPopupEntries(menu, it->second.roots);
-    }
+    if (const cmcOutline* outline = commandOutline()) addPopupEntries(menu, outline->roots);
     return menu.actions().mid(before);
 }
 
 void SheetGridView::addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
     for (const cmcOutlineNode& node : nodes) {
+        if (node.cell.text == "-") {
+            menu.addSeparator();
+            continue;
+        }
         model_->queryPopupEntry(node.cell, answer_);
         QString caption = QString::fromStdString(answer_.text);
         if (!node.children.empty()) {
@@ -939,6 +980,9 @@ ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos pa
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(grid_);
+    // A scroll area's own minimum makes room for scroll bars it may never
+    // show: a short list would get blank rows below its entries.
+    grid_->setMinimumSize(1, 1);
 }
 
 void ChoicePopup::place(const QRect& cellOnScreen, const QRect& work) {

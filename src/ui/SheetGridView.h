@@ -153,6 +153,11 @@ private:
     void openPopupEditor(PopupEditorWindow* popup, CellPos cell);
     void closePopupEditor();
     void addPopupEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
+    // The open cell's command menu, built once per section.
+    const cmcOutline* commandOutline();
+    // A key that the cell's command menu names (Ins, Del, Ctrl+Up, ...) runs
+    // that command; false when no entry names it.
+    bool runCommandKey(const QKeyEvent& event);
     QRect spanRect(int col, int row, int span) const;
     int fixedWidth() const;
     int fixedHeight() const;

@@ -9,7 +9,6 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
 #include "overlay/Outline.h"
 #include "sheets/HeadlessSheet.h"
@@ -64,14 +63,23 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     }
 }
 
-void SheetPane::open(const cmcSheetDescriptor& d) {
+int OpenImageConditions::modelKind() const {
+    return app_.kind();
+}
+
+std::uint8_t OpenImageConditions::imageByte(std::int64_t address) const {
+    return app_.images.main().GetByte(address);
+}
+
+void SheetPane::open(const cmcSheetDescriptor& sheet) {
+    // A copy first: the sheet going may rebuild the model tree that `sheet`
+    // lives in.
+    const cmcSheetDescriptor d = sheet;
     close();
     descriptor_ = d;
-    // The layout's directives look at the image while it is built, then no more.
-    cmcImageConditions conditions(app_.kind(), app_.images.main());
     cmcSheetOptions options;
     options.kind = d.sheetKind();
-    options.conditions = &conditions;
+    options.conditions = &conditions_;
     options.fontScalePercent = fontPercent_;
     if (options.kind == SheetKind::Channel) {
         shownCount_ = bankCount(app_.images.main().bytes(), bankOf(d));

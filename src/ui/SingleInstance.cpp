@@ -55,8 +55,11 @@ bool SingleInstance::handOver(const QString& file, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(userSocketName(name_));
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The first instance may run in another directory: a relative path
+    // would name another file there.
+    const QString path = file.isEmpty() ? file : QDir::current().absoluteFilePath(file);
     // The line stays readable for the first instance after we have gone.
-    socket.write(file.toUtf8() + "\n");
+    socket.write(path.toUtf8() + "\n");
     return socket.waitForBytesWritten(timeoutMs);
 }
 

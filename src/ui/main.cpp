@@ -1,6 +1,7 @@
 // qx-r4410: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
     options.addOption(printPdf);
     options.addPositionalArgument("file", "A clone data file to open.", "[FILE]");
     options.process(application);
-    const QString file = options.positionalArguments().value(0);
+    // Absolute: the path goes into the recent files and may be handed to an
+    // instance running in another directory.
+    QString file = options.positionalArguments().value(0);
+    if (!file.isEmpty()) file = QDir::current().absoluteFilePath(file);
 
     if (options.isSet(printPdf)) {
         const QString out = options.positionalArguments().value(1);
@@ -104,7 +108,13 @@ int main(int argc, char** argv) {
     window.refreshTree();
     window.refreshStates();
     if (options.isSet(maker)) controller.openMakerMode();
-    if (options.isSet(sheet)) window.selectSheet(options.value(sheet).toStdString());
+    if (options.isSet(sheet)) {
+        // The tree is that of the file's variant already; a sheet it does not
+        // hold is said, and the first sheet stays open.
+        const std::string key = options.value(sheet).toStdString();
+        if (!window.selectSheet(key))
+            std::fprintf(stderr, "qx-r4410: no sheet %s in this model\n", key.c_str());
+    }
     window.show();
 
     QObject::connect(&instance, &qx::ui::SingleInstance::activated, &window,

@@ -10,17 +10,25 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <optional>
+#include <set>
 
+#include "app/ChannelCsv.h"
 #include "app/Controller.h"
+#include "formats/CtcssList.h"
 #include "image/MemoryMap.h"
 #include "support/FakeScreen.h"
 #include "ui/QtTimerHost.h"
@@ -161,6 +169,12 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     };
     QAction* insert = entry(QStringLiteral("Insert"));
     ASSERT_NE(insert, nullptr) << "the record commands of a channel row";
+    int separators = 0;
+    for (const QAction* a : edit->actions()) {
+        EXPECT_NE(a->text(), "-") << "a separator shows as a line, not as an entry";
+        separators += a->isSeparator();
+    }
+    EXPECT_GE(separators, 3) << "undo, the record commands and help apart";
     ASSERT_TRUE(insert->isEnabled());
     insert->trigger();
     QTest::qWait(20);
@@ -225,6 +239,37 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
     }
 }
 
+TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
+    Window w(kKindLmr);
+    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    QTest::qWait(5);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
+    SheetPane& pane = *w.window.sheetPane();
+    int rx = -1;
+    for (int c = 0; c < pane.grid()->layout().colCount(); ++c)
+        if (pane.textAt(c, 0) == "Rx (MHz)") rx = c;
+    ASSERT_GE(rx, 0);
+    const QString first = pane.textAt(rx, 1);
+    const QString second = pane.textAt(rx, 2);
+    ASSERT_NE(first, second);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(pane.grid(), key, mods);
+        QTest::qWait(20);  // a channel added or gone lays the sheet out again
+    };
+
+    ASSERT_TRUE(pane.grid()->model().select(rx, 2, false));
+    press(Qt::Key_Insert);
+    EXPECT_EQ(pane.textAt(rx, 2), "") << "Ins: a blank channel";
+    EXPECT_EQ(pane.textAt(rx, 3), second);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(pane.textAt(rx, 2), second) << "Ctrl+Del: the blank channel goes";
+
+    ASSERT_TRUE(pane.grid()->model().select(rx, 1, false));
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(pane.textAt(rx, 2), first) << "Ctrl+Down carries the value down";
+    EXPECT_TRUE(w.screen.boxes.empty());
+}
+
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.
@@ -235,6 +280,124 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     QTest::qWait(20);
     EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Mch_Lmr");
     EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
+}
+
+// The sheets a variant's tree opens, the first two banks standing for all.
+void collectSheets(const std::vector<ModelTreeNode>& nodes, std::vector<cmcSheetDescriptor>& out,
+                   int& banks) {
+    for (const ModelTreeNode& n : nodes) {
+        if (!n.sheet.key.empty() && (n.bank() < 0 || banks++ < 2)) out.push_back(n.sheet);
+        collectSheets(n.children, out, banks);
+    }
+}
+
+TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
+    // The sample's channels, planted in every variant's factory data.
+    std::string plan;
+    {
+        Window sample(kKindLmr);
+        ASSERT_TRUE(sample.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        plan = exportChannelCsv(sample.controller.images.main(), kKindLmr,
+                                CtcssList::load(sample.controller.texts));
+    }
+    std::set<std::string> cutOff;  // where and what, once each
+    for (int kind = 0; kind < kModelKindCount; ++kind) {
+        Window w(kind);
+        if (kind == kKindLmr) {
+            ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        } else {
+            EXPECT_GT(w.controller.importChannelPlan(plan).imported, 0);
+        }
+        QTest::qWait(5);  // the tree of the opened file
+        std::vector<cmcSheetDescriptor> sheets;
+        int banks = 0;
+        collectSheets(w.controller.tree->roots(), sheets, banks);
+        SheetPane& pane = *w.window.sheetPane();
+        for (const cmcSheetDescriptor& sheet : sheets) {
+            pane.open(sheet);
+            SheetGridView& grid = *pane.grid();
+            const cmcSheetLayout& layout = grid.layout();
+            ItemAnswer answer;
+            for (int r = 0; r < layout.rowCount(); ++r) {
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item >= kNoItem || cell.has(kFlagJoin)) continue;
+                    int room = grid.cellRect(c, r).width();
+                    for (int j = c + 1; j < layout.colCount() && layout.cell(j, r).has(kFlagJoin);
+                         ++j)
+                        room += grid.cellRect(j, r).width();
+                    grid.model().query(c, r, answer);
+                    const QFontMetrics metrics(grid.cellFont({c, r}));
+                    for (const QString& line : QString::fromStdString(answer.text).split('\n'))
+                        if (metrics.horizontalAdvance(line) + 4 * layout.margin() > room)
+                            cutOff.insert(std::string(kindShortName(kind)) + " " + sheet.text +
+                                          ": " + line.toStdString());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(cutOff.empty()) << ::testing::PrintToString(cutOff);
+}
+
+TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
+    Window w(kKindLmrLtr);
+    w.window.resize(800, 600);
+    w.window.show();
+    QTest::qWait(5);
+    QTreeWidget& tree = *w.window.tree();
+    ASSERT_LT(tree.width(), 260) << "the pane keeps its first width";
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_TRUE(root);
+    const QRect shown = tree.visualItemRect(root);
+    const int textWidth = tree.fontMetrics().horizontalAdvance(root->text(0));
+    EXPECT_GE(shown.width(), textWidth + tree.iconSize().width()) << root->text(0).toStdString();
+    EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
+    // The sheet's directives are asked again when its font changes, long
+    // after it was opened.
+    for (const char* key : {"GI_Sheet_KDisp", "GI_Sheet_Mch_Lmr"}) {
+        SCOPED_TRACE(key);
+        Window w(kKindLmr);
+        ASSERT_TRUE(w.window.selectSheet(key));
+        SheetPane& pane = *w.window.sheetPane();
+        const int rows = pane.grid()->layout().rowCount();
+        const int width = pane.grid()->fullSize().width();
+        w.controller.ops.applyFontSize(150);
+        EXPECT_EQ(pane.grid()->fontScale(), 150);
+        EXPECT_EQ(pane.grid()->layout().rowCount(), rows);
+        EXPECT_GT(pane.grid()->fullSize().width(), width);
+    }
+}
+
+// Whether a tree item still points at a node of the core's tree.
+bool pointsIntoTree(const QTreeWidgetItem* item, const std::vector<ModelTreeNode>& nodes) {
+    const void* held = item->data(0, Qt::UserRole).value<void*>();
+    for (const ModelTreeNode& n : nodes)
+        if (&n == held || pointsIntoTree(item, n.children)) return true;
+    return false;
+}
+
+TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
+    // Opening a file rebuilds the core's tree once its messages are through;
+    // the view's items point at the new nodes a moment later. A node chosen
+    // in between opens its sheet once they do, and never reads a node gone.
+    Window w(kKindLmr);
+    w.window.show();
+    QTest::qWait(5);
+    QTreeWidgetItem* common = nullptr;
+    for (QTreeWidgetItemIterator it(w.window.tree()); *it; ++it)
+        if ((*it)->text(0) == "Common") common = *it;
+    ASSERT_NE(common, nullptr);
+    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    QDeadlineTimer deadline(2000);
+    while (pointsIntoTree(common, w.controller.tree->roots()) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(pointsIntoTree(common, w.controller.tree->roots()));
+    w.window.tree()->setCurrentItem(common);
+    QTest::qWait(20);
+    EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Common");
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
@@ -252,6 +415,11 @@ TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(kKindLmrLtr);
     ASSERT_TRUE(w.window.useVirtualRadio());
+    QStringList status;
+    for (const QLabel* l : w.window.statusBar()->findChildren<QLabel*>())
+        status << l->text();
+    EXPECT_TRUE(status.contains("Port: virtual radio (QX-R4410 LMR/LTR hand-held)"))
+        << "the variant by the name the user knows: " << status.join('|').toStdString();
     std::optional<int> code;
     ASSERT_TRUE(w.controller.cloneCommands.cloneRead([&](int c) { code = c; }));
     QDeadlineTimer deadline(60000);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/Controller.h"
@@ -107,6 +108,8 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     SheetGridView* grid = win->grid();
     EXPECT_TRUE(win->sheetTitle()->text().contains("Site:  4"))
         << win->sheetTitle()->text().toStdString();
+    EXPECT_TRUE(win->windowTitle().startsWith("Repeaters - Site: 4"))
+        << "a site without a name: " << win->windowTitle().toStdString();
 
     // The new row's receive frequency takes a typed repeater.
     ASSERT_TRUE(grid->model().select(1, 1, false));
@@ -150,6 +153,22 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
 }
 
 // A printed repeater site shows that site's repeaters, as its window does.
+TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
+    Window w(kKindLmrLtr);
+    WindowPosition far;
+    far.name = RepeaterSet::kWindowName;
+    far.rect = {5000, 4000, 700, 420};
+    w.controller.settings.rememberWindow(far);
+    w.controller.ops.openRepeaterGroup(0);
+    auto* win = w.window.findChild<RepeaterSetWindow*>();
+    ASSERT_NE(win, nullptr);
+    const QRect work = win->screen()->availableGeometry();
+    EXPECT_TRUE(work.intersects(win->geometry())) << win->x() << "," << win->y();
+    EXPECT_EQ(win->size(), QSize(700, 420));
+    win->findChild<QPushButton*>("ok")->click();
+    settle();
+}
+
 TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
     Window w(kKindLmrLtr);
     cmcEeprom& image = w.controller.images.main();

@@ -134,6 +134,90 @@ TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
     EXPECT_EQ(img.pixelColor(err.center().x(), err.bottom()), QColor(Qt::black));
 }
 
+// The rows of a cell's rect that carry dark ink; empty when none does.
+std::pair<int, int> inkRows(const QImage& img, const QRect& r) {
+    int top = -1;
+    int bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (dark(img.pixelColor(x, y))) {
+                if (top < 0) top = y - r.top();
+                bottom = y - r.top();
+            }
+    return {top, bottom};
+}
+
+TEST(GridPaintText, ALineFeedEndingTheTextAddsNoLine) {
+    // A member set's text ends with a line feed; it must sit in its cell as
+    // the same text without one does, not a line higher.
+    struct Ended : SheetItems {
+        void query(const CellRef& cell, ItemAnswer& a, const CellRef*) override {
+            a.reset();
+            a.text = cell.record == 0 ? "1_3_____\n" : "1_3_____";
+        }
+        int event(const CellRef&, const ItemEvent&, ItemAnswer& a) override {
+            a.reset();
+            return 0;
+        }
+    } items;
+    test::MemoryOverlay ovl{{
+        "#E_Style",
+        "",
+        "#E_BasicCell",
+        "{($Basic)}",
+        "#E_Cells",
+        "{SWH(%CT_Mch.CL_Mch_Scan_Zeph[0])}wide text|{SWH(%CT_Mch.CL_Mch_Scan_Zeph[1])}wide "
+        "text|{SWH(%CT_Mch.CL_Mch_Text[0])}x",
+        "#",
+        "#CellModel_Basic",
+        "<-(Color=clWhite)(Font=DEFAULT_CHARSET,,clBlack,-13,,,)",
+    }};
+    SheetGridView view{"E", ovl.texts, ovl.parser, items};
+    view.resize(400, 100);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.model().select(2, 0, false));  // both cells in plain ink
+    QImage img(QSize(400, 100), QImage::Format_RGB32);
+    {
+        QPainter p(&img);
+        view.paintCells(p, img.rect());
+    }
+    const auto ended = inkRows(img, view.cellRect(0, 0).adjusted(0, 0, 0, -1));
+    const auto plain = inkRows(img, view.cellRect(1, 0).adjusted(0, 0, 0, -1));
+    ASSERT_GE(plain.first, 0);
+    EXPECT_EQ(ended, plain);
+}
+
+TEST(GridPaintText, TheSheetsCaptionLooksTheSameWhileTheWindowWaits) {
+    test::MemoryOverlay ovl{{
+        "#T_Style",
+        "(TitleString=Common settings)",
+        "#T_BasicCell",
+        "{($Basic)}",
+        "#T_Cells",
+        "{SWH(%CT_Mch.CL_Mch_Text[0])}wide text",
+        "#",
+        "#CellModel_Basic",
+        "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-13,,,)",
+    }};
+    Script items;
+    SheetGridView view{"T", ovl.texts, ovl.parser, items};
+    view.resize(300, 100);
+    view.show();
+    QApplication::processEvents();
+    const QRect caption(0, 0, 300, view.layout().titleHeight());
+    ASSERT_FALSE(caption.isEmpty());
+    const auto paintCaption = [&] {
+        QImage img(caption.size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        view.paintCells(p, caption);
+        return img;
+    };
+    const QImage enabled = paintCaption();
+    view.setEnabled(false);  // as while a clone runs
+    EXPECT_EQ(paintCaption(), enabled);
+}
+
 std::vector<std::string> longSheet() {
     return {
         "#L_Style",         "(FixedCols=1)(FixedRows=1)",

@@ -171,6 +171,9 @@ TEST_F(SheetGrid, TheChoiceWindowPicksAValue) {
     const QPoint below = view.viewport()->mapToGlobal(cell.bottomLeft());
     EXPECT_EQ(popup->geometry().left(), below.x() + 8);
     EXPECT_EQ(popup->geometry().top(), below.y() + 1);
+    // The list's entries and no more.
+    EXPECT_EQ(popup->width(), popup->grid().fullSize().width());
+    EXPECT_EQ(popup->height(), popup->grid().fullSize().height());
     EXPECT_EQ(popup->grid().model().current(), (CellPos{0, 0})) << "on the current value";
 
     QTest::keyClick(&popup->grid(), Qt::Key_Down);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "ui/QtSettingsStorage.h"
@@ -47,10 +48,13 @@ TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
     SingleInstance later(name);
     EXPECT_FALSE(later.claim());
     EXPECT_TRUE(later.handOver("/tmp/radio.dat"));
+    // The first runs elsewhere: a relative path goes as the later one meant it.
+    EXPECT_TRUE(later.handOver("fleet/radio.dat"));
     QDeadlineTimer deadline(5000);
-    while (received.isEmpty() && !deadline.hasExpired())
+    while (received.size() < 2 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    EXPECT_EQ(received, QStringList{"/tmp/radio.dat"});
+    EXPECT_EQ(received,
+              (QStringList{"/tmp/radio.dat", QDir::current().absoluteFilePath("fleet/radio.dat")}));
 }
 
 }  // namespace
