@@ -526,6 +526,9 @@ void MainWindow::openSheet(const ModelTreeNode& node) {
 }
 
 bool MainWindow::selectSheet(std::string_view key) {
+    // The items point into the core's tree: after a rebuild they are
+    // followed up first, or they would be read after the nodes are gone.
+    if (treeRefreshPending_) refreshTree();
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
         const ModelTreeNode* n = nodeOf(*it);
         if (n && n->sheet.key == key) {
