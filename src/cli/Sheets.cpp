@@ -166,7 +166,7 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
     auto p = placed.find(*item);
     const int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
     // A channel is asked for within its own bank, as its channel sheet shows it.
-    if (cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check) {
+    if (isChannelCell(cellType)) {
         const int bank = bankOfSlot(s.image().bytes(), record);
         s.sheets.bank = bank == kNoBank ? RecordRange{} : bankRange(s.image(), bank);
     }

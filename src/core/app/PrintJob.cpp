@@ -8,8 +8,6 @@
 #include "overlay/GTex.h"
 
 namespace qx {
-namespace {}  // namespace
-
 PrintJob::PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus)
     : screen_(screen), texts_(texts), bus_(bus) {}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/HexDigit.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
@@ -16,17 +17,9 @@ bool wantsParse(const CellContext& ctx) {
 }
 
 constexpr std::size_t kMaxEntryCodes = 255;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool displayable(unsigned char c) {
     return c >= 32;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // The stored codes the popup opens on: up to the first code that is not
@@ -75,8 +68,8 @@ std::string textEditForm(std::string_view codes) {
             out += ch;
         } else if (displayable(c)) {
             out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0x0F];
+            out += hexDigitChar(c >> 4);
+            out += hexDigitChar(c);
         } else {
             break;
         }
@@ -90,9 +83,9 @@ std::string textFromEditForm(std::string_view edit) {
         if (edit[i] == '%' && i + 1 < edit.size() && edit[i + 1] == '%') {
             out += '%';
             ++i;
-        } else if (edit[i] == '%' && i + 2 < edit.size() && hexValue(edit[i + 1]) >= 0 &&
-                   hexValue(edit[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(edit[i + 1]) * 16 + hexValue(edit[i + 2]));
+        } else if (edit[i] == '%' && i + 2 < edit.size() && hexDigitValue(edit[i + 1]) >= 0 &&
+                   hexDigitValue(edit[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigitValue(edit[i + 1]) * 16 + hexDigitValue(edit[i + 2]));
             i += 2;
         } else {
             out += edit[i];

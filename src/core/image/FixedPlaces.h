@@ -56,6 +56,12 @@ inline constexpr std::int32_t kBankCounts = 0x16D6C;      // 128 x 16-bit
 inline constexpr std::int32_t kBankFlagsA = 0x16CE4;      // 128-bit bitmap
 inline constexpr std::int32_t kBankFlagsB = 0x16E6C;      // 128-bit bitmap: group banks (LTR)
 inline constexpr std::int32_t kRepeaterCounts = 0x1A03C;  // 128 x 8-bit
+inline constexpr std::int32_t kGroupNames = 0x173B6;      // 128 names (block 13)
+inline constexpr int kGroupNameBytes = 12;
+inline constexpr std::int32_t kGroupRecords = 0x1A0C0;  // 128 records (block 42)
+inline constexpr int kGroupRecordBytes = 8;
+inline constexpr std::int32_t kRepeaterRecords = 0x1A4C0;  // 2560 records (block 43)
+inline constexpr int kRepeaterRecordBytes = 10;
 
 // Single settings that layouts test.
 inline constexpr std::int32_t kFontByte = 0x16D00;

@@ -94,6 +94,16 @@ int channelsInAllBanks(const cmcEeprom& image) {
     return firstSlot(image.bytes(), kBanks);
 }
 
+bool roomForChannel(const cmcEeprom& image, int bank) {
+    return channelsInAllBanks(image) < kChannelSlots && fits(image, Room::Channel, bank, 1);
+}
+
+bool roomForRepeater(const cmcEeprom& image, int group) {
+    return firstRepeater(image.bytes(), kBanks) < kRepeaterSlots &&
+           repeaterGroupCount(image.bytes(), group) < kMaxRepeatersInGroup &&
+           fits(image, Room::Repeater, group, 1);
+}
+
 int roomInBank(const cmcEeprom& image, int bank) {
     for (int n = kChannelSlots - channelsInAllBanks(image); n >= 0; --n)
         if (fits(image, Room::Channel, bank, n)) return n;

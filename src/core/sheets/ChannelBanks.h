@@ -28,6 +28,11 @@ int freeB(const cmcEeprom& image);
 // Whether n more records of the kind fit into the packed data.
 bool fits(const cmcEeprom& image, Room room, int bank, int n);
 
+// Whether one more channel fits into `bank`, or one more repeater into
+// repeater group `group`: a free slot, room in the group, and room in the
+// packed data.
+bool roomForChannel(const cmcEeprom& image, int bank);
+bool roomForRepeater(const cmcEeprom& image, int group);
 // Channels in all banks together.
 int channelsInAllBanks(const cmcEeprom& image);
 // The most channels that can still be added to `bank` (-1 when none).

@@ -12,6 +12,7 @@
 #include "formats/Tone.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
@@ -195,9 +196,6 @@ constexpr int kBankCountMax = 0xFFFF;
 constexpr int kNameBytes = 12;
 constexpr int kScanLists = 11;
 // Repeater group records: byte 0 holds the group's area bit (bit 0).
-constexpr std::int32_t kGroupRecords = 0x1A0C0;
-constexpr int kGroupRecordBytes = 8;
-constexpr std::int32_t kGroupNames = 0x173B6;
 
 void showOnly(ItemAnswer& out, std::string_view shown) {
     out.text.assign(shown);
@@ -214,10 +212,6 @@ void showNewRow(ItemAnswer& out, cmcGTex& texts) {
 
 const ChannelRow& rowOf(int item) {
     return items::channelRows()[items::entryOf(item).row];
-}
-
-bool isChannelCellType(int cellType) {
-    return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
 }
 
 // The keys that start a value on the new-channel row.
@@ -293,9 +287,7 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
     if (cell.cellType == cell::CT_Rpt) {
         const int group = range.number;
         const int count = repeaterGroupCount(image_.bytes(), group);
-        if (firstRepeater(image_.bytes(), kBanks) >= kRepeaterSlots ||
-            count >= banks::kMaxRepeatersInGroup ||
-            !banks::fits(image_, banks::Room::Repeater, group, 1)) {
+        if (!banks::roomForRepeater(image_, group)) {
             channelError(kOverflow);
             return false;
         }
@@ -315,8 +307,7 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
         return true;
     }
     const int bank = range.number;
-    if (banks::channelsInAllBanks(image_) >= kChannelSlots ||
-        !banks::fits(image_, banks::Room::Channel, bank, 1)) {
+    if (!banks::roomForChannel(image_, bank)) {
         channelError(kOverflow);
         return false;
     }
@@ -339,7 +330,7 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
     if (row.rule >= ChannelRule::BankSize && row.rule <= ChannelRule::QuarterPillar)
         return bankItem(cell, event, out);
     if (row.rule >= ChannelRule::RepeaterNumber) return repeaterItem(cell, event, out, range);
-    if (!isChannelCellType(cell.cellType)) return showOnly(out, kNoValue);
+    if (!isChannelCell(cell.cellType)) return showOnly(out, kNoValue);
     if (cell.bank != CellRef::kBankFromSheet) range = bankRange(image_, cell.bank);
 
     const int family = channelFamily();
@@ -673,7 +664,7 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                 out.color = ItemColor::Grey;
                 return showOnly(out, kNotGroupBank);
             }
-            const std::int32_t at = kGroupRecords + kGroupRecordBytes * bank;
+            const std::int32_t at = place::kGroupRecords + place::kGroupRecordBytes * bank;
             std::int64_t v = image_.GetByte(at) & 1;
             const std::int64_t before = v;
             prepareContext(event);
@@ -754,14 +745,14 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
     if (row.rule == ChannelRule::RepeaterText) {
         if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
         prepareContext(event);
-        std::uint8_t* name = image_.bytes() + kGroupNames + kNameBytes * group;
+        std::uint8_t* name = image_.bytes() + place::kGroupNames + kNameBytes * group;
         if (formatText(ctx_, std::span<std::uint8_t>(name, kNameBytes)))
             out.refresh |= kRefreshColumn;
         return finishContext(out);
     }
     if (row.rule == ChannelRule::RepeaterAreaBit) {
         if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
-        const int bit = image_.GetByte(kGroupRecords + kGroupRecordBytes * group) & 1;
+        const int bit = image_.GetByte(place::kGroupRecords + place::kGroupRecordBytes * group) & 1;
         std::string text;
         texts_.tryText(kAreaTexts, bit, text);
         return showOnly(out, text);

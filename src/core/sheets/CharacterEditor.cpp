@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/HexDigit.h"
 #include "common/Screen.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
@@ -67,13 +68,12 @@ std::string patternDigits(std::string_view stored, const CharacterPatternSize& s
 }
 
 void patternHex(std::string& out, std::string_view stored, const CharacterPatternSize& size) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out.clear();
     for (int y = 0; y < size.height; ++y) {
         const auto row = static_cast<std::uint8_t>(
             static_cast<std::size_t>(y) < stored.size() ? stored[static_cast<std::size_t>(y)] : 0);
-        out.push_back(kHex[row >> 4]);
-        out.push_back(kHex[row & 0x0F]);
+        out.push_back(hexDigitChar(row >> 4));
+        out.push_back(hexDigitChar(row));
     }
 }
 

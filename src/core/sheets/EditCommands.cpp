@@ -36,28 +36,17 @@ constexpr const char* kCleared = "GI_AppMess_S_Clear";
 constexpr const char* kDeleted = "GI_AppMess_S_Delete";
 constexpr const char* kInserted = "GI_AppMess_S_Insert";
 
-// Bus messages of the bank bookkeeping: change notices for the sheets and
-// the tree, and the bank table's own.
-
 constexpr int kBankKind = 15;
 // Clear, delete and insert are for kinds whose attribute has bit 0.
 constexpr int kMayResize = 1;
 // Byte 7 of a repeater group's record: the place (from 1) of its marked
 // repeater in the group, 0 for none.
-constexpr std::int32_t kGroupRecords = blockWork(42);
-constexpr int kGroupRecordBytes = 8;
 constexpr int kGroupMarkByte = 7;
-constexpr std::int32_t kRepeaterRecords = blockWork(43);
-constexpr int kRepeaterBytes = 10;
-constexpr std::int32_t kGroupNames = 0x173B6;
-constexpr int kNameBytes = 12;
 
-bool isChannelCell(int cellType) {
-    return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
-}
+static_assert(blockWork(42) == place::kGroupRecords && blockWork(43) == place::kRepeaterRecords);
 
 std::uint8_t& groupMark(cmcEeprom& image, int group) {
-    return image.bytes()[kGroupRecords + kGroupRecordBytes * group + kGroupMarkByte];
+    return image.bytes()[place::kGroupRecords + place::kGroupRecordBytes * group + kGroupMarkByte];
 }
 
 }  // namespace
@@ -291,9 +280,10 @@ void EditCommands::swapBanks(int lower) {
     const int rFirst = firstRepeater(bytes, lower);
     const int rLower = repeaterGroupCount(bytes, lower);
     const int rUpper = repeaterGroupCount(bytes, upper);
-    std::uint8_t* r = bytes + kRepeaterRecords + kRepeaterBytes * rFirst;
+    std::uint8_t* r = bytes + place::kRepeaterRecords + place::kRepeaterRecordBytes * rFirst;
     if (rFirst + rLower + rUpper <= kRepeaterSlots)
-        std::rotate(r, r + kRepeaterBytes * rLower, r + kRepeaterBytes * (rLower + rUpper));
+        std::rotate(r, r + place::kRepeaterRecordBytes * rLower,
+                    r + place::kRepeaterRecordBytes * (rLower + rUpper));
     setRepeaterGroupCount(bytes, lower, rUpper);
     setRepeaterGroupCount(bytes, upper, rLower);
 
@@ -308,10 +298,8 @@ void EditCommands::swapBanks(int lower) {
     fa.load(kBankKind, lower);
     fa.setValues(upperRecord);
     fa.store();
-    if (blockWork(13) != kGroupNames)
-        std::swap_ranges(bytes + kGroupNames + kNameBytes * lower,
-                         bytes + kGroupNames + kNameBytes * upper,
-                         bytes + kGroupNames + kNameBytes * upper);
+    // A repeater site's name is its bank's name: it moved with the record.
+    static_assert(blockWork(13) == place::kGroupNames);
     // The SmarTrunk mode describes the channels, so it goes with them too.
     const bool smarTrunk = bankFlagA(bytes, lower);
     setBankFlagA(bytes, lower, bankFlagA(bytes, upper));
@@ -408,8 +396,7 @@ void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& ou
     const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
     int inserted = 0;
     for (; inserted < n; ++inserted) {
-        if (banks::channelsInAllBanks(image_) >= kChannelSlots ||
-            !banks::fits(image_, banks::Room::Channel, bank, 1)) {
+        if (!banks::roomForChannel(image_, bank)) {
             app_.errorMessage(kOverflow);
             break;
         }
@@ -434,9 +421,7 @@ void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& o
     int inserted = 0;
     for (; inserted < n; ++inserted) {
         std::uint8_t* bytes = image_.bytes();
-        if (firstRepeater(bytes, kBanks) >= kRepeaterSlots ||
-            repeaterGroupCount(bytes, group) >= banks::kMaxRepeatersInGroup ||
-            !banks::fits(image_, banks::Room::Repeater, group, 1)) {
+        if (!banks::roomForRepeater(image_, group)) {
             app_.errorMessage(kOverflow);
             break;
         }

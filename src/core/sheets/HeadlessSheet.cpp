@@ -197,7 +197,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     // A key on the new row of a bank or repeater group adds a blank record
     // before the text is looked at: a refused text must not leave it behind.
     std::optional<cmcEeprom> beforeNewRow;
-    const bool channel = cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Mch_Check;
+    const bool channel = isChannelCell(cell.cellType);
     if ((channel && handler.sheetContext().currentBank().outside(cell.record)) ||
         (cell.cellType == cell::CT_Rpt &&
          handler.sheetContext().currentGroup().outside(cell.record)))

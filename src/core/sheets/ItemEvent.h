@@ -6,6 +6,7 @@
 
 #include "formats/CellContext.h"
 #include "overlay/Cell.h"
+#include "overlay/ItemIds.h"
 #include "overlay/NameTable.h"
 
 namespace qx {
@@ -60,6 +61,11 @@ enum ItemResult : int {
 
 // The colour an item asks for; Default leaves the cell's own.
 enum class ItemColor : std::uint8_t { Default, Grey };
+
+// Cells of memory channels, which a channel sheet counts within its bank.
+constexpr bool isChannelCell(int cellType) {
+    return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
+}
 
 // Title cells: a cell of no record.
 inline constexpr int kTitleCellType = kNoCellType;

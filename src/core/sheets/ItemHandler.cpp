@@ -23,6 +23,7 @@
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
+#include "sheets/ChannelBanks.h"
 #include "sheets/CharacterEditor.h"
 #include "sheets/CloneInfo.h"
 #include "sheets/EditCommands.h"
@@ -42,10 +43,6 @@ constexpr int kCommandEdit = item::CL_PMenu_Edit;
 constexpr int kCommandHelp = item::CL_PMenu_Help;
 constexpr int kCommandWinCopy = item::CL_PMenu_WinCopy;
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
-
-bool isChannelCell(int cellType) {
-    return cellType == cell::CT_Mch || cellType == cell::CT_Mch_Check;
-}
 
 // A decode window edge: f x percent / 100 to the nearest stored unit.
 std::int64_t windowEdge(std::int64_t f, int percent) {
@@ -321,12 +318,7 @@ void ItemHandler::editingEntry(Call& call) {
     RecordRange owner;
     if (isChannelCell(parent->cellType)) {
         owner = sheets_.currentBank();
-        if (parent->bank != CellRef::kBankFromSheet) {
-            owner.number = parent->bank;
-            owner.first = firstSlot(image_.bytes(), parent->bank);
-            owner.count = bankCount(image_.bytes(), parent->bank);
-            owner.last = std::max(owner.first + owner.count - 1, 0);
-        }
+        if (parent->bank != CellRef::kBankFromSheet) owner = bankRange(image_, parent->bank);
     } else if (parent->cellType == cell::CT_Rpt) {
         owner = sheets_.currentGroup();
     }

@@ -17,13 +17,6 @@
 namespace qx {
 namespace {
 
-constexpr std::int32_t kRepeaterRecords = 0x1A4C0;
-constexpr int kRepeaterBytes = 10;
-constexpr std::int32_t kGroupNames = 0x173B6;
-constexpr int kGroupNameBytes = 12;
-constexpr std::int32_t kGroupRecords = 0x1A0C0;
-constexpr int kGroupRecordBytes = 8;
-
 constexpr const char* kRevertQuestion = "GI_Mess_Confirm_Repeater";
 constexpr const char* kAppTitle = "GI_Sys_AppTitle";
 constexpr const char* kAreaTexts = "GI_AreaSetBit_Bar";
@@ -65,10 +58,11 @@ RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cm
       screen_(screen),
       bus_(bus),
       group_(std::clamp(group, 0, kBanks - 1)),
-      records_(copyOut(image, kRepeaterRecords, kRepeaterSlots * kRepeaterBytes)),
+      records_(
+          copyOut(image, place::kRepeaterRecords, kRepeaterSlots * place::kRepeaterRecordBytes)),
       counts_(copyOut(image, place::kRepeaterCounts, kBanks)),
-      names_(copyOut(image, kGroupNames, kBanks * kGroupNameBytes)),
-      groupRecords_(copyOut(image, kGroupRecords, kBanks * kGroupRecordBytes)),
+      names_(copyOut(image, place::kGroupNames, kBanks * place::kGroupNameBytes)),
+      groupRecords_(copyOut(image, place::kGroupRecords, kBanks * place::kGroupRecordBytes)),
       packed_(copyOut(image, 0, place::kEepromSize)),
       packTable_(copyOut(image, place::kWorkPtbl, place::kPtblEntrySize * place::kPtblMaxEntries)) {
     if (bus_) bus_->registerListener(&RepeaterSet::onBus, this);
@@ -95,15 +89,15 @@ RecordRange RepeaterSet::range() const {
 
 std::string RepeaterSet::siteName() const {
     std::string out;
-    const auto* name =
-        reinterpret_cast<const char*>(image_.bytes() + kGroupNames + kGroupNameBytes * group_);
-    textShown(out, std::string_view(name, kGroupNameBytes));
+    const auto* name = reinterpret_cast<const char*>(image_.bytes() + place::kGroupNames +
+                                                     place::kGroupNameBytes * group_);
+    textShown(out, std::string_view(name, place::kGroupNameBytes));
     return out;
 }
 
 std::string RepeaterSet::areaText() const {
     // The same bit the sheet's area cells show, so that the two never disagree.
-    const int bit = image_.GetByte(kGroupRecords + kGroupRecordBytes * group_) & 1;
+    const int bit = image_.GetByte(place::kGroupRecords + place::kGroupRecordBytes * group_) & 1;
     std::string text;
     texts_.tryText(kAreaTexts, bit, text);
     return text;
@@ -131,9 +125,10 @@ void RepeaterSet::shown() {
 }
 
 bool RepeaterSet::changed() const {
-    return !same(image_, kRepeaterRecords, records_) ||
-           !same(image_, place::kRepeaterCounts, counts_) || !same(image_, kGroupNames, names_) ||
-           !same(image_, kGroupRecords, groupRecords_);
+    return !same(image_, place::kRepeaterRecords, records_) ||
+           !same(image_, place::kRepeaterCounts, counts_) ||
+           !same(image_, place::kGroupNames, names_) ||
+           !same(image_, place::kGroupRecords, groupRecords_);
 }
 
 bool RepeaterSet::cancel() {
@@ -146,10 +141,10 @@ bool RepeaterSet::cancel() {
 }
 
 void RepeaterSet::restore() {
-    copyIn(image_, kRepeaterRecords, records_);
+    copyIn(image_, place::kRepeaterRecords, records_);
     copyIn(image_, place::kRepeaterCounts, counts_);
-    copyIn(image_, kGroupNames, names_);
-    copyIn(image_, kGroupRecords, groupRecords_);
+    copyIn(image_, place::kGroupNames, names_);
+    copyIn(image_, place::kGroupRecords, groupRecords_);
     // Adding a repeater packed the image: the packed area and the table of
     // its blocks go back too, so that nothing is left to tell the image from
     // the one the window opened on.

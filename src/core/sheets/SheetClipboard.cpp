@@ -137,12 +137,8 @@ RecordRange growingRange(ItemHandler& handler, int cellType) {
 // row goes to the new row, so that a full bank ends the paste with one word
 // instead of refusing every row after it.
 bool roomForOne(const cmcEeprom& image, int cellType, const RecordRange& range) {
-    if (cellType == cell::CT_Rpt)
-        return firstRepeater(image.bytes(), kBanks) < kRepeaterSlots &&
-               repeaterGroupCount(image.bytes(), range.number) < banks::kMaxRepeatersInGroup &&
-               banks::fits(image, banks::Room::Repeater, range.number, 1);
-    return banks::channelsInAllBanks(image) < kChannelSlots &&
-           banks::fits(image, banks::Room::Channel, range.number, 1);
+    return cellType == cell::CT_Rpt ? banks::roomForRepeater(image, range.number)
+                                    : banks::roomForChannel(image, range.number);
 }
 
 int valuesIn(const std::vector<std::string>& row, std::size_t from = 0) {
