@@ -867,29 +867,45 @@ const cmcOutline* SheetGridView::commandOutline() {
     return &it->second;
 }
 
-bool SheetGridView::runCommandKey(const QKeyEvent& event) {
-    // Enter keeps its own way into the cell; the menu only names it.
-    const int k = event.key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter || !model_->hasCursor()) return false;
+const cmcOutlineNode* SheetGridView::findCommand(
+    const std::function<bool(const cmcCell&)>& matches) {
     const cmcOutline* outline = commandOutline();
-    if (!outline) return false;
-    const QKeySequence pressed(event.keyCombination());
+    if (!outline) return nullptr;
     std::function<const cmcOutlineNode*(const std::vector<cmcOutlineNode>&)> find =
         [&](const std::vector<cmcOutlineNode>& nodes) -> const cmcOutlineNode* {
         for (const cmcOutlineNode& node : nodes) {
-            if (!node.cell.argument.empty() &&
-                QKeySequence(QString::fromStdString(node.cell.argument)) == pressed)
-                return &node;
+            if (matches(node.cell)) return &node;
             if (const cmcOutlineNode* inner = find(node.children)) return inner;
         }
         return nullptr;
     };
-    const cmcOutlineNode* node = find(outline->roots);
+    return find(outline->roots);
+}
+
+bool SheetGridView::runOffered(const cmcCell& entry) {
+    // A command the menu would grey out is not run any other way either.
+    model_->queryPopupEntry(entry, answer_);
+    if (answer_.state & (kStateDisabled | kStateHidden)) return false;
+    apply(model_->popupCommand(entry.item));
+    return true;
+}
+
+bool SheetGridView::runCommand(int item) {
+    if (!model_->hasCursor()) return false;
+    const cmcOutlineNode* node = findCommand([item](const cmcCell& c) { return c.item == item; });
+    return node && runOffered(node->cell);
+}
+
+bool SheetGridView::runCommandKey(const QKeyEvent& event) {
+    // Enter keeps its own way into the cell; the menu only names it.
+    const int k = event.key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || !model_->hasCursor()) return false;
+    const QKeySequence pressed(event.keyCombination());
+    const cmcOutlineNode* node = findCommand([&pressed](const cmcCell& c) {
+        return !c.argument.empty() && QKeySequence(QString::fromStdString(c.argument)) == pressed;
+    });
     if (!node) return false;
-    // A command the menu would grey out is not run by its key either.
-    model_->queryPopupEntry(node->cell, answer_);
-    if (!(answer_.state & (kStateDisabled | kStateHidden)))
-        apply(model_->popupCommand(node->cell.item));
+    runOffered(node->cell);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStaticText>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ public:
     // The same entries, for the current cell, appended to the main window's
     // Edit menu; the actions added are returned so the menu can drop them.
     QList<QAction*> addEditEntries(QMenu& menu);
+    // Runs the command `item` of the current cell's command menu as its entry
+    // would; false when the menu has no such entry or greys it out.
+    bool runCommand(int item);
     QMenu* popupMenu() const { return popup_; }
 
     // A printed page's cells: the fixed columns and rows, then the block's
@@ -158,6 +162,8 @@ private:
     // A key that the cell's command menu names (Ins, Del, Ctrl+Up, ...) runs
     // that command; false when no entry names it.
     bool runCommandKey(const QKeyEvent& event);
+    const cmcOutlineNode* findCommand(const std::function<bool(const cmcCell&)>& matches);
+    bool runOffered(const cmcCell& entry);
     QRect spanRect(int col, int row, int span) const;
     int fixedWidth() const;
     int fixedHeight() const;

@@ -10,7 +10,6 @@
 #include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "overlay/Names.h"
-#include "overlay/Outline.h"
 #include "sheets/HeadlessSheet.h"
 #include "ui/SheetGridView.h"
 
@@ -141,33 +140,11 @@ void SheetPane::reload() {
     if (grid_) open(descriptor_);
 }
 
-bool SheetPane::runOfferedCommand(int item) {
-    SheetView& view = grid_->model();
-    const std::string& key = view.popupKey();
-    if (key.empty()) return false;
-    const cmcOutline outline = buildOutline(key, app_.texts, app_.parser);
-    const cmcCell* entry = nullptr;
-    std::function<void(const std::vector<cmcOutlineNode>&)> find =
-        [&](const std::vector<cmcOutlineNode>& nodes) {
-            for (const cmcOutlineNode& n : nodes) {
-                if (n.cell.item == item) entry = &n.cell;
-                find(n.children);
-            }
-        };
-    find(outline.roots);
-    if (!entry) return false;
-    ItemAnswer answer;
-    view.queryPopupEntry(*entry, answer);
-    if (answer.state & (kStateDisabled | kStateHidden)) return false;
-    grid_->apply(view.popupCommand(item));
-    return true;
-}
-
 void SheetPane::copyCells() {
     if (!grid_ || !grid_->model().hasCursor()) return;
     const std::string text = copySheetText(grid_->model());
     // The record clipboard first: its command must not overwrite the text.
-    runOfferedCommand(item::CL_PMenu_Copy);
+    grid_->runCommand(item::CL_PMenu_Copy);
     QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 

@@ -77,9 +77,6 @@ Q_SIGNALS:
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);
-    // Runs a command of the current cell's context menu when the menu offers
-    // it enabled; false otherwise.
-    bool runOfferedCommand(int item);
 
     indMain& app_;
     OpenImageConditions conditions_{app_};
