@@ -258,9 +258,11 @@ bool indMain::exportChannelPlanFile(const std::string& path, int bank) {
     // Written beside the target and renamed over it, so a full disk never
     // leaves half a plan where a good one was.
     const std::string temporary = path + ".part";
+    bool opened = false;
     bool written = false;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        opened = out.is_open();
         out << csv;
         out.flush();
         written = bool(out);
@@ -268,7 +270,9 @@ bool indMain::exportChannelPlanFile(const std::string& path, int bank) {
     std::error_code error;
     if (written) std::filesystem::rename(temporary, path, error);
     if (!written || error) {
-        std::filesystem::remove(temporary, error);
+        // Only what this call made goes: a file of that name it could not
+        // open is somebody else's.
+        if (opened) std::filesystem::remove(temporary, error);
         std::string text;
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
                               fileNameOf(path).c_str());

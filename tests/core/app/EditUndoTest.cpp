@@ -3,6 +3,8 @@
 // plan is one step, and a paste tells what it could not take.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/Controller.h"
 #include "comm/ManualClock.h"
 #include "image/Banks.h"
@@ -119,19 +121,24 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     ASSERT_TRUE(controller.exportChannelPlanFile(out, 3));
     EXPECT_NE(test::readFile(out).find("147.000000"), std::string::npos);
 
-    // Failures say so and change nothing: a missing plan, a folder that
-    // cannot be written, a plan without the columns it needs.
+    // Failures say so and change nothing: a missing plan, a plan that cannot
+    // be written (its temporary name is taken by a folder), a plan without
+    // the columns it needs.
     screen.boxes.clear();
     const cmcEeprom before = controller.images.main();
     EXPECT_FALSE(controller.importChannelPlanFile(dir.file("missing.csv"), 3));
-    EXPECT_FALSE(controller.exportChannelPlanFile(dir.file("no/such/folder.csv"), 3));
+    setBankCount(controller.images.main().bytes(), 3, 0);  // what would go out now differs
+    std::filesystem::create_directory(out + ".part");
+    EXPECT_FALSE(controller.exportChannelPlanFile(out, 3));
+    EXPECT_TRUE(std::filesystem::is_directory(out + ".part")) << "not this call's to remove";
+    controller.images.main().copyFrom(before);
     test::writeFile(plan, "Name\r\nx\r\n");
     EXPECT_FALSE(controller.importChannelPlanFile(plan, 3));
     ASSERT_EQ(screen.boxes.size(), 3U);
     for (const auto& box : screen.boxes)
         EXPECT_EQ(box.icon, MsgIcon::Error) << box.text;
     EXPECT_TRUE(controller.images.main().equals(before));
-    EXPECT_EQ(test::readFile(out).find("146.520000") != std::string::npos, true)
+    EXPECT_NE(test::readFile(out).find("146.520000"), std::string::npos)
         << "the earlier export stays";
 }
 
