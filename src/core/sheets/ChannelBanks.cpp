@@ -248,4 +248,13 @@ RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
     return r;
 }
 
+RecordRange ownerRange(const cmcEeprom& image, SheetContext& sheets, const CellRef& cell) {
+    const bool named = cell.bank != CellRef::kBankFromSheet;
+    if (isChannelCell(cell.cellType))
+        return named ? bankRange(image, cell.bank) : sheets.currentBank();
+    if (cell.cellType == cell::CT_Rpt)
+        return named ? repeaterGroupRange(image, cell.bank) : sheets.currentGroup();
+    return {};
+}
+
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "sheets/ItemEvent.h"
 #include "sheets/SheetContext.h"
 
 namespace qx {
@@ -75,4 +76,8 @@ void deleteRepeater(cmcEeprom& image, const cmcEeprom* initial, int position);
 // channel sheet or repeater window tells the item handler.
 RecordRange bankRange(const cmcEeprom& image, int bank);
 RecordRange repeaterGroupRange(const cmcEeprom& image, int group);
+// The bank of a channel cell's record, or the repeater group of a repeater
+// cell's: the one the cell names, else the one the open sheet shows (a sheet
+// being printed is not the one on screen). Empty for any other cell.
+RecordRange ownerRange(const cmcEeprom& image, SheetContext& sheets, const CellRef& cell);
 }  // namespace qx

@@ -138,11 +138,7 @@ EditCommands::Target EditCommands::target(int kind, int first, int last, const C
     if (t.channels || t.repeaters) {
         // The sheet's own numbers: an empty bank has no record to act on,
         // whatever the bounds say.
-        if (t.channels)
-            t.owner = cell.bank != CellRef::kBankFromSheet ? bankRange(image_, cell.bank)
-                                                           : sheets_.currentBank();
-        else
-            t.owner = sheets_.currentGroup();
+        t.owner = ownerRange(image_, sheets_, cell);
         t.low = t.owner.first;
         t.high = t.owner.empty() ? t.owner.first - 1 : t.owner.last;
         t.ownerValid = t.owner.number >= 0 && t.owner.number < kBanks;

@@ -156,11 +156,8 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
     // Fatal for a cell type outside 0-29.
     call.recordKind = recordKindOfCellType(cell.cellType, call.family);
 
-    // Only channel and repeater cells need to know where the open sheet stands.
-    if (isChannelCell(cell.cellType))
-        call.range = sheets_.currentBank();
-    else if (cell.cellType == cell::CT_Rpt)
-        call.range = sheets_.currentGroup();
+    // Only channel and repeater cells need to know where their records stand.
+    call.range = ownerRange(image_, sheets_, cell);
 
     fa_.rebind(image_.bytes());
     if (call.recordKind != 0) fa_.load(call.recordKind, cell.record);
@@ -315,13 +312,7 @@ void ItemHandler::editingEntry(Call& call) {
         return;
     }
     const int kind = recordKindOfCellType(parent->cellType, call.family);
-    RecordRange owner;
-    if (isChannelCell(parent->cellType)) {
-        owner = sheets_.currentBank();
-        if (parent->bank != CellRef::kBankFromSheet) owner = bankRange(image_, parent->bank);
-    } else if (parent->cellType == cell::CT_Rpt) {
-        owner = sheets_.currentGroup();
-    }
+    const RecordRange owner = ownerRange(image_, sheets_, *parent);
     const bool held = editClipboard_ && editClipboard_->holds(kind);
     if (editing::entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
         call.out.state |= kStateDisabled;
