@@ -33,6 +33,7 @@
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
 #include "sheets/ChannelBanks.h"
+#include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
@@ -164,11 +165,20 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
         return std::nullopt;
     }
     auto p = placed.find(*item);
-    const int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
-    // A channel is asked for within its own bank, as its channel sheet shows it.
+    int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
+    // An item no sheet of the tree shows (the repeater window's) has the
+    // cell type of its own records.
+    const items::Entry& entry = items::entryOf(*item);
+    if (p == placed.end() && entry.family == items::Family::Channel)
+        cellType = items::cellTypeOf(items::channelRows()[entry.row]);
+    // A channel is asked for within its own bank, as its channel sheet shows
+    // it, and a repeater within its own group.
     if (isChannelCell(cellType)) {
         const int bank = bankOfSlot(s.image().bytes(), record);
         s.sheets.bank = bank == kNoBank ? RecordRange{} : bankRange(s.image(), bank);
+    } else if (cellType == cell::CT_Rpt) {
+        const int group = groupOfRepeater(s.image().bytes(), record);
+        s.sheets.group = group == kNoBank ? RecordRange{} : repeaterGroupRange(s.image(), group);
     }
     return CellRef::temporary(cellType, *item, record);
 }

@@ -30,13 +30,15 @@ cmcEeprom validImage() {
     return image;
 }
 
-cmcEeprom factoryImage(int kind) {
+cmcEeprom openedImage(const std::string& path) {
     cmcEeprom image;
-    const std::string path =
-        std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat";
     EXPECT_EQ(openCloneFile(path, image, true), 0) << path;
     expandTemplate(image);
     return image;
+}
+
+cmcEeprom factoryImage(int kind) {
+    return openedImage(std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat");
 }
 
 std::string cloneFileText(const cmcEeprom& image, const std::string& mapRevisionLine) {

@@ -10,8 +10,9 @@ namespace qx::test {
 // twice, data revision 5, a patterned EEPROM area.
 cmcEeprom validImage();
 
-// The shipped factory image of a model kind, opened with every check and
-// expanded, as the program holds its initial image.
+// A clone data file opened with every check and expanded, as the program
+// holds it; the shipped factory image of a model kind in particular.
+cmcEeprom openedImage(const std::string& path);
 cmcEeprom factoryImage(int kind);
 
 // The clone data file text of the EEPROM area of `image`, as the writer makes it.

@@ -65,11 +65,9 @@ protected:
     PopupEditors() {
         // One channel in bank 0, so that its scan-list cell takes input.
         openBank();
-        handler.event(CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 0), ItemEvent::key('1'),
-                      answer);
-        openBank();
         handler.event(CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 0),
                       ItemEvent::commit("440.000"), answer);
+        openBank();
         writeOpeningText("HELLO");
         view.resize(400, 200);
         view.show();

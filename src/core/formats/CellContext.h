@@ -37,6 +37,12 @@ struct BitFieldSpec {
     std::string_view layout;  // a layout of the overlay; empty: the popup makes its own
 };
 
+// How a format judged a committed text or a pick: taken (the value moved),
+// unchanged (the text means the value the cell already holds), or refused (the
+// text is no value of the cell; nothing was changed). None: nothing was
+// committed or picked.
+enum class Verdict : unsigned char { None, Taken, Unchanged, Refused };
+
 // What a sheet hands a value format for one cell, and what the format hands
 // back. Every format fills `text` on every call; the rest of the output stays
 // untouched unless the call asks for an editor or a list. A format returns
@@ -66,6 +72,8 @@ struct CellContext {
     // Open the text entry popup on `entryText` (display codes).
     bool openTextEntry = false;
     std::string entryText;
+    // Set by the format on a commit or a pick.
+    Verdict verdict = Verdict::None;
 
     // The item handler's result code: 2 editor, 1 a window was opened, 0 none.
     int result() const {
@@ -96,6 +104,11 @@ struct CellContext {
     // The editor opens with the typed character alone, the caret after it.
     void editWith(char c);
     void showList(std::string_view list) { openList = list; }
+    // The verdict on a committed text or a pick: `read` when it is a value of
+    // the cell, `changed` when that value differs from the one held.
+    void judge(bool read, bool changed) {
+        verdict = !read ? Verdict::Refused : changed ? Verdict::Taken : Verdict::Unchanged;
+    }
 };
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/ListChoice.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
@@ -17,19 +18,33 @@ bool formatCodeSelection(CellContext& ctx, std::int64_t& value, int item, Select
     const std::int64_t before = value;
     bool codesWanted = false;
     if (ctx.choiceFrom(kCodeSelectionList)) {
-        if (ctx.choiceValue == kCodeEntryCodes)
+        if (ctx.choiceValue == kCodeEntryCodes) {
             codesWanted = true;
-        else if (lists.contains(kCodeSelectionList, item, ctx.choiceValue))
-            value = ctx.choiceValue;
+        } else {
+            const bool listed = lists.contains(kCodeSelectionList, item, ctx.choiceValue);
+            if (listed) value = ctx.choiceValue;
+            ctx.judge(listed, value != before);
+        }
     } else if (ctx.choiceFrom(kCodeList)) {
-        if (lists.contains(kCodeList, item, ctx.choiceValue)) value = ctx.choiceValue;
+        const bool listed = lists.contains(kCodeList, item, ctx.choiceValue);
+        if (listed) value = ctx.choiceValue;
+        ctx.judge(listed, value != before);
     } else if (ctx.committing()) {
         const std::string_view text = textnum::trim(ctx.typed);
+        bool read = true;
         if (textnum::startsWithOff(text)) {
             value = 0;
         } else if (const auto number = textnum::readDecimal(text)) {
             value = std::clamp<std::int64_t>(textnum::roundScaled(*number, 0), 0, kMaxCode);
+        } else if (const auto v = matchChoice(text, lists.choices(kCodeSelectionList, item),
+                                              ListMatch::Caption);
+                   v && *v != kCodeEntryCodes) {
+            // A caption of the choice window, as the cell shows it.
+            value = *v;
+        } else {
+            read = false;
         }
+        ctx.judge(read, value != before);
     } else if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
         const int direction = ctx.key == kKeySpace ? 1 : -1;
         const int current = static_cast<int>(std::clamp<std::int64_t>(value, -1, 0xFFFF));

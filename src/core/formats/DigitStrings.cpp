@@ -44,13 +44,15 @@ bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
     n = std::clamp(n, 1, 8);
     bool changed = false;
     if (ctx.committing()) {
-        if (const auto digits = typedDigits(ctx.typed, static_cast<std::size_t>(n), letters)) {
+        const auto digits = typedDigits(ctx.typed, static_cast<std::size_t>(n), letters);
+        if (digits) {
             std::int64_t v = 0;
             for (char c : *digits)
                 v = v * 16 + textnum::hexValue(c);
             changed = v != value;
             value = v;
         }
+        ctx.judge(digits.has_value(), changed);
     }
     hexWordText(ctx.text, value, n);
     ctx.selectAll();
@@ -61,13 +63,15 @@ bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
 bool formatDigitCode(CellContext& ctx, std::span<std::uint8_t> digits, bool letters) {
     bool changed = false;
     if (ctx.committing()) {
-        if (const auto typed = typedDigits(ctx.typed, digits.size(), letters)) {
+        const auto typed = typedDigits(ctx.typed, digits.size(), letters);
+        if (typed) {
             for (std::size_t i = 0; i < digits.size(); ++i) {
                 const auto v = static_cast<std::uint8_t>(textnum::hexValue((*typed)[i]));
                 changed = changed || v != digits[i];
                 digits[i] = v;
             }
         }
+        ctx.judge(typed.has_value(), changed);
     }
     ctx.text.resize(digits.size());
     for (std::size_t i = 0; i < digits.size(); ++i)
@@ -80,12 +84,15 @@ bool formatDigitCode(CellContext& ctx, std::span<std::uint8_t> digits, bool lett
 bool formatSingleDigit(CellContext& ctx, std::int64_t& value, bool allowF) {
     const int highest = allowF ? 15 : 14;
     bool changed = false;
-    if (ctx.committing() && !ctx.typed.empty()) {
-        const int v = textnum::hexValue(ctx.typed.front());
-        if (v >= 0 && v <= highest) {
+    if (ctx.committing()) {
+        const std::string_view typed = textnum::trim(ctx.typed);
+        const int v = typed.empty() ? -1 : textnum::hexValue(typed.front());
+        const bool read = v >= 0 && v <= highest;
+        if (read) {
             changed = v != value;
             value = v;
         }
+        ctx.judge(read, changed);
     }
     if (value >= 0 && value <= 15)
         ctx.text.assign(1, hexDigitChar(value));

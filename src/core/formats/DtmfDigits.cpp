@@ -25,13 +25,16 @@ bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
             const int v = dtmfDigitValue(c);
             if (v >= 0) digits[static_cast<std::size_t>(count++)] = hexDigitChar(v);
         }
-        // Text without a single digit changes nothing.
-        if (count > 0) {
+        // An empty text is the empty code the cell shows for none; a text
+        // without a single digit is a mistake and changes nothing.
+        const bool read = count > 0 || textnum::trim(ctx.typed).empty();
+        if (read) {
             std::fill(digits.begin() + count, digits.begin() + maxDigits, '0');
             changed = digits != fa.text(p.digitsField) || fa.value(p.countField) != count;
             fa.setText(p.digitsField, digits);
             fa.setValue(p.countField, count);
         }
+        ctx.judge(read, changed);
     }
 
     const std::string& digits = fa.text(p.digitsField);

@@ -77,8 +77,10 @@ bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& 
             typedCode = withDigit(typedCode, j++, digit);
         }
         // Every position after the code ends, so that no old digit shows
-        // through when fewer than 8 digits are allowed.
-        if (j > 0) {
+        // through when fewer than 8 digits are allowed. An empty text is the
+        // empty code; a text without a single digit is a mistake.
+        const bool read = j > 0 || textnum::trim(ctx.typed).empty();
+        if (read) {
             for (int k = j; k < kFiveToneMaxDigits; ++k)
                 typedCode = withDigit(typedCode, k, kFiveToneEnd);
             changed = typedCode != code || (p.receive && typedMarks != marks);
@@ -89,6 +91,7 @@ bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& 
                 fa.setValue(p.markField, marks);
             }
         }
+        ctx.judge(read, changed);
     }
 
     fiveToneText(ctx.text, code, marks, repeat);

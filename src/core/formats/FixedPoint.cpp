@@ -51,10 +51,12 @@ std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedP
 bool formatFixedPoint(CellContext& ctx, std::int64_t& value, const FixedPointSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        if (const auto v = parseFixedPoint(ctx.typed, spec)) {
+        const auto v = parseFixedPoint(ctx.typed, spec);
+        if (v) {
             changed = *v != value;
             value = *v;
         }
+        ctx.judge(v.has_value(), changed);
     }
     fixedPointText(ctx.text, value, spec);
     ctx.selectAll();

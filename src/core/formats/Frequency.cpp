@@ -48,7 +48,10 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
     if (ctx.committing()) {
         const std::int64_t oldRx = fa.value(p.receiveField);
         const std::int64_t oldTx = fa.value(p.transmitField);
-        if (const auto hz = parseFrequency(ctx.typed)) {
+        std::optional<std::int64_t> hz = parseFrequency(ctx.typed);
+        // "<-" is what a transmit cell shows for the receive frequency.
+        if (!hz && !p.receive && oldRx != 0 && textnum::trim(ctx.typed) == "<-") hz = oldRx;
+        if (hz) {
             if (!p.receive) {
                 changed = *hz != oldTx;
                 fa.setValue(p.transmitField, *hz);
@@ -65,10 +68,11 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
                 }
             }
         }
-        if (p.channel && fa.value(p.receiveField) == 0 && fa.value(FieldId::Mch_Inh) == 0) {
+        if (hz && p.channel && fa.value(p.receiveField) == 0 && fa.value(FieldId::Mch_Inh) == 0) {
             fa.setValue(FieldId::Mch_Inh, 1);
             changed = true;
         }
+        ctx.judge(hz.has_value(), changed);
     }
 
     const std::int64_t rx = fa.value(p.receiveField);

@@ -11,13 +11,16 @@ bool formatDecimalId(CellContext& ctx, std::int64_t& value, const DecimalIdParam
     bool changed = false;
     if (ctx.committing()) {
         const auto number = textnum::readDecimal(textnum::keepOnly(ctx.typed, "0123456789.-"));
+        bool read = false;
         if (number) {
             const std::int64_t v = textnum::roundScaled(*number, 0);
             if (v >= p.minimum && v <= p.maximum) {
                 changed = v != value;
                 value = v;
+                read = true;
             }
         }
+        ctx.judge(read, changed);
     }
     if (ctx.key == kKeySpace) {
         value = value + 1 > p.maximum ? (p.wrap ? p.minimum : p.maximum) : value + 1;
@@ -45,7 +48,9 @@ bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
     if (ctx.committing()) {
         const std::string_view text =
             textnum::trim(ctx.typed).substr(0, static_cast<std::size_t>(digits) + 1);
-        if (!text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit)) {
+        const bool read =
+            !text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit);
+        if (read) {
             std::int64_t v = 0;
             for (char c : text)
                 v = v * 16 + textnum::hexValue(c);
@@ -53,6 +58,7 @@ bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
             changed = v != value;
             value = v;
         }
+        ctx.judge(read, changed);
     }
     textnum::assignFormat(ctx.text, "%0*llX", digits, static_cast<unsigned long long>(value));
     ctx.selectAll();

@@ -21,7 +21,11 @@ double captionNumber(std::string_view caption) {
     return d ? numberOf(*d) : 0.0;
 }
 
+// The caption typed whole wins over one that merely begins with the text, so
+// that every caption picks itself.
 std::optional<int> byCaption(std::string_view wanted, std::span<const SelectionChoice> choices) {
+    for (const SelectionChoice& c : choices)
+        if (textnum::upper(textnum::trim(c.caption)) == wanted) return c.value;
     for (const SelectionChoice& c : choices) {
         const std::string caption = textnum::upper(textnum::trim(c.caption));
         if (caption.compare(0, wanted.size(), wanted) == 0) return c.value;
@@ -81,10 +85,17 @@ bool formatListChoice(CellContext& ctx, std::int64_t& value, const ListChoicePar
     const std::int64_t before = value;
     const int current = static_cast<int>(std::clamp<std::int64_t>(value, -0x7FFFFFFF, 0x7FFFFFFF));
     if (ctx.choiceFrom(p.list)) {
-        if (lists.contains(p.list, p.item, ctx.choiceValue)) value = ctx.choiceValue;
+        const bool listed = lists.contains(p.list, p.item, ctx.choiceValue);
+        if (listed) value = ctx.choiceValue;
+        ctx.judge(listed, value != before);
     } else if (ctx.committing()) {
-        if (const auto v = matchChoice(ctx.typed, lists.choices(p.list, p.item), p.match))
-            value = *v;
+        // The editor opens on a typed character in the match the cell uses;
+        // a text typed whole may also be the caption the cell shows.
+        auto v = matchChoice(ctx.typed, lists.choices(p.list, p.item), p.match);
+        if (!v && p.match != ListMatch::Caption)
+            v = matchChoice(ctx.typed, lists.choices(p.list, p.item), ListMatch::Caption);
+        if (v) value = *v;
+        ctx.judge(v.has_value(), value != before);
     } else if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
         value = lists.step(p.list, p.item, current, ctx.key == kKeySpace ? 1 : -1);
     }

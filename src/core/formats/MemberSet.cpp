@@ -1,6 +1,8 @@
 #include "formats/MemberSet.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace qx {
 namespace {
@@ -21,6 +23,19 @@ constexpr int kCheckMarks = 1;
 
 std::uint32_t popupBit(int member) {
     return std::uint32_t{1} << (26 - member);
+}
+
+// A typed set: the characters of its members in any order, "_" and blanks
+// for the others, so that the text the cell shows ("1_3_5______") reads back.
+std::optional<std::int64_t> parseMembers(std::string_view typed, int members) {
+    std::int64_t value = 0;
+    for (char c : typed) {
+        if (c == '_' || c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        const int member = memberOfKey(static_cast<unsigned char>(c));
+        if (member == 0 || member > members) return std::nullopt;
+        value |= std::int64_t{1} << memberBit(member, members);
+    }
+    return value;
 }
 
 }  // namespace
@@ -58,6 +73,11 @@ bool formatMemberSet(CellContext& ctx, std::int64_t& value, int members) {
             const std::int64_t bit = std::int64_t{1} << memberBit(m, members);
             value = (picked & popupBit(m)) ? value | bit : value & ~bit;
         }
+        ctx.judge(true, value != before);
+    } else if (ctx.committing()) {
+        const auto typed = parseMembers(ctx.typed, members);
+        if (typed) value = (value & ~mask) | *typed;
+        ctx.judge(typed.has_value(), value != before);
     } else if (member != 0 && member <= members) {
         value ^= std::int64_t{1} << memberBit(member, members);
     } else if (key == kKeySpace) {

@@ -68,10 +68,12 @@ std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec
 bool formatMinSec(CellContext& ctx, std::int64_t& value, const MinSecSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        if (const auto v = parseMinSec(ctx.typed, spec)) {
+        const auto v = parseMinSec(ctx.typed, spec);
+        if (v) {
             changed = *v != value;
             value = *v;
         }
+        ctx.judge(v.has_value(), changed);
     }
     if (ctx.keyPressed()) {
         const int key = ctx.key;

@@ -39,7 +39,9 @@ std::optional<std::int64_t> parseLength(std::string_view typed) {
 bool formatScaledLength(CellContext& ctx, std::uint8_t& stored) {
     const std::uint8_t before = stored;
     if (ctx.committing()) {
-        if (const auto t = parseLength(ctx.typed)) stored = lengthByte(*t);
+        const auto t = parseLength(ctx.typed);
+        if (t) stored = lengthByte(*t);
+        ctx.judge(t.has_value(), stored != before);
     }
     if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
         std::int64_t t = lengthThousandths(stored) + (ctx.key == kKeySpace ? kStep : -kStep);

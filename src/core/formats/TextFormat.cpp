@@ -119,6 +119,7 @@ bool formatText(CellContext& ctx, std::span<std::uint8_t> bytes, TextCharset cha
             !std::equal(bytes.begin(), bytes.end(), stored.begin(),
                         [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
         std::copy(stored.begin(), stored.end(), bytes.begin());
+        if (ctx.committing() || fromPopup) ctx.judge(true, changed);
     }
     const std::string_view now(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     textShown(ctx.text, now);
@@ -137,6 +138,7 @@ bool formatText(CellContext& ctx, cmcFieldAccess& fa, FieldId field, std::size_t
             fa.setText(field, stored);
             changed = true;
         }
+        if (ctx.committing() || fromPopup) ctx.judge(true, changed);
     }
     const std::string& now = fa.text(field);
     textShown(ctx.text, now);

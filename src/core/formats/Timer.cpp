@@ -44,10 +44,12 @@ bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,
                  std::string_view offText) {
     bool changed = false;
     if (ctx.committing()) {
-        if (const auto v = parseTimer(ctx.typed, spec)) {
+        const auto v = parseTimer(ctx.typed, spec);
+        if (v) {
             changed = *v != value;
             value = *v;
         }
+        ctx.judge(v.has_value(), changed);
     }
     // A key press shows the number, so that the editor opens on it.
     const std::string_view off = spec.off && !ctx.keyPressed() ? offText : std::string_view();

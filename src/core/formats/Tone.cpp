@@ -1,5 +1,6 @@
 #include "formats/Tone.h"
 
+#include "formats/ListChoice.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
@@ -65,12 +66,27 @@ bool formatTone(CellContext& ctx, cmcFieldAccess& fa, const ToneParams& p, const
     bool wantsDtcs = false;
 
     if (ctx.choiceFrom(kToneList)) {
-        if (ctx.choiceValue == kToneEntryDtcs)
+        if (ctx.choiceValue == kToneEntryDtcs) {
             wantsDtcs = true;
-        else if (lists.contains(kToneList, p.item, ctx.choiceValue))
-            tone = toneOfEntry(ctx.choiceValue);
+        } else {
+            const bool listed = lists.contains(kToneList, p.item, ctx.choiceValue);
+            if (listed) tone = toneOfEntry(ctx.choiceValue);
+            ctx.judge(listed, !(tone == before));
+        }
     } else if (ctx.committing()) {
-        if (const auto typed = parseTone(ctx.typed, ctcss)) tone = *typed;
+        std::optional<ToneSetting> typed = parseTone(ctx.typed, ctcss);
+        const std::string_view text = textnum::trim(ctx.typed);
+        if (!typed && !p.receive && p.paired && text == "<-") {
+            // "<-" is what the cell shows for the receive tone.
+            typed = fa.tone(p.receiveField);
+        } else if (!typed) {
+            // A caption of the choice window ("Off"), as the cell shows it.
+            const auto entry =
+                matchChoice(text, lists.choices(kToneList, p.item), ListMatch::Caption);
+            if (entry && *entry != kToneEntryDtcs) typed = toneOfEntry(*entry);
+        }
+        if (typed) tone = *typed;
+        ctx.judge(typed.has_value(), !(tone == before));
     } else if (ctx.key == kKeySpace || ctx.key == kKeyBackspace) {
         const int direction = ctx.key == kKeySpace ? 1 : -1;
         if (isDtcs(tone)) {

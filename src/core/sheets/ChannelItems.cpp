@@ -161,6 +161,12 @@ std::span<const ChannelRow> channelRows() {
     return kRows;
 }
 
+int cellTypeOf(const ChannelRow& row) {
+    if (row.rule >= ChannelRule::RepeaterNumber) return cell::CT_Rpt;
+    if (row.rule >= ChannelRule::BankSize) return cell::CT_BankOp;
+    return cell::CT_Mch;
+}
+
 bool conventionalCell(int item) {
     return std::find(std::begin(kConventional), std::end(kConventional), item) !=
            std::end(kConventional);
@@ -203,6 +209,11 @@ void showOnly(ItemAnswer& out, std::string_view shown) {
     out.caretLength = static_cast<int>(out.text.size());
 }
 
+bool nothingStored(ItemAnswer& out, std::string_view shown) {
+    showOnly(out, shown);
+    return false;
+}
+
 // The caption of the new-channel row.
 void showNewRow(ItemAnswer& out, cmcGTex& texts) {
     std::string title;
@@ -243,34 +254,36 @@ void ItemHandler::channelError(std::string_view key) {
     app_.errorMessage(key);
 }
 
-// Which cell of a blank channel, or of the new-channel row, takes a key: the
-// receive frequency, or in a group bank the receive group ID.
-bool ItemHandler::channelRedirect(const CellRef& cell, const ItemEvent& event,
-                                  const RecordRange& sheetRange, ItemAnswer& out) {
-    if (event.code == ev::kQuery || event.kind != CallKind::Plain) return false;
+// The cell of a blank channel, or of the new-channel row, that takes the
+// first value (the receive frequency, or in a group bank the receive group
+// ID) when `cell` is another; -1 when `cell` takes a value now.
+int ItemHandler::firstValueCell(const CellRef& cell, const RecordRange& range) {
     const int item = cell.item;
-    int target = -1;
     if (cell.cellType == cell::CT_Rpt) {
-        const bool outside = sheetRange.outside(cell.record);
-        const bool blank = outside || fa_.value(FieldId::Rpt_FreqR) == 0;
+        const bool blank = range.outside(cell.record) || fa_.value(FieldId::Rpt_FreqR) == 0;
         if (blank && item != item::CL_Rpt_FreqR && item != item::CL_Rpt_Text &&
             item != item::CL_Rpt_AreaBit)
-            target = item::CL_Rpt_FreqR;
-    } else {
-        const RecordRange range =
-            cell.bank != CellRef::kBankFromSheet ? bankRange(image_, cell.bank) : sheetRange;
-        const bool outside = range.outside(cell.record);
-        const std::int64_t freq = outside ? 0 : fa_.value(FieldId::Mch_FreqR);
-        const std::int64_t id = outside ? 0 : fa_.value(FieldId::Grp_RxId);
-        const bool groupBank = bankFlagB(image_.bytes(), range.number);
-        const int home = groupBank ? item::CL_Grp_RxId : item::CL_Mch_FreqR;
-        if (item != home && (outside || (id == 0 && freq == 0 && item != item::CL_Mch_Atr)))
-            target = home;
-        else if (items::conventionalCell(item) && freq == 0 && item != item::CL_Mch_FreqR)
-            target = item::CL_Mch_FreqR;
-        else if (items::groupCell(item) && id == 0 && item != item::CL_Grp_RxId)
-            target = item::CL_Grp_RxId;
+            return item::CL_Rpt_FreqR;
+        return -1;
     }
+    const bool outside = range.outside(cell.record);
+    const std::int64_t freq = outside ? 0 : fa_.value(FieldId::Mch_FreqR);
+    const std::int64_t id = outside ? 0 : fa_.value(FieldId::Grp_RxId);
+    const bool groupBank = bankFlagB(image_.bytes(), range.number);
+    const int home = groupBank ? item::CL_Grp_RxId : item::CL_Mch_FreqR;
+    if (item != home && (outside || (id == 0 && freq == 0 && item != item::CL_Mch_Atr)))
+        return home;
+    if (items::conventionalCell(item) && freq == 0 && item != item::CL_Mch_FreqR)
+        return item::CL_Mch_FreqR;
+    if (items::groupCell(item) && id == 0 && item != item::CL_Grp_RxId) return item::CL_Grp_RxId;
+    return -1;
+}
+
+// A key on a cell that cannot take a value yet goes to the cell that can.
+bool ItemHandler::channelRedirect(const CellRef& cell, const ItemEvent& event,
+                                  const RecordRange& range, ItemAnswer& out) {
+    if (event.code == ev::kQuery || event.kind != CallKind::Plain) return false;
+    const int target = firstValueCell(cell, range);
     if (target < 0) return false;
     out.jump = true;
     out.jumpCellType = cell.cellType;
@@ -280,9 +293,10 @@ bool ItemHandler::channelRedirect(const CellRef& cell, const ItemEvent& event,
     return true;
 }
 
-// A key on the new row adds a blank channel (or repeater) at the end of the
-// bank (or group) and leaves `range` covering it; false when nothing fits.
-bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordRange& range) {
+// A blank channel (or repeater) at the end of the bank (or group), loaded,
+// with `range` covering it; false, after the message, when nothing fits. The
+// caller tells the views once the record stays.
+bool ItemHandler::addRecord(const CellRef& cell, RecordRange& range) {
     const int kind = channelFamily();
     if (cell.cellType == cell::CT_Rpt) {
         const int group = range.number;
@@ -294,16 +308,11 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
         const int position = firstRepeater(image_.bytes(), group) + count;
         banks::insertRepeater(image_, app_.initialImage(), position);
         setRepeaterGroupCount(image_.bytes(), group, count + 1);
-        if (bus_) {
-            bus_->send(busmsg::kRecordAdded, group, position);
-            bus_->send(busmsg::kSheetsChanged, group, position);
-        }
         packImage(image_, kind_, PackMode::File);
         fa_.load(recordKindOfCellType(cell.cellType, kind), position);
         range.first = firstRepeater(image_.bytes(), group);
         range.count = count + 1;
         range.last = range.first + count;
-        (void)event;
         return true;
     }
     const int bank = range.number;
@@ -313,15 +322,60 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
     }
     const int position = firstSlot(image_.bytes(), bank) + bankCount(image_.bytes(), bank);
     banks::growBank(image_, app_.initialImage(), kind, bank);
-    if (bus_) {
-        bus_->send(busmsg::kRecordAdded, bank, position);
-        bus_->send(busmsg::kSheetsChanged, bank, position);
-        bus_->send(busmsg::kBankDataChanged, bank, position);
-    }
     packImage(image_, kind_, PackMode::File);
     fa_.load(kind, position);
     range = bankRange(image_, bank);
     return true;
+}
+
+// The new row: a value typed (or a key that steps one) adds the record at the
+// end of its bank or group, and the record stays only when the value is taken,
+// so that a refused or empty text leaves the image as it was. A key that opens
+// the editor adds nothing yet: the text committed from it does.
+void ItemHandler::newRecord(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
+                            RecordRange range) {
+    const bool repeater = cell.cellType == cell::CT_Rpt;
+    const bool adds = repeater
+                          ? cell.item == item::CL_Rpt_FreqR
+                          : cell.item == item::CL_Mch_FreqR || cell.item == item::CL_Grp_RxId ||
+                                cell.item == item::CL_Grp_HomeRptCh;
+    const bool acting = event.kind != CallKind::Plain || addKey(event);
+    if (!adds || !event.grid || !acting) {
+        showOnly(out, "");
+        out.refusal = Refusal::FirstValue;
+        return;
+    }
+    const cmcEeprom before = image_;
+    if (!addRecord(cell, range)) {
+        showOnly(out, "");
+        out.refusal = Refusal::NoRoom;
+        return;
+    }
+    CellRef added = cell;
+    added.record = fa_.index();
+    const bool stored =
+        repeater ? repeaterValue(added, event, out) : channelValue(added, event, out, range);
+    if (!stored || (event.kind != CallKind::Plain && out.verdict != Verdict::Taken)) {
+        image_.copyFrom(before);
+        fa_.load(recordKindOfCellType(cell.cellType, channelFamily()), cell.record);
+        out.refresh = 0;
+        // The blank record's own value makes no record either.
+        if (out.verdict == Verdict::Unchanged) {
+            out.verdict = Verdict::Refused;
+            out.refusal = Refusal::Form;
+        }
+        return;
+    }
+    if (bus_) {
+        bus_->send(busmsg::kRecordAdded, range.number, added.record);
+        bus_->send(busmsg::kSheetsChanged, range.number, added.record);
+        if (!repeater) bus_->send(busmsg::kBankDataChanged, range.number, added.record);
+    }
+    out.refresh |= kRefreshRow | kRefreshAll;
+    if (added.record != cell.record) {
+        out.jump = true;
+        out.jumpRecord = added.record;
+    }
 }
 
 void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
@@ -329,28 +383,40 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
     const ChannelRow& row = rowOf(cell.item);
     if (row.rule >= ChannelRule::BankSize && row.rule <= ChannelRule::QuarterPillar)
         return bankItem(cell, event, out);
-    if (row.rule >= ChannelRule::RepeaterNumber) return repeaterItem(cell, event, out, range);
-    if (!isChannelCell(cell.cellType)) return showOnly(out, kNoValue);
-    if (cell.bank != CellRef::kBankFromSheet) range = bankRange(image_, cell.bank);
+    // A repeater's items belong to repeater cells, a channel's to channel
+    // cells: asked with another cell type they have no record to show.
+    if (row.rule >= ChannelRule::RepeaterNumber) {
+        if (cell.cellType == cell::CT_Rpt) return repeaterItem(cell, event, out, range);
+        showOnly(out, kNoValue);
+        out.refusal = Refusal::NotOnModel;
+        return;
+    }
+    if (!isChannelCell(cell.cellType)) {
+        showOnly(out, kNoValue);
+        out.refusal = Refusal::NotOnModel;
+        return;
+    }
 
-    const int family = channelFamily();
     if (row.rule == ChannelRule::Number) {
         if (range.outside(cell.record)) return showNewRow(out, texts_);
         textnum::assignFormat(out.text, "%d-%3d", range.number + 1, cell.record - range.first + 1);
+        out.refusal = Refusal::ReadOnly;
         return;
     }
-    if (range.outside(cell.record)) {
-        const bool adds = cell.item == item::CL_Mch_FreqR || cell.item == item::CL_Grp_RxId ||
-                          cell.item == item::CL_Grp_HomeRptCh;
-        if (!event.grid || !adds || !addKey(event) || !addRecord(cell, event, range))
-            return showOnly(out, "");
-        out.refresh |= kRefreshRow | kRefreshAll;
-        if (fa_.index() != cell.record) {
-            out.jump = true;
-            out.jumpRecord = fa_.index();
-        }
+    if (range.outside(cell.record)) return newRecord(cell, event, out, range);
+    channelValue(cell, event, out, range);
+}
+
+// One value of a channel in its bank; true when it stored a change.
+bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
+                               const RecordRange& range) {
+    const ChannelRow& row = rowOf(cell.item);
+    const int family = channelFamily();
+    if (!fa_.hasRecord() || !fa_.has(row.field)) {
+        showOnly(out, kNoValue);
+        out.refusal = Refusal::NotOnModel;
+        return false;
     }
-    if (!fa_.hasRecord() || !fa_.has(row.field)) return showOnly(out, kNoValue);
 
     const std::int64_t freq = fa_.value(FieldId::Mch_FreqR);
     const std::int64_t rxId = fa_.value(FieldId::Grp_RxId);
@@ -360,19 +426,25 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
 
     switch (row.shade) {
         case ChannelShade::FiveTone:
-            if (msk) return showOnly(out, kNoValue);
+            if (msk) return nothingStored(out, kNoValue);
             break;
         case ChannelShade::Msk:
-            if (family == 5 && !msk) return showOnly(out, kNoValue);
+            if (family == 5 && !msk) return nothingStored(out, kNoValue);
             break;
         case ChannelShade::Scrambler:
-            if (fa_.value(FieldId::Mch_Scrm_Type) == 1) return showOnly(out, kNoValue);
+            if (fa_.value(FieldId::Mch_Scrm_Type) == 1) return nothingStored(out, kNoValue);
             break;
         default:
             break;
     }
-    // A blank channel shows nothing until a key reaches its first cell.
-    if (freq == 0 && rxId == 0 && !event.acts()) return showOnly(out, "");
+    // A blank channel shows nothing until a key reaches its first cell, and
+    // takes no other value before that one.
+    if (freq == 0 && rxId == 0 && !event.acts()) return nothingStored(out, "");
+    if (event.kind != CallKind::Plain && firstValueCell(cell, range) >= 0) {
+        nothingStored(out, "");
+        out.refusal = Refusal::FirstValue;
+        return false;
+    }
 
     prepareContext(event);
     bool changed = false;
@@ -488,6 +560,9 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
         case ChannelRule::GroupTxId: {
             std::int64_t v = fa_.value(row.field);
             const std::int64_t before = v;
+            // "<-" is what the cell shows for the receive group ID.
+            const std::string receive = std::to_string(rxId);
+            if (ctx_.committing() && textnum::trim(ctx_.typed) == "<-") ctx_.typed = receive;
             changed = editValue(row.form, item, v, 1, 250) && v != before;
             if (changed) fa_.setValue(row.field, v);
             if (v == rxId && !ctx_.keyPressed() && !ctx_.committing()) ctx_.show("<-");
@@ -552,6 +627,7 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
             break;
     }
     if (grey) out.color = ItemColor::Grey;
+    return changed;
 }
 
 void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out) {
@@ -726,12 +802,6 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
 void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
                                RecordRange range) {
     const ChannelRow& row = rowOf(cell.item);
-    if (cell.bank != CellRef::kBankFromSheet) {
-        range.number = cell.bank;
-        range.first = firstRepeater(image_.bytes(), cell.bank);
-        range.count = repeaterGroupCount(image_.bytes(), cell.bank);
-        range.last = std::max(range.first + range.count - 1, 0);
-    }
     const int group = range.number;
     if (row.rule == ChannelRule::RepeaterNumber) {
         // The site sheet has a row for every repeater a group can hold: only
@@ -740,6 +810,7 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
             return cell.record == range.first + std::max(range.count, 0) ? showNewRow(out, texts_)
                                                                          : showOnly(out, "");
         textnum::assignFormat(out.text, "%3d", cell.record - range.first + 1);
+        out.refusal = Refusal::ReadOnly;
         return;
     }
     if (row.rule == ChannelRule::RepeaterText) {
@@ -757,18 +828,27 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
         texts_.tryText(kAreaTexts, bit, text);
         return showOnly(out, text);
     }
-    if (range.outside(cell.record)) {
-        if (!event.grid || row.rule != ChannelRule::RepeaterFrequency ||
-            row.field != FieldId::Rpt_FreqR || !addKey(event) || !addRecord(cell, event, range))
-            return showOnly(out, "");
-        out.refresh |= kRefreshAll;
-        if (fa_.index() != cell.record) {
-            out.jump = true;
-            out.jumpRecord = fa_.index();
+    if (range.outside(cell.record)) return newRecord(cell, event, out, range);
+    repeaterValue(cell, event, out);
+}
+
+// One value of a repeater in its group; true when it stored a change.
+bool ItemHandler::repeaterValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out) {
+    const ChannelRow& row = rowOf(cell.item);
+    if (!fa_.hasRecord()) {
+        showOnly(out, kNoValue);
+        out.refusal = Refusal::NotOnModel;
+        return false;
+    }
+    if (fa_.value(FieldId::Rpt_FreqR) == 0) {
+        if (!event.acts()) return nothingStored(out, "");
+        // A blank repeater takes its receive frequency first.
+        if (event.kind != CallKind::Plain && cell.item != item::CL_Rpt_FreqR) {
+            nothingStored(out, "");
+            out.refusal = Refusal::FirstValue;
+            return false;
         }
     }
-    if (!fa_.hasRecord()) return showOnly(out, kNoValue);
-    if (fa_.value(FieldId::Rpt_FreqR) == 0 && !event.acts()) return showOnly(out, "");
 
     prepareContext(event);
     bool changed = false;
@@ -814,6 +894,7 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
         out.refresh |= redraw;
     }
     finishContext(out);
+    return changed;
 }
 
 }  // namespace qx

@@ -72,6 +72,10 @@ struct ChannelRow {
 };
 std::span<const ChannelRow> channelRows();
 
+// The cell type an item of these sheets is shown with: a repeater cell, a
+// bank operation cell or a channel cell.
+int cellTypeOf(const ChannelRow& row);
+
 // Conventional cells of a channel, which a group bank does without, and the
 // LTR group cells, which other banks do without.
 bool conventionalCell(int item);

@@ -12,6 +12,7 @@
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
 #include "sheets/ChannelItems.h"
+#include "sheets/EditHistory.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ItemTable.h"
 #include "sheets/RadioSettings.h"
@@ -30,13 +31,35 @@ std::string bounds(std::int64_t lo, std::int64_t hi) {
     return "from " + std::to_string(lo) + " to " + std::to_string(hi);
 }
 
-std::string describe(const setting::FormSpec& f, int item) {
+// The captions of a choice list, as its window offers them.
+std::string captionsOf(ItemHandler& handler, int item) {
+    const std::string_view list = handler.choiceList(item);
+    if (list.empty()) return {};
+    std::string out;
+    int n = 0;
+    constexpr int kShown = 12;
+    const auto choices = handler.lists().choices(list, item);
+    for (const SelectionChoice& c : choices) {
+        const std::string_view caption = textnum::trim(c.caption);
+        if (caption.empty()) continue;
+        if (n == kShown) {
+            out += ", ...";
+            break;
+        }
+        if (n++ > 0) out += ", ";
+        out += caption;
+    }
+    return out;
+}
+
+std::string describe(const setting::FormSpec& f, int item, const std::string& captions = {}) {
     using setting::Form;
     const auto id = static_cast<item::Id>(item);
     switch (f.form) {
         case Form::List:
         case Form::KeyFunction:
         case Form::DialFunction:
+            if (!captions.empty()) return "one of " + captions;
             return "a choice of " + std::string(f.list) +
                    (f.listAlt.empty() ? "" : " or " + std::string(f.listAlt));
         case Form::Number:
@@ -76,21 +99,138 @@ std::string describe(const setting::FormSpec& f, int item) {
         case Form::ToneLength:
             return "a tone length in seconds from 0.010 to 2.789";
         case Form::CodeSelection:
-            return "a decode code 1-32 or a choice";
+            return captions.empty() ? "a decode code 1-32 or a choice"
+                                    : "a decode code 1-32 or one of " + captions;
         case Form::FiveToneRx:
         case Form::FiveToneTx:
             return "a 5-tone code";
         case Form::Dtmf:
             return "DTMF digits 0-9, A-D, * and #";
         case Form::Tone:
-            return "a CTCSS tone or a DTCS code";
+            return "a CTCSS tone (such as 100.0), a DTCS code (such as 023N or 754I) or Off";
     }
     return "a value";
 }
 
-std::string refusal(const CellRef& cell, std::string_view text) {
+// What a channel, bank or repeater cell takes, by the rule of its row.
+std::string describeChannel(const items::ChannelRow& row, const std::string& captions) {
+    using items::ChannelRule;
+    switch (row.rule) {
+        case ChannelRule::Frequency:
+        case ChannelRule::RepeaterFrequency:
+            return row.field == FieldId::Mch_FreqT || row.field == FieldId::Rpt_FreqT
+                       ? "a frequency in MHz (such as 151.625), or \"<-\" for the receive "
+                         "frequency"
+                       : "a frequency in MHz (such as 151.625)";
+        case ChannelRule::Tone:
+            return describe(setting::of(setting::Form::Tone), row.item) +
+                   (row.field == FieldId::Mch_CTone_T ? ", or \"<-\" for the receive tone" : "");
+        case ChannelRule::Text:
+        case ChannelRule::BankText:
+        case ChannelRule::RepeaterText:
+            return "printable text of up to 12 characters";
+        case ChannelRule::ScanLists:
+            return "the scan lists as the cell shows them, such as 1_3_5______ (lists 1 to 9, 0 "
+                   "and Z)";
+        case ChannelRule::GroupRxId:
+        case ChannelRule::GroupTxId:
+            return "a group ID from 1 to 250";
+        case ChannelRule::HomeRepeater:
+            return "a repeater number from 1 to 20";
+        case ChannelRule::ReceiveNac:
+            return "a hexadecimal NAC of 3 digits";
+        case ChannelRule::UnitDec:
+            return "a number from 0 to the largest unit id";
+        case ChannelRule::BankSize:
+            return "a number of channels";
+        default:
+            break;
+    }
+    if (row.form.form == setting::Form::List || row.form.form == setting::Form::Hex ||
+        row.form.minimum != row.form.maximum)
+        return describe(row.form, row.item, captions);
+    return "the value its sheet shows";
+}
+
+std::string describeOwn(const items::OwnRow& row) {
+    using items::OwnRule;
+    switch (row.rule) {
+        case OwnRule::MskGroupAddress:
+        case OwnRule::MskIdGroupAddress:
+            return "an address of four digits from 0 to 4095";
+        case OwnRule::UserToneEncode:
+        case OwnRule::UserToneDecode:
+        case OwnRule::TwoToneReceive:
+            return describe(setting::of(setting::Form::FixedPoint), row.item);
+        case OwnRule::CharacterPattern:
+            return "the pattern's rows in hexadecimal, two digits a row, or its dots as 0 and 1";
+        default:
+            return "no typed text";
+    }
+}
+
+std::string accepted(int item, const std::string& captions) {
+    const items::Entry& e = items::entryOf(item);
+    switch (e.family) {
+        case items::Family::Setting: {
+            const setting::Row& row = setting::rows()[e.row];
+            // Bounds that follow other values.
+            if (row.rules & setting::kUnitIdBounds)
+                return "a number from 1 to the largest unit id (\"GI_AppUnitIdMax\")";
+            if (row.rules & setting::kUpToEncMax)
+                return "a number from 0 to the encryption id maximum";
+            if (row.rules & setting::kFromEncMin)
+                return "a number from the encryption id minimum to the largest unit id";
+            std::string form = describe(row.form, item, captions);
+            if ((row.rules & setting::kOffAtZero) && form.find("\"off\"") == std::string::npos)
+                form += ", or \"off\"";
+            return form;
+        }
+        case items::Family::Field: {
+            const setting::FormSpec& form = items::fieldRows()[e.row].form;
+            if (form.upToUnitId) return "a number from 1 to the largest unit id";
+            return describe(form, item, captions);
+        }
+        case items::Family::Own:
+            return describeOwn(items::ownRows()[e.row]);
+        case items::Family::Channel:
+            return describeChannel(items::channelRows()[e.row], captions);
+        default:
+            return "no typed text";
+    }
+}
+
+// Why a cell refused a text, in the words of the one who typed it.
+std::string refusal(ItemHandler& handler, const CellRef& cell, std::string_view text, Refusal why) {
+    std::string reason;
+    switch (why) {
+        case Refusal::NotOnModel:
+            reason = "the item is not used on this model variant";
+            break;
+        case Refusal::ReadOnly:
+            reason = "the cell shows a value that is not typed";
+            break;
+        case Refusal::FirstValue:
+            reason = cell.cellType == cell::CT_Rpt
+                         ? "a new or blank repeater takes its receive frequency first"
+                         : "a new or blank channel takes its receive frequency (in a group bank "
+                           "its receive group ID) first";
+            break;
+        case Refusal::NoRoom:
+            reason = cell.cellType == cell::CT_Rpt
+                         ? "no other repeater fits into the group"
+                         : "no other channel fits into the bank or the radio's memory";
+            break;
+        case Refusal::NoValue:
+            reason = "it takes no typed text";
+            break;
+        case Refusal::Form:
+        case Refusal::None:
+            reason = "it takes " + accepted(cell.item, captionsOf(handler, cell.item));
+            break;
+    }
     return std::string(itemName(cell.item)) + " record " + std::to_string(cell.record) +
-           " refused \"" + std::string(text) + "\": it takes " + acceptedForm(cell.item);
+           " refused \"" + std::string(text) + "\": " + reason;
 }
 
 }  // namespace
@@ -130,36 +270,7 @@ std::optional<int> findItemByName(std::string_view name) {
 }
 
 std::string acceptedForm(int item) {
-    const items::Entry& e = items::entryOf(item);
-    switch (e.family) {
-        case items::Family::Setting: {
-            const setting::Row& row = setting::rows()[e.row];
-            // Bounds that follow other values.
-            if (row.rules & setting::kUnitIdBounds)
-                return "a number from 1 to the largest unit id (\"GI_AppUnitIdMax\")";
-            if (row.rules & setting::kUpToEncMax)
-                return "a number from 0 to the encryption id maximum";
-            if (row.rules & setting::kFromEncMin)
-                return "a number from the encryption id minimum to the largest unit id";
-            return describe(row.form, item);
-        }
-        case items::Family::Field: {
-            const setting::FormSpec& form = items::fieldRows()[e.row].form;
-            if (form.upToUnitId) return "a number from 1 to the largest unit id";
-            return describe(form, item);
-        }
-        case items::Family::Own:
-            return "the value its sheet shows";
-        case items::Family::Channel: {
-            const items::ChannelRow& row = items::channelRows()[e.row];
-            if (row.form.form == setting::Form::List || row.form.form == setting::Form::Text ||
-                row.form.form == setting::Form::Hex)
-                return describe(row.form, item);
-            return "the value its sheet shows";
-        }
-        default:
-            return "no typed text";
-    }
+    return accepted(item, {});
 }
 
 std::string itemSummary(int item) {
@@ -191,66 +302,27 @@ std::string itemSummary(int item) {
 }
 
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text) {
-    // The key that opens the editor may already change the image (a new
-    // channel): with the commit it is one thing the user did.
+    // A record added on the new row and the value typed into it are one
+    // thing the user did.
     const EditHistory::Action action(handler.history());
-    // A key on the new row of a bank or repeater group adds a blank record
-    // before the text is looked at: a refused text must not leave it behind.
-    std::optional<cmcEeprom> beforeNewRow;
-    const bool channel = isChannelCell(cell.cellType);
-    if ((channel && handler.sheetContext().currentBank().outside(cell.record)) ||
-        (cell.cellType == cell::CT_Rpt &&
-         handler.sheetContext().currentGroup().outside(cell.record)))
-        beforeNewRow = handler.image();
     TypedResult result;
     ItemAnswer answer;
-    handler.query(cell, answer);
-    const std::string before = answer.text;
     const items::Family family = items::entryOf(cell.item).family;
     // Only values take text: a key on a command would run it.
-    if (family != items::Family::Setting && family != items::Family::Field &&
-        family != items::Family::Own && family != items::Family::Channel) {
-        result.shown = before;
-        result.message = refusal(cell, text);
-        return result;
-    }
-
-    // The editor opens on the first character, as the grid opens it on a key.
-    const int first = text.empty() ? 0 : static_cast<unsigned char>(text.front());
-    bool opens = false;
-    if (first > ev::kSpace && first <= ev::kLastCharacter)
-        opens = handler.event(cell, ItemEvent::key(first), answer) == kResultEditor;
-    if (!opens) opens = handler.event(cell, ItemEvent::key(ev::kEnter), answer) == kResultEditor;
-
-    const std::string_view typed = textnum::trim(text);
-    if (opens) {
+    const bool value = family == items::Family::Setting || family == items::Family::Field ||
+                       family == items::Family::Own || family == items::Family::Channel;
+    Refusal why = Refusal::NoValue;
+    if (value) {
         handler.event(cell, ItemEvent::commit(text), answer);
-    } else if (handler.event(cell, ItemEvent::key(ev::kEnter), answer) == kResultWindow &&
-               !answer.openList.empty()) {
-        // A cell that offers a choice window takes the caption of one of its
-        // choices, as picking it there would ("Off" for a tone).
-        const std::string list(answer.openList);
-        for (const SelectionChoice& c : handler.lists().choices(list, cell.item)) {
-            if (equalsIgnoringCase(textnum::trim(c.caption), typed)) {
-                handler.event(cell, ItemEvent::choice(list, c.value), answer);
-                opens = true;
-                break;
-            }
-        }
-    }
-    if (opens) {
-        handler.query(cell, answer);
-        result.shown = answer.text;
-        const std::string_view shown = textnum::trim(result.shown);
-        // Taken when the value moved, or already was what was typed.
-        result.taken = result.shown != before || equalsIgnoringCase(typed, shown);
+        result.verdict = answer.verdict == Verdict::None ? Verdict::Refused : answer.verdict;
+        why = answer.refusal;
     } else {
-        result.shown = before;
+        result.verdict = Verdict::Refused;
     }
-    if (!result.taken) {
-        result.message = refusal(cell, text);
-        if (beforeNewRow) handler.image().copyFrom(*beforeNewRow);
-    }
+    result.taken = result.verdict != Verdict::Refused;
+    if (!result.taken) result.message = refusal(handler, cell, text, why);
+    handler.query(cell, answer);
+    result.shown = answer.text;
     return result;
 }
 

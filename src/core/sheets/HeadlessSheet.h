@@ -56,14 +56,18 @@ private:
 // none when no item has it.
 std::optional<int> findItemByName(std::string_view name);
 
-// Types `text` into a cell as the in-place editor takes it: the editor opens
-// on the text's first character (or Enter), and the text is committed. A
-// refused text leaves the image as it was and `message` names the item, the
-// record and the form the cell accepts.
+// Types `text` into a cell as the in-place editor commits it. The cell's
+// verdict decides: taken when the value moved, unchanged when the text means
+// the value held (typed any way the cell reads it), refused otherwise, and a
+// refused text leaves the image as it was while `message` names the item, the
+// record and the true reason (the form the cell takes, or why it takes none
+// now). On the new row of a bank the text adds the record only when taken.
 struct TypedResult {
-    bool taken = false;
+    Verdict verdict = Verdict::Refused;
+    bool taken = false;   // taken or unchanged
     std::string shown;    // the cell's text afterwards
     std::string message;  // why it was refused
+    bool changed() const { return verdict == Verdict::Taken; }
 };
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text);
 

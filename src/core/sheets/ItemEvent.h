@@ -59,6 +59,18 @@ enum ItemResult : int {
     kResultEditor = 2,  // open the in-place editor on the answer's text and caret
 };
 
+// Why a cell refused a committed text or a pick, so that the user is told the
+// true reason and not only the form a value would take.
+enum class Refusal : std::uint8_t {
+    None,
+    Form,        // the text is no value of the cell (the form says what is)
+    NotOnModel,  // the item has no place on this model variant
+    ReadOnly,    // the cell shows a value that is not typed
+    FirstValue,  // a blank channel or repeater takes its first value first
+    NoRoom,      // no other channel or repeater fits
+    NoValue,     // a caption, a command or a menu entry
+};
+
 // The colour an item asks for; Default leaves the cell's own.
 enum class ItemColor : std::uint8_t { Default, Grey };
 
@@ -195,6 +207,9 @@ struct ItemAnswer {
     bool reselect = false;
     int reselectLow = 0;
     int reselectHigh = 0;
+    // A committed text or a pick: taken, unchanged or refused, and why.
+    Verdict verdict = Verdict::None;
+    Refusal refusal = Refusal::None;
 
     // Ready for the next call: outputs cleared, the caller's marks kept.
     void reset() {
@@ -214,7 +229,10 @@ struct ItemAnswer {
         redeliver = 0;
         reselect = false;
         reselectLow = reselectHigh = 0;
+        verdict = Verdict::None;
+        refusal = Refusal::None;
     }
+    bool refused() const { return verdict == Verdict::Refused; }
     bool warning() const { return marks & kMarkWarning; }
     bool error() const { return marks & kMarkError; }
 };

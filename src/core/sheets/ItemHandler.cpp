@@ -4,6 +4,7 @@
 
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
+#include "common/TextCase.h"
 #include "formats/CodeSelection.h"
 #include "formats/DigitStrings.h"
 #include "formats/DtmfDigits.h"
@@ -24,6 +25,7 @@
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
 #include "sheets/ChannelBanks.h"
+#include "sheets/ChannelItems.h"
 #include "sheets/CharacterEditor.h"
 #include "sheets/CloneInfo.h"
 #include "sheets/EditCommands.h"
@@ -43,6 +45,7 @@ constexpr int kCommandEdit = item::CL_PMenu_Edit;
 constexpr int kCommandHelp = item::CL_PMenu_Help;
 constexpr int kCommandWinCopy = item::CL_PMenu_WinCopy;
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
+constexpr int kTwoToneKind = 13;
 
 // A decode window edge: f x percent / 100 to the nearest stored unit.
 std::int64_t windowEdge(std::int64_t f, int percent) {
@@ -181,6 +184,15 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
         handled = channelRedirect(cell, call.event, call.range, answer);
     if (!handled) dispatch(call);
 
+    // A text or a pick that no value took is refused; one that opened a
+    // window or the editor is not judged yet.
+    if (call.event.kind != CallKind::Plain && answer.verdict == Verdict::None &&
+        answer.result == kResultNone) {
+        answer.verdict = Verdict::Refused;
+        if (answer.refusal == Refusal::None) answer.refusal = Refusal::NoValue;
+    }
+    if (answer.verdict != Verdict::Refused) answer.refusal = Refusal::None;
+
     if (fa_.changed()) answer.refresh |= kRefreshRow;
     if (call.event.acts()) {
         delayedCheck_.restart();
@@ -246,7 +258,8 @@ void ItemHandler::notYet(Call& call) {
     textnum::assignFormat(call.out.text, "%d *Yet*", call.cell.item);
 }
 
-void ItemHandler::noInput(Call& call, std::string_view shown) {
+void ItemHandler::noInput(Call& call, std::string_view shown, Refusal why) {
+    call.out.refusal = why;
     call.out.text.assign(shown);
     call.out.caretStart = 0;
     call.out.caretLength = static_cast<int>(call.out.text.size());
@@ -457,6 +470,31 @@ void ItemHandler::check(Call& call) {
     // record kind is 0, so nothing of it is lost.
 }
 
+std::string_view ItemHandler::choiceList(int item) {
+    kind_ = app_.modelKind();
+    const items::Entry& e = items::entryOf(item);
+    const FormSpec* form = nullptr;
+    if (e.family == Family::Setting)
+        form = &setting::rows()[e.row].form;
+    else if (e.family == Family::Field)
+        form = &items::fieldRows()[e.row].form;
+    else if (e.family == Family::Channel)
+        form = &items::channelRows()[e.row].form;
+    if (!form) return {};
+    switch (form->form) {
+        case Form::List:
+        case Form::KeyFunction:
+        case Form::DialFunction:
+            return listFor(*form);
+        case Form::Tone:
+            return kToneList;
+        case Form::CodeSelection:
+            return kCodeSelectionList;
+        default:
+            return {};
+    }
+}
+
 std::string_view ItemHandler::listFor(const FormSpec& form) const {
     using setting::ListBy;
     switch (form.listBy) {
@@ -552,6 +590,7 @@ void ItemHandler::prepareContext(const ItemEvent& e) {
     c.openList = {};
     c.openBitField = false;
     c.openTextEntry = false;
+    c.verdict = Verdict::None;
     if (e.kind == CallKind::Commit) {
         c.mode = CellMode::Commit;
         c.typed = e.input;
@@ -576,12 +615,14 @@ void ItemHandler::finishContext(ItemAnswer& out) {
     out.openTextEntry = ctx_.openTextEntry;
     if (ctx_.openTextEntry) out.entryText.swap(ctx_.entryText);
     out.result = ctx_.result();
+    out.verdict = ctx_.verdict;
+    if (ctx_.verdict == Verdict::Refused) out.refusal = Refusal::Form;
 }
 
 void ItemHandler::settingItem(Call& call) {
     using namespace setting;
     const Row& row = rows()[items::entryOf(call.cell.item).row];
-    if (!(row.families & (1 << call.family))) return noInput(call, kNoValue);
+    if (!(row.families & (1 << call.family))) return noInput(call, kNoValue, Refusal::NotOnModel);
 
     Place place = row.place;
     if (row.rules & kUserToneEntry) {
@@ -600,6 +641,10 @@ void ItemHandler::settingItem(Call& call) {
     }
 
     prepareContext(call.event);
+    // A value shown as the off text ("Off" for 0) is typed back as that text.
+    if ((row.rules & kOffAtZero) && ctx_.committing() &&
+        equalsIgnoringCase(textnum::trim(ctx_.typed), offText()))
+        ctx_.typed = "0";
     bool changed = false;
     if (row.form.form == Form::Text) {
         std::uint8_t* bytes = image_.bytes() + place.address;
@@ -671,7 +716,12 @@ void ItemHandler::settingItem(Call& call) {
 
 void ItemHandler::fieldItem(Call& call) {
     const items::FieldRow& row = items::fieldRows()[items::entryOf(call.cell.item).row];
-    if (!fa_.hasRecord() || !fa_.has(row.field)) return noInput(call, kNoValue);
+    if (!fa_.hasRecord() || !fa_.has(row.field))
+        return noInput(call, kNoValue, Refusal::NotOnModel);
+    // Entry 0 of the 2-tone codes is the "none" of the channels' 2-tone
+    // choice: it has no values of its own (its period bytes are the no-tone
+    // timer's).
+    if (call.recordKind == kTwoToneKind && call.cell.record == 0) return noInput(call, kNoValue);
     prepareContext(call.event);
     bool changed = false;
     switch (row.form.form) {
@@ -737,7 +787,8 @@ void ItemHandler::ownItem(Call& call) {
             return;
         }
         case items::OwnRule::MskIdGroupAddress: {
-            if (!fa_.hasRecord() || !fa_.has(row.field)) return noInput(call, kNoValue);
+            if (!fa_.hasRecord() || !fa_.has(row.field))
+                return noInput(call, kNoValue, Refusal::NotOnModel);
             prepareContext(call.event);
             std::int64_t v = fa_.value(row.field);
             if (formatDecimalId(ctx_, v, {4, 0, setting::kMskLastAddress})) {
@@ -756,7 +807,8 @@ void ItemHandler::ownItem(Call& call) {
         case items::OwnRule::UserToneEncode:
         case items::OwnRule::UserToneDecode:
         case items::OwnRule::TwoToneReceive: {
-            if (!fa_.hasRecord() || !fa_.has(row.field)) return noInput(call, kNoValue);
+            if (!fa_.hasRecord() || !fa_.has(row.field))
+                return noInput(call, kNoValue, Refusal::NotOnModel);
             if (row.rule == items::OwnRule::TwoToneReceive && record == 0)
                 return noInput(call, kNoValue);
             const FixedPointSpec* spec = findFixedPoint(row.item);
@@ -794,13 +846,16 @@ void ItemHandler::ownItem(Call& call) {
             if (labelled && record == 6) return noInput(call, "Emergency");
             if (labelled && record == 7) return noInput(call, "Log/ID");
             textnum::assignFormat(out.text, "%d", record + 1);
+            out.refusal = Refusal::ReadOnly;
             return;
         }
         case items::OwnRule::RecordNumber:
             textnum::assignFormat(out.text, "%d",
                                   record + (call.cell.item == item::CL_Misc_ChNo_1Base ? 1 : 0));
+            out.refusal = Refusal::ReadOnly;
             return;
         case items::OwnRule::CloneInfo:
+            out.refusal = Refusal::ReadOnly;
             // Read-only: what the radio said of itself.
             cloneInfoText(call.cell.item, app_.identityBlock(), app_.modelKind(), texts_, out.text);
             out.caretStart = 0;
@@ -815,13 +870,19 @@ void ItemHandler::ownItem(Call& call) {
 // the rows in hexadecimal, which can be typed as well, and takes the
 // editor's dots back as a commit.
 void ItemHandler::characterPattern(Call& call, FieldId field) {
-    if (!fa_.hasRecord() || !fa_.has(field)) return noInput(call, kNoValue);
+    if (!fa_.hasRecord() || !fa_.has(field)) return noInput(call, kNoValue, Refusal::NotOnModel);
     const CharacterPatternSize size = characterPatternSize(image_, mobile());
     const ItemEvent& e = call.event;
     ItemAnswer& out = call.out;
     if (e.kind == CallKind::Commit) {
         std::string stored = fa_.text(field);
-        if (storePatternText(stored, e.input, size)) {
+        if (!storePatternText(stored, e.input, size)) {
+            out.verdict = Verdict::Refused;
+            out.refusal = Refusal::Form;
+        } else if (stored == fa_.text(field)) {
+            out.verdict = Verdict::Unchanged;
+        } else {
+            out.verdict = Verdict::Taken;
             fa_.setText(field, stored);
             fa_.storeAndReload();
             out.refresh |= kRefreshCell;

@@ -81,6 +81,10 @@ public:
     // The lists whose choice windows cells open.
     SelectionLists& lists() { return lists_; }
 
+    // The list whose choice window a cell of `item` opens on this model
+    // variant; empty for a cell without one.
+    std::string_view choiceList(int item);
+
     // The channel family (1-5) of the current model and whether it is a mobile set.
     int channelFamily() const;
     bool mobile() const;
@@ -103,7 +107,8 @@ private:
     void settingItem(Call& call);
     void fieldItem(Call& call);
     void ownItem(Call& call);
-    void noInput(Call& call, std::string_view shown);
+    // A cell that shows a value nobody types here, and why a text is refused.
+    void noInput(Call& call, std::string_view shown, Refusal why = Refusal::ReadOnly);
     void characterPattern(Call& call, FieldId field);
 
     // Channel, bank and repeater items (ChannelItems.cpp).
@@ -111,7 +116,12 @@ private:
                      RecordRange range);
     bool channelRedirect(const CellRef& cell, const ItemEvent& event, const RecordRange& range,
                          ItemAnswer& out);
-    bool addRecord(const CellRef& cell, const ItemEvent& event, RecordRange& range);
+    int firstValueCell(const CellRef& cell, const RecordRange& range);
+    bool addRecord(const CellRef& cell, RecordRange& range);
+    void newRecord(const CellRef& cell, const ItemEvent& event, ItemAnswer& out, RecordRange range);
+    bool channelValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
+                      const RecordRange& range);
+    bool repeaterValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out);
     void bankItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out);
     void repeaterItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
                       RecordRange range);

@@ -75,6 +75,10 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
     return w;
 }
 
+// Items hand an event on a few cells at most (a blank row's cell to its first
+// value); a longer chain is a fault that must not hang the program.
+constexpr int kMaxRedeliveries = 16;
+
 int redeliveryWait(int step) {
     constexpr int kWaits[] = {30, 24, 18, 12, 6};
     return step >= 0 && step < 5 ? kWaits[step] : 0;
@@ -636,9 +640,10 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
     out.result = a.result;
     if (a.refresh) out.refresh.push_back({a.refresh, ref});
 
+    bool lost = false;
     if (a.jump) {
-        for (int r = 0; r < rowCount(); ++r) {
-            bool found = false;
+        bool found = false;
+        for (int r = 0; r < rowCount() && !found; ++r) {
             for (int c = 0; c < colCount() && !found; ++c) {
                 const cmcCell& x = layout_.cell(c, r);
                 if (x.cellType == a.jumpCellType && x.item == a.jumpItem &&
@@ -648,8 +653,10 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
                     found = true;
                 }
             }
-            if (found) break;
         }
+        // A cell the sheet does not show cannot take the event in its place:
+        // delivered here again it would only ask to go there again.
+        lost = !found;
     }
 
     if (a.result == kResultWindow) {
@@ -668,7 +675,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
         out.editor = EditorRequest{at, a.text, a.caretStart, a.caretLength, a.editLimit};
     }
 
-    out.redeliver = a.redeliver;
+    out.redeliver = lost || step >= kMaxRedeliveries ? 0 : a.redeliver;
     out.redeliveryStep = step;
     out.waitMs = a.redeliver ? redeliveryWait(step) : 0;
     out.repaintFirst = out.waitMs > 0;

@@ -74,7 +74,9 @@ protected:
     ItemAnswer answer;
 };
 
-TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndADigitAddsChannelOne) {
+// A digit opens the editor on the new row; the channel is added only when the
+// frequency typed there is taken, so an editor left with Escape leaves nothing.
+TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndAFrequencyAddsChannelOne) {
     for (int kind : {0, 2, 3, 4, 5, 7, 8, 9}) {
         SCOPED_TRACE(kindShortName(kind));
         useKind(kind);
@@ -85,6 +87,8 @@ TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndADigitAddsChannelOne) {
         const ItemAnswer& a = send(item::CL_Mch_FreqR, 0, ItemEvent::key('4'));
         EXPECT_EQ(a.result, kResultEditor);
         EXPECT_EQ(a.text, "4");
+        EXPECT_EQ(bankCount(image.bytes(), 0), 0);
+        send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.125"));
         EXPECT_EQ(bankCount(image.bytes(), 0), 1);
         openBank(0);
         EXPECT_EQ(show(item::CL_Mch_No, 0), "1-  1");
@@ -199,9 +203,11 @@ TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
         image.SetWord(place::kPackedEndMark, place::kEepromSize - c.freeB);
         openBank(c.bank);
         app.calls.clear();
+        // The key that opens the editor already says when nothing fits.
         send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::key(ev::kEnter));
-        EXPECT_EQ(bankCount(image.bytes(), c.bank), c.adds ? 1 : 0);
         EXPECT_EQ(app.calls.empty(), c.adds);
+        send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::commit("151.000"));
+        EXPECT_EQ(bankCount(image.bytes(), c.bank), c.adds ? 1 : 0);
     }
 }
 
@@ -212,13 +218,13 @@ TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
     image.SetWord(place::kPackedEndMark, 0x0200);
     openBank(banks::kLastBank);
     EXPECT_EQ(sheets.bank.first, kChannelSlots - 1);
-    send(item::CL_Mch_FreqR, kChannelSlots - 1, ItemEvent::key('1'));
+    send(item::CL_Mch_FreqR, kChannelSlots - 1, ItemEvent::commit("151.000"));
     EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
     EXPECT_EQ(banks::channelsInAllBanks(image), kChannelSlots);
     openBank(banks::kLastBank);
     EXPECT_EQ(show(item::CL_Mch_No, kChannelSlots - 1), "128-  1");
     app.calls.clear();
-    send(item::CL_Mch_FreqR, kChannelSlots, ItemEvent::key('1'));
+    send(item::CL_Mch_FreqR, kChannelSlots, ItemEvent::commit("151.000"));
     EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
     EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
 }
@@ -227,16 +233,16 @@ TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
     useKind(0);
     openBank(1);
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
-    openBank(1);  // the sheet follows the added channel
     send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.000"));
+    openBank(1);  // the sheet follows the added channel
     send(item::CL_Mch_Atr, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Atr", 1));
     send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('1'));
     send(item::CL_Mch_Scan_Zeph, 0, ItemEvent::key('3'));
     EXPECT_EQ(bankCount(image.bytes(), 1), 1);
     openBank(0);
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
-    openBank(0);
     send(item::CL_Mch_FreqR, 0, ItemEvent::commit("150.000"));
+    openBank(0);
     EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "150.000000");
     openBank(1);
     EXPECT_EQ(sheets.bank.first, 1);
@@ -302,9 +308,10 @@ TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
     EXPECT_EQ(send(item::CL_Rpt_Nar, first, ItemEvent::key(ev::kSpace), cell::CT_Rpt).jumpItem,
               item::CL_Rpt_FreqR);
     send(item::CL_Rpt_FreqR, first, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(repeaterGroupCount(image.bytes(), 2), 0) << "an open editor adds nothing";
+    send(item::CL_Rpt_FreqR, first, ItemEvent::commit("451.000"), cell::CT_Rpt);
     EXPECT_EQ(repeaterGroupCount(image.bytes(), 2), 1);
     openGroup(2);
-    send(item::CL_Rpt_FreqR, first, ItemEvent::commit("451.000"), cell::CT_Rpt);
     EXPECT_EQ(show(item::CL_Rpt_FreqR, first, cell::CT_Rpt), "451.000000");
     EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "  1");
     EXPECT_EQ(show(item::CL_Rpt_RfPo, first, cell::CT_Rpt), "High") << "power bits 0 show as 3";
@@ -403,6 +410,8 @@ TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
     ASSERT_TRUE(out.editor);
     EXPECT_EQ(layout.cell(out.editor->cell.col, out.editor->cell.row).item, item::CL_Mch_FreqR);
     EXPECT_EQ(out.editor->text, "4");
+    EXPECT_EQ(bankCount(image.bytes(), 0), 0);
+    view.commit(out.editor->cell.col, out.editor->cell.row, "446.000");
     EXPECT_EQ(bankCount(image.bytes(), 0), 1);
 }
 
@@ -433,10 +442,7 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
                     const CellRef ref = CellRef::of(cell);
                     handler.query(ref, a);
                     const std::string shown = a.text;
-                    // The scan lists toggle by key.
-                    if (shown.empty() || shown.find("---") != std::string::npos || shown == "<-" ||
-                        cell.item == item::CL_Mch_Scan_Zeph)
-                        continue;
+                    if (shown.empty() || shown.find("---") != std::string::npos) continue;
                     const cmcEeprom before = image;
                     const TypedResult typed = typeIntoCell(handler, ref, shown);
                     EXPECT_TRUE(typed.taken)

@@ -191,7 +191,11 @@ TEST_F(History, AKeyThatOpensTheEditorAndItsCommitAreOneStep) {
     ASSERT_TRUE(handler.history().undo());
     EXPECT_TRUE(image.equals(before));
 
+    // The key on the new row adds nothing by itself; a commit to another
+    // cell is a step of its own.
     ASSERT_EQ(handler.event(rx, ItemEvent::key('4'), a), kResultEditor);
+    EXPECT_TRUE(image.equals(before));
+    handler.event(rx, ItemEvent::commit("446.1"), a);
     const cmcEeprom added = image;
     handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
                   ItemEvent::commit("30"), a);

@@ -143,9 +143,7 @@ TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
     }
     const TypedResult refused =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Comm_Tot_Beep, 0), "x");
-    EXPECT_EQ(refused.message,
-              "CL_Comm_Tot_Beep record 0 refused \"x\": it takes a choice of "
-              "GI_Sheet_Sel_Misc_OnOff");
+    EXPECT_EQ(refused.message, "CL_Comm_Tot_Beep record 0 refused \"x\": it takes one of Off, On");
     const TypedResult yet =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Maker_mSFBW, 0), "1");
     EXPECT_FALSE(yet.taken);

@@ -1,0 +1,222 @@
+// Typing into every cell of every sheet of every model variant with the
+// shipped overlay: a value typed back the way it is shown, or spelled another
+// way that means the same, is taken as unchanged and changes no byte; a text
+// a cell refuses, or an empty one, leaves the image as it was, also on the
+// new row, which gains a record only when its first value is taken.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HandlerFixture.h"
+#include "common/TextCase.h"
+#include "formats/FCacheLists.h"
+#include "formats/TextNumbers.h"
+#include "image/Banks.h"
+#include "overlay/CellParser.h"
+#include "overlay/GTex.h"
+#include "overlay/ImageConditions.h"
+#include "overlay/Names.h"
+#include "overlay/SelList.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/HeadlessSheet.h"
+#include "sheets/ModelTree.h"
+
+namespace qx {
+namespace {
+
+cmcGTex& shipped(cmcGTex& texts) {
+    texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
+    return texts;
+}
+
+// Other spellings of a shown decimal number: trailing zeros of the fraction
+// dropped one by one down to the whole number, and more of them.
+std::vector<std::string> numberSpellings(std::string_view shown) {
+    std::vector<std::string> out;
+    const std::string t(textnum::trim(shown));
+    constexpr std::size_t kLongestNumber = 12;
+    if (t.size() > kLongestNumber || t.find_first_not_of("-0123456789.") != std::string::npos ||
+        t.find('.') == std::string::npos || t.find_first_of("0123456789") == std::string::npos)
+        return out;
+    out.push_back(t + "000");
+    std::string s = t;
+    while (s.back() == '0') {
+        s.pop_back();
+        out.push_back(s.back() == '.' ? s.substr(0, s.size() - 1) : s);
+    }
+    return out;
+}
+
+struct Variant {
+    explicit Variant(int k, const char* file = nullptr)
+        : kind(k), image(file ? test::openedImage(file) : test::factoryImage(k)) {
+        app.kind = kind;
+        initial = test::factoryImage(k);
+        app.initial = &initial;
+    }
+    int kind;
+    cmcGTex overlay;
+    cmcGTex& texts = shipped(overlay);
+    cmcCellParser parser{texts};
+    cmcFCache cache{texts, parser};
+    FCacheSelectionLists lists{cache};
+    test::FakeApp app;
+    test::FakeSheets sheets;
+    cmcEeprom image;
+    cmcEeprom initial;
+    ItemHandler handler{image, texts, lists, sheets, app};
+    ModelTree tree{texts, parser, kind, true};
+
+    void openBank(int bank) { sheets.bank = bankRange(image, bank); }
+
+    // Bank 0 with a few channels, typed on its new row as a user would.
+    void fillBank0() {
+        openBank(0);
+        for (const char* mhz : {"151.625", "462.550", "154.600"}) {
+            const int record = sheets.bank.first + sheets.bank.count;
+            const CellRef rx = CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, record);
+            if (!typeIntoCell(handler, rx, mhz).taken) {
+                // A group bank takes a receive group ID first.
+                const CellRef id = CellRef::temporary(cell::CT_Mch, item::CL_Grp_RxId, record);
+                ASSERT_TRUE(typeIntoCell(handler, id, "12").taken);
+            }
+            openBank(0);
+        }
+    }
+
+    template <typename Visit>
+    void forEachValueCell(Visit&& visit) {
+        std::set<std::string> seen;
+        tree.forEach([&](const ModelTreeNode& n) {
+            if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
+            const SheetKind sheetKind = n.sheet.sheetKind();
+            if (sheetKind != SheetKind::Settings && sheetKind != SheetKind::Channel) return;
+            openBank(0);
+            cmcImageConditions conditions(kind, image);
+            cmcSheetOptions options;
+            options.kind = sheetKind;
+            options.conditions = &conditions;
+            if (sheetKind == SheetKind::Channel) {
+                options.openLoopCount = sheets.bank.count + 1;
+                options.channelRecordBase = sheets.bank.first;
+            }
+            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
+            const cmcSheetLayout& layout = sheet.layout();
+            for (int r = 0; r < layout.rowCount(); ++r)
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const cmcCell& cell = layout.cell(c, r);
+                    if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
+                    visit(n.sheet.key, CellRef::of(cell));
+                }
+        });
+    }
+};
+
+bool notAValue(Refusal why) {
+    return why == Refusal::NotOnModel || why == Refusal::ReadOnly || why == Refusal::FirstValue ||
+           why == Refusal::NoValue;
+}
+
+std::string where(const std::string& key, const CellRef& ref, std::string_view text) {
+    return key + " " + std::string(itemName(ref.item)) + "[" + std::to_string(ref.record) + "] \"" +
+           std::string(text) + "\"";
+}
+
+// Every factory image, and the shipped sample as its own variant.
+std::vector<Variant*> variants(std::vector<std::unique_ptr<Variant>>& keep) {
+    for (int kind = 0; kind < kModelKindCount; ++kind)
+        keep.push_back(std::make_unique<Variant>(kind));
+    keep.push_back(std::make_unique<Variant>(0, QX_TEST_BIN_DIR "/sample.dat"));
+    std::vector<Variant*> out;
+    for (auto& v : keep)
+        out.push_back(v.get());
+    return out;
+}
+
+TEST(TypingVerdicts, EverySpellingOfAShownValueIsTakenUnchanged) {
+    std::vector<std::unique_ptr<Variant>> keep;
+    for (Variant* v : variants(keep)) {
+        SCOPED_TRACE(kindShortName(v->kind));
+        v->fillBank0();
+        int checked = 0;
+        ItemAnswer a;
+        v->forEachValueCell([&](const std::string& key, const CellRef& ref) {
+            v->handler.query(ref, a);
+            const std::string shown = a.text;
+            // A blank cell (the new row, a blank channel) shows no value.
+            if (textnum::trim(shown).empty()) return;
+            // Known: an unused call-list entry shows its stored 0xFFFF, which
+            // no address takes.
+            if (ref.item == item::CL_Msk_CallList_Adr && shown == "65535") return;
+            TypedResult typed = typeIntoCell(v->handler, ref, shown);
+            if (!typed.taken) {
+                // Cells that show a value nobody types say so; others must
+                // take their own text back.
+                ItemAnswer probe;
+                v->handler.event(ref, ItemEvent::commit(shown), probe);
+                EXPECT_TRUE(notAValue(probe.refusal))
+                    << where(key, ref, shown) << ": " << typed.message;
+                return;
+            }
+            // A factory value outside the cell's range moved to the nearest
+            // it takes; from there on it is the cell's own.
+            const std::string now = typed.shown;
+            const cmcEeprom before = v->image;
+            std::vector<std::string> spellings = {now};
+            if (v->handler.choiceList(ref.item).empty()) {
+                for (std::string& s : numberSpellings(now))
+                    spellings.push_back(std::move(s));
+            } else {
+                std::string lower(textnum::trim(now));
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                spellings.push_back(lower);
+            }
+            for (const std::string& s : spellings) {
+                const TypedResult again = typeIntoCell(v->handler, ref, s);
+                EXPECT_EQ(again.verdict, Verdict::Unchanged)
+                    << where(key, ref, s) << " shown as \"" << now << "\": " << again.message;
+                if (!v->image.equals(before)) {
+                    ADD_FAILURE() << where(key, ref, s) << " changed the image";
+                    v->image.copyFrom(before);
+                }
+                ++checked;
+            }
+        });
+        EXPECT_GT(checked, 1000);
+    }
+}
+
+TEST(TypingVerdicts, ARefusedOrEmptyTextLeavesTheImageAsItWas) {
+    std::vector<std::unique_ptr<Variant>> keep;
+    for (Variant* v : variants(keep)) {
+        SCOPED_TRACE(kindShortName(v->kind));
+        v->fillBank0();
+        const cmcEeprom before = v->image;
+        int refused = 0;
+        v->forEachValueCell([&](const std::string& key, const CellRef& ref) {
+            for (const char* text : {"", "?!\x7f", "~~"}) {
+                const std::size_t steps = v->handler.history().undoCount();
+                const TypedResult typed = typeIntoCell(v->handler, ref, text);
+                if (typed.taken) {
+                    v->image.copyFrom(before);  // a text cell takes any text
+                    continue;
+                }
+                ++refused;
+                EXPECT_FALSE(typed.message.empty()) << where(key, ref, text);
+                EXPECT_EQ(v->handler.history().undoCount(), steps) << where(key, ref, text);
+                if (!v->image.equals(before)) {
+                    ADD_FAILURE() << where(key, ref, text) << " was refused but changed the image";
+                    v->image.copyFrom(before);
+                }
+            }
+        });
+        EXPECT_GT(refused, 500);
+    }
+}
+
+}  // namespace
+}  // namespace qx
