@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/ConsoleScreen.h"
+#include "cli/ExitStatus.h"
 
 namespace qx {
 class cmcGTex;
@@ -12,23 +13,6 @@ class cmcEventLoop;
 }  // namespace qx
 
 namespace qx::cli {
-
-// Exit statuses besides 0. The file commands end with the file result code
-// (1-10), the radio commands with the clone error code (2-17); everything
-// else has a status of its own in the range of sysexits.h, so that a script
-// never has to guess which of two failures a number means.
-enum ExitStatus : int {
-    kExitUsage = 64,         // the command line makes no sense
-    kExitRefused = 65,       // the data are not fit for the job: nothing to write, a check failed
-    kExitNoInput = 66,       // an input file could not be opened or read
-    kExitInternal = 70,      // a fault of the program (a broken overlay file, ...)
-    kExitSystem = 71,        // the system refused: no pseudo-terminal to be had
-    kExitCannotCreate = 73,  // an output could not be written
-    kExitNotConfirmed = 77,  // the user said no, or there was no one to ask
-    // qxr check: what the warning check list found.
-    kExitCheckWarnings = 20,  // warnings, no error
-    kExitCheckErrors = 21,    // at least one error
-};
 
 // One row of a command's option table. Every option has a long form; a short
 // form only where the usage text shows it.

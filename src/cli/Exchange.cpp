@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
 #include "cli/Text.h"
+#include "common/AtomicFile.h"
 #include "formats/CtcssList.h"
 #include "image/Banks.h"
 #include "image/FileResult.h"
@@ -40,23 +41,6 @@ bool readWhole(const std::string& path, std::string& text) {
     return ok;
 }
 
-// Written beside the target and renamed over it, so that an old plan survives
-// a failed write.
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int reason = errno;
-        std::remove(part.c_str());
-        errno = reason;
-    }
-    return ok;
-}
-
 }  // namespace
 
 int runExport(Context& ctx) {
@@ -69,8 +53,9 @@ int runExport(Context& ctx) {
     const std::string csv =
         exportChannelCsv(opened.images.main(), opened.models.kind(), ctcss, bank);
     const std::string output = ctx.args.value("output");
-    if (!writeWhole(output, csv)) {
-        std::fprintf(stderr, "qxr: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+    if (const FileWrite written = writeFileAtomically(output, csv); !written) {
+        std::fprintf(stderr, "qxr: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(written.error));
         return kExitCannotCreate;
     }
     int rows = -1;

@@ -2,13 +2,16 @@
 // without the desktop program.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
+#include "common/Fatal.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
@@ -143,6 +146,35 @@ void printNodes(const std::vector<cmcOutlineNode>& nodes, int level) {
     }
 }
 
+// A fault in an overlay file the user names is what the command looks for,
+// not a fault of the program: it is refused with the file's name. Only while
+// that file is read; the shipped overlay's faults stay the program's.
+class FaultsOfTheUsersOverlay {
+public:
+    explicit FaultsOfTheUsersOverlay(const std::string& file) : active_(!file.empty()) {
+        if (!active_) return;
+        previous_ = setFatalHandler([file](const std::string&, const std::string& text) {
+            std::fprintf(stderr, "qxr layout: %s: %s\n", file.c_str(), text.c_str());
+            std::fflush(nullptr);
+            std::_Exit(kExitRefused);
+        });
+    }
+    ~FaultsOfTheUsersOverlay() {
+        if (active_) setFatalHandler(previous_);
+    }
+    FaultsOfTheUsersOverlay(const FaultsOfTheUsersOverlay&) = delete;
+    FaultsOfTheUsersOverlay& operator=(const FaultsOfTheUsersOverlay&) = delete;
+
+private:
+    bool active_;
+    FatalHandler previous_;
+};
+
+int noSection(const std::string& sections) {
+    std::fprintf(stderr, "qxr layout: the overlay has no section %s\n", sections.c_str());
+    return kExitRefused;
+}
+
 }  // namespace
 
 int runLayout(Context& ctx) {
@@ -168,10 +200,20 @@ int runLayout(Context& ctx) {
     // Cell models come from the main overlay, which here is the one read.
     cmcCellParser parser(*texts);
 
+    std::string probe;
     if (!itemName.empty()) {
-        const int item = itemIdOfName(itemName);
+        std::string error;
+        const std::optional<int> item = itemNamed(itemName, error);
+        if (!item) {
+            std::fprintf(stderr, "qxr layout: %s\n", error.c_str());
+            return kExitRefused;
+        }
+        if (!texts->tryText(key + "_Cells", 0, probe)) return noSection(key + "_Cells");
         cmcFCache lists(*texts, parser);
-        const cmcSelList& list = lists.list(key, item);
+        const cmcSelList& list = [&]() -> const cmcSelList& {
+            const FaultsOfTheUsersOverlay faults(overlay);
+            return lists.list(key, *item);
+        }();
         std::printf("list %s for %s: %d rows, %d columns, %d choices\n", key.c_str(),
                     itemName.c_str(), list.rowCount, list.colCount, list.choiceCount());
         for (const cmcChoice& c : list.byPosition)
@@ -181,7 +223,6 @@ int runLayout(Context& ctx) {
     }
 
     const cmcSheetDescriptor descriptor = parseSheetDescriptor(key);
-    std::string probe;
     if (texts->tryText(descriptor.key + "_Cells", 0, probe)) {
         // The directives ask about a new image of the chosen variant.
         ImageSet images(place::kImageSize);
@@ -194,20 +235,24 @@ int runLayout(Context& ctx) {
         options.kind = descriptor.sheetKind();
         options.conditions = &conditions;
         options.measure = &measure;
-        const cmcSheetLayout sheet = buildSheet(descriptor.key, *texts, parser, options);
+        const cmcSheetLayout sheet = [&] {
+            const FaultsOfTheUsersOverlay faults(overlay);
+            return buildSheet(descriptor.key, *texts, parser, options);
+        }();
         printSheet(sheet, descriptor.key, kind);
         return 0;
     }
     if (texts->tryText(descriptor.key + "_Body", 0, probe)) {
-        const cmcOutline outline = buildOutline(descriptor.key, *texts, parser);
+        const cmcOutline outline = [&] {
+            const FaultsOfTheUsersOverlay faults(overlay);
+            return buildOutline(descriptor.key, *texts, parser);
+        }();
         std::printf("outline %s: %d entries\n", descriptor.key.c_str(), outline.nodeCount());
         std::printf("basic cell: %s\n", cellText(*outline.basic).c_str());
         printNodes(outline.roots, 0);
         return 0;
     }
-    std::fprintf(stderr, "qxr layout: the overlay has no section %s_Cells or %s_Body\n",
-                 descriptor.key.c_str(), descriptor.key.c_str());
-    return kExitRefused;
+    return noSection(descriptor.key + "_Cells or " + descriptor.key + "_Body");
 }
 
 }  // namespace qx::cli

@@ -6,6 +6,7 @@
 
 #include "app/FileMessages.h"
 #include "image/FileResult.h"
+#include "sheets/HeadlessSheet.h"
 
 namespace qx::cli {
 
@@ -61,6 +62,12 @@ std::string wrapText(std::string_view text, std::size_t indent, std::size_t firs
         lineEmpty = false;
     }
     return out;
+}
+
+std::optional<int> itemNamed(const std::string& name, std::string& error) {
+    const std::optional<int> item = findItemByName(name);
+    if (!item) error = "'" + escapedText(name) + "' names no item (qxr items lists them)";
+    return item;
 }
 
 void reportFileResult(Context& ctx, const std::string& path, int code, int systemError) {

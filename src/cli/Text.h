@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ std::string escapedTrimmed(std::string_view bytes);
 // `firstColumn`, the others indented by `indent` blanks. A bracketed group of
 // a synopsis ([--pace BAUD]) stays on one line.
 std::string wrapText(std::string_view text, std::size_t indent, std::size_t firstColumn);
+
+// The item a user names, with or without its CL_ prefix, in any letter case.
+// None when no item has that name; `error` then says so and where the names
+// are listed.
+std::optional<int> itemNamed(const std::string& name, std::string& error);
 
 // A clone data file that could not be used: the file with the system's reason
 // (an errno value, 0 for none), then the message of the file result code.

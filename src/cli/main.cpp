@@ -1,6 +1,7 @@
 // qxr: the command-line tool, for scripts and whole fleets.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cli/Commands.h"
@@ -237,19 +238,22 @@ void printUsage(std::FILE* out) {
             wrapText(summary.substr(0, stop == std::string::npos ? summary.size() : stop + 1), 6, 6)
                 .c_str());
     }
-    std::fprintf(out,
-                 "\nexit status:\n"
-                 "  0       success\n"
-                 "  1-10    verify, new, info, dump, virtual-radio --file: the file result code\n"
-                 "  2-17    identify, read, write: the clone error code\n"
-                 "  64      a wrong command line\n"
-                 "  65      nothing fit to write: the file failed a check, or no channel in use;\n"
-                 "          no such section in the overlay (layout)\n"
-                 "  66      an input file could not be opened or read\n"
-                 "  70      a fault of the program, for example a broken overlay file\n"
-                 "  71      no pseudo-terminal for the virtual radio\n"
-                 "  73      an output could not be written (read -o, virtual-radio --link)\n"
-                 "  77      the user said no, or a write had no --yes and no terminal to ask\n");
+    std::fprintf(out, "\nexit status:\n");
+    for (const ExitStatusRow& row : kExitStatuses) {
+        const std::string status = row.first == row.last
+                                       ? std::to_string(row.first)
+                                       : std::to_string(row.first) + "-" + std::to_string(row.last);
+        const std::string text =
+            *row.commands ? std::string(row.commands) + ": " + row.meaning : row.meaning;
+        if (text.empty()) {
+            std::fprintf(out, "  %-6s %s\n", status.c_str(), row.name);
+            continue;
+        }
+        char head[32];
+        std::snprintf(head, sizeof head, "  %-6s %-14s ", status.c_str(), row.name);
+        std::fprintf(out, "%s%s\n", head,
+                     wrapText(text, std::strlen(head), std::strlen(head)).c_str());
+    }
 }
 
 [[noreturn]] void internalFault(const std::string& caption, const std::string& text) {

@@ -1,17 +1,20 @@
 #include "ui/SheetPrinter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPdfWriter>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "app/Controller.h"
 #include "comm/TimerHost.h"
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
@@ -214,31 +217,46 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
         return 2;
     }
 
-    // Checked first: the PDF writer only finds out once it paints.
-    QFile probe(out);
-    if (!probe.open(QIODevice::WriteOnly)) {
+    // Checked first, as a print takes a while; the document is made in memory
+    // and written whole at the end, so an older OUT.pdf stays until then.
+    const std::string outPath = QFile::encodeName(out).toStdString();
+    if (const int error = probeFileWrite(outPath)) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", prog.constData(),
-                     out.toUtf8().constData(), probe.errorString().toUtf8().constData());
+                     out.toUtf8().constData(), std::strerror(error));
         return 3;
     }
-    probe.close();
 
-    QPdfWriter writer(out);
-    writer.setResolution(600);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(QFileInfo(file).fileName());
-    writer.setCreator(qs(app.texts.text("GI_Sys_AppTitleRev")));
-    SheetPrinter printer(app, writer, [&app] { return app.printJob.cancelled(); });
-    app.printJob.start(printer, sheets, app.images.main().bytes(), false);
-    while (app.printJob.step()) {
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    int pages = 0;
+    {
+        QPdfWriter writer(&document);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setTitle(QFileInfo(file).fileName());
+        writer.setCreator(qs(app.texts.text("GI_Sys_AppTitleRev")));
+        SheetPrinter printer(app, writer, [&app] { return app.printJob.cancelled(); });
+        app.printJob.start(printer, sheets, app.images.main().bytes(), false);
+        while (app.printJob.step()) {
+        }
+        if (printer.failed()) {
+            std::fprintf(stderr, "%s: cannot make the document for %s\n", prog.constData(),
+                         out.toUtf8().constData());
+            return 3;
+        }
+        pages = printer.pages();
     }
-    if (printer.failed()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", prog.constData(), out.toUtf8().constData());
+    const QByteArray& bytes = document.data();
+    if (const FileWrite written =
+            writeFileAtomically(outPath, std::string_view(bytes.constData(), bytes.size()));
+        !written) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", prog.constData(),
+                     out.toUtf8().constData(), std::strerror(written.error));
         return 3;
     }
     std::printf("%s: %zu sheets printed on %d pages\n", out.toUtf8().constData(), sheets.size(),
-                printer.pages());
+                pages);
     return 0;
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -22,6 +25,16 @@ bool has(const std::string& text, const std::string& part) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+long filesIn(const std::string& folder) {
+    return std::distance(std::filesystem::directory_iterator(folder), {});
 }
 
 TEST(QxrExchange, ImportSavesTheGoodRowsAndNamesTheRefusedOnes) {
@@ -95,6 +108,50 @@ TEST(QxrExchange, ExportThenImportWithReplaceGivesTheSamePlan) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(runProgram("qxr", {"export", out, "-o", again}).status, 0);
     EXPECT_EQ(readFile(again), readFile(plan));
+}
+
+// The plan is replaced whole or not at all, keeps its permissions, and no
+// other file is touched: not the user's own file of any name beside it.
+TEST(QxrExchange, ExportReplacesThePlanAloneOrSaysWhyNot) {
+    TempDir dir;
+    const std::string plan = dir.file("PLAN.csv"), mine = plan + ".part";
+    const std::string sample = QX_TEST_BIN_DIR "/sample.dat";
+    writeFile(plan, "old plan\r\n");
+    ::chmod(plan.c_str(), 0640);
+    writeFile(mine, "the user's own\r\n");
+    ::chmod(mine.c_str(), 0444);
+    auto r = runProgram("qxr", {"export", sample, "-o", plan});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(plan).rfind("Location,Name,Frequency", 0), 0u);
+    EXPECT_EQ(modeOf(plan), 0640u);
+    EXPECT_EQ(readFile(mine), "the user's own\r\n");
+    EXPECT_EQ(modeOf(mine), 0444u);
+    EXPECT_EQ(filesIn(dir.path()), 2);
+
+    // What stops a write is named in the system's words, and nothing changes.
+    writeFile(plan, "old plan\r\n");
+    for (const auto& [output, cause] : {std::pair{dir.file("gone/PLAN.csv"), "No such file"},
+                                        std::pair{mine + "/PLAN.csv", "Not a directory"}}) {
+        r = runProgram("qxr", {"export", sample, "-o", output});
+        EXPECT_EQ(r.status, 73);
+        EXPECT_TRUE(has(r.err, "qxr: cannot write " + output + ": " + cause)) << r.err;
+    }
+    EXPECT_EQ(readFile(plan), "old plan\r\n");
+    EXPECT_EQ(filesIn(dir.path()), 2);
+}
+
+TEST(QxrExchange, ExportIntoAReadOnlyFolderKeepsTheOldPlan) {
+    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    TempDir dir;
+    const std::string plan = dir.file("PLAN.csv");
+    writeFile(plan, "old plan\r\n");
+    ::chmod(dir.path().c_str(), 0555);
+    const auto r = runProgram("qxr", {"export", QX_TEST_BIN_DIR "/sample.dat", "-o", plan});
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(r.status, 73);
+    EXPECT_TRUE(has(r.err, "qxr: cannot write " + plan + ": Permission denied")) << r.err;
+    EXPECT_EQ(readFile(plan), "old plan\r\n");
+    EXPECT_EQ(filesIn(dir.path()), 1) << "no temporary file is left";
 }
 
 }  // namespace

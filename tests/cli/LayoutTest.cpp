@@ -100,10 +100,18 @@ TEST_F(QxrLayoutOverlay, Failures) {
         {{"layout", "Nothing", "--overlay", overlay},
          65,
          "no section Nothing_Cells or Nothing_Body"},
-        {{"layout", "Bad", "--overlay", overlay}, 70, "Illegal Cell assign"},
+        // What is wrong with the file the user names is not the program's fault.
+        {{"layout", "Bad", "--overlay", overlay}, 65, "test.ovl: Illegal Cell assign"},
+        {{"layout", "Nothing", "--item", "Flex0", "--overlay", overlay},
+         65,
+         "no section Nothing_Cells"},
+        // A misspelt item is named, with where the names are, as get and set do.
         {{"layout", "L", "--item", "CL_Nope", "--overlay", overlay},
-         70,
-         "Cannot use the specified cell.\n'CL_Nope'"},
+         65,
+         "qxr layout: 'CL_Nope' names no item (qxr items lists them)"},
+        {{"layout", "GI_Sheet_Sel_Misc_OnOff_I", "--item", "CL_Bogus"},
+         65,
+         "'CL_Bogus' names no item (qxr items lists them)"},
     };
     for (const auto& c : cases) {
         auto r = runProgram("qxr", c.args);

@@ -1,5 +1,6 @@
 #include "app/Controller.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "app/FileCommands.h"
 #include "comm/BusMessages.h"
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "formats/TextNumbers.h"
@@ -255,27 +257,12 @@ bool indMain::importChannelPlanFile(const std::string& path, int bank) {
 bool indMain::exportChannelPlanFile(const std::string& path, int bank) {
     const std::string csv =
         exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
-    // Written beside the target and renamed over it, so a full disk never
-    // leaves half a plan where a good one was.
-    const std::string temporary = path + ".part";
-    bool opened = false;
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        opened = out.is_open();
-        out << csv;
-        out.flush();
-        written = bool(out);
-    }
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        // Only what this call made goes: a file of that name it could not
-        // open is somebody else's.
-        if (opened) std::filesystem::remove(temporary, error);
+    const FileWrite written = writeFileAtomically(path, csv);
+    if (!written) {
         std::string text;
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
                               fileNameOf(path).c_str());
+        text += "\n\n" + std::string(std::strerror(written.error));
         screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }

@@ -1,16 +1,14 @@
 #include "image/CloneFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/AtomicFile.h"
 #include "common/HexDigit.h"
 
 namespace qx {
@@ -100,26 +98,6 @@ std::string_view stripLineEnd(const std::string& piece) {
     return std::string_view(piece).substr(0, piece.size() - 1);
 }
 
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
-mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 void cmcFileImage::attach(cmcEeprom& image) {
@@ -164,47 +142,15 @@ int cmcFileImage::fail(int code, int error) {
     return code;
 }
 
-// A link is resolved so that the file it points to is replaced, not the link.
-// Only a plain file that may be written is ever replaced.
-int cmcFileImage::target(const std::string& path, std::string& resolved, mode_t& mode,
-                         bool& exists) {
-    resolved = path;
-    struct stat st {};
-    exists = ::stat(path.c_str(), &st) == 0;
-    mode = exists ? (st.st_mode & 07777) : newFileMode();
-    if (!exists) return kFileOk;
-    if (S_ISDIR(st.st_mode)) return fail(kFileErrOpen, EISDIR);
-    if (!S_ISREG(st.st_mode)) return fail(kFileErrOpen, ENOTSUP);
-    if (::access(path.c_str(), W_OK) != 0) return fail(kFileErrOpen, errno);
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        resolved = real;
-        std::free(real);
-    }
-    return kFileOk;
-}
-
 int cmcFileImage::probeWrite(const std::string& path) {
     systemError_ = 0;
-    std::string resolved;
-    mode_t mode = 0;
-    bool exists = false;
-    if (int code = target(path, resolved, mode, exists)) return code;
-    std::string temp = resolved + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(kFileErrOpen, errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
+    if (int error = probeFileWrite(path)) return fail(kFileErrOpen, error);
     return kFileOk;
 }
 
 int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
     systemError_ = 0;
     if (!image_) return kFileErrOpen;
-
-    std::string resolved;
-    mode_t mode = 0;
-    bool exists = false;
-    if (int code = target(path, resolved, mode, exists)) return code;
 
     std::string text;
     char head[16];
@@ -233,19 +179,8 @@ int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
         }
     }
 
-    std::string temp = resolved + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(kFileErrOpen, errno);
-    ::fchmod(fd, mode);
-    // The first failure is the reason; what fails after it only follows.
-    int error = 0;
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temp.c_str(), resolved.c_str()) != 0) error = errno;
-    if (error) {
-        ::unlink(temp.c_str());
-        return fail(kFileErrAccess, error);
-    }
+    const FileWrite written = writeFileAtomically(path, text);
+    if (!written) return fail(written.opened ? kFileErrAccess : kFileErrOpen, written.error);
     return kFileOk;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,7 +63,6 @@ public:
     std::int32_t rangeEnd() const { return rangeEnd_; }
 
 private:
-    int target(const std::string& path, std::string& resolved, mode_t& mode, bool& exists);
     int fail(int code, int error);
     int readLines(std::FILE* f);
     int parseDataLine(std::string_view line);

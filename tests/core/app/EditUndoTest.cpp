@@ -3,6 +3,8 @@
 // plan is one step, and a paste tells what it could not take.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/Controller.h"
@@ -12,6 +14,7 @@
 #include "sheets/HeadlessSheet.h"
 #include "sheets/SheetView.h"
 #include "support/FakeScreen.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace qx {
@@ -122,15 +125,18 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     EXPECT_NE(test::readFile(out).find("147.000000"), std::string::npos);
 
     // Failures say so and change nothing: a missing plan, a plan that cannot
-    // be written (its temporary name is taken by a folder), a plan without
-    // the columns it needs.
+    // be written (the disk fills up half-way), a plan without the columns it
+    // needs.
     screen.boxes.clear();
     const cmcEeprom before = controller.images.main();
     EXPECT_FALSE(controller.importChannelPlanFile(dir.file("missing.csv"), 3));
     setBankCount(controller.images.main().bytes(), 3, 0);  // what would go out now differs
-    std::filesystem::create_directory(out + ".part");
-    EXPECT_FALSE(controller.exportChannelPlanFile(out, 3));
-    EXPECT_TRUE(std::filesystem::is_directory(out + ".part")) << "not this call's to remove";
+    {
+        const test::FileSizeLimit smallDisk(16);
+        EXPECT_FALSE(controller.exportChannelPlanFile(out, 3));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "no temporary file is left beside the plans";
     controller.images.main().copyFrom(before);
     test::writeFile(plan, "Name\r\nx\r\n");
     EXPECT_FALSE(controller.importChannelPlanFile(plan, 3));
@@ -140,6 +146,33 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     EXPECT_TRUE(controller.images.main().equals(before));
     EXPECT_NE(test::readFile(out).find("146.520000"), std::string::npos)
         << "the earlier export stays";
+}
+
+// An export replaces the plan and nothing else, as it was: a file of any other
+// name beside it is the user's; a plan that cannot be written says why.
+TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {
+    const std::string out = dir.file("PLAN.csv"), mine = out + ".part";
+    test::writeFile(out, "old plan\r\n");
+    ::chmod(out.c_str(), 0600);
+    test::writeFile(mine, "the user's own\r\n");
+    ::chmod(mine.c_str(), 0444);
+
+    ASSERT_TRUE(controller.exportChannelPlanFile(out, -1));
+    EXPECT_EQ(test::readFile(out).rfind("Location,Name,Frequency", 0), 0u);
+    const auto mode = [](const std::string& p) { return std::filesystem::status(p).permissions(); };
+    using std::filesystem::perms;
+    EXPECT_EQ(mode(out), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(test::readFile(mine), "the user's own\r\n");
+    EXPECT_EQ(mode(mine), perms::owner_read | perms::group_read | perms::others_read);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_TRUE(screen.boxes.empty());
+
+    EXPECT_FALSE(controller.exportChannelPlanFile(dir.file("gone/PLAN.csv"), -1));
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
+    EXPECT_NE(screen.boxes[0].text.find("PLAN.csv"), std::string::npos) << screen.boxes[0].text;
+    EXPECT_NE(screen.boxes[0].text.find("No such file or directory"), std::string::npos)
+        << screen.boxes[0].text;
 }
 
 TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "comm/CloneDrv.h"
+#include "image/FileResult.h"
+
+namespace qx::cli {
+
+// Exit statuses besides 0 and the result codes. Everything but a file or
+// radio command's own result has a status of its own in the range of
+// sysexits.h, so that a script never has to guess which of two failures a
+// number means. What each means is said once, in kExitStatuses.
+enum ExitStatus : int {
+    kExitCheckWarnings = 20,
+    kExitCheckErrors = 21,
+    kExitUsage = 64,
+    kExitRefused = 65,
+    kExitNoInput = 66,
+    kExitInternal = 70,
+    kExitSystem = 71,
+    kExitCannotCreate = 73,
+    kExitNotConfirmed = 77,
+};
+
+// One exit status, or a range of them, as `qxr --help` and the README tell it.
+struct ExitStatusRow {
+    int first;
+    int last;              // == first but for the ranges of result codes
+    const char* name;      // a word for it
+    const char* commands;  // the commands that end with it; empty when any may
+    const char* meaning;
+};
+
+inline constexpr ExitStatusRow kExitStatuses[] = {
+    {0, 0, "success", "", ""},
+    {kFileErrOpen, kFileErrOverflow, "file result",
+     "verify, new, info, dump, show, get, set, check, export, import, virtual-radio --file",
+     "the file result code"},
+    {kCloneErrPort, kCloneErrLine, "clone error", "identify, read, write", "the clone error code"},
+    {kExitCheckWarnings, kExitCheckWarnings, "warnings", "check", "warnings, no error"},
+    {kExitCheckErrors, kExitCheckErrors, "errors", "check", "at least one error"},
+    {kExitUsage, kExitUsage, "usage", "", "a wrong command line"},
+    {kExitRefused, kExitRefused, "refused", "",
+     "the data are not fit for the job: a check failed, a value was refused, the overlay has "
+     "no such section or item"},
+    {kExitNoInput, kExitNoInput, "no input", "", "an input file could not be opened or read"},
+    {kExitInternal, kExitInternal, "internal", "",
+     "a fault of the program or of its shipped files, for example a broken overlay file"},
+    {kExitSystem, kExitSystem, "system", "",
+     "the system refused: no pseudo-terminal could be had for the virtual radio"},
+    {kExitCannotCreate, kExitCannotCreate, "cannot create", "", "an output could not be written"},
+    {kExitNotConfirmed, kExitNotConfirmed, "not confirmed", "",
+     "the user said no, or there was no one to ask"},
+};
+
+}  // namespace qx::cli
