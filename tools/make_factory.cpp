@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 #include "image/BlockTable.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
 #include "image/FileResult.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 #include "checks/WarningCheckList.h"
 #include "comm/IdentityBlock.h"
 #include "common/Screen.h"

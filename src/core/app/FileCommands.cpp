@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 #include "image/FixedPlaces.h"
 #include "image/Prepare.h"
 #include "overlay/GTex.h"

@@ -286,38 +286,27 @@ bool ItemHandler::addRecord(const CellRef& cell, const ItemEvent& event, RecordR
     const int kind = channelFamily();
     if (cell.cellType == cell::CT_Rpt) {
         const int group = range.number;
-        const int count = repeaterGroupCount(image_.bytes(), group);
-        if (!banks::roomForRepeater(image_, group)) {
+        if (!banks::roomForRepeaters(image_, group)) {
             channelError(kOverflow);
             return false;
         }
-        const int position = firstRepeater(image_.bytes(), group) + count;
-        banks::insertRepeater(image_, app_.initialImage(), position);
-        setRepeaterGroupCount(image_.bytes(), group, count + 1);
-        if (bus_) {
-            bus_->send(busmsg::kRecordAdded, group, position);
-            bus_->send(busmsg::kSheetsChanged, group, position);
-        }
+        const banks::Change added = banks::appendRepeaters(image_, app_.initialImage(), group);
+        const int position = added.first;
+        announce(bus_, added);
         packImage(image_, kind_, PackMode::File);
         fa_.load(recordKindOfCellType(cell.cellType, kind), position);
-        range.first = firstRepeater(image_.bytes(), group);
-        range.count = count + 1;
-        range.last = range.first + count;
+        range = repeaterGroupRange(image_, group);
         (void)event;
         return true;
     }
     const int bank = range.number;
-    if (!banks::roomForChannel(image_, bank)) {
+    if (!banks::roomForChannels(image_, bank)) {
         channelError(kOverflow);
         return false;
     }
-    const int position = firstSlot(image_.bytes(), bank) + bankCount(image_.bytes(), bank);
-    banks::growBank(image_, app_.initialImage(), kind, bank);
-    if (bus_) {
-        bus_->send(busmsg::kRecordAdded, bank, position);
-        bus_->send(busmsg::kSheetsChanged, bank, position);
-        bus_->send(busmsg::kBankDataChanged, bank, position);
-    }
+    const banks::Change added = banks::appendChannels(image_, app_.initialImage(), bank);
+    const int position = added.first;
+    announce(bus_, added);
     packImage(image_, kind_, PackMode::File);
     fa_.load(kind, position);
     range = bankRange(image_, bank);
@@ -598,21 +587,16 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                     channelError(count - wanted > count ? kNoChannels : kNotBlank);
                     wanted = count - trailing;
                 }
+                banks::Change resized;
                 if (wanted > count)
-                    banks::growBank(image_, app_.initialImage(), family, bank,
-                                    static_cast<int>(wanted) - count);
+                    resized = banks::appendChannels(image_, app_.initialImage(), bank,
+                                                    static_cast<int>(wanted) - count);
                 if (wanted < count)
-                    banks::shrinkBank(image_, app_.initialImage(), family, bank,
-                                      count - static_cast<int>(wanted));
+                    resized = banks::shrinkBank(image_, app_.initialImage(), bank,
+                                                count - static_cast<int>(wanted));
                 packImage(image_, kind_, PackMode::File);
-                if (wanted != count) {
-                    out.refresh |= kRefreshColumn | kRefreshAll;
-                    if (bus_) {
-                        bus_->send(busmsg::kRecordAdded, bank, 0);
-                        bus_->send(busmsg::kSheetsChanged, bank, 0);
-                        bus_->send(busmsg::kBankDataChanged, bank, 0);
-                    }
-                }
+                if (resized.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
+                announce(bus_, resized);
                 std::int64_t shown = wanted;
                 ctx_.mode = CellMode::Display;
                 ctx_.key = 0;
