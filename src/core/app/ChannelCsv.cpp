@@ -77,7 +77,7 @@ std::string stepText(std::int64_t rx, std::int64_t tx) {
 std::string powerText(int kind, std::int64_t level) {
     const int* table =
         isHandHeldKind(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
-    const int tenths = table[level >= 1 && level <= 3 ? level - 1 : 2];
+    const int tenths = table[level >= 1 && level <= codec::kHighPower ? level - 1 : 2];
     char s[32];
     if (tenths >= 100 && tenths % 10 == 0)
         std::snprintf(s, sizeof s, "%dW", tenths / 10);
@@ -391,8 +391,9 @@ std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& 
             row[cTStep] = stepText(rx, tx);
             row[cSkip] =
                 ch.has(FieldId::Mch_Scan_Inc) && !ch.value(FieldId::Mch_Scan_Inc) ? "S" : "";
-            row[cPower] =
-                powerText(kind, ch.has(FieldId::Mch_RfPo) ? ch.value(FieldId::Mch_RfPo) : 3);
+            row[cPower] = powerText(
+                kind,
+                codec::powerLevel(ch.has(FieldId::Mch_RfPo) ? ch.value(FieldId::Mch_RfPo) : 0));
             row[cBank] = std::to_string(g);
             appendRow(out, row);
         }

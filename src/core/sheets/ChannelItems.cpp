@@ -424,8 +424,7 @@ void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemA
         }
         case ChannelRule::Power: {
             // Power bits 0 are no choice of the list: the set sends at full power.
-            std::int64_t v = fa_.value(row.field);
-            if (v == 0) v = 3;
+            std::int64_t v = codec::powerLevel(fa_.value(row.field));
             const std::int64_t before = v;
             changed = editValue(row.form, item, v, 1, 3) && v != before;
             if (changed) fa_.setValue(row.field, v);
@@ -772,11 +771,10 @@ void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, Item
             break;
         }
         case ChannelRule::RepeaterPower: {
-            std::int64_t v = fa_.value(row.field);
-            if (v == 0) v = 3;
+            std::int64_t v = codec::powerLevel(fa_.value(row.field));
             const std::int64_t before = v;
             changed = editValue(row.form, cell.item, v, 0, 3) && v != before;
-            if (changed) fa_.setValue(row.field, v == 0 ? 3 : v);
+            if (changed) fa_.setValue(row.field, codec::powerLevel(v));
             break;
         }
         case ChannelRule::RepeaterMark: {
