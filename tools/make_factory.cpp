@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
 #include "image/BlockTable.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "image/ModelCheck.h"
 
 using namespace qx;
 namespace fs = std::filesystem;

@@ -2,12 +2,12 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "image/ModelCheck.h"
 #include "overlay/GTex.h"
 
 namespace qx::cli {

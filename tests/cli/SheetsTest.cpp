@@ -7,7 +7,6 @@
 
 #include "app/FileCommands.h"
 #include "image/Banks.h"
-#include "sheets/ChannelBanks.h"
 #include "support/Images.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -57,10 +56,7 @@ TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
     constexpr int kLtr = 1;
     cmcEeprom image = test::factoryImage(kLtr);
     const cmcEeprom initial = image;
-    const int first = firstRepeater(image.bytes(), 1);
-    banks::insertRepeater(image, &initial, first);
-    banks::insertRepeater(image, &initial, first);
-    setRepeaterGroupCount(image.bytes(), 1, 2);
+    banks::appendRepeaters(image, &initial, 1, 2);
     test::TempDir dir;
     const std::string file = dir.file("ltr.dat");
     ASSERT_EQ(saveMainImage(file, image, initial, kLtr), 0);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "image/ModelCheck.h"
 #include "overlay/GTex.h"
 #include "support/Run.h"
 #include "support/TempDir.h"

@@ -9,54 +9,14 @@
 #include <optional>
 #include <set>
 
-#include "common/TextCase.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
-#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 
 namespace qx {
 namespace {
 
-using channelcsv::kColumns;
-
-enum Column : int {
-    cLocation,
-    cName,
-    cFrequency,
-    cDuplex,
-    cOffset,
-    cTone,
-    cRToneFreq,
-    cCToneFreq,
-    cDtcsCode,
-    cDtcsPolarity,
-    cRxDtcsCode,
-    cCrossMode,
-    cMode,
-    cTStep,
-    cSkip,
-    cPower,
-    cComment,
-    cUrcall,
-    cRpt1call,
-    cRpt2call,
-    cDvcode,
-    cBank,
-    cColumnCount,
-};
-static_assert(std::size(kColumns) == cColumnCount);
-
-// Where a channel's records lie besides what field access reads: moving a
-// channel to another slot moves its raw records so that fields no column
-// carries stay with it.
-constexpr std::int32_t kRecordASize = 30;
-constexpr std::int32_t kRecordBSize = 22;
-constexpr std::int32_t kRecordC = 0x208C0;  // LTR group data, 6 bytes a channel
-constexpr std::int32_t kRecordCSize = 6;
-constexpr std::int32_t kScanMaps = 0x13B90;  // 11 bitmaps of 64 bytes, one bit a slot
-constexpr int kScanMapCount = 11;
-constexpr std::int32_t kMarkPlaces[] = {0x13B80, 0x13B82, 0x16CF4};  // slot numbers
+using namespace channelcsv;
 
 constexpr const char* kDefaultTone = "88.5";
 constexpr const char* kDefaultDtcs = "023";
@@ -95,27 +55,6 @@ std::string nameText(const std::string& stored) {
     return out;
 }
 
-void appendField(std::string& line, const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        line += field;
-        return;
-    }
-    line += '"';
-    for (char c : field) {
-        if (c == '"') line += '"';
-        line += c;
-    }
-    line += '"';
-}
-
-void appendRow(std::string& out, const std::array<std::string, cColumnCount>& row) {
-    for (int i = 0; i < cColumnCount; ++i) {
-        if (i) out += ',';
-        appendField(out, row[size_t(i)]);
-    }
-    out += "\r\n";
-}
-
 std::string toneText(const CtcssList& ctcss, int tone) {
     if (tone >= 0 && std::size_t(tone) < ctcss.tones().size()) return ctcss.tones()[size_t(tone)];
     return kDefaultTone;
@@ -138,7 +77,7 @@ std::string stepText(std::int64_t rx, std::int64_t tx) {
 std::string powerText(int kind, std::int64_t level) {
     const int* table =
         isHandHeldKind(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
-    const int tenths = table[level >= 1 && level <= 3 ? level - 1 : 2];
+    const int tenths = table[level >= 1 && level <= codec::kHighPower ? level - 1 : 2];
     char s[32];
     if (tenths >= 100 && tenths % 10 == 0)
         std::snprintf(s, sizeof s, "%dW", tenths / 10);
@@ -147,8 +86,7 @@ std::string powerText(int kind, std::int64_t level) {
     return s;
 }
 
-void fillTones(std::array<std::string, cColumnCount>& row, const CtcssList& ctcss,
-               const ToneSetting& tx, const ToneSetting& rx) {
+void fillTones(Row& row, const CtcssList& ctcss, const ToneSetting& tx, const ToneSetting& rx) {
     row[cRToneFreq] = kDefaultTone;
     row[cCToneFreq] = kDefaultTone;
     row[cDtcsCode] = kDefaultDtcs;
@@ -191,130 +129,6 @@ void fillTones(std::array<std::string, cColumnCount>& row, const CtcssList& ctcs
 }
 
 // ---------------------------------------------------------------- reading
-
-struct Record {
-    int line = 0;
-    std::vector<std::string> fields;
-    bool unterminated = false;  // a quote opened in the last field never closed
-};
-
-// Comma-separated records: quoted fields may hold commas, quotes ("") and
-// line ends; a record that starts with '#' is a comment; blank lines are
-// skipped. CRLF and LF both end a line.
-std::vector<Record> splitRecords(std::string_view text) {
-    std::vector<Record> records;
-    std::size_t i = 0;
-    int line = 1;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-    auto atLineEnd = [&](std::size_t k) {
-        return k >= text.size() || text[k] == '\n' || text[k] == '\r';
-    };
-    auto skipLineEnd = [&] {
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
-        ++line;
-    };
-    while (i < text.size()) {
-        // Spreadsheets pad blank lines with spaces or tabs; they hold no row.
-        std::size_t first = i;
-        while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
-            ++first;
-        if (text[i] == '#' || atLineEnd(first)) {
-            while (!atLineEnd(i))
-                ++i;
-            skipLineEnd();
-            continue;
-        }
-        Record r;
-        r.line = line;
-        std::string field;
-        for (;;) {
-            if (i < text.size() && text[i] == '"') {
-                ++i;
-                bool closed = false;
-                while (i < text.size()) {
-                    if (text[i] == '"') {
-                        if (i + 1 < text.size() && text[i + 1] == '"') {
-                            field += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    if (text[i] == '\n') ++line;
-                    field += text[i++];
-                }
-                if (!closed) r.unterminated = true;
-            }
-            while (i < text.size() && text[i] != ',' && !atLineEnd(i))
-                field += text[i++];
-            r.fields.push_back(std::move(field));
-            field.clear();
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            skipLineEnd();
-            break;
-        }
-        records.push_back(std::move(r));
-    }
-    return records;
-}
-
-std::string trimmed(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    const std::size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A decimal number as a whole count of 10^-places units; extra places are
-// accepted only while they are zeros, so nothing is rounded away.
-std::optional<std::int64_t> parseFixed(const std::string& s, int places) {
-    std::int64_t whole = 0, fraction = 0;
-    std::size_t i = 0;
-    int intDigits = 0, fracDigits = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        if (++intDigits > 9) return std::nullopt;
-        whole = whole * 10 + (s[i] - '0');
-    }
-    if (i < s.size() && s[i] == '.') {
-        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-            if (fracDigits < places) {
-                fraction = fraction * 10 + (s[i] - '0');
-            } else if (s[i] != '0') {
-                return std::nullopt;
-            }
-            ++fracDigits;
-        }
-    }
-    if (i != s.size() || intDigits + fracDigits == 0) return std::nullopt;
-    for (int k = std::min(fracDigits, places); k < places; ++k)
-        fraction *= 10;
-    std::int64_t scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    return whole * scale + fraction;
-}
-
-std::optional<int> parseOctal3(const std::string& s) {
-    if (s.size() != 3) return std::nullopt;
-    int code = 0;
-    for (char c : s) {
-        if (c < '0' || c > '7') return std::nullopt;
-        code = code * 8 + (c - '0');
-    }
-    return code;
-}
 
 // UTF-8 text -> radio bytes (Latin-1 range); empty when a character has no
 // byte.
@@ -517,57 +331,20 @@ struct RowReader {
     }
 };
 
-// ---------------------------------------------------------------- slots
-
-void copySlot(std::uint8_t* to, int toSlot, const std::uint8_t* from, int fromSlot, bool ltr) {
-    std::memmove(to + place::kChannelsA + kRecordASize * toSlot,
-                 from + place::kChannelsA + kRecordASize * fromSlot, kRecordASize);
-    std::memmove(to + place::kChannelsB + kRecordBSize * toSlot,
-                 from + place::kChannelsB + kRecordBSize * fromSlot, kRecordBSize);
-    if (ltr)
-        std::memmove(to + kRecordC + kRecordCSize * toSlot,
-                     from + kRecordC + kRecordCSize * fromSlot, kRecordCSize);
-    for (int m = 0; m < kScanMapCount; ++m) {
-        const std::uint8_t* map = from + kScanMaps + 64 * m;
-        std::uint8_t* out = to + kScanMaps + 64 * m;
-        const auto bit = std::uint8_t(0x80 >> (toSlot % 8));
-        if (map[fromSlot / 8] & (0x80 >> (fromSlot % 8)))
-            out[toSlot / 8] |= bit;
-        else
-            out[toSlot / 8] = std::uint8_t(out[toSlot / 8] & ~bit);
-    }
-}
-
-// Marks hold slot numbers; they follow their channel when it moves.
-void shiftMarks(cmcEeprom& image, int from, int by) {
-    for (std::int32_t at : kMarkPlaces) {
-        const int slot = image.GetWord(at);
-        if (slot >= from && slot < kChannelSlots) image.SetWord(at, slot + by);
-    }
-}
-
-// Opens k blank slots at p: the channels from p on move up, the new slots take
-// the factory records of their numbers.
-void insertBlank(cmcEeprom& image, const cmcEeprom& initial, int p, int k, bool ltr) {
-    std::uint8_t* bytes = image.bytes();
-    for (int i = kChannelSlots - 1; i >= p + k; --i)
-        copySlot(bytes, i, bytes, i - k, ltr);
-    for (int i = p; i < p + k && i < kChannelSlots; ++i)
-        copySlot(bytes, i, initial.bytes(), i, ltr);
-    shiftMarks(image, p, k);
-}
-
-void removeSlots(cmcEeprom& image, const cmcEeprom& initial, int p, int k, bool ltr) {
-    std::uint8_t* bytes = image.bytes();
-    for (int i = p; i + k < kChannelSlots; ++i)
-        copySlot(bytes, i, bytes, i + k, ltr);
-    for (int i = kChannelSlots - k; i < kChannelSlots; ++i)
-        copySlot(bytes, i, initial.bytes(), i, ltr);
-    shiftMarks(image, p + k, -k);
-}
-
-int channelsInAllBanks(const std::uint8_t* bytes) {
-    return std::min(firstSlot(bytes, kBanks), kChannelSlots);
+// The row's values into the fields the channel's cells edit; a value the
+// row leaves out keeps the blank record's.
+void storeChannel(cmcFieldAccess& fa, const PlanChannel& ch) {
+    fa.setValue(FieldId::Mch_FreqR, ch.rx);
+    fa.setValue(FieldId::Mch_FreqT, ch.tx);
+    fa.setValue(FieldId::Mch_TxInh, ch.txInhibit ? 1 : 0);
+    fa.setTone(FieldId::Mch_CTone_T, ch.txTone);
+    fa.setTone(FieldId::Mch_CTone_R, ch.rxTone);
+    fa.setText(FieldId::Mch_Text, ch.name + std::string(kNameLength - ch.name.size(), ' '));
+    if (ch.narrow && fa.has(FieldId::Mch_Nar)) fa.setValue(FieldId::Mch_Nar, *ch.narrow);
+    if (ch.power && fa.has(FieldId::Mch_RfPo)) fa.setValue(FieldId::Mch_RfPo, *ch.power);
+    if (ch.scanIncluded && fa.has(FieldId::Mch_Scan_Inc))
+        fa.setValue(FieldId::Mch_Scan_Inc, *ch.scanIncluded);
+    fa.store();
 }
 
 }  // namespace
@@ -582,10 +359,8 @@ std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& 
     auto* bytes = const_cast<std::uint8_t*>(image.bytes());
     const int family = familyOfKind(kind);
     std::string out;
-    std::array<std::string, cColumnCount> row;
-    for (int i = 0; i < cColumnCount; ++i)
-        row[size_t(i)] = kColumns[i];
-    appendRow(out, row);
+    appendRow(out, headerRow());
+    Row row;
     cmcFieldAccess ch(bytes);
     for (int g = bank < 0 ? 0 : bank; g < (bank < 0 ? kBanks : bank + 1); ++g) {
         const int first = firstSlot(bytes, g);
@@ -616,8 +391,9 @@ std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& 
             row[cTStep] = stepText(rx, tx);
             row[cSkip] =
                 ch.has(FieldId::Mch_Scan_Inc) && !ch.value(FieldId::Mch_Scan_Inc) ? "S" : "";
-            row[cPower] =
-                powerText(kind, ch.has(FieldId::Mch_RfPo) ? ch.value(FieldId::Mch_RfPo) : 3);
+            row[cPower] = powerText(
+                kind,
+                codec::powerLevel(ch.has(FieldId::Mch_RfPo) ? ch.value(FieldId::Mch_RfPo) : 0));
             row[cBank] = std::to_string(g);
             appendRow(out, row);
         }
@@ -635,13 +411,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
         return result;
     }
     const Record& header = records.front();
-    std::vector<int> index(cColumnCount, -1);
-    for (std::size_t f = 0; f < header.fields.size(); ++f) {
-        const std::string name = trimmed(header.fields[f]);
-        for (int c = 0; c < cColumnCount; ++c)
-            if (index[size_t(c)] < 0 && equalsIgnoringCase(name, kColumns[c]))
-                index[size_t(c)] = int(f);
-    }
+    const std::vector<int> index = columnIndex(header);
     for (Column c : {cLocation, cFrequency})
         if (index[size_t(c)] < 0) {
             result.failure = std::string("the header (line ") + std::to_string(header.line) +
@@ -720,40 +490,33 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
 
     // Everything below works on a copy that replaces the image at the end.
     cmcEeprom work(image);
-    const bool ltr = familyOfKind(kind) == kFamilyLmrLtr;
-    std::set<int> banks;
+    std::set<int> filled;
     for (const PlanChannel& ch : plan)
-        banks.insert(ch.bank);
+        filled.insert(ch.bank);
     if (options.replace) {
         // A plan of no rows empties the bank given; one whose rows were all
         // refused leaves it as it was.
-        if (options.bank >= 0 && result.refused.empty()) banks.insert(options.bank);
-        for (int g : banks) {
-            const int count =
-                std::min(bankCount(work.bytes(), g), kChannelSlots - firstSlot(work.bytes(), g));
-            if (count > 0) removeSlots(work, initial, firstSlot(work.bytes(), g), count, ltr);
-            setBankCount(work.bytes(), g, 0);
-        }
+        if (options.bank >= 0 && result.refused.empty()) filled.insert(options.bank);
+        banks::Change emptied;
+        for (int g : filled)
+            emptied.merge(banks::clearBank(work, &initial, g));
+        // The room they leave is what the packer makes of it, as after any
+        // change.
+        if (emptied.changed()) packImage(work, kind, PackMode::File);
     }
 
-    // Room: free channel slots, and the memory the packed channels take
-    // (30 bytes in area A for banks 0-126, 58 for bank 127; 58 in area B).
     const int n = int(plan.size());
-    const int n127 = int(std::count_if(plan.begin(), plan.end(),
-                                       [](const PlanChannel& c) { return c.bank == kBanks - 1; }));
+    const int n127 = int(std::count_if(
+        plan.begin(), plan.end(), [](const PlanChannel& c) { return c.bank == banks::kLastBank; }));
     int fits = 0;
-    {
-        cmcEeprom packed(work);
-        const bool over = packImage(packed, kind, PackMode::File);
-        const int freeA = place::kEepromSize - packed.GetWord(place::kBank127End);
-        const int freeB = place::kEepromSize - packed.GetWord(place::kPackedEndMark);
-        const int slots = kChannelSlots - channelsInAllBanks(work.bytes());
-        for (int m = std::min(n, slots); m > 0 && !over; --m) {
-            const int other = std::min(m, n - n127), last = m - other;
-            if (freeA > 30 * other + 58 * last && freeB >= 58 * m) {
-                fits = m;
-                break;
-            }
+    const int slots = kChannelSlots - banks::channelsInAllBanks(work);
+    for (int m = std::min(n, slots); m > 0; --m) {
+        banks::Records more;
+        more.channels = std::min(m, n - n127);
+        more.lastBankChannels = m - more.channels;
+        if (banks::packedRoom(work, more)) {
+            fits = m;
+            break;
         }
     }
     if (fits < n) {
@@ -770,33 +533,18 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
         std::size_t j = i;
         while (j < plan.size() && plan[j].bank == g)
             ++j;
-        const int k = int(j - i);
-        const int at = firstSlot(work.bytes(), g) + bankCount(work.bytes(), g);
-        insertBlank(work, initial, at, k, ltr);
-        setBankCount(work.bytes(), g, bankCount(work.bytes(), g) + k);
-        for (int c = 0; c < k; ++c) {
-            const PlanChannel& ch = plan[i + size_t(c)];
-            fa.load(family, at + c);
-            fa.setValue(FieldId::Mch_FreqR, ch.rx);
-            fa.setValue(FieldId::Mch_FreqT, ch.tx);
-            fa.setValue(FieldId::Mch_TxInh, ch.txInhibit ? 1 : 0);
-            fa.setTone(FieldId::Mch_CTone_T, ch.txTone);
-            fa.setTone(FieldId::Mch_CTone_R, ch.rxTone);
-            fa.setText(FieldId::Mch_Text, ch.name + std::string(kNameLength - ch.name.size(), ' '));
-            if (ch.narrow && fa.has(FieldId::Mch_Nar)) fa.setValue(FieldId::Mch_Nar, *ch.narrow);
-            if (ch.power && fa.has(FieldId::Mch_RfPo)) fa.setValue(FieldId::Mch_RfPo, *ch.power);
-            if (ch.scanIncluded && fa.has(FieldId::Mch_Scan_Inc))
-                fa.setValue(FieldId::Mch_Scan_Inc, *ch.scanIncluded);
-            fa.store();
+        const banks::Change added = banks::appendChannels(work, &initial, g, int(j - i));
+        for (int c = 0; c < added.records; ++c) {
+            fa.load(family, added.first + c);
+            storeChannel(fa, plan[i + std::size_t(c)]);
         }
         i = j;
     }
-    {
-        cmcEeprom packed(work);
-        if (packImage(packed, kind, PackMode::File)) {
-            result.failure = "the plan does not fit into the radio's memory; nothing was imported";
-            return result;
-        }
+    // Packed as after every change, so that the room the next change asks
+    // about is the room this plan left.
+    if (packImage(work, kind, PackMode::File)) {
+        result.failure = "the plan does not fit into the radio's memory; nothing was imported";
+        return result;
     }
     image = work;
     result.imported = n;

@@ -5,23 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CsvText.h"
 #include "formats/CtcssList.h"
 #include "image/Eeprom.h"
 
 // Memory channels as the comma-separated channel plan that technicians keep
 // in spreadsheets and exchange between programming tools: the common columns
-// first, then columns of our own (Bank) that other readers ignore.
+// first, then columns of our own (Bank) that other readers ignore. A row's
+// values map to and from the fields a channel's cells show; the text of the
+// plan itself is CsvText's.
 namespace qx {
 
 namespace channelcsv {
-// The exchange columns in the order every reader expects, then ours.
-inline constexpr const char* kColumns[] = {
-    "Location",  "Name",      "Frequency", "Duplex",       "Offset",     "Tone",
-    "rToneFreq", "cToneFreq", "DtcsCode",  "DtcsPolarity", "RxDtcsCode", "CrossMode",
-    "Mode",      "TStep",     "Skip",      "Power",        "Comment",    "URCALL",
-    "RPT1CALL",  "RPT2CALL",  "DVCODE",    "Bank",
-};
-
 // Nominal watts of power levels 1 (low), 2 (mid) and 3 (high), in tenths of a
 // watt: the hand-held sets, then the mobile sets. Level 0 is taken as high.
 inline constexpr int kHandHeldWatts10[] = {10, 25, 50};

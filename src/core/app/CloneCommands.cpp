@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
-#include "app/ModelCheck.h"
 #include "checks/WarningCheckList.h"
 #include "comm/IdentityBlock.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "image/ModelCheck.h"
 #include "image/Prepare.h"
 #include "overlay/GTex.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/ModelCheck.h"
 #include "image/FixedPlaces.h"
+#include "image/ModelCheck.h"
 #include "image/Prepare.h"
 #include "overlay/GTex.h"
 

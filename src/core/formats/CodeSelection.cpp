@@ -36,8 +36,7 @@ bool formatCodeSelection(CellContext& ctx, std::int64_t& value, int item, Select
             value = 0;
         } else if (const auto number = textnum::readDecimal(text)) {
             value = std::clamp<std::int64_t>(textnum::roundScaled(*number, 0), 0, kMaxCode);
-        } else if (const auto v = matchChoice(text, lists.choices(kCodeSelectionList, item),
-                                              ListMatch::Caption);
+        } else if (const auto v = exactChoice(text, lists.choices(kCodeSelectionList, item));
                    v && *v != kCodeEntryCodes) {
             // A caption of the choice window, as the cell shows it.
             value = *v;

@@ -85,7 +85,7 @@ bool formatSingleDigit(CellContext& ctx, std::int64_t& value, bool allowF) {
     const int highest = allowF ? 15 : 14;
     bool changed = false;
     if (ctx.committing()) {
-        const std::string_view typed = textnum::trim(ctx.typed);
+        const std::string_view typed = ctx.typed;
         const int v = typed.empty() ? -1 : textnum::hexValue(typed.front());
         const bool read = v >= 0 && v <= highest;
         if (read) {

@@ -25,9 +25,10 @@ bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
             const int v = dtmfDigitValue(c);
             if (v >= 0) digits[static_cast<std::size_t>(count++)] = hexDigitChar(v);
         }
-        // An empty text is the empty code the cell shows for none; a text
-        // without a single digit is a mistake and changes nothing.
-        const bool read = count > 0 || textnum::trim(ctx.typed).empty();
+        // A text without a single digit changes nothing: it is taken back
+        // only where the cell shows no code either.
+        const bool read =
+            count > 0 || (textnum::trim(ctx.typed).empty() && fa.value(p.countField) == 0);
         if (read) {
             std::fill(digits.begin() + count, digits.begin() + maxDigits, '0');
             changed = digits != fa.text(p.digitsField) || fa.value(p.countField) != count;

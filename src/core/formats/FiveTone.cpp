@@ -77,9 +77,10 @@ bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& 
             typedCode = withDigit(typedCode, j++, digit);
         }
         // Every position after the code ends, so that no old digit shows
-        // through when fewer than 8 digits are allowed. An empty text is the
-        // empty code; a text without a single digit is a mistake.
-        const bool read = j > 0 || textnum::trim(ctx.typed).empty();
+        // through when fewer than 8 digits are allowed. A text without a
+        // single digit changes nothing: it is taken back only where the cell
+        // shows no code either.
+        const bool read = j > 0 || (textnum::trim(ctx.typed).empty() && fiveToneLength(code) == 0);
         if (read) {
             for (int k = j; k < kFiveToneMaxDigits; ++k)
                 typedCode = withDigit(typedCode, k, kFiveToneEnd);

@@ -21,11 +21,17 @@ double captionNumber(std::string_view caption) {
     return d ? numberOf(*d) : 0.0;
 }
 
+std::optional<int> byWholeCaption(std::string_view wanted,
+                                  std::span<const SelectionChoice> choices) {
+    for (const SelectionChoice& c : choices)
+        if (textnum::upper(textnum::trim(c.caption)) == wanted) return c.value;
+    return std::nullopt;
+}
+
 // The caption typed whole wins over one that merely begins with the text, so
 // that every caption picks itself.
 std::optional<int> byCaption(std::string_view wanted, std::span<const SelectionChoice> choices) {
-    for (const SelectionChoice& c : choices)
-        if (textnum::upper(textnum::trim(c.caption)) == wanted) return c.value;
+    if (const auto v = byWholeCaption(wanted, choices)) return v;
     for (const SelectionChoice& c : choices) {
         const std::string caption = textnum::upper(textnum::trim(c.caption));
         if (caption.compare(0, wanted.size(), wanted) == 0) return c.value;
@@ -78,6 +84,12 @@ std::optional<int> matchChoice(std::string_view typed, std::span<const Selection
             return byNumber(wanted, choices);
     }
     return std::nullopt;
+}
+
+std::optional<int> exactChoice(std::string_view typed, std::span<const SelectionChoice> choices) {
+    const std::string wanted = textnum::upper(textnum::trim(typed));
+    if (wanted.empty()) return std::nullopt;
+    return byWholeCaption(wanted, choices);
 }
 
 bool formatListChoice(CellContext& ctx, std::int64_t& value, const ListChoiceParams& p,

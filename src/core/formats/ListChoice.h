@@ -29,6 +29,9 @@ inline constexpr int kListEditLimit = 10;  // characters of a typed number
 std::optional<int> matchChoice(std::string_view typed, std::span<const SelectionChoice> choices,
                                ListMatch match);
 
+// The choice whose caption is the typed text, trimmed, in any letter case.
+std::optional<int> exactChoice(std::string_view typed, std::span<const SelectionChoice> choices);
+
 bool formatListChoice(CellContext& ctx, std::int64_t& value, const ListChoiceParams& p,
                       SelectionLists& lists);
 

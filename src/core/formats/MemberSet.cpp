@@ -29,12 +29,16 @@ std::uint32_t popupBit(int member) {
 // for the others, so that the text the cell shows ("1_3_5______") reads back.
 std::optional<std::int64_t> parseMembers(std::string_view typed, int members) {
     std::int64_t value = 0;
+    bool read = false;
     for (char c : typed) {
-        if (c == '_' || c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        read = true;
+        if (c == '_') continue;
         const int member = memberOfKey(static_cast<unsigned char>(c));
         if (member == 0 || member > members) return std::nullopt;
         value |= std::int64_t{1} << memberBit(member, members);
     }
+    if (!read) return std::nullopt;
     return value;
 }
 

@@ -81,8 +81,7 @@ bool formatTone(CellContext& ctx, cmcFieldAccess& fa, const ToneParams& p, const
             typed = fa.tone(p.receiveField);
         } else if (!typed) {
             // A caption of the choice window ("Off"), as the cell shows it.
-            const auto entry =
-                matchChoice(text, lists.choices(kToneList, p.item), ListMatch::Caption);
+            const auto entry = exactChoice(text, lists.choices(kToneList, p.item));
             if (entry && *entry != kToneEntryDtcs) typed = toneOfEntry(*entry);
         }
         if (typed) tone = *typed;

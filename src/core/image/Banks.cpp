@@ -1,7 +1,10 @@
 #include "image/Banks.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "image/Eeprom.h"
 #include "image/FieldAccess.h"
 #include "image/FieldCodecs.h"
 #include "image/FixedPlaces.h"
@@ -119,5 +122,384 @@ int usedInBank(std::uint8_t* image, int g, int channelKind) {
 int lastUsedInBank(std::uint8_t* image, int g, int channelKind) {
     return usage(image, g, channelKind).last;
 }
+
+namespace banks {
+
+namespace {
+
+// The records of a channel slot, one table each.
+struct SlotTable {
+    std::int32_t base;
+    int bytes;
+};
+constexpr SlotTable kChannelTables[] = {
+    {place::kChannelsA, place::kChannelABytes},
+    {place::kChannelsB, place::kChannelBBytes},
+    {place::kChannelsC, place::kChannelCBytes},
+};
+constexpr std::int32_t kMarkPlaces[] = {place::kMark0, place::kMark1, place::kMark2};
+
+std::uint8_t* bytesOf(const cmcEeprom& image) {
+    // Field access reads through a writable pointer; nothing is stored here.
+    return const_cast<std::uint8_t*>(image.bytes());
+}
+
+bool scanBit(const std::uint8_t* bytes, int map, int slot) {
+    return codec::bitmapBit(bytes + place::kScanMaps + place::kScanMapBytes * map, slot);
+}
+
+void setScanBit(std::uint8_t* bytes, int map, int slot, bool on) {
+    codec::setBitmapBit(bytes + place::kScanMaps + place::kScanMapBytes * map, slot, on);
+}
+
+// Slots from..from+count-1 go to to..to+count-1, overlapping or not.
+void moveChannelSlots(std::uint8_t* bytes, int to, int from, int count) {
+    if (count <= 0 || to == from) return;
+    for (const SlotTable& t : kChannelTables)
+        std::memmove(bytes + t.base + t.bytes * to, bytes + t.base + t.bytes * from,
+                     static_cast<std::size_t>(t.bytes * count));
+    std::vector<bool> bits(static_cast<std::size_t>(count));
+    for (int m = 0; m < place::kScanMapCount; ++m) {
+        for (int i = 0; i < count; ++i)
+            bits[static_cast<std::size_t>(i)] = scanBit(bytes, m, from + i);
+        for (int i = 0; i < count; ++i)
+            setScanBit(bytes, m, to + i, bits[static_cast<std::size_t>(i)]);
+    }
+}
+
+// The factory's records of the same slots, scan list bits included.
+void blankChannelSlots(std::uint8_t* bytes, const cmcEeprom* initial, int from, int count) {
+    for (const SlotTable& t : kChannelTables) {
+        std::uint8_t* at = bytes + t.base + t.bytes * from;
+        const auto n = static_cast<std::size_t>(t.bytes * count);
+        if (initial)
+            std::memcpy(at, initial->bytes() + t.base + t.bytes * from, n);
+        else
+            std::memset(at, 0, n);
+    }
+    for (int m = 0; m < place::kScanMapCount; ++m)
+        for (int s = from; s < from + count; ++s)
+            setScanBit(bytes, m, s, initial && scanBit(initial->bytes(), m, s));
+}
+
+// Marks hold the slot of their channel; `to` says where a slot's channel
+// went, -1 when it is gone. A mark on no channel slot is left as it is.
+template <typename To>
+void moveMarks(std::uint8_t* bytes, To to) {
+    for (std::int32_t at : kMarkPlaces) {
+        const auto slot = static_cast<int>(codec::readBe(bytes + at, 2));
+        if (slot >= kChannelSlots) continue;
+        const int now = to(slot);
+        if (now == slot) continue;
+        if (now >= 0) {
+            codec::writeBe(bytes + at, 2, static_cast<std::uint32_t>(now));
+            continue;
+        }
+        codec::writeBe(bytes + at, 2, place::kNoMarkedSlot);
+        if (at == place::kMark2) bytes[place::kMark2Enable] &= ~place::kMark2EnableBit;
+    }
+}
+
+std::uint8_t& groupMark(std::uint8_t* bytes, int group) {
+    return bytes[place::kGroupRecords + place::kGroupRecordBytes * group + place::kGroupMarkByte];
+}
+
+void moveRepeaterSlots(std::uint8_t* bytes, int to, int from, int count) {
+    if (count <= 0 || to == from) return;
+    constexpr int kBytes = place::kRepeaterRecordBytes;
+    std::memmove(bytes + place::kRepeaterRecords + kBytes * to,
+                 bytes + place::kRepeaterRecords + kBytes * from,
+                 static_cast<std::size_t>(kBytes * count));
+}
+
+void blankRepeaterSlots(std::uint8_t* bytes, const cmcEeprom* initial, int from, int count) {
+    constexpr int kBytes = place::kRepeaterRecordBytes;
+    std::uint8_t* at = bytes + place::kRepeaterRecords + kBytes * from;
+    const auto n = static_cast<std::size_t>(kBytes * count);
+    if (initial)
+        std::memcpy(at, initial->bytes() + place::kRepeaterRecords + kBytes * from, n);
+    else
+        std::memset(at, 0, n);
+}
+
+template <std::size_t N>
+void swapBytes(std::uint8_t* bytes, std::int32_t a, std::int32_t b) {
+    std::uint8_t keep[N];
+    std::memcpy(keep, bytes + a, N);
+    std::memmove(bytes + a, bytes + b, N);
+    std::memcpy(bytes + b, keep, N);
+}
+
+Change change(Change::What what, int owner, int first, int records) {
+    Change c;
+    c.what = what;
+    c.owner = owner;
+    c.lastOwner = owner;
+    c.first = first;
+    c.records = records;
+    return c;
+}
+
+}  // namespace
+
+void Change::merge(const Change& other) {
+    if (!other.changed()) return;
+    if (!changed()) {
+        *this = other;
+        return;
+    }
+    owner = std::min(owner, other.owner);
+    lastOwner = std::max(lastOwner, other.lastOwner);
+    first = std::min(first, other.first);
+    records += other.records;
+}
+
+int channelsInAllBanks(const cmcEeprom& image) {
+    return std::min(firstSlot(image.bytes(), kBanks), kChannelSlots);
+}
+
+int repeatersInAllGroups(const cmcEeprom& image) {
+    return std::min(firstRepeater(image.bytes(), kBanks), kRepeaterSlots);
+}
+
+Change insertChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int position, int n) {
+    if (!validBank(bank)) return {};
+    std::uint8_t* bytes = image.bytes();
+    n = std::min(n, kChannelSlots - channelsInAllBanks(image));
+    if (n <= 0) return {};
+    const int first = firstSlot(bytes, bank);
+    const int count = bankCount(bytes, bank);
+    const int p = std::clamp(position, first, first + count);
+    moveChannelSlots(bytes, p + n, p, kChannelSlots - n - p);
+    blankChannelSlots(bytes, initial, p, n);
+    moveMarks(bytes, [&](int s) { return s >= p ? s + n : s; });
+    setBankCount(bytes, bank, count + n);
+    return change(Change::What::ChannelsAdded, bank, p, n);
+}
+
+Change appendChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int n) {
+    if (!validBank(bank)) return {};
+    const std::uint8_t* bytes = image.bytes();
+    return insertChannels(image, initial, bank, firstSlot(bytes, bank) + bankCount(bytes, bank), n);
+}
+
+Change deleteChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int position, int n) {
+    if (!validBank(bank)) return {};
+    std::uint8_t* bytes = image.bytes();
+    const int first = firstSlot(bytes, bank);
+    const int count = bankCount(bytes, bank);
+    const int end = std::min(first + count, kChannelSlots);
+    if (position < first || position >= end) return {};
+    const int p = position;
+    n = std::min(n, end - p);
+    if (n <= 0) return {};
+    moveMarks(bytes, [&](int s) { return s < p ? s : s < p + n ? -1 : s - n; });
+    moveChannelSlots(bytes, p, p + n, kChannelSlots - n - p);
+    blankChannelSlots(bytes, initial, kChannelSlots - n, n);
+    setBankCount(bytes, bank, count - n);
+    return change(Change::What::ChannelsRemoved, bank, p, n);
+}
+
+Change shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int bank, int n) {
+    const std::uint8_t* bytes = image.bytes();
+    const int count = bankCount(bytes, bank);
+    n = std::min(n, count);
+    if (n <= 0) return {};
+    return deleteChannels(image, initial, bank, firstSlot(bytes, bank) + count - n, n);
+}
+
+Change clearBank(cmcEeprom& image, const cmcEeprom* initial, int bank) {
+    return shrinkBank(image, initial, bank, bankCount(image.bytes(), bank));
+}
+
+Change swapBanks(cmcEeprom& image, int lower) {
+    const int upper = lower + 1;
+    if (!validBank(lower) || !validBank(upper)) return {};
+    std::uint8_t* bytes = image.bytes();
+
+    // The channel blocks change places through a copy of both.
+    const int first = firstSlot(bytes, lower);
+    const int nLower = bankCount(bytes, lower);
+    const int nUpper = bankCount(bytes, upper);
+    if (first + nLower + nUpper <= kChannelSlots) {
+        const int n = nLower + nUpper;
+        for (const SlotTable& t : kChannelTables) {
+            std::uint8_t* at = bytes + t.base + t.bytes * first;
+            std::rotate(at, at + t.bytes * nLower, at + t.bytes * n);
+        }
+        for (int m = 0; m < place::kScanMapCount; ++m) {
+            std::vector<bool> bits(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                bits[static_cast<std::size_t>(i)] = scanBit(bytes, m, first + i);
+            std::rotate(bits.begin(), bits.begin() + nLower, bits.end());
+            for (int i = 0; i < n; ++i)
+                setScanBit(bytes, m, first + i, bits[static_cast<std::size_t>(i)]);
+        }
+        moveMarks(bytes, [&](int s) {
+            if (s < first || s >= first + n) return s;
+            return s < first + nLower ? s + nUpper : s - nLower;
+        });
+        setBankCount(bytes, lower, nUpper);
+        setBankCount(bytes, upper, nLower);
+    }
+
+    // The repeaters likewise; a group's record (with its marked repeater's
+    // place) and name go with its repeaters.
+    const int rFirst = firstRepeater(bytes, lower);
+    const int rLower = repeaterGroupCount(bytes, lower);
+    const int rUpper = repeaterGroupCount(bytes, upper);
+    if (rFirst + rLower + rUpper <= kRepeaterSlots) {
+        constexpr int kBytes = place::kRepeaterRecordBytes;
+        std::uint8_t* r = bytes + place::kRepeaterRecords + kBytes * rFirst;
+        std::rotate(r, r + kBytes * rLower, r + kBytes * (rLower + rUpper));
+        setRepeaterGroupCount(bytes, lower, rUpper);
+        setRepeaterGroupCount(bytes, upper, rLower);
+    }
+    swapBytes<place::kGroupRecordBytes>(bytes,
+                                        place::kGroupRecords + place::kGroupRecordBytes * lower,
+                                        place::kGroupRecords + place::kGroupRecordBytes * upper);
+    swapBytes<place::kGroupNameBytes>(bytes, place::kGroupNames + place::kGroupNameBytes * lower,
+                                      place::kGroupNames + place::kGroupNameBytes * upper);
+    const bool flagA = bankFlagA(bytes, lower);
+    setBankFlagA(bytes, lower, bankFlagA(bytes, upper));
+    setBankFlagA(bytes, upper, flagA);
+    const bool flagB = bankFlagB(bytes, lower);
+    setBankFlagB(bytes, lower, bankFlagB(bytes, upper));
+    setBankFlagB(bytes, upper, flagB);
+
+    Change c = change(Change::What::BanksSwapped, lower, first, 0);
+    c.lastOwner = upper;
+    return c;
+}
+
+Change insertRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int position, int n) {
+    if (!validBank(group)) return {};
+    std::uint8_t* bytes = image.bytes();
+    const int count = repeaterGroupCount(bytes, group);
+    n = std::min({n, kMaxRepeatersInGroup - count, kRepeaterSlots - repeatersInAllGroups(image)});
+    if (n <= 0) return {};
+    const int first = firstRepeater(bytes, group);
+    const int p = std::clamp(position, first, first + count);
+    moveRepeaterSlots(bytes, p + n, p, kRepeaterSlots - n - p);
+    blankRepeaterSlots(bytes, initial, p, n);
+    std::uint8_t& mark = groupMark(bytes, group);
+    if (mark != 0 && mark >= p - first + 1) mark = static_cast<std::uint8_t>(mark + n);
+    setRepeaterGroupCount(bytes, group, count + n);
+    return change(Change::What::RepeatersAdded, group, p, n);
+}
+
+Change appendRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int n) {
+    if (!validBank(group)) return {};
+    const std::uint8_t* bytes = image.bytes();
+    return insertRepeaters(image, initial, group,
+                           firstRepeater(bytes, group) + repeaterGroupCount(bytes, group), n);
+}
+
+Change deleteRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int position, int n) {
+    if (!validBank(group)) return {};
+    std::uint8_t* bytes = image.bytes();
+    const int first = firstRepeater(bytes, group);
+    const int count = repeaterGroupCount(bytes, group);
+    const int end = std::min(first + count, kRepeaterSlots);
+    if (position < first || position >= end) return {};
+    const int p = position;
+    n = std::min(n, end - p);
+    if (n <= 0) return {};
+    // The group's mark stays on its repeater, or goes with it.
+    std::uint8_t& mark = groupMark(bytes, group);
+    const int placeInGroup = p - first + 1;
+    if (mark >= placeInGroup && mark < placeInGroup + n)
+        mark = 0;
+    else if (mark >= placeInGroup + n)
+        mark = static_cast<std::uint8_t>(mark - n);
+    moveRepeaterSlots(bytes, p, p + n, kRepeaterSlots - n - p);
+    blankRepeaterSlots(bytes, initial, kRepeaterSlots - n, n);
+    setRepeaterGroupCount(bytes, group, count - n);
+    return change(Change::What::RepeatersRemoved, group, p, n);
+}
+
+int freeA(const cmcEeprom& image) {
+    return place::kEepromSize - image.GetWord(place::kBank127End);
+}
+
+int freeB(const cmcEeprom& image) {
+    return place::kEepromSize - image.GetWord(place::kPackedEndMark);
+}
+
+bool packedRoom(const cmcEeprom& image, const Records& more) {
+    const PackedCost channel = packedCost(Record::Channel);
+    const PackedCost last = packedCost(Record::LastBankChannel);
+    const PackedCost repeater = packedCost(Record::Repeater);
+    const int a =
+        channel.a * more.channels + last.a * more.lastBankChannels + repeater.a * more.repeaters;
+    const int b =
+        channel.b * more.channels + last.b * more.lastBankChannels + repeater.b * more.repeaters;
+    return freeA(image) > a && freeB(image) >= b;
+}
+
+namespace {
+Records channelsIn(int bank, int n) {
+    Records r;
+    (bank == kLastBank ? r.lastBankChannels : r.channels) = n;
+    return r;
+}
+}  // namespace
+
+bool roomForChannels(const cmcEeprom& image, int bank, int n) {
+    return validBank(bank) && channelsInAllBanks(image) + n <= kChannelSlots &&
+           packedRoom(image, channelsIn(bank, n));
+}
+
+bool roomForRepeaters(const cmcEeprom& image, int group, int n) {
+    Records r;
+    r.repeaters = n;
+    return validBank(group) && repeatersInAllGroups(image) + n <= kRepeaterSlots &&
+           repeaterGroupCount(image.bytes(), group) + n <= kMaxRepeatersInGroup &&
+           packedRoom(image, r);
+}
+
+int roomInBank(const cmcEeprom& image, int bank) {
+    for (int n = kChannelSlots - channelsInAllBanks(image); n >= 0; --n)
+        if (packedRoom(image, channelsIn(bank, n))) return n;
+    return -1;
+}
+
+int roomInGroup(const cmcEeprom& image, int group) {
+    int n = std::min(kMaxRepeatersInGroup - repeaterGroupCount(image.bytes(), group),
+                     kRepeaterSlots - repeatersInAllGroups(image));
+    while (n > 0 && !roomForRepeaters(image, group, n))
+        --n;
+    return std::max(n, 0);
+}
+
+int usedChannels(const cmcEeprom& image, int kind) {
+    cmcFieldAccess fa(bytesOf(image));
+    int used = 0;
+    for (int s = 0; s < kChannelSlots; ++s) {
+        fa.load(kind, s);
+        used += fa.inUse() ? 1 : 0;
+    }
+    return used;
+}
+
+bool blankChannel(const cmcEeprom& image, int kind, int slot) {
+    cmcFieldAccess fa(bytesOf(image));
+    fa.load(kind, slot);
+    if (!fa.hasRecord()) return true;
+    return !fa.inUse() && fa.value(FieldId::Mch_Mark0) == 0 && fa.value(FieldId::Mch_Mark1) == 0 &&
+           fa.value(FieldId::Mch_Mark2) == 0;
+}
+
+int trailingBlanks(const cmcEeprom& image, int kind, int bank) {
+    const int first = firstSlot(image.bytes(), bank);
+    int n = 0;
+    for (int s = first + bankCount(image.bytes(), bank) - 1; s >= first; --s) {
+        if (!blankChannel(image, kind, s)) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace banks
 
 }  // namespace qx

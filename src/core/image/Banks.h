@@ -8,6 +8,8 @@
 // slots follow the repeater groups the same way.
 namespace qx {
 
+class cmcEeprom;
+
 inline constexpr int kBanks = 128;
 inline constexpr int kNoBank = 128;  // bankOfSlot and groupOfRepeater when none holds the slot
 inline constexpr int kChannelSlots = 512;
@@ -15,7 +17,9 @@ inline constexpr int kRepeaterSlots = 2560;
 
 // 0 outside 0..127.
 int bankCount(const std::uint8_t* image, int g);
-// Ignored outside 0..127; n is clamped to 0..65535.
+// Ignored outside 0..127; n is clamped to 0..65535. Only for images made
+// from nothing (tests, generators) and for the bookkeeping below: a count
+// changed alone leaves the channels behind it in the wrong banks.
 void setBankCount(std::uint8_t* image, int g, int n);
 // Sum of the counts of banks 0..g-1 (all 128 for g above 127, 0 for g <= 0).
 int firstSlot(const std::uint8_t* image, int g);
@@ -30,7 +34,8 @@ void setBankFlagB(std::uint8_t* image, int g, bool on);
 
 // 0 outside 0..127.
 int repeaterGroupCount(const std::uint8_t* image, int g);
-// Ignored outside 0..127; n is clamped to 0..255.
+// Ignored outside 0..127; n is clamped to 0..255. The same caution as for
+// setBankCount.
 void setRepeaterGroupCount(std::uint8_t* image, int g, int n);
 int firstRepeater(const std::uint8_t* image, int g);
 int groupOfRepeater(const std::uint8_t* image, int r);
@@ -40,5 +45,110 @@ int groupOfRepeater(const std::uint8_t* image, int r);
 // of the last one (0 when none). Slots beyond the 512 channels hold nothing.
 int usedInBank(std::uint8_t* image, int g, int channelKind);
 int lastUsedInBank(std::uint8_t* image, int g, int channelKind);
+
+// Adding and removing the channels of banks and the repeaters of groups.
+// Every operation keeps by itself what hangs on the slots: a channel takes
+// its three records, its scan list bits and its marks along when it moves,
+// the bank flags stay with the banks, a group's marked repeater stays marked,
+// and the counts follow. New records are the blank records of the same slots
+// of `initial` (the factory data; cleared records when there is none).
+// Nothing is packed: the caller packs afterwards, as after any change.
+namespace banks {
+
+inline constexpr int kMaxRepeatersInGroup = 20;
+inline constexpr int kLastBank = 127;
+
+// What an operation changed, for the sheets and the tree to follow.
+struct Change {
+    enum class What : std::uint8_t {
+        None,
+        ChannelsAdded,
+        ChannelsRemoved,
+        RepeatersAdded,
+        RepeatersRemoved,
+        BanksSwapped,
+    };
+    What what = What::None;
+    int owner = -1;      // the bank or group whose count changed; the lower bank of a swap
+    int lastOwner = -1;  // the upper bank of a swap, else the owner
+    int first = -1;      // the first slot whose record moved, came or went
+    int records = 0;     // records added or removed
+
+    bool changed() const { return what != What::None; }
+    // Two changes of one command as one: the banks and slots of both.
+    void merge(const Change& other);
+};
+
+// Channels in all banks together (at most 512).
+int channelsInAllBanks(const cmcEeprom& image);
+int repeatersInAllGroups(const cmcEeprom& image);
+
+// n blank channels at `position` of the bank, clamped into the bank (at the
+// latest right behind its last channel) and to the free slots.
+Change insertChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int position, int n);
+// n blank channels behind the bank's last (at slot 0 when it and every bank
+// before it are empty).
+Change appendChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int n = 1);
+// The channels from `position` on, at most to the bank's last; the channels
+// behind move down and blank records fill the top slots. A mark whose channel
+// goes holds no channel afterwards.
+Change deleteChannels(cmcEeprom& image, const cmcEeprom* initial, int bank, int position,
+                      int n = 1);
+// The bank's last n channels, or all of them.
+Change shrinkBank(cmcEeprom& image, const cmcEeprom* initial, int bank, int n = 1);
+Change clearBank(cmcEeprom& image, const cmcEeprom* initial, int bank);
+// Banks `lower` and lower + 1 change places with all they hold: channels,
+// counts, flags, name, repeater group record and repeaters.
+Change swapBanks(cmcEeprom& image, int lower);
+
+// The same for the repeaters of a group; a group holds at most 20.
+Change insertRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int position,
+                       int n = 1);
+Change appendRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int n = 1);
+Change deleteRepeaters(cmcEeprom& image, const cmcEeprom* initial, int group, int position,
+                       int n = 1);
+
+// Room. The packed EEPROM data has two ends that the packer records: behind
+// the bank-127 channel blocks (area A) and behind the closing maker text
+// (area B); a record of each kind costs bytes in both.
+enum class Record : std::uint8_t { Channel, LastBankChannel, Repeater };
+struct PackedCost {
+    int a;  // area A must keep more than this per record
+    int b;  // area B must keep at least this per record
+};
+inline constexpr PackedCost kPackedCost[] = {{30, 58}, {58, 58}, {0, 10}};
+constexpr PackedCost packedCost(Record r) {
+    return kPackedCost[static_cast<int>(r)];
+}
+
+// The free bytes behind the two ends, as the last pack recorded them.
+int freeA(const cmcEeprom& image);
+int freeB(const cmcEeprom& image);
+// Whether the packed data takes so many more records of each kind.
+struct Records {
+    int channels = 0;  // in banks 0-126
+    int lastBankChannels = 0;
+    int repeaters = 0;
+};
+bool packedRoom(const cmcEeprom& image, const Records& more);
+
+// Whether n more channels fit into the bank, or n more repeaters into the
+// group: free slots, room in the group, and room in the packed data.
+bool roomForChannels(const cmcEeprom& image, int bank, int n = 1);
+bool roomForRepeaters(const cmcEeprom& image, int group, int n = 1);
+// The most channels that can still be added to the bank (-1 when not even
+// the packed data as it is fits), and the most repeaters to the group (0 when
+// none).
+int roomInBank(const cmcEeprom& image, int bank);
+int roomInGroup(const cmcEeprom& image, int group);
+
+// Used channel records among all 512 slots, loaded with `kind` (1-5).
+int usedChannels(const cmcEeprom& image, int kind);
+// A channel that is not in use and carries no priority or skip mark.
+bool blankChannel(const cmcEeprom& image, int kind, int slot);
+// Blank channels at the end of the bank, counted from its last channel.
+int trailingBlanks(const cmcEeprom& image, int kind, int bank);
+
+}  // namespace banks
 
 }  // namespace qx

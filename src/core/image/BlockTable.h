@@ -114,6 +114,12 @@ constexpr std::int32_t blockWork(int id) {
         if (b.id == id) return b.work;
     return 0;
 }
+// The record size of a block, the same way; 0 for an unknown id.
+constexpr int blockRecordSize(int id) {
+    for (const BlockDef& b : kBlockTable)
+        if (b.id == id) return b.recordSize;
+    return 0;
+}
 const BlockDef* findBlock(int id);
 
 // Whether a block is packed for a model kind.

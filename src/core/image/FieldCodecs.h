@@ -64,6 +64,13 @@ void encodeBcd4(std::uint8_t* p, int value);
 bool bitmapBit(const std::uint8_t* map, int n);
 void setBitmapBit(std::uint8_t* map, int n, bool on);
 
+// Power bits of a channel or repeater: levels 1 (low) to 3 (high); 0 is no
+// level of its own, the set sends at full power.
+inline constexpr std::int64_t kHighPower = 3;
+constexpr std::int64_t powerLevel(std::int64_t bits) {
+    return bits == 0 ? kHighPower : bits;
+}
+
 // Byte 0: bit 7 set = off, bit 6 DTCS, bit 5 inverted (DTCS), bit 0 code bit 8;
 // byte 1: tone number (CTCSS) or the low 8 code bits (DTCS). Bits 1-4 of
 // byte 0 are not the tone's.

@@ -13,16 +13,16 @@ namespace {
 
 // Working-area places of the records (first record of each block).
 constexpr std::int32_t kChannelA = blockWork(2);   // block 2, 30 bytes per slot
-constexpr std::int32_t kMarks01 = blockWork(7);    // block 7: marks 0 and 1
+constexpr std::int32_t kMarks01 = place::kMark0;   // block 7: marks 0 and 1
 constexpr std::int32_t kScanMaps = blockWork(15);  // block 15: 11 bitmaps of 64 bytes
 constexpr std::int32_t kBlock18 = blockWork(18);   // 5-tone transmit codes / 2-tone frequencies
 constexpr std::int32_t kBlock27 = blockWork(27);   // MSK call list addresses
 constexpr std::int32_t kChannelB = blockWork(3);   // block 3, 22 bytes per slot
-constexpr std::int32_t kMark2 = 0x16CF4;           // 16-bit slot of mark 2
+constexpr std::int32_t kMark2 = place::kMark2;     // 16-bit slot of mark 2
 constexpr std::int32_t kRepeatDigit = 0x16CF9;     // 5-tone repeat digit
-constexpr std::int32_t kMark2Enable = 0x16CFE;     // bit 5
-constexpr std::int32_t kToneFlags = 0x16D4E;       // 40-bit bitmap of kind 9
-constexpr std::int32_t kNacFlags = 0x16D53;        // 40-bit bitmap of kind 22
+constexpr std::int32_t kMark2Enable = place::kMark2Enable;  // bit 5
+constexpr std::int32_t kToneFlags = 0x16D4E;                // 40-bit bitmap of kind 9
+constexpr std::int32_t kNacFlags = 0x16D53;                 // 40-bit bitmap of kind 22
 constexpr std::int32_t kBlock10 = blockWork(10);
 constexpr std::int32_t kBlock11 = blockWork(11);
 constexpr std::int32_t kUserToneEncode = blockWork(12);  // block 12

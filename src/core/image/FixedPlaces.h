@@ -51,6 +51,23 @@ inline constexpr std::int32_t kVariantBits = 0x16E82;
 inline constexpr std::int32_t kFillBank127 = 0x16D4C;  // bit 6
 inline constexpr std::uint8_t kFillBank127Bit = 0x40;
 
+// Channel slots: three records a slot, one bit a slot in each scan list, and
+// the marks that hold the slot number of their channel.
+inline constexpr int kChannelABytes = 30;
+inline constexpr int kChannelBBytes = 22;
+inline constexpr std::int32_t kChannelsC = 0x208C0;  // 6 bytes a channel (block 45, LTR)
+inline constexpr int kChannelCBytes = 6;
+inline constexpr std::int32_t kScanMaps = 0x13B90;  // block 15: one bitmap of slots a list
+inline constexpr int kScanMapCount = 11;
+inline constexpr int kScanMapBytes = 64;
+inline constexpr std::int32_t kMark0 = 0x13B80;  // block 7
+inline constexpr std::int32_t kMark1 = 0x13B82;
+inline constexpr std::int32_t kMark2 = 0x16CF4;  // counts only while its bit is set
+inline constexpr std::int32_t kMark2Enable = 0x16CFE;
+inline constexpr std::uint8_t kMark2EnableBit = 0x20;
+// A mark whose channel is gone holds no slot number.
+inline constexpr std::uint16_t kNoMarkedSlot = 0xFFFF;
+
 // Banks and repeater groups.
 inline constexpr std::int32_t kBankCounts = 0x16D6C;      // 128 x 16-bit
 inline constexpr std::int32_t kBankFlagsA = 0x16CE4;      // 128-bit bitmap
@@ -62,6 +79,9 @@ inline constexpr std::int32_t kGroupRecords = 0x1A0C0;  // 128 records (block 42
 inline constexpr int kGroupRecordBytes = 8;
 inline constexpr std::int32_t kRepeaterRecords = 0x1A4C0;  // 2560 records (block 43)
 inline constexpr int kRepeaterRecordBytes = 10;
+// Byte 7 of a group record: the place (from 1) of the group's marked
+// repeater, 0 for none.
+inline constexpr int kGroupMarkByte = 7;
 
 // Single settings that layouts test.
 inline constexpr std::int32_t kFontByte = 0x16D00;

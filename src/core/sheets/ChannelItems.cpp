@@ -296,34 +296,28 @@ bool ItemHandler::channelRedirect(const CellRef& cell, const ItemEvent& event,
 // A blank channel (or repeater) at the end of the bank (or group), loaded,
 // with `range` covering it; false, after the message, when nothing fits. The
 // caller tells the views once the record stays.
-bool ItemHandler::addRecord(const CellRef& cell, RecordRange& range) {
+bool ItemHandler::addRecord(const CellRef& cell, RecordRange& range, banks::Change& added) {
     const int kind = channelFamily();
     if (cell.cellType == cell::CT_Rpt) {
         const int group = range.number;
-        const int count = repeaterGroupCount(image_.bytes(), group);
-        if (!banks::roomForRepeater(image_, group)) {
+        if (!banks::roomForRepeaters(image_, group)) {
             channelError(kOverflow);
             return false;
         }
-        const int position = firstRepeater(image_.bytes(), group) + count;
-        banks::insertRepeater(image_, app_.initialImage(), position);
-        setRepeaterGroupCount(image_.bytes(), group, count + 1);
+        added = banks::appendRepeaters(image_, app_.initialImage(), group);
         packImage(image_, kind_, PackMode::File);
-        fa_.load(recordKindOfCellType(cell.cellType, kind), position);
-        range.first = firstRepeater(image_.bytes(), group);
-        range.count = count + 1;
-        range.last = range.first + count;
+        fa_.load(recordKindOfCellType(cell.cellType, kind), added.first);
+        range = repeaterGroupRange(image_, group);
         return true;
     }
     const int bank = range.number;
-    if (!banks::roomForChannel(image_, bank)) {
+    if (!banks::roomForChannels(image_, bank)) {
         channelError(kOverflow);
         return false;
     }
-    const int position = firstSlot(image_.bytes(), bank) + bankCount(image_.bytes(), bank);
-    banks::growBank(image_, app_.initialImage(), kind, bank);
+    added = banks::appendChannels(image_, app_.initialImage(), bank);
     packImage(image_, kind_, PackMode::File);
-    fa_.load(kind, position);
+    fa_.load(kind, added.first);
     range = bankRange(image_, bank);
     return true;
 }
@@ -346,7 +340,8 @@ void ItemHandler::newRecord(const CellRef& cell, const ItemEvent& event, ItemAns
         return;
     }
     const cmcEeprom before = image_;
-    if (!addRecord(cell, range)) {
+    banks::Change change;
+    if (!addRecord(cell, range, change)) {
         showOnly(out, "");
         out.refusal = Refusal::NoRoom;
         return;
@@ -366,11 +361,7 @@ void ItemHandler::newRecord(const CellRef& cell, const ItemEvent& event, ItemAns
         }
         return;
     }
-    if (bus_) {
-        bus_->send(busmsg::kRecordAdded, range.number, added.record);
-        bus_->send(busmsg::kSheetsChanged, range.number, added.record);
-        if (!repeater) bus_->send(busmsg::kBankDataChanged, range.number, added.record);
-    }
+    announce(bus_, change);
     out.refresh |= kRefreshRow | kRefreshAll;
     if (added.record != cell.record) {
         out.jump = true;
@@ -507,8 +498,7 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
         }
         case ChannelRule::Power: {
             // Power bits 0 are no choice of the list: the set sends at full power.
-            std::int64_t v = fa_.value(row.field);
-            if (v == 0) v = 3;
+            std::int64_t v = codec::powerLevel(fa_.value(row.field));
             const std::int64_t before = v;
             changed = editValue(row.form, item, v, 1, 3) && v != before;
             if (changed) fa_.setValue(row.field, v);
@@ -674,21 +664,16 @@ void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnsw
                     channelError(count - wanted > count ? kNoChannels : kNotBlank);
                     wanted = count - trailing;
                 }
+                banks::Change resized;
                 if (wanted > count)
-                    banks::growBank(image_, app_.initialImage(), family, bank,
-                                    static_cast<int>(wanted) - count);
+                    resized = banks::appendChannels(image_, app_.initialImage(), bank,
+                                                    static_cast<int>(wanted) - count);
                 if (wanted < count)
-                    banks::shrinkBank(image_, app_.initialImage(), family, bank,
-                                      count - static_cast<int>(wanted));
+                    resized = banks::shrinkBank(image_, app_.initialImage(), bank,
+                                                count - static_cast<int>(wanted));
                 packImage(image_, kind_, PackMode::File);
-                if (wanted != count) {
-                    out.refresh |= kRefreshColumn | kRefreshAll;
-                    if (bus_) {
-                        bus_->send(busmsg::kRecordAdded, bank, 0);
-                        bus_->send(busmsg::kSheetsChanged, bank, 0);
-                        bus_->send(busmsg::kBankDataChanged, bank, 0);
-                    }
-                }
+                if (resized.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
+                announce(bus_, resized);
                 std::int64_t shown = wanted;
                 ctx_.mode = CellMode::Display;
                 ctx_.key = 0;
@@ -868,11 +853,10 @@ bool ItemHandler::repeaterValue(const CellRef& cell, const ItemEvent& event, Ite
             break;
         }
         case ChannelRule::RepeaterPower: {
-            std::int64_t v = fa_.value(row.field);
-            if (v == 0) v = 3;
+            std::int64_t v = codec::powerLevel(fa_.value(row.field));
             const std::int64_t before = v;
             changed = editValue(row.form, cell.item, v, 0, 3) && v != before;
-            if (changed) fa_.setValue(row.field, v == 0 ? 3 : v);
+            if (changed) fa_.setValue(row.field, codec::powerLevel(v));
             break;
         }
         case ChannelRule::RepeaterMark: {

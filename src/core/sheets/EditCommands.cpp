@@ -7,10 +7,8 @@
 #include "comm/EvMan.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
-#include "image/BlockTable.h"
 #include "image/Eeprom.h"
 #include "image/FieldAccess.h"
-#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
@@ -36,19 +34,8 @@ constexpr const char* kCleared = "GI_AppMess_S_Clear";
 constexpr const char* kDeleted = "GI_AppMess_S_Delete";
 constexpr const char* kInserted = "GI_AppMess_S_Insert";
 
-constexpr int kBankKind = 15;
 // Clear, delete and insert are for kinds whose attribute has bit 0.
 constexpr int kMayResize = 1;
-// Byte 7 of a repeater group's record: the place (from 1) of its marked
-// repeater in the group, 0 for none.
-constexpr int kGroupMarkByte = 7;
-
-static_assert(blockWork(42) == place::kGroupRecords && blockWork(43) == place::kRepeaterRecords);
-
-std::uint8_t& groupMark(cmcEeprom& image, int group) {
-    return image.bytes()[place::kGroupRecords + place::kGroupRecordBytes * group + kGroupMarkByte];
-}
-
 }  // namespace
 
 namespace editing {
@@ -119,10 +106,6 @@ void EditCommands::attach(ItemHandler& handler) {
         [this](int command, int kind, int first, int last, const CellRef& cell,
                const ItemEvent& event,
                ItemAnswer& out) { run(command, kind, first, last, cell, event, out); });
-}
-
-int EditCommands::channelKind() {
-    return familyOfKind(app_.modelKind());
 }
 
 EditCommands::Target EditCommands::target(int kind, int first, int last, const CellRef& cell,
@@ -233,73 +216,21 @@ void EditCommands::carryBanks(const Target& t, int step, ItemAnswer& out) {
     if (!t.inside(t.record)) return;
     const auto [k1, k2] = t.clamped();
     if (k1 > k2 || (step < 0 && k1 <= t.low) || (step > 0 && k2 >= t.high)) return;
+    banks::Change moved;
     if (step < 0)
         for (int k = k1; k <= k2; ++k)
-            swapBanks(k - 1);
+            moved.merge(banks::swapBanks(image_, k - 1));
     else
         for (int k = k2; k >= k1; --k)
-            swapBanks(k);
+            moved.merge(banks::swapBanks(image_, k));
     selfCheck();
-    const int lower = std::min(k1, k1 + step);
-    const int upper = std::max(k2, k2 + step);
-    send(busmsg::kBankDataChanged, lower);
-    for (int k = lower; k <= upper; ++k)
-        send(busmsg::kBankRowChanged, k);
+    announce(bus_, moved);
     out.refresh |= kRefreshAll;
     out.reselect = true;
     out.reselectLow = k1 + step;
     out.reselectHigh = k2 + step;
     out.jump = true;
     out.jumpRecord = step > 0 ? k2 + step : k1 + step;
-}
-
-void EditCommands::swapBanks(int lower) {
-    const int upper = lower + 1;
-    std::uint8_t* bytes = image_.bytes();
-    const int kind = channelKind();
-
-    // Channels: the two blocks change places, and so do the counts. Marks
-    // go with their channels; the bank flags are the slots' bank's.
-    const int first = firstSlot(bytes, lower);
-    const int nLower = bankCount(bytes, lower);
-    const int nUpper = bankCount(bytes, upper);
-    RecordStore a;
-    RecordStore b;
-    a.copy(image_, kind, first, nLower);
-    b.copy(image_, kind, first + nLower, nUpper);
-    setBankCount(bytes, lower, nUpper);
-    setBankCount(bytes, upper, nLower);
-    b.paste(image_, kind, first, nUpper, RecordStore::Paste::Move);
-    a.paste(image_, kind, first + nUpper, nLower, RecordStore::Paste::Move);
-
-    // Repeaters: their records hold nothing of the group, so the bytes move.
-    const int rFirst = firstRepeater(bytes, lower);
-    const int rLower = repeaterGroupCount(bytes, lower);
-    const int rUpper = repeaterGroupCount(bytes, upper);
-    std::uint8_t* r = bytes + place::kRepeaterRecords + place::kRepeaterRecordBytes * rFirst;
-    if (rFirst + rLower + rUpper <= kRepeaterSlots)
-        std::rotate(r, r + place::kRepeaterRecordBytes * rLower,
-                    r + place::kRepeaterRecordBytes * (rLower + rUpper));
-    setRepeaterGroupCount(bytes, lower, rUpper);
-    setRepeaterGroupCount(bytes, upper, rLower);
-
-    // The bank records: name, group record and group-bank flag.
-    cmcFieldAccess fa(bytes);
-    fa.load(kBankKind, lower);
-    const cmcFieldAccess::Values lowerRecord = fa.values();
-    fa.load(kBankKind, upper);
-    const cmcFieldAccess::Values upperRecord = fa.values();
-    fa.setValues(lowerRecord);
-    fa.store();
-    fa.load(kBankKind, lower);
-    fa.setValues(upperRecord);
-    fa.store();
-    // A repeater site's name is its bank's name: it moved with the record.
-    static_assert(blockWork(13) == place::kGroupNames);
-    // The SmarTrunk mode describes the channels, so it goes with them too.
-    const bool smarTrunk = bankFlagA(bytes, lower);
-    setBankFlagA(bytes, lower, bankFlagA(bytes, upper));
-    setBankFlagA(bytes, upper, smarTrunk);
 }
 
 // Back to the factory data, the marks of the slots kept.
@@ -336,28 +267,9 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
 
     const cmcEeprom* initial = app_.initialImage();
     if (t.channels) {
-        const int bank = t.owner.number;
-        banks::deleteChannels(image_, initial, t.kind, p, n);
-        setBankCount(image_.bytes(), bank, bankCount(image_.bytes(), bank) - n);
-        send(busmsg::kRecordRemoved, bank, p);
-        send(busmsg::kSheetsChanged, bank, p);
-        send(busmsg::kRedrawAtOrAbove, p);
-        send(busmsg::kBankDataChanged, bank, p);
+        announce(bus_, banks::deleteChannels(image_, initial, t.owner.number, p, n));
     } else if (t.repeaters) {
-        const int group = t.owner.number;
-        // The group's mark stays on its repeater, or goes with it.
-        std::uint8_t& mark = groupMark(image_, group);
-        const int place = p - t.owner.first + 1;
-        if (mark >= place && mark < place + n)
-            mark = 0;
-        else if (mark >= place + n)
-            mark = static_cast<std::uint8_t>(mark - n);
-        for (int i = 0; i < n; ++i)
-            banks::deleteRepeater(image_, initial, p);
-        setRepeaterGroupCount(image_.bytes(), group, repeaterGroupCount(image_.bytes(), group) - n);
-        send(busmsg::kRecordRemoved, group, p);
-        send(busmsg::kSheetsChanged, group, p);
-        send(busmsg::kRedrawAtOrAbove, p);
+        announce(bus_, banks::deleteRepeaters(image_, initial, t.owner.number, p, n));
     } else {
         // A table of fixed length: the records behind close up and blank
         // records fill its end.
@@ -390,20 +302,19 @@ void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& ou
     const int bank = t.owner.number;
     // Blank channels go into the bank, at the latest right behind its last.
     const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
+    // One at a time: the room of each comes from the packing of the last.
+    banks::Change added;
     int inserted = 0;
     for (; inserted < n; ++inserted) {
-        if (!banks::roomForChannel(image_, bank)) {
+        if (!banks::roomForChannels(image_, bank)) {
             app_.errorMessage(kOverflow);
             break;
         }
-        banks::insertChannel(image_, app_.initialImage(), t.kind, p);
-        setBankCount(image_.bytes(), bank, bankCount(image_.bytes(), bank) + 1);
+        added.merge(banks::insertChannels(image_, app_.initialImage(), bank, p, 1));
         selfCheck();
     }
     if (inserted == 0) return;
-    send(busmsg::kRecordAdded, bank, p);
-    send(busmsg::kSheetsChanged, bank, p);
-    send(busmsg::kBankDataChanged, bank, p);
+    announce(bus_, added);
     send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = p;
@@ -414,22 +325,18 @@ void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& ou
 void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& out) {
     const int group = t.owner.number;
     const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
+    banks::Change added;
     int inserted = 0;
     for (; inserted < n; ++inserted) {
-        std::uint8_t* bytes = image_.bytes();
-        if (!banks::roomForRepeater(image_, group)) {
+        if (!banks::roomForRepeaters(image_, group)) {
             app_.errorMessage(kOverflow);
             break;
         }
-        banks::insertRepeater(image_, app_.initialImage(), p);
-        std::uint8_t& mark = groupMark(image_, group);
-        if (mark != 0 && mark >= p - t.owner.first + 1) ++mark;
-        setRepeaterGroupCount(bytes, group, repeaterGroupCount(bytes, group) + 1);
+        added.merge(banks::insertRepeaters(image_, app_.initialImage(), group, p, 1));
         selfCheck();
     }
     if (inserted == 0) return;
-    send(busmsg::kRecordAdded, group, p);
-    send(busmsg::kSheetsChanged, group, p);
+    announce(bus_, added);
     send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = p;

@@ -51,7 +51,6 @@ private:
     void paste(const Target& t, ItemAnswer& out);
     void carry(const Target& t, int step, ItemAnswer& out);
     void carryBanks(const Target& t, int step, ItemAnswer& out);
-    void swapBanks(int lower);
     void clear(const Target& t, ItemAnswer& out);
     void remove(const Target& t, ItemAnswer& out);
     void insert(const Target& t, ItemAnswer& out);
@@ -67,7 +66,6 @@ private:
     void status(const char* key);
     void send(int type, int first = 0, int second = 0);
     void selfCheck();
-    int channelKind();
 
     cmcEeprom& image_;
     cmcGTex& texts_;

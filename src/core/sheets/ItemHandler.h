@@ -7,6 +7,7 @@
 
 #include "formats/CellContext.h"
 #include "formats/CtcssList.h"
+#include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "sheets/DelayedCheck.h"
 #include "sheets/EditHistory.h"
@@ -117,7 +118,7 @@ private:
     bool channelRedirect(const CellRef& cell, const ItemEvent& event, const RecordRange& range,
                          ItemAnswer& out);
     int firstValueCell(const CellRef& cell, const RecordRange& range);
-    bool addRecord(const CellRef& cell, RecordRange& range);
+    bool addRecord(const CellRef& cell, RecordRange& range, banks::Change& added);
     void newRecord(const CellRef& cell, const ItemEvent& event, ItemAnswer& out, RecordRange range);
     bool channelValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
                       const RecordRange& range);

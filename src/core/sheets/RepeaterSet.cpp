@@ -104,12 +104,7 @@ std::string RepeaterSet::areaText() const {
 }
 
 int RepeaterSet::roomLeft() const {
-    const int count = repeaterGroupCount(image_.bytes(), group_);
-    const int inAll = firstRepeater(image_.bytes(), kBanks);
-    int n = std::min(banks::kMaxRepeatersInGroup - count, kRepeaterSlots - inAll);
-    while (n > 0 && !banks::fits(image_, banks::Room::Repeater, group_, n))
-        --n;
-    return std::max(n, 0);
+    return banks::roomInGroup(image_, group_);
 }
 
 std::string RepeaterSet::sheetTitle(std::string_view sheetName) const {

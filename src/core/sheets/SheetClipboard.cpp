@@ -137,8 +137,8 @@ RecordRange growingRange(ItemHandler& handler, int cellType) {
 // row goes to the new row, so that a full bank ends the paste with one word
 // instead of refusing every row after it.
 bool roomForOne(const cmcEeprom& image, int cellType, const RecordRange& range) {
-    return cellType == cell::CT_Rpt ? banks::roomForRepeater(image, range.number)
-                                    : banks::roomForChannel(image, range.number);
+    return cellType == cell::CT_Rpt ? banks::roomForRepeaters(image, range.number)
+                                    : banks::roomForChannels(image, range.number);
 }
 
 int valuesIn(const std::vector<std::string>& row, std::size_t from = 0) {

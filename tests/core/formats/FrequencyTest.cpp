@@ -141,12 +141,19 @@ TEST_F(FrequencyCell, UnusedChannelTakesTheReceiveFrequencyForTransmit) {
     EXPECT_EQ(fa.value(F::Mch_FreqT), 146520000);
 }
 
+// A frequency typed while the receive frequency stays 0 inhibits the channel;
+// a text that is no frequency changes nothing at all.
 TEST_F(FrequencyCell, ChannelWithoutReceiveFrequencyIsInhibited) {
     loadChannel(0, 0);
-    EXPECT_TRUE(type(rx, "junk"));
+    CellContext junk;
+    junk.mode = CellMode::Commit;
+    junk.typed = "junk";
+    EXPECT_FALSE(formatFrequency(junk, fa, FrequencyParams::channelCell(true)));
+    EXPECT_EQ(junk.verdict, Verdict::Refused);
+    EXPECT_EQ(fa.value(F::Mch_Inh), 0);
+    EXPECT_TRUE(type(tx, "146.52"));
     EXPECT_EQ(fa.value(F::Mch_Inh), 1);
     EXPECT_FALSE(fa.inUse());
-    EXPECT_FALSE(type(rx, "junk"));  // already inhibited: nothing more to store
 }
 
 TEST_F(FrequencyCell, RepeaterPutIntoUseGetsItsDuplexOffset) {

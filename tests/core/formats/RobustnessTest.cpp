@@ -237,6 +237,31 @@ TEST_F(AllFormats, BadTypedTextChangesNothing) {
     }
 }
 
+// Every format judges what is committed: junk is refused, and its own text
+// typed back is taken as unchanged, so that no caller guesses from texts.
+TEST_F(AllFormats, CommitsAreJudged) {
+    for (Format& f : formats) {
+        CellContext junk;
+        junk.mode = CellMode::Commit;
+        junk.typed = f.name == "text" ? "" : "\x01?";
+        if (f.name != "text") {
+            f.run(junk);
+            EXPECT_EQ(junk.verdict, Verdict::Refused) << f.name;
+        }
+        CellContext shown;
+        f.run(shown);
+        EXPECT_EQ(shown.verdict, Verdict::None) << f.name << ": nothing was committed";
+        const std::string text = shown.text;
+        const std::string before = f.state();
+        CellContext back;
+        back.mode = CellMode::Commit;
+        back.typed = text;
+        f.run(back);
+        EXPECT_EQ(back.verdict, Verdict::Unchanged) << f.name << " [" << text << "]";
+        EXPECT_EQ(f.state(), before) << f.name << " [" << text << "]";
+    }
+}
+
 TEST_F(AllFormats, RandomInputNeverLeavesTheBounds) {
     std::mt19937 rng(20240611);
     const std::string alphabet = "0123456789.-:+*#=oOfFgGaAeEzZ iINn\t\x01\x7f\xc3\xa9,x";

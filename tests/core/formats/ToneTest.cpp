@@ -221,7 +221,7 @@ TEST_F(ToneCell, KeysStepTheListOrTogglePolarity) {
 
 TEST_F(ToneCell, RefusedTextChangesNothing) {
     set(ctcss(3), ctcss(3));
-    for (const char* bad : {"758", "1", "", "xyz", "99999", "7777", "75I", "off"})
+    for (const char* bad : {"758", "1", "", "xyz", "99999", "7777", "75I", "of course"})
         EXPECT_FALSE(type(true, bad)) << bad;
     EXPECT_EQ(rx(), ctcss(3));
     EXPECT_EQ(tx(), ctcss(3));

@@ -1,4 +1,4 @@
-#include "app/ModelCheck.h"
+#include "image/ModelCheck.h"
 
 #include <cstring>
 
