@@ -40,30 +40,6 @@
 namespace qx::cli {
 namespace {
 
-// A cell's text on one line for a terminal: line breaks and tabs as blanks,
-// other control bytes escaped.
-std::string oneLine(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n' || c == '\t')
-            out += ' ';
-        else if (c < 0x20 || c == 0x7F)
-            out += escapedText(std::string_view(&ch, 1));
-        else
-            out += ch;
-    }
-    return out;
-}
-
-// Columns a UTF-8 text takes on a terminal.
-std::size_t columns(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // The sheet a user names: a layout key or a whole descriptor.
 cmcSheetDescriptor sheetNamed(const std::string& name) {
     cmcSheetDescriptor d = parseSheetDescriptor(name);
@@ -90,11 +66,11 @@ std::optional<int> bankOption(Context& ctx, int& bank) {
 }
 
 void printTree(Session& s) {
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     // Every node shown expanded carries its own mark, none its children's.
     tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
     WarningCheckList checks(
-        s.ctx.texts, s.parser, s.checker, [&] { return s.kind(); }, nullptr);
+        s.ctx.texts, s.doc.parser, s.doc.checker, [&] { return s.doc.kind(); }, nullptr);
     checks.attachTree(tree.get());  // checks at once
     std::function<void(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
         const char* mark = n.mark == TreeMark::Error     ? "  [error]"
@@ -121,7 +97,7 @@ struct Placement {
 std::map<int, Placement> placements(Session& s) {
     std::map<int, Placement> found;
     std::vector<std::string> sheets;
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     tree->forEach([&](const ModelTreeNode& n) {
         if (n.sheet.key.empty()) return;
         const std::string text =
@@ -130,7 +106,7 @@ std::map<int, Placement> placements(Session& s) {
     });
     for (const std::string& name : sheets) {
         const cmcSheetDescriptor d = parseSheetDescriptor(name);
-        const HeadlessSheet sheet = s.build(d, 0);
+        const HeadlessSheet sheet = s.sheet(d, 0);
         const cmcSheetLayout& layout = sheet.layout();
         for (int r = 0; r < layout.rowCount(); ++r)
             for (int c = 0; c < layout.colCount(); ++c) {
@@ -165,11 +141,9 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
     }
     auto p = placed.find(*item);
     const int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
-    // A channel is asked for within its own bank, as its channel sheet shows it.
-    if (isChannelCell(cellType)) {
-        const int bank = bankOfSlot(s.image().bytes(), record);
-        s.sheets.bank = bank == kNoBank ? RecordRange{} : bankRange(s.image(), bank);
-    }
+    // A channel is asked for within its own bank, as its channel sheet shows
+    // it; a record no bank holds is where a new channel would go.
+    if (isChannelCell(cellType)) s.doc.sheets.bank = bankOfSlot(s.doc.image().bytes(), record);
     return CellRef::temporary(cellType, *item, record);
 }
 
@@ -197,34 +171,12 @@ int runShow(Context& ctx) {
                      escapedText(ops[1]).c_str());
         return kExitRefused;
     }
-    s.sheets.bank = bankRange(s.image(), bank);
-    const HeadlessSheet sheet = s.build(d, bank);
-    const cmcSheetLayout& layout = sheet.layout();
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(layout.rowCount()));
-    sheet.forEachCell(s.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
+    const HeadlessSheet sheet = s.sheet(d, bank);
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(sheet.rowCount()));
+    sheet.forEachCell(s.doc.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
         rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
     });
-    const bool tsv = ctx.args.has("tsv");
-    std::vector<std::size_t> width(static_cast<std::size_t>(layout.colCount()), 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], columns(row[c]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (tsv) {
-                if (c) line += '\t';
-                line += row[c];
-            } else {
-                if (c) line += "  ";
-                line += row[c];
-                if (c + 1 < row.size()) line.append(width[c] - columns(row[c]), ' ');
-            }
-        }
-        while (!tsv && !line.empty() && line.back() == ' ')
-            line.pop_back();
-        std::printf("%s\n", line.c_str());
-    }
+    printTable(rows, ctx.args.has("tsv"));
     return 0;
 }
 
@@ -242,7 +194,7 @@ int runGet(Context& ctx) {
             continue;
         }
         ItemAnswer a;
-        s.handler.query(*cell, a);
+        s.doc.handler.query(*cell, a);
         std::printf("%s\n", oneLine(a.text).c_str());
     }
     return status;
@@ -265,7 +217,7 @@ int runSet(Context& ctx) {
             refused.push_back(error);
             continue;
         }
-        const TypedResult r = typeIntoCell(s.handler, *cell, assignment.substr(eq + 1));
+        const TypedResult r = typeIntoCell(s.doc.handler, *cell, assignment.substr(eq + 1));
         if (!r.taken) refused.push_back(r.message);
     }
     if (!refused.empty()) {
@@ -277,7 +229,7 @@ int runSet(Context& ctx) {
     const std::string out = ctx.args.has("output") ? ctx.args.value("output") : path;
     int systemError = 0;
     const int code =
-        saveMainImage(out, s.image(), s.opened.images.initial(), s.kind(), &systemError);
+        saveMainImage(out, s.doc.image(), s.doc.images.initial(), s.doc.kind(), &systemError);
     if (code != kFileOk) {
         reportFileResult(ctx, out, code, systemError);
         return code;
@@ -288,9 +240,9 @@ int runSet(Context& ctx) {
 int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
-    const CheckFindings f = collectFindings(ctx.texts, s.parser, s.checker, s.kind());
+    const CheckFindings f = collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind());
     // The sheet each finding concerns, by the caption of its tree node.
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     auto named = [&](const std::string& descriptor) {
         std::string caption;
         tree->forEach([&](const ModelTreeNode& n) {
@@ -318,17 +270,15 @@ int runCoverage(Context& ctx) {
     int status = 0;
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         Session s(ctx);
-        s.opened.models.changeModel(kind, false);
-        s.opened.models.newImage();
+        s.newImage(kind);
         std::set<std::string> sheets;
         std::set<int> items;
         int cells = 0, yet = 0, errors = 0;
-        std::unique_ptr<ModelTree> tree = s.tree();
+        std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
         tree->forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || !sheets.insert(n.sheet.key).second) return;
-            s.sheets.bank = bankRange(s.image(), 0);
-            const HeadlessSheet sheet = s.build(n.sheet, 0);
-            sheet.forEachCell(s.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
+            const HeadlessSheet sheet = s.sheet(n.sheet, 0);
+            sheet.forEachCell(s.doc.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
                 if (c.item < 0 || c.item >= kNoItem) return;
                 ++cells;
                 items.insert(c.item);
@@ -351,8 +301,7 @@ int runItems(Context& ctx) {
     const int kind = kindFromShortName(model);
     if (kind < 0) return unknownModel(ctx, model);
     Session s(ctx);
-    s.opened.models.changeModel(kind, false);
-    s.opened.models.newImage();
+    s.newImage(kind);
     const auto placed = placements(s);
     const std::string sheet = ctx.args.value("sheet");
     for (const auto& [id, p] : placed) {
