@@ -79,7 +79,7 @@ void PrintEverySheetToPdf(benchmark::State& state) {
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        ui::SheetPrinter printer(app, writer, [&app] { return app.printJob.cancelled(); });
+        ui::SheetPrinter printer(app.doc, writer, [&app] { return app.printJob.cancelled(); });
         app.printJob.start(printer, sheets, app.doc.images.main().bytes(), false);
         while (app.printJob.step()) {
         }

@@ -1,7 +1,6 @@
 // qxr show, get, set, check and items: the sheets of an image through the
 // same item handler the desktop grid paints from.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,27 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/AppItemOperations.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
-#include "cli/OpenImage.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/TextCase.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
-#include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
-#include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"

@@ -56,9 +56,10 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
     const cmcSheetDescriptor d = sheet;
     close();
     descriptor_ = d;
-    cmcSheetOptions options = doc_.sheet(d).options;
+    const SheetSetup setup = doc_.sheet(d);
+    cmcSheetOptions options = setup.options;
     options.fontScalePercent = fontPercent_;
-    shownCount_ = options.openLoopCount ? *options.openLoopCount - 1 : 0;
+    shownCount_ = setup.records.count;
     grid_ = new SheetGridView(d.key, doc_.texts, doc_.parser, items_, options, this);
     if (doc_.bus) grid_->attachBus(*doc_.bus);
     grid_->installEventFilter(this);

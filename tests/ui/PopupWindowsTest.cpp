@@ -173,9 +173,8 @@ TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
     Window w(kKindLmrLtr);
     cmcEeprom& image = w.controller.doc.images.main();
     for (const char* mhz : {"451.125", "452.250"}) {
-        GroupQueryAnswer group(image, w.controller.bus, 6);
         const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);
-        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row);
+        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row, 6);
         ItemAnswer answer;
         w.controller.doc.handler.event(cell, ItemEvent::key('4'), answer);
         w.controller.doc.handler.event(cell, ItemEvent::commit(mhz), answer);

@@ -1,5 +1,6 @@
 #include "app/Document.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,16 +80,17 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     cmcSheetOptions& o = s.options;
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
     o.conditions = &conditions;
-    const std::uint8_t* bytes = images.main().bytes();
     if (o.kind == SheetKind::Channel) {
         // The channels of the bank and the row for a new one.
         const int named = d.bank();
         o.bank = named >= 0 ? named : std::clamp(bank, 0, kBanks - 1);
-        o.openLoopCount = bankCount(bytes, o.bank) + 1;
-        o.channelRecordBase = firstSlot(bytes, o.bank);
+        s.records = bankRange(images.main(), o.bank);
+        o.openLoopCount = s.records.count + 1;
+        o.channelRecordBase = s.records.first;
     } else if (o.kind == SheetKind::RepeaterSite) {
         o.bank = std::clamp(bank, 0, kBanks - 1);
-        o.repeaterRecordBase = firstRepeater(bytes, o.bank);
+        s.records = repeaterGroupRange(images.main(), o.bank);
+        o.repeaterRecordBase = s.records.first;
         o.printCondition = paper;
     }
     return s;

@@ -66,9 +66,11 @@ private:
 };
 
 // How a sheet is built: the options of its layout, among them the bank (or
-// repeater group) whose records it shows.
+// repeater group) whose records it shows, and those records as they were
+// when it was built.
 struct SheetSetup {
     cmcSheetOptions options;
+    RecordRange records;
     int bank() const { return options.bank; }
 };
 
