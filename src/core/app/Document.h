@@ -76,10 +76,10 @@ struct SheetSetup {
 
 // One image being edited with everything that answers for it: the images and
 // the model variant, the cells' parser, caches and lists, the item handler
-// with its application operations, undo history and warning checks, and the
-// record clipboard of the editing commands. The desktop program, the
-// command-line tool, printing, the tests and the benchmarks all compose one;
-// nothing here knows a window.
+// with its application operations and undo history, the cell checker the
+// warning check list asks, and the record clipboard of the editing commands. The desktop program,
+// the command-line tool, printing, the tests and the benchmarks all compose one; nothing here knows
+// a window.
 //
 // The overlay text table is the process's and is taken by reference: it is
 // read once and shared by every document the process makes (the command-line
