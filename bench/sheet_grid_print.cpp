@@ -34,7 +34,7 @@ public:
 };
 
 void fillEveryChannel(indMain& app) {
-    std::uint8_t* bytes = app.images.main().bytes();
+    std::uint8_t* bytes = app.doc.images.main().bytes();
     constexpr int kPerBank = kChannelSlots / kBanks;
     for (int b = 0; b < kBanks; ++b)
         setBankCount(bytes, b, kPerBank);
@@ -79,8 +79,8 @@ void PrintEverySheetToPdf(benchmark::State& state) {
         writer.setResolution(600);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        ui::SheetPrinter printer(app, writer, [&app] { return app.printJob.cancelled(); });
-        app.printJob.start(printer, sheets, app.images.main().bytes(), false);
+        ui::SheetPrinter printer(app.doc, writer, [&app] { return app.printJob.cancelled(); });
+        app.printJob.start(printer, sheets, app.doc.images.main().bytes(), false);
         while (app.printJob.step()) {
         }
         pages = printer.pages();

@@ -10,83 +10,54 @@
 #include <random>
 #include <string>
 
-#include "BigSheet.h"
-#include "app/FileCommands.h"
+#include "app/Document.h"
+#include "app/Settings.h"
 #include "common/Paths.h"
-#include "formats/FCacheLists.h"
+#include "common/Screen.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/MemoryMap.h"
-#include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
-#include "sheets/ItemHandler.h"
 #include "sheets/SheetClipboard.h"
 #include "sheets/SheetView.h"
 
 namespace qx {
 namespace {
 
-constexpr const char* kSheet = "GI_Sheet_Mch_Lmr";
+constexpr const char* kSheet = "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0";
 
-struct LmrApp : bench::QuietApp {
-    int modelKind() override { return kKindLmr; }
-    const cmcEeprom* initialImage() override { return initial; }
-    const cmcEeprom* initial = nullptr;
-};
-
-// The open sheet's bank, answered from the image as the desktop answers it.
-struct LiveBank : SheetContext {
-    explicit LiveBank(const cmcEeprom& image) : image(image) {}
-    RecordRange currentBank() override {
-        RecordRange r;
-        r.first = firstSlot(image.bytes(), 0);
-        r.count = bankCount(image.bytes(), 0);
-        r.last = r.first + r.count - 1;
-        return r;
+// No one to answer: messages are dropped.
+struct QuietScreen : cmcScreen {
+    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+        return MsgAnswer::Ok;
     }
-    RecordRange currentGroup() override { return {}; }
-    const cmcEeprom& image;
 };
 
 struct Desk {
     Desk() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
-        if (openCloneFile(dataFilePath("Initial_Lmr.dat"), initial, true) != 0) {
-            std::fprintf(stderr, "no factory image of Lmr\n");
-            std::exit(1);
-        }
-        expandTemplate(initial);
-        app.initial = &initial;
+        doc.models.changeModel(kKindLmr, false);
+        initial = doc.images.initial();
+        doc.sheets.bank = 0;
     }
     // A new image, with the channel sheet of bank 0 open on it.
     void fresh(const cmcEeprom& from) {
         view.reset();
-        image = from;
-        handler.history().clear();
-        packImage(image, kKindLmr, PackMode::File);
-        const cmcImageConditions conditions(kKindLmr, image);
-        cmcSheetOptions options;
-        options.kind = SheetKind::Channel;
-        options.conditions = &conditions;
-        options.openLoopCount = bankCount(image.bytes(), 0) + 1;
-        options.channelRecordBase = firstSlot(image.bytes(), 0);
-        layout = buildSheet(kSheet, texts, parser, options);
+        doc.image().copyFrom(from);
+        doc.handler.history().clear();
+        packImage(doc.image(), kKindLmr, PackMode::File);
+        layout = doc.buildSheet(parseSheetDescriptor(kSheet));
         view = std::make_unique<SheetView>(layout, items);
     }
+    cmcEeprom& image() { return doc.image(); }
 
     cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    LmrApp app;
+    QuietScreen screen;
+    cmcSettings settings;
+    Document doc{texts, screen, settings};
     cmcEeprom initial;
-    cmcEeprom image;
-    LiveBank sheets{image};
-    ItemHandler handler{image, texts, lists, sheets, app};
-    HandlerItems items{handler};
+    HandlerItems items{doc.handler};
     cmcSheetLayout layout;
     std::unique_ptr<SheetView> view;
 };
@@ -141,9 +112,9 @@ void PasteChannelPlan512(benchmark::State& state) {
         const int newRow = view.rowCount() - 1;
         view.select(rowColumns(view, newRow)[1], newRow, false);
         state.ResumeTiming();
-        const PasteResult r = pasteSheetText(view, desk.handler, text);
+        const PasteResult r = pasteSheetText(view, desk.doc.handler, text);
         refused = r.refused.size();
-        if (bankCount(desk.image.bytes(), 0) != kChannelSlots) {
+        if (bankCount(desk.image().bytes(), 0) != kChannelSlots) {
             state.SkipWithError(r.report().c_str());
             break;
         }
@@ -163,8 +134,8 @@ void UndoRedoPaste512(benchmark::State& state) {
     SheetView& view = *desk.view;
     const int newRow = view.rowCount() - 1;
     view.select(rowColumns(view, newRow)[1], newRow, false);
-    pasteSheetText(view, desk.handler, text);
-    EditHistory& history = desk.handler.history();
+    pasteSheetText(view, desk.doc.handler, text);
+    EditHistory& history = desk.doc.handler.history();
     for (auto _ : state) {
         history.undo();
         history.redo();
@@ -183,9 +154,9 @@ void TypedValueWithHistory(benchmark::State& state) {
     int seconds = 0;
     for (auto _ : state) {
         seconds = (seconds + 10) % 300;
-        desk.handler.event(tot, ItemEvent::commit(std::to_string(seconds)), a);
+        desk.doc.handler.event(tot, ItemEvent::commit(std::to_string(seconds)), a);
     }
-    state.counters["steps"] = double(desk.handler.history().undoCount());
+    state.counters["steps"] = double(desk.doc.handler.history().undoCount());
 }
 BENCHMARK(TypedValueWithHistory)->Unit(benchmark::kMicrosecond);
 

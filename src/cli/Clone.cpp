@@ -12,7 +12,6 @@
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
-#include "cli/OpenImage.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
@@ -42,12 +41,11 @@ struct Radio {
     explicit Radio(Context& ctx)
         : port(portPathFromArgument(ctx.args.value("port"))),
           session(ctx),
-          opened(session.opened),
           clone(ctx.texts, ctx.screen),
-          commands(opened.images, opened.models, clone, ctx.texts, ctx.screen),
+          commands(session.doc.images, session.doc.models, clone, ctx.texts, ctx.screen),
           checks(
-              ctx.texts, session.parser, session.checker, [this] { return session.kind(); },
-              nullptr) {
+              ctx.texts, session.doc.parser, session.doc.checker,
+              [this] { return session.doc.kind(); }, nullptr) {
         clone.setPort(port);
         clone.setHighSpeed(!ctx.args.has("low-speed"));
         clone.setImageSize(place::kImageSize);
@@ -57,7 +55,6 @@ struct Radio {
     }
     std::string port;
     Session session;
-    OpenedImage& opened;
     indCloneMan clone;
     CloneCommands commands;
     WarningCheckList checks;
@@ -108,7 +105,7 @@ int runIdentify(Context& ctx) {
     };
     std::string text;
     for (const auto& [item, label] : shown) {
-        cloneInfoText(item, block, radio.session.kind(), ctx.texts, text);
+        cloneInfoText(item, block, radio.session.doc.kind(), ctx.texts, text);
         // Without an image the variant is unknown and the model line starts
         // with its version; an empty text would read like a missing line.
         const std::size_t start = text.find_first_not_of(' ');
@@ -136,7 +133,7 @@ int runRead(Context& ctx) {
     // A read is a backup: the memory as the radio sent it, not as prepared for
     // editing. The file stores the memory only; the working area unpacked
     // from it gives the comment line.
-    cmcEeprom backup = radio.opened.images.main();
+    cmcEeprom backup = radio.session.doc.image();
     backup.writeBlock(0, radio.commands.receivedImage().bytes(), place::kEepromSize);
     int systemError = 0;
     if (saveCloneFile(output, backup, &systemError) != kFileOk) {
@@ -147,7 +144,7 @@ int runRead(Context& ctx) {
             std::fprintf(stderr, "qxr read: the memory read is kept in %s\n", kept.c_str());
         return kExitCannotCreate;
     }
-    std::printf("%s: %s radio read\n", output.c_str(), kindShortName(radio.opened.models.kind()));
+    std::printf("%s: %s radio read\n", output.c_str(), kindShortName(radio.session.doc.kind()));
     return kCloneOk;
 }
 
@@ -156,7 +153,7 @@ int runWrite(Context& ctx) {
     const bool yes = ctx.args.has("yes");
     ctx.screen.assumeYes = yes;
     Radio radio(ctx);
-    if (int code = radio.opened.open(file))
+    if (int code = radio.session.open(file))
         return code == kFileErrOpen ? kExitNoInput : kExitRefused;
     if (!yes && !::isatty(STDIN_FILENO)) {
         std::fprintf(stderr,
@@ -173,7 +170,7 @@ int runWrite(Context& ctx) {
     }
     if (code == kCloneOk)
         std::printf("%s: written into the %s radio\n", file.c_str(),
-                    kindShortName(radio.opened.models.kind()));
+                    kindShortName(radio.session.doc.kind()));
     return code;
 }
 

@@ -1,31 +1,19 @@
 #include "cli/OpenImage.h"
-#include "app/FileMessages.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "app/FileCommands.h"
 #include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
-#include "overlay/GTex.h"
 
 namespace qx::cli {
+
+int openImageFile(Context& ctx, ModelController& models, const std::string& path) {
+    int systemError = 0;
+    const int code = models.openFile(path, &systemError);
+    if (code != kFileOk) reportFileResult(ctx, path, code, systemError);
+    return code;
+}
+
 OpenedImage::OpenedImage(Context& context)
     : ctx(context), images(place::kImageSize), models(images, ctx.texts, ctx.screen) {}
-
-int OpenedImage::open(const std::string& path) {
-    cmcEeprom scratch;
-    int systemError = 0;
-    int code = openCloneFile(path, scratch, newerDataLockedOut(ctx.texts), nullptr, &systemError);
-    if (code != kFileOk) {
-        reportFileResult(ctx, path, code, systemError);
-        return code;
-    }
-    images.main().copyFrom(scratch);
-    models.detectVariant();
-    images.markLoaded();
-    return kFileOk;
-}
 
 }  // namespace qx::cli

@@ -1,64 +1,36 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "app/AppItemOperations.h"
+#include "app/Document.h"
+#include "app/Settings.h"
 #include "cli/Commands.h"
-#include "cli/OpenImage.h"
-#include "formats/FCacheLists.h"
-#include "overlay/CellParser.h"
-#include "overlay/SelList.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/HeadlessSheet.h"
-#include "sheets/ItemCellChecker.h"
-#include "sheets/ItemHandler.h"
-#include "sheets/ModelTree.h"
 
 namespace qx::cli {
 
-// Where the command line stands: a bank of channels (or none) as an open
-// channel sheet would tell the item handler.
-class FixedSheetContext : public SheetContext {
-public:
-    RecordRange bank;
-    RecordRange group;
-    RecordRange currentBank() override { return bank; }
-    RecordRange currentGroup() override { return group; }
-};
-
-// An image opened with everything its sheets need, as the desktop program
-// holds it.
+// An image with everything its sheets need, as the desktop program holds
+// it: a document on the command line's texts and screen. The command line
+// keeps no settings; the document reads the defaults.
 struct Session {
     explicit Session(Context& context)
-        : ctx(context),
-          opened(context),
-          parser(context.texts),
-          cache(context.texts, parser),
-          lists(cache),
-          app(opened.images, opened.models, context.texts, context.screen),
-          handler(opened.images.main(), context.texts, lists, sheets, app),
-          checker(handler) {}
+        : ctx(context), doc(context.texts, context.screen, settings) {}
 
-    int open(const std::string& path) { return opened.open(path); }
-    int kind() const { return opened.models.kind(); }
-    cmcEeprom& image() { return opened.images.main(); }
+    // File Open with every check; shows the message of a failure and returns
+    // its code, 0 on success.
+    int open(const std::string& path);
+    // The factory data of a model kind as a new image.
+    void newImage(int kind);
 
-    // A sheet of the image; a channel sheet shows the channels of `bank`,
-    // the repeater site sheet the repeaters of group `bank`.
-    HeadlessSheet build(const cmcSheetDescriptor& d, int bank);
-    // The model tree, bank nodes named by the banks' names.
-    std::unique_ptr<ModelTree> tree();
+    // A sheet of the image; a channel sheet shows the channels of `bank`
+    // (unless its descriptor names another), the repeater site sheet the
+    // repeaters of group `bank`.
+    HeadlessSheet sheet(const cmcSheetDescriptor& d, int bank);
 
     Context& ctx;
-    OpenedImage opened;
-    cmcCellParser parser;
-    cmcFCache cache;
-    FCacheSelectionLists lists;
-    AppItemOperations app;
-    FixedSheetContext sheets;
-    ItemHandler handler;
-    ItemCellChecker checker;
+    cmcSettings settings;
+    Document doc;
 };
 
 }  // namespace qx::cli

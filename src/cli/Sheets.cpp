@@ -1,7 +1,6 @@
 // qxr show, get, set, check and items: the sheets of an image through the
 // same item handler the desktop grid paints from.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,27 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/AppItemOperations.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
-#include "cli/OpenImage.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/TextCase.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
-#include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
-#include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
@@ -40,30 +31,6 @@
 
 namespace qx::cli {
 namespace {
-
-// A cell's text on one line for a terminal: line breaks and tabs as blanks,
-// other control bytes escaped.
-std::string oneLine(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n' || c == '\t')
-            out += ' ';
-        else if (c < 0x20 || c == 0x7F)
-            out += escapedText(std::string_view(&ch, 1));
-        else
-            out += ch;
-    }
-    return out;
-}
-
-// Columns a UTF-8 text takes on a terminal.
-std::size_t columns(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
 // The sheet a user names: a layout key or a whole descriptor.
 cmcSheetDescriptor sheetNamed(const std::string& name) {
@@ -91,11 +58,11 @@ std::optional<int> bankOption(Context& ctx, int& bank) {
 }
 
 void printTree(Session& s) {
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     // Every node shown expanded carries its own mark, none its children's.
     tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
     WarningCheckList checks(
-        s.ctx.texts, s.parser, s.checker, [&] { return s.kind(); }, nullptr);
+        s.ctx.texts, s.doc.parser, s.doc.checker, [&] { return s.doc.kind(); }, nullptr);
     checks.attachTree(tree.get());  // checks at once
     std::function<void(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
         const char* mark = n.mark == TreeMark::Error     ? "  [error]"
@@ -122,7 +89,7 @@ struct Placement {
 std::map<int, Placement> placements(Session& s) {
     std::map<int, Placement> found;
     std::vector<std::string> sheets;
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     tree->forEach([&](const ModelTreeNode& n) {
         if (n.sheet.key.empty()) return;
         const std::string text =
@@ -131,7 +98,7 @@ std::map<int, Placement> placements(Session& s) {
     });
     for (const std::string& name : sheets) {
         const cmcSheetDescriptor d = parseSheetDescriptor(name);
-        const HeadlessSheet sheet = s.build(d, 0);
+        const HeadlessSheet sheet = s.sheet(d, 0);
         const cmcSheetLayout& layout = sheet.layout();
         for (int r = 0; r < layout.rowCount(); ++r)
             for (int c = 0; c < layout.colCount(); ++c) {
@@ -172,14 +139,12 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
     if (p == placed.end() && entry.family == items::Family::Channel)
         cellType = items::cellTypeOf(items::channelRows()[entry.row]);
     // A channel is asked for within its own bank, as its channel sheet shows
-    // it, and a repeater within its own group.
-    if (isChannelCell(cellType)) {
-        const int bank = bankOfSlot(s.image().bytes(), record);
-        s.sheets.bank = bank == kNoBank ? RecordRange{} : bankRange(s.image(), bank);
-    } else if (cellType == cell::CT_Rpt) {
-        const int group = groupOfRepeater(s.image().bytes(), record);
-        s.sheets.group = group == kNoBank ? RecordRange{} : repeaterGroupRange(s.image(), group);
-    }
+    // it, and a repeater within its own group; a record no bank holds is
+    // where a new channel would go.
+    if (isChannelCell(cellType))
+        s.doc.sheets.bank = bankOfSlot(s.doc.image().bytes(), record);
+    else if (cellType == cell::CT_Rpt)
+        s.doc.sheets.group = groupOfRepeater(s.doc.image().bytes(), record);
     return CellRef::temporary(cellType, *item, record);
 }
 
@@ -207,34 +172,12 @@ int runShow(Context& ctx) {
                      escapedText(ops[1]).c_str());
         return kExitRefused;
     }
-    s.sheets.bank = bankRange(s.image(), bank);
-    const HeadlessSheet sheet = s.build(d, bank);
-    const cmcSheetLayout& layout = sheet.layout();
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(layout.rowCount()));
-    sheet.forEachCell(s.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
+    const HeadlessSheet sheet = s.sheet(d, bank);
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(sheet.rowCount()));
+    sheet.forEachCell(s.doc.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
         rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
     });
-    const bool tsv = ctx.args.has("tsv");
-    std::vector<std::size_t> width(static_cast<std::size_t>(layout.colCount()), 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], columns(row[c]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (tsv) {
-                if (c) line += '\t';
-                line += row[c];
-            } else {
-                if (c) line += "  ";
-                line += row[c];
-                if (c + 1 < row.size()) line.append(width[c] - columns(row[c]), ' ');
-            }
-        }
-        while (!tsv && !line.empty() && line.back() == ' ')
-            line.pop_back();
-        std::printf("%s\n", line.c_str());
-    }
+    printTable(rows, ctx.args.has("tsv"));
     return 0;
 }
 
@@ -252,7 +195,7 @@ int runGet(Context& ctx) {
             continue;
         }
         ItemAnswer a;
-        s.handler.query(*cell, a);
+        s.doc.handler.query(*cell, a);
         std::printf("%s\n", oneLine(a.text).c_str());
     }
     return status;
@@ -275,7 +218,7 @@ int runSet(Context& ctx) {
             refused.push_back(error);
             continue;
         }
-        const TypedResult r = typeIntoCell(s.handler, *cell, assignment.substr(eq + 1));
+        const TypedResult r = typeIntoCell(s.doc.handler, *cell, assignment.substr(eq + 1));
         if (!r.taken) refused.push_back(r.message);
     }
     if (!refused.empty()) {
@@ -287,7 +230,7 @@ int runSet(Context& ctx) {
     const std::string out = ctx.args.has("output") ? ctx.args.value("output") : path;
     int systemError = 0;
     const int code =
-        saveMainImage(out, s.image(), s.opened.images.initial(), s.kind(), &systemError);
+        saveMainImage(out, s.doc.image(), s.doc.images.initial(), s.doc.kind(), &systemError);
     if (code != kFileOk) {
         reportFileResult(ctx, out, code, systemError);
         return code;
@@ -298,9 +241,9 @@ int runSet(Context& ctx) {
 int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
-    const CheckFindings f = collectFindings(ctx.texts, s.parser, s.checker, s.kind());
+    const CheckFindings f = collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind());
     // The sheet each finding concerns, by the caption of its tree node.
-    std::unique_ptr<ModelTree> tree = s.tree();
+    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     auto named = [&](const std::string& descriptor) {
         std::string caption;
         tree->forEach([&](const ModelTreeNode& n) {
@@ -328,17 +271,15 @@ int runCoverage(Context& ctx) {
     int status = 0;
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         Session s(ctx);
-        s.opened.models.changeModel(kind, false);
-        s.opened.models.newImage();
+        s.newImage(kind);
         std::set<std::string> sheets;
         std::set<int> items;
         int cells = 0, yet = 0, errors = 0;
-        std::unique_ptr<ModelTree> tree = s.tree();
+        std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
         tree->forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || !sheets.insert(n.sheet.key).second) return;
-            s.sheets.bank = bankRange(s.image(), 0);
-            const HeadlessSheet sheet = s.build(n.sheet, 0);
-            sheet.forEachCell(s.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
+            const HeadlessSheet sheet = s.sheet(n.sheet, 0);
+            sheet.forEachCell(s.doc.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
                 if (c.item < 0 || c.item >= kNoItem) return;
                 ++cells;
                 items.insert(c.item);
@@ -361,8 +302,7 @@ int runItems(Context& ctx) {
     const int kind = kindFromShortName(model);
     if (kind < 0) return unknownModel(ctx, model);
     Session s(ctx);
-    s.opened.models.changeModel(kind, false);
-    s.opened.models.newImage();
+    s.newImage(kind);
     const auto placed = placements(s);
     const std::string sheet = ctx.args.value("sheet");
     for (const auto& [id, p] : placed) {

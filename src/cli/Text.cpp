@@ -1,5 +1,6 @@
 #include "cli/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,59 @@ std::string escapedText(std::string_view bytes) {
 std::string escapedTrimmed(std::string_view bytes) {
     const std::size_t last = bytes.find_last_not_of(' ');
     return escapedText(bytes.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+std::string oneLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' || c == '\t')
+            out += ' ';
+        else if (c < 0x20 || c == 0x7F)
+            out += escapedText(std::string_view(&ch, 1));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+namespace {
+
+// Columns a UTF-8 text takes on a terminal.
+std::size_t columns(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+void printTable(const std::vector<std::vector<std::string>>& rows, bool tabs) {
+    std::vector<std::size_t> width;
+    for (const auto& row : rows) {
+        if (row.size() > width.size()) width.resize(row.size(), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], columns(row[c]));
+    }
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (tabs) {
+                if (c) line += '\t';
+                line += row[c];
+            } else {
+                if (c) line += "  ";
+                line += row[c];
+                if (c + 1 < row.size()) line.append(width[c] - columns(row[c]), ' ');
+            }
+        }
+        while (!tabs && !line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 std::string wrapText(std::string_view text, std::size_t indent, std::size_t firstColumn) {

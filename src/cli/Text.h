@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Commands.h"
 
@@ -15,6 +16,14 @@ std::string escapedText(std::string_view bytes);
 
 // The same with trailing blanks dropped, for the fixed-width texts of an image.
 std::string escapedTrimmed(std::string_view bytes);
+
+// A cell's text on one line for a terminal: line breaks and tabs as blanks,
+// other control bytes escaped.
+std::string oneLine(std::string_view text);
+
+// Rows of cell texts on standard output: in columns aligned to the widest
+// text of each, or separated by tabs.
+void printTable(const std::vector<std::vector<std::string>>& rows, bool tabs);
 
 // Text filled into lines of at most 79 columns, the first starting at
 // `firstColumn`, the others indented by `indent` blanks. A bracketed group of

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/Controller.h"
+#include "app/Document.h"
+#include "overlay/GTex.h"
 #include "ui/Icons.h"
 
 namespace qx::ui {
@@ -164,17 +165,17 @@ private:
     const cuiCEdit& editor_;
 };
 
-CharacterEditorWindow::CharacterEditorWindow(indMain& app, const CharacterPatternRequest& request,
+CharacterEditorWindow::CharacterEditorWindow(Document& doc, const CharacterPatternRequest& request,
                                              int scalePercent, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      app_(app),
+      doc_(doc),
       record_(request.record),
       editor_(request.size, request.digits),
       geometry_{patternPixelSize(scalePercent), request.size.width, request.size.height},
       owner_(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(qs(app_.texts.text("GI_AppInd_CharacterEditorCaption")));
+    setWindowTitle(qs(doc_.texts.text("GI_AppInd_CharacterEditorCaption")));
 
     auto* layout = new QVBoxLayout(this);
     buildToolBar();
@@ -187,8 +188,8 @@ CharacterEditorWindow::CharacterEditorWindow(indMain& app, const CharacterPatter
     preview_ = new PatternPreview(editor_, this);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
     side->addStretch(1);
-    auto* ok = new QPushButton(qs(app_.texts.text("GI_AppInd_Button_OkCancel", 0)), this);
-    auto* cancel = new QPushButton(qs(app_.texts.text("GI_AppInd_Button_OkCancel", 1)), this);
+    auto* ok = new QPushButton(qs(doc_.texts.text("GI_AppInd_Button_OkCancel", 0)), this);
+    auto* cancel = new QPushButton(qs(doc_.texts.text("GI_AppInd_Button_OkCancel", 1)), this);
     ok->setObjectName("ok");
     cancel->setObjectName("cancel");
     ok->setFixedWidth(kButtonWidth);
@@ -217,7 +218,7 @@ QWidget* CharacterEditorWindow::drawingArea() const {
 
 void CharacterEditorWindow::buildToolBar() {
     toolBar_ = new QToolBar(this);
-    outline_ = buildOutline("GI_ToolBar_CEdit", app_.texts, app_.parser);
+    outline_ = buildOutline("GI_ToolBar_CEdit", doc_.texts, doc_.parser);
     auto* tools = new QActionGroup(this);
     tools->setExclusive(true);
     int number = 0;  // the digit key that presses the button
@@ -238,7 +239,7 @@ void CharacterEditorWindow::buildToolBar() {
             if (tools->actions().size() == 1) a->setChecked(true);
         }
         connect(a, &QAction::triggered, this, [this, image] {
-            if (editor_.button(image, app_.screen, app_.texts)) repaintPattern();
+            if (editor_.button(image, doc_.screen, doc_.texts)) repaintPattern();
         });
     }
     // The first tool is down, and is the tool.
@@ -268,7 +269,7 @@ void CharacterEditorWindow::placeUnder(const QRect& cell) {
 }
 
 void CharacterEditorWindow::accept() {
-    if (handBackPattern(app_.handler, record_, editor_.accept())) Q_EMIT stored();
+    if (handBackPattern(doc_.handler, record_, editor_.accept())) Q_EMIT stored();
     QDialog::accept();
 }
 

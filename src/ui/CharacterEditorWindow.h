@@ -9,7 +9,7 @@
 #include "sheets/CharacterEditor.h"
 
 namespace qx {
-class indMain;
+class Document;
 }
 
 class QPushButton;
@@ -27,7 +27,7 @@ class PatternPreview;
 class CharacterEditorWindow final : public QDialog {
     Q_OBJECT
 public:
-    CharacterEditorWindow(indMain& app, const CharacterPatternRequest& request, int scalePercent,
+    CharacterEditorWindow(Document& doc, const CharacterPatternRequest& request, int scalePercent,
                           QWidget* owner);
     ~CharacterEditorWindow() override;
 
@@ -53,7 +53,7 @@ private:
     void buildToolBar();
     void repaintPattern();
 
-    indMain& app_;
+    Document& doc_;
     int record_;
     cuiCEdit editor_;
     PatternGeometry geometry_;

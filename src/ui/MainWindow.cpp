@@ -22,7 +22,6 @@
 #include "app/Controller.h"
 #include "app/KeyWatcher.h"
 #include "comm/BusMessages.h"
-#include "comm/PortName.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/MemoryMap.h"
@@ -79,7 +78,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->header()->setStretchLastSection(false);
     tree_->setIconSize(QSize(kTreeIconSize, kTreeIconSize));
-    pane_ = new SheetPane(app_, splitter_);
+    pane_ = new SheetPane(app_.doc, splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(pane_);
     splitter_->setStretchFactor(1, 1);
@@ -119,8 +118,8 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     // Ctrl+plus and Ctrl+minus in a sheet: the View menu's font sizes a step
     // up or down, within what the settings allow.
     connect(pane_, &SheetPane::fontSizeStepRequested, this, [this](int step) {
-        const int percent = std::clamp(app_.ops.fontSizeIndex() + 10 * step, 25, 1000);
-        app_.ops.applyFontSize(percent);
+        const int percent = std::clamp(app_.doc.ops.fontSizeIndex() + 10 * step, 25, 1000);
+        app_.doc.ops.applyFontSize(percent);
     });
 
     wireOperations();
@@ -137,8 +136,8 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
             refreshTree();
         });
     };
-    app_.images.onTitleChange([this] { setWindowTitle(qs(app_.caption())); });
-    app_.handler.history().onChange = [this] { refreshUndoActions(); };
+    app_.doc.images.onTitleChange([this] { setWindowTitle(qs(app_.doc.caption())); });
+    app_.doc.handler.history().onChange = [this] { refreshUndoActions(); };
 
     // Where it was last time, pulled back onto the screen.
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -150,12 +149,12 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     app_.onTreeRebuilt = nullptr;
-    app_.handler.history().onChange = nullptr;
-    app_.images.onTitleChange(nullptr);
+    app_.doc.handler.history().onChange = nullptr;
+    app_.doc.images.onTitleChange(nullptr);
 }
 
 void MainWindow::wireOperations() {
-    AppItemOperations& ops = app_.ops;
+    AppItemOperations& ops = app_.doc.ops;
     const std::string filter = app_.texts.text("GI_Sys_Dialog_FOpen", 1);
     const QString extension = qs(app_.texts.text("GI_Sys_Dialog_FOpen", 0));
     ops.chooseOpenPath = [this, filter] {
@@ -182,7 +181,7 @@ void MainWindow::wireOperations() {
         showHelp(app_.help.helpContext("GI_AppItem_Topic_ID", std::string(itemName(item))));
     };
     connect(pane_, &SheetPane::helpRequested, this,
-            [this](int item, int record) { app_.ops.showItemHelp(item, record); });
+            [this](int item, int record) { app_.doc.ops.showItemHelp(item, record); });
     ops.printSheets = [this](bool allSheets) { print(allSheets); };
     ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
     ops.showCloneInformation = [this] { showCloneInformation(); };
@@ -201,7 +200,7 @@ void MainWindow::wireOperations() {
         // One pattern at a time: a second Enter finds the open editor.
         if (auto* open = findChild<CharacterEditorWindow*>(); open && open->isVisible())
             return open->activateWindow();
-        auto* w = new CharacterEditorWindow(app_, request, app_.settings.fontPercent, this);
+        auto* w = new CharacterEditorWindow(app_.doc, request, app_.settings.fontPercent, this);
         connect(w, &CharacterEditorWindow::stored, this, [this] {
             pane_->refresh();
             refreshStates();
@@ -252,7 +251,7 @@ void MainWindow::about() {
 }
 
 void MainWindow::buildMenus() {
-    menuOutline_ = buildOutline("GI_Menu_Main", app_.texts, app_.parser);
+    menuOutline_ = buildOutline("GI_Menu_Main", app_.texts, app_.doc.parser);
     std::function<void(QMenu*, std::vector<cmcOutlineNode>&)> fill =
         [&](QMenu* menu, std::vector<cmcOutlineNode>& nodes) {
             for (cmcOutlineNode& n : nodes) {
@@ -315,18 +314,18 @@ void MainWindow::addUndoActions(QMenu* edit) {
 }
 
 void MainWindow::refreshUndoActions() {
-    if (undo_) undo_->setEnabled(app_.canUndo());
-    if (redo_) redo_->setEnabled(app_.canRedo());
+    if (undo_) undo_->setEnabled(app_.doc.canUndo());
+    if (redo_) redo_->setEnabled(app_.doc.canRedo());
 }
 
 void MainWindow::undo() {
-    if (!app_.undo()) return;
+    if (!app_.doc.undo()) return;
     pane_->reload();
     refreshStates();
 }
 
 void MainWindow::redo() {
-    if (!app_.redo()) return;
+    if (!app_.doc.redo()) return;
     pane_->reload();
     refreshStates();
 }
@@ -356,7 +355,7 @@ void MainWindow::print(bool allSheets) {
     QPrintDialog dialog(printer_.get(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     printer_->setCopyCount(1);
-    sheetPrinter_ = std::make_unique<SheetPrinter>(app_, *printer_,
+    sheetPrinter_ = std::make_unique<SheetPrinter>(app_.doc, *printer_,
                                                    [this] { return app_.printJob.cancelled(); });
     app_.printJob.finished = [this] {
         // The job is still inside its printer's call: let go of it afterwards.
@@ -366,16 +365,17 @@ void MainWindow::print(bool allSheets) {
             refreshStates();
         });
     };
-    app_.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets), app_.images.main().bytes());
+    app_.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets), app_.doc.images.main().bytes());
 }
 
 void MainWindow::printPreview(bool allSheets) {
     if (!pane_->isOpen() || app_.printJob.active()) return;
     QPrintPreviewDialog preview(this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, allSheets](QPrinter* p) {
-        SheetPrinter printer(app_, *p, [this] { return app_.printJob.cancelled(); });
+        SheetPrinter printer(app_.doc, *p, [this] { return app_.printJob.cancelled(); });
         app_.printJob.finished = nullptr;
-        app_.printJob.start(printer, sheetsToPrint(allSheets), app_.images.main().bytes(), false);
+        app_.printJob.start(printer, sheetsToPrint(allSheets), app_.doc.images.main().bytes(),
+                            false);
         while (app_.printJob.step()) {
         }
     });
@@ -386,7 +386,7 @@ void MainWindow::buildToolBar() {
     toolBar_ = addToolBar(QString());
     toolBar_->setObjectName("main");
     toolBar_->setMovable(false);
-    toolOutline_ = buildOutline("GI_ToolBar_Main", app_.texts, app_.parser);
+    toolOutline_ = buildOutline("GI_ToolBar_Main", app_.texts, app_.doc.parser);
     for (cmcOutlineNode& n : toolOutline_.roots) {
         if (n.cell.text == "-" || n.cell.text == "/") {
             toolBar_->addSeparator();
@@ -398,23 +398,19 @@ void MainWindow::buildToolBar() {
         connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
         itemActions_.push_back(a);
     }
-    toolBar_->setVisible(app_.ops.toolBarVisible());
+    toolBar_->setVisible(app_.doc.ops.toolBarVisible());
 }
 
 void MainWindow::runItem(const cmcCell& cell) {
     ItemAnswer answer;
     ItemEvent e = ItemEvent::key(ev::kEnter);
     e.grid = false;
-    const int portBefore = app_.ops.port();
-    app_.handler.event(CellRef::of(cell), e, answer);
-    // A numbered port of the Port menu: /dev/ttyUSB(n-1). A port chosen in the
-    // port dialog stays until another is chosen.
-    if (app_.ops.port() != portBefore) {
-        app_.settings.portNumber = app_.ops.port();
-        app_.settings.port = portPathForNumber(app_.ops.port());
-        app_.clone.setPort(app_.settings.port);
-    }
-    app_.clone.setHighSpeed(app_.ops.speedHigh() != 0);
+    const int portBefore = app_.doc.ops.port();
+    app_.doc.handler.event(CellRef::of(cell), e, answer);
+    // A numbered port of the Port menu went into the settings. A port chosen
+    // in the port dialog stays until another is chosen.
+    if (app_.doc.ops.port() != portBefore) app_.clone.setPort(app_.settings.port);
+    app_.clone.setHighSpeed(app_.settings.highSpeed);
     refreshStates();
     if (pane_->isOpen()) pane_->refresh();
 }
@@ -423,7 +419,7 @@ void MainWindow::refreshAction(QAction* a) {
     const cmcCell* cell = cellOf(a);
     if (!cell) return;
     ItemAnswer answer;
-    app_.handler.query(CellRef::of(*cell), answer);
+    app_.doc.handler.query(CellRef::of(*cell), answer);
     a->setCheckable(answer.state & kStateChecked);
     a->setChecked(answer.state & kStateChecked);
     a->setVisible(!(answer.state & kStateHidden));
@@ -435,7 +431,7 @@ void MainWindow::refreshStates() {
     for (QAction* a : itemActions_)
         refreshAction(a);
     refreshUndoActions();
-    setWindowTitle(qs(app_.caption()));
+    setWindowTitle(qs(app_.doc.caption()));
 }
 
 bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
@@ -460,7 +456,7 @@ void MainWindow::refreshTree() {
     if (tree_->topLevelItemCount() > 0 &&
         syncTree(tree_->invisibleRootItem(), app_.tree->roots())) {
         rebuilding_ = false;
-        setWindowTitle(qs(app_.caption()));
+        setWindowTitle(qs(app_.doc.caption()));
         return;
     }
     const QString current = tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
@@ -485,7 +481,7 @@ void MainWindow::refreshTree() {
             if (nodeOf(*it) && !nodeOf(*it)->sheet.key.empty()) select = *it;
     }
     if (select) tree_->setCurrentItem(select);
-    setWindowTitle(qs(app_.caption()));
+    setWindowTitle(qs(app_.doc.caption()));
 }
 
 void MainWindow::addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
@@ -592,7 +588,7 @@ bool MainWindow::useVirtualRadio() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!app_.ops.askUnsavedChanges(false)) {
+    if (!app_.doc.ops.askUnsavedChanges(false)) {
         event->ignore();
         return;
     }
@@ -610,7 +606,7 @@ void MainWindow::showCloneInformation() {
         window->setWindowTitle(qs(app_.texts.text("GI_Sys_AppTitle")));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* pane = new SheetPane(app_, window);
+        auto* pane = new SheetPane(app_.doc, window);
         pane->setObjectName(QStringLiteral("cloneInformation"));
         layout->addWidget(pane);
         pane->open(parseSheetDescriptor("GI_Sheet_CloneInfo"));
@@ -655,7 +651,7 @@ void MainWindow::refreshEditMenu(QMenu& menu) {
     }
     const bool onlySeparator = editEntries_.size() == 1 && editEntries_.front()->isSeparator();
     if (editEntries_.isEmpty() || onlySeparator) {
-        const cmcOutline noItem = buildOutline("GI_PMenu_NoItem", app_.texts, app_.parser);
+        const cmcOutline noItem = buildOutline("GI_PMenu_NoItem", app_.texts, app_.doc.parser);
         QAction* none =
             menu.addAction(noItem.roots.empty() ? QString() : qs(noItem.roots.front().cell.text));
         none->setEnabled(false);
@@ -673,7 +669,7 @@ void MainWindow::importChannelPlan(const QString& chosen) {
                                 tr("Channel plans (*.csv);;All files (*)"));
     if (path.isEmpty()) return;
     const int bank = pane_->isOpen() ? pane_->bank() : -1;
-    if (app_.importChannelPlanFile(path.toStdString(), bank)) {
+    if (app_.doc.importChannelPlanFile(path.toStdString(), bank)) {
         pane_->reload();
         refreshStates();
     }
@@ -690,7 +686,7 @@ void MainWindow::exportChannelPlan(const QString& chosen) {
         path = dialog.selectedFiles().front();
     }
     const int bank = pane_->isOpen() ? pane_->bank() : -1;
-    if (app_.exportChannelPlanFile(path.toStdString(), bank))
+    if (app_.doc.exportChannelPlanFile(path.toStdString(), bank))
         status_->setText(tr("Channel plan written to %1").arg(QFileInfo(path).fileName()));
 }
 

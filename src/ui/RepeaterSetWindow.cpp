@@ -41,9 +41,8 @@ public:
 RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
-      set_(app.images.main(), app.texts, app.screen, &app.bus, group),
-      items_(app.handler),
-      conditions_(app) {
+      set_(app.doc.image(), app.texts, app.screen, &app.bus, group),
+      items_(app.doc.handler) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window waits: what it could do meanwhile (another file, another
     // model) would make the snapshot a stranger's.
@@ -95,12 +94,11 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     sheetTitle_->setPalette(titlePal);
     bodyLayout->addWidget(sheetTitle_);
 
-    cmcSheetOptions options;
-    options.kind = SheetKind::RepeaterSite;
-    options.conditions = &conditions_;
+    cmcSheetOptions options =
+        app_.doc.sheet(parseSheetDescriptor(RepeaterSet::kLayout), set_.group()).options;
     options.fontScalePercent = app_.settings.fontPercent;
-    options.repeaterRecordBase = set_.range().first;
-    grid_ = new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.parser, items_, options, body);
+    grid_ =
+        new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.doc.parser, items_, options, body);
     grid_->attachBus(app_.bus);
     bodyLayout->addWidget(grid_, 1);
     connect(grid_, &SheetGridView::dispatched, this, [this] {

@@ -49,7 +49,6 @@ private:
     indMain& app_;
     RepeaterSet set_;
     HandlerItems items_;
-    OpenImageConditions conditions_;
     SheetGridView* grid_ = nullptr;
     QLabel* site_ = nullptr;
     QLabel* area_ = nullptr;

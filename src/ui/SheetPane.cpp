@@ -5,55 +5,43 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "app/Controller.h"
+#include "app/Document.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
 #include "overlay/Names.h"
+#include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
-namespace {
 
-int bankOf(const cmcSheetDescriptor& d) {
-    const std::string_view prefix = "Bank ";
-    if (d.rest.rfind(prefix, 0) != 0) return 0;
-    return std::atoi(d.rest.c_str() + prefix.size());
-}
-
-}  // namespace
-
-SheetPane::SheetPane(indMain& app, QWidget* parent)
-    : QWidget(parent), app_(app), items_(app.handler), layout_(new QVBoxLayout(this)) {
+SheetPane::SheetPane(Document& doc, QWidget* parent)
+    : QWidget(parent), doc_(doc), items_(doc.handler), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    app_.bus.registerListener(&SheetPane::onBus, this);
+    if (doc_.bus) doc_.bus->registerListener(&SheetPane::onBus, this);
 }
 
 SheetPane::~SheetPane() {
-    app_.bus.unregisterListener(&SheetPane::onBus, this);
+    if (doc_.bus) doc_.bus->unregisterListener(&SheetPane::onBus, this);
     close();
 }
 
 int SheetPane::bank() const {
-    return grid_ && descriptor_.sheetKind() == SheetKind::Channel ? bankOf(descriptor_) : -1;
+    return grid_ && descriptor_.sheetKind() == SheetKind::Channel ? grid_->layout().bank() : -1;
 }
 
 void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     auto* pane = static_cast<SheetPane*>(self);
     const int bank = pane->bank();
     if (bank < 0) return;
-    const std::uint8_t* image = pane->app_.images.main().bytes();
+    const cmcEeprom& image = pane->doc_.images.main();
     if (m.type() == busmsg::kQueryCurrentBank) {
-        // The item handler asks which channels the open sheet shows.
-        RecordRange r;
-        r.number = bank;
-        r.first = firstSlot(image, bank);
-        r.count = bankCount(image, bank);
-        r.last = r.first + r.count - 1;
-        BusSheetContext::reply(pane->app_.bus, r);
+        // A cell that does not name its bank (a command of the Edit menu)
+        // is in the one on screen.
+        BusSheetContext::reply(*pane->doc_.bus, bankRange(image, bank));
     } else if (m.type() == busmsg::kBankDataChanged &&
-               bankCount(image, bank) != pane->shownCount_) {
+               bankCount(image.bytes(), bank) != pane->shownCount_) {
         // A channel came or went: the sheet is laid out again once the input
         // that did it has been carried out, the cursor where it was.
         QTimer::singleShot(1, pane, [pane] {
@@ -62,31 +50,18 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     }
 }
 
-int OpenImageConditions::modelKind() const {
-    return app_.kind();
-}
-
-std::uint8_t OpenImageConditions::imageByte(std::int64_t address) const {
-    return app_.images.main().GetByte(address);
-}
-
 void SheetPane::open(const cmcSheetDescriptor& sheet) {
     // A copy first: the sheet going may rebuild the model tree that `sheet`
     // lives in.
     const cmcSheetDescriptor d = sheet;
     close();
     descriptor_ = d;
-    cmcSheetOptions options;
-    options.kind = d.sheetKind();
-    options.conditions = &conditions_;
+    const SheetSetup setup = doc_.sheet(d);
+    cmcSheetOptions options = setup.options;
     options.fontScalePercent = fontPercent_;
-    if (options.kind == SheetKind::Channel) {
-        shownCount_ = bankCount(app_.images.main().bytes(), bankOf(d));
-        options.openLoopCount = shownCount_ + 1;
-        options.channelRecordBase = firstSlot(app_.images.main().bytes(), bankOf(d));
-    }
-    grid_ = new SheetGridView(d.key, app_.texts, app_.parser, items_, options, this);
-    grid_->attachBus(app_.bus);
+    shownCount_ = setup.records.count;
+    grid_ = new SheetGridView(d.key, doc_.texts, doc_.parser, items_, options, this);
+    if (doc_.bus) grid_->attachBus(*doc_.bus);
     grid_->installEventFilter(this);
     layout_->addWidget(grid_);
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
@@ -112,7 +87,7 @@ QString SheetPane::textAt(int col, int row) {
     const cmcCell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return QString::fromStdString(cell.text).trimmed();
     ItemAnswer a;
-    app_.handler.query(CellRef::of(cell), a);
+    doc_.handler.query(grid_->model().cellRef(col, row), a);
     return QString::fromStdString(a.text).trimmed();
 }
 
@@ -129,8 +104,9 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
         return false;
     const cmcCell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return false;
-    const TypedResult r = typeIntoCell(app_.handler, CellRef::of(cell), text.toStdString());
-    app_.ops.updateModified();
+    const TypedResult r =
+        typeIntoCell(doc_.handler, grid_->model().cellRef(col, row), text.toStdString());
+    doc_.ops.updateModified();
     refresh();
     Q_EMIT edited();
     return r.taken;
@@ -150,7 +126,7 @@ void SheetPane::copyCells() {
 
 void SheetPane::pasteCells(const QString& text) {
     if (!grid_ || !grid_->model().hasCursor() || text.isEmpty()) return;
-    app_.pasteText(grid_->model(), text.toStdString());
+    doc_.pasteText(grid_->model(), text.toStdString());
     refresh();
     Q_EMIT edited();
 }

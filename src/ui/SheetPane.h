@@ -6,37 +6,23 @@
 #include <memory>
 #include <string>
 
-#include "overlay/LayoutEnv.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/SheetView.h"
 #include "ui/SheetGridView.h"
 
 namespace qx {
-class indMain;
+class Document;
 class cmcEvMsg;
 }  // namespace qx
 
 namespace qx::ui {
-
-// What a layout's directives ask of the open image. Asked afresh at every
-// build, and alive as long as the grids built with it: a grid builds its
-// sheet again whenever its font changes.
-class OpenImageConditions final : public cmcLayoutConditions {
-public:
-    explicit OpenImageConditions(indMain& app) : app_(app) {}
-    int modelKind() const override;
-    std::uint8_t imageByte(std::int64_t address) const override;
-
-private:
-    indMain& app_;
-};
 
 // The sheet pane of the main window: the open sheet in a grid whose cells the
 // item handler answers and takes input for.
 class SheetPane final : public QWidget {
     Q_OBJECT
 public:
-    explicit SheetPane(indMain& app, QWidget* parent = nullptr);
+    explicit SheetPane(Document& doc, QWidget* parent = nullptr);
     ~SheetPane() override;
 
     void open(const cmcSheetDescriptor& sheet);
@@ -78,8 +64,7 @@ Q_SIGNALS:
 private:
     static void onBus(void* self, const cmcEvMsg& message);
 
-    indMain& app_;
-    OpenImageConditions conditions_{app_};
+    Document& doc_;
     // Where the cursor was in each sheet opened before, for this run.
     std::map<std::string, SheetGridView::Position> positions_;
     HandlerItems items_;

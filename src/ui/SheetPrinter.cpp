@@ -10,16 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "app/Controller.h"
+#include "app/Document.h"
 #include "comm/TimerHost.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
-#include "image/Banks.h"
-#include "overlay/ImageConditions.h"
-#include "sheets/RepeaterSet.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 
@@ -46,21 +43,15 @@ int overlayNumber(cmcGTex& texts, const char* key) {
     return std::atoi(texts.text(key).c_str());
 }
 
-// A channel sheet's bank: "Bank n" after the layout key.
-int bankOf(const cmcSheetDescriptor& d) {
-    const std::string_view prefix = "Bank ";
-    if (d.rest.rfind(prefix, 0) != 0) return 0;
-    return std::atoi(d.rest.c_str() + prefix.size());
-}
-
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
 
-SheetPrinter::SheetPrinter(indMain& app, QPagedPaintDevice& device, std::function<bool()> cancelled)
-    : app_(app), device_(device), cancelled_(std::move(cancelled)), items_(app.handler) {}
+SheetPrinter::SheetPrinter(Document& doc, QPagedPaintDevice& device,
+                           std::function<bool()> cancelled)
+    : doc_(doc), device_(device), cancelled_(std::move(cancelled)), items_(doc.handler) {}
 
 SheetPrinter::~SheetPrinter() {
     if (painter_.isActive()) painter_.end();
@@ -72,7 +63,7 @@ void SheetPrinter::beginDocument() {
     // One resolution both ways, as the layout measures in square pixels.
     dpi_ = device_.logicalDpiY();
     page_ = pageRectangle(device_.width(), device_.height(), dpi_,
-                          parseMargins(app_.texts.text("GI_Sys_Printer_Margins")));
+                          parseMargins(doc_.texts.text("GI_Sys_Printer_Margins")));
     failed_ = !painter_.begin(&device_);
 }
 
@@ -82,7 +73,7 @@ void SheetPrinter::endDocument() {
 
 int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     if (failed_ || !painter_.isActive()) return 0;
-    cmcGTex& texts = app_.texts;
+    cmcGTex& texts = doc_.texts;
     const cmcSheetStyle style = parseSheetStyle(texts.text(d.key + "_Style"));
 
     // The frame's font: the sheet's title face at the frame's size.
@@ -95,30 +86,11 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     frameFont.setItalic(false);
     const PageFrame frame = pageFrame(page_, QFontMetrics(frameFont, &device_).height());
 
-    // The layout's directives look at the image while it is built.
-    cmcImageConditions conditions(app_.kind(), app_.images.main());
-    cmcSheetOptions options;
-    options.kind = site >= 0 ? SheetKind::RepeaterSite : d.sheetKind();
-    options.printCondition = site >= 0;
-    options.conditions = &conditions;
+    // The sheet's cells name its bank or repeater site: they show its
+    // records, whatever sheet the screen shows.
+    cmcSheetOptions options = doc_.sheet(d, site, true).options;
     options.printerDpi = dpi_;
-    PrintTitleSource titleSource;
-    titleSource.site = site;
-    // A repeater site's cells ask which group they show, and count from its first.
-    std::optional<GroupQueryAnswer> group;
-    if (site >= 0) {
-        group.emplace(app_.images.main(), app_.bus, site);
-        options.repeaterRecordBase = firstRepeater(app_.images.main().bytes(), site);
-    }
-    if (options.kind == SheetKind::Channel) {
-        const int bank = bankOf(d);
-        options.openLoopCount = bankCount(app_.images.main().bytes(), bank) + 1;
-        options.channelRecordBase = firstSlot(app_.images.main().bytes(), bank);
-        titleSource.bank = bank;
-        titleSource.bankName = app_.bankName(bank);
-        // Flag A of a bank (the bitmap at 0x16CE4) marks a SmarTrunk bank.
-        titleSource.smarTrunk = bankFlagA(app_.images.main().bytes(), bank);
-    }
+    const PrintTitleSource titleSource = doc_.printTitleSource(options);
 
     std::unique_ptr<SheetGridView> grid;
     std::string title;
@@ -128,7 +100,7 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
             grid->setFontHeight(fontHeight);
         } else {
             options.fontHeight = fontHeight;
-            grid = std::make_unique<SheetGridView>(d.key, texts, app_.parser, items_, options);
+            grid = std::make_unique<SheetGridView>(d.key, texts, doc_.parser, items_, options);
             grid->setPalette(paperPalette());
             title = printTitle(texts, grid->layout(), d.key, titleSource);
         }
@@ -162,11 +134,11 @@ void SheetPrinter::drawFrame(const PageFrame& f, const QFont& font, const std::s
     p.drawText(QRect(left, f.titleTop, page_.width, f.fontHeight), Qt::AlignLeft | Qt::AlignTop,
                qs(title));
     p.drawText(QRect(left, f.titleTop, width, f.fontHeight), Qt::AlignRight | Qt::AlignTop,
-               qs(app_.texts.text("GI_Sys_AppTitleRev")));
+               qs(doc_.texts.text("GI_Sys_AppTitleRev")));
     for (const PixelRect& r : {f.topRule, f.bottomRule})
         p.fillRect(QRect(r.x, r.y, r.width, r.height), Qt::black);
     p.drawText(QRect(left, f.makerTop, width, f.fontHeight), Qt::AlignRight | Qt::AlignTop,
-               qs(app_.texts.text("GI_Sys_Maker")));
+               qs(doc_.texts.text("GI_Sys_Maker")));
     p.restore();
 }
 
@@ -199,7 +171,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
     cmcSettings settings;
     indMain app(screen, settings);
     app.start();
-    if (!QFile::exists(file) || !app.ops.openPath(file.toStdString())) {
+    if (!QFile::exists(file) || !app.doc.ops.openPath(file.toStdString())) {
         std::fprintf(stderr, "%s: cannot open the clone data file %s\n", prog.constData(),
                      file.toUtf8().constData());
         return 2;
@@ -236,8 +208,8 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setTitle(QFileInfo(file).fileName());
         writer.setCreator(qs(app.texts.text("GI_Sys_AppTitleRev")));
-        SheetPrinter printer(app, writer, [&app] { return app.printJob.cancelled(); });
-        app.printJob.start(printer, sheets, app.images.main().bytes(), false);
+        SheetPrinter printer(app.doc, writer, [&app] { return app.printJob.cancelled(); });
+        app.printJob.start(printer, sheets, app.doc.image().bytes(), false);
         while (app.printJob.step()) {
         }
         if (printer.failed()) {

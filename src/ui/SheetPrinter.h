@@ -11,7 +11,7 @@
 #include "sheets/SheetView.h"
 
 namespace qx {
-class indMain;
+class Document;
 }
 
 namespace qx::ui {
@@ -23,7 +23,7 @@ namespace qx::ui {
 class SheetPrinter final : public PrintDevice {
 public:
     // `cancelled` is asked between pages.
-    SheetPrinter(indMain& app, QPagedPaintDevice& device, std::function<bool()> cancelled = {});
+    SheetPrinter(Document& doc, QPagedPaintDevice& device, std::function<bool()> cancelled = {});
     ~SheetPrinter() override;
 
     void beginDocument() override;
@@ -38,7 +38,7 @@ public:
 private:
     void drawFrame(const PageFrame& frame, const QFont& font, const std::string& title);
 
-    indMain& app_;
+    Document& doc_;
     QPagedPaintDevice& device_;
     std::function<bool()> cancelled_;
     HandlerItems items_;

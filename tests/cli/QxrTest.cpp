@@ -185,8 +185,15 @@ TEST(Qxr, NewSaysWhyItCouldNotSave) {
 TEST(Qxr, DumpListsTheChannelsOfTheSample) {
     auto r = test::runProgram("qxr", {"dump", QX_TEST_BIN_DIR "/sample.dat"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("bank ch  name", 0), 0u);
-    EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    // The channel sheet's captions, then one line for each channel of each
+    // bank, numbered as the sheet numbers them.
+    EXPECT_EQ(r.out.rfind("Channel ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << r.out;
+    for (const char* name :
+         {"DISPATCH", "REPEATER 1", "TALKAROUND", "WEATHER", "MAINT 1", "MAINT 2"})
+        EXPECT_TRUE(has(r.out, name)) << name;
+    EXPECT_TRUE(has(r.out, "\n2-  2 ")) << "the second channel of bank 1";
+    EXPECT_FALSE(has(r.out, "New")) << "no row for a new channel";
 }
 
 // A crafted file must not reach the terminal with control sequences: every
@@ -208,11 +215,16 @@ TEST(Qxr, TextsOfAFileNeverReachTheTerminalRaw) {
 
     auto dump = test::runProgram("qxr", {"dump", file});
     ASSERT_EQ(dump.status, 0) << dump.err;
-    EXPECT_TRUE(has(dump.out, " \\x1B]2;x\\x07\\\\\\xFF ")) << dump.out;
+    // The name as its cell shows it: what the radio's display cannot show
+    // is a blank there.
+    auto name = test::runProgram("qxr", {"get", file, "Mch_Text@0"});
+    ASSERT_EQ(name.status, 0) << name.err;
+    EXPECT_TRUE(has(name.out, "]2;x")) << name.out;
+    EXPECT_TRUE(has(dump.out, "  " + name.out.substr(0, name.out.find('\n')) + "  ")) << dump.out;
     auto info = test::runProgram("qxr", {"info", file});
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_TRUE(has(info.out, "[2J\"\n")) << info.out;
-    for (const auto* out : {&dump.out, &info.out})
+    for (const auto* out : {&dump.out, &info.out, &name.out})
         EXPECT_TRUE(std::all_of(out->begin(), out->end(),
                                 [](char c) { return c == '\n' || (c >= 32 && c < 127); }));
 }

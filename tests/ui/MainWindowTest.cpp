@@ -64,7 +64,7 @@ TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
 
     EXPECT_TRUE(pane.typeInto(1, row, "120"));
     EXPECT_EQ(pane.textAt(1, row), "120.000");
-    EXPECT_TRUE(w.controller.images.isModified());
+    EXPECT_TRUE(w.controller.doc.images.isModified());
     EXPECT_TRUE(w.window.windowTitle().startsWith("Untitled *"))
         << w.window.windowTitle().toStdString();
 
@@ -241,7 +241,7 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
 
 TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
     Window w(kKindLmr);
-    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     QTest::qWait(5);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
@@ -274,7 +274,7 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.
     Window w(kKindLmr);
-    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     w.window.show();
     QTest::qWait(20);
@@ -296,17 +296,17 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
     std::string plan;
     {
         Window sample(kKindLmr);
-        ASSERT_TRUE(sample.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-        plan = exportChannelCsv(sample.controller.images.main(), kKindLmr,
+        ASSERT_TRUE(sample.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        plan = exportChannelCsv(sample.controller.doc.images.main(), kKindLmr,
                                 CtcssList::load(sample.controller.texts));
     }
     std::set<std::string> cutOff;  // where and what, once each
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         Window w(kind);
         if (kind == kKindLmr) {
-            ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+            ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
         } else {
-            EXPECT_GT(w.controller.importChannelPlan(plan).imported, 0);
+            EXPECT_GT(w.controller.doc.importChannelPlan(plan).imported, 0);
         }
         QTest::qWait(5);  // the tree of the opened file
         std::vector<cmcSheetDescriptor> sheets;
@@ -364,7 +364,7 @@ TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
         SheetPane& pane = *w.window.sheetPane();
         const int rows = pane.grid()->layout().rowCount();
         const int width = pane.grid()->fullSize().width();
-        w.controller.ops.applyFontSize(150);
+        w.controller.doc.ops.applyFontSize(150);
         EXPECT_EQ(pane.grid()->fontScale(), 150);
         EXPECT_EQ(pane.grid()->layout().rowCount(), rows);
         EXPECT_GT(pane.grid()->fullSize().width(), width);
@@ -390,7 +390,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
     for (QTreeWidgetItemIterator it(w.window.tree()); *it; ++it)
         if ((*it)->text(0) == "Common") common = *it;
     ASSERT_NE(common, nullptr);
-    ASSERT_TRUE(w.controller.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     QDeadlineTimer deadline(2000);
     while (pointsIntoTree(common, w.controller.tree->roots()) && !deadline.hasExpired())
         QCoreApplication::processEvents();
@@ -403,7 +403,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     Window w(kKindLmr);
     const int before = w.window.tree()->topLevelItem(0)->childCount();
-    w.controller.models.changeModel(kKindZephPmr, false);
+    w.controller.doc.models.changeModel(kKindZephPmr, false);
     EXPECT_EQ(w.controller.kind(), kKindZephPmr);
     QTest::qWait(20);  // the view follows the core's tree once the change is done
     EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
@@ -449,7 +449,7 @@ TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
 TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     Window w(kKindLmr);
     ASSERT_TRUE(w.window.useVirtualRadio());
-    w.controller.ops.cloneInformation();
+    w.controller.doc.ops.cloneInformation();
     QDeadlineTimer deadline(30000);
     while (!w.window.cloneInformationWindow() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -82,7 +82,7 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
     settle();
     EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
-    EXPECT_TRUE(w.controller.images.isModified());
+    EXPECT_TRUE(w.controller.doc.images.isModified());
 
     // Escape closes without storing, the drawing dropped.
     QTest::keyClick(grid, Qt::Key_Return);
@@ -100,8 +100,8 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
 
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     Window w(kKindLmrLtr);
-    const cmcEeprom before = w.controller.images.main();
-    w.controller.ops.openRepeaterGroup(3);
+    const cmcEeprom before = w.controller.doc.images.main();
+    w.controller.doc.ops.openRepeaterGroup(3);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->isVisible());
@@ -117,7 +117,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     ASSERT_TRUE(grid->editorOpen());
     QTest::keyClicks(grid->editor(), "51.125");
     QTest::keyClick(grid->editor(), Qt::Key_Return);
-    const std::uint8_t* image = w.controller.images.main().bytes();
+    const std::uint8_t* image = w.controller.doc.images.main().bytes();
     EXPECT_EQ(repeaterGroupCount(image, 3), 1);
     EXPECT_TRUE(win->sheetTitle()->text().contains("Left CH -   19"));
 
@@ -133,10 +133,10 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
     EXPECT_EQ(w.screen.boxes.size(), 2u);
-    EXPECT_TRUE(w.controller.images.main().equals(before));
+    EXPECT_TRUE(w.controller.doc.images.main().equals(before));
 
     // Opened again where it was; OK keeps an edit without a question.
-    w.controller.ops.openRepeaterGroup(3);
+    w.controller.doc.ops.openRepeaterGroup(3);
     win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->geometry(), QRect(60, 50, 700, 420));
@@ -149,7 +149,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
     EXPECT_EQ(w.screen.boxes.size(), 2u);
-    EXPECT_EQ(repeaterGroupCount(w.controller.images.main().bytes(), 3), 1);
+    EXPECT_EQ(repeaterGroupCount(w.controller.doc.images.main().bytes(), 3), 1);
 }
 
 // A printed repeater site shows that site's repeaters, as its window does.
@@ -159,7 +159,7 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
     far.name = RepeaterSet::kWindowName;
     far.rect = {5000, 4000, 700, 420};
     w.controller.settings.rememberWindow(far);
-    w.controller.ops.openRepeaterGroup(0);
+    w.controller.doc.ops.openRepeaterGroup(0);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     const QRect work = win->screen()->availableGeometry();
@@ -171,14 +171,13 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
 
 TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
     Window w(kKindLmrLtr);
-    cmcEeprom& image = w.controller.images.main();
+    cmcEeprom& image = w.controller.doc.images.main();
     for (const char* mhz : {"451.125", "452.250"}) {
-        GroupQueryAnswer group(image, w.controller.bus, 6);
         const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);
-        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row);
+        const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row, 6);
         ItemAnswer answer;
-        w.controller.handler.event(cell, ItemEvent::key('4'), answer);
-        w.controller.handler.event(cell, ItemEvent::commit(mhz), answer);
+        w.controller.doc.handler.event(cell, ItemEvent::key('4'), answer);
+        w.controller.doc.handler.event(cell, ItemEvent::commit(mhz), answer);
     }
     ASSERT_EQ(repeaterGroupCount(image.bytes(), 6), 2);
 
@@ -187,7 +186,7 @@ TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
     {
         QPdfWriter writer(QString::fromStdString(pdf));
         writer.setResolution(300);
-        SheetPrinter printer(w.controller, writer);
+        SheetPrinter printer(w.controller.doc, writer);
         printer.beginDocument();
         EXPECT_GT(printer.printSheet(parseSheetDescriptor("GI_Sheet_RptSetWin,R 9"), 6), 0);
         printer.endDocument();

@@ -13,7 +13,6 @@
 #include "comm/TimerHost.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
-#include "overlay/ImageConditions.h"
 #include "sheets/PrintLayout.h"
 #include "support/FakeScreen.h"
 #include "support/Run.h"
@@ -53,28 +52,19 @@ struct App {
 
 // What a printed sheet must show: its print title and its first row's texts.
 std::vector<std::string> expectedTexts(indMain& app, const cmcSheetDescriptor& d) {
-    cmcImageConditions conditions(app.kind(), app.images.main());
-    cmcSheetOptions options;
-    options.kind = d.sheetKind();
-    options.conditions = &conditions;
+    cmcSheetOptions options = app.doc.sheet(d).options;
     options.printerDpi = 600;
-    PrintTitleSource source;
-    if (options.kind == SheetKind::Channel) {
-        source.bank = std::atoi(d.rest.c_str() + 5);
-        source.bankName = app.bankName(source.bank);
-        source.smarTrunk = bankFlagA(app.images.main().bytes(), source.bank);
-        options.openLoopCount = bankCount(app.images.main().bytes(), source.bank) + 1;
-    }
-    const cmcSheetLayout sheet = buildSheet(d.key, app.texts, app.parser, options);
+    const cmcSheetLayout sheet = buildSheet(d.key, app.texts, app.doc.parser, options);
     if (sheet.style().noPrint) return {};
-    std::vector<std::string> texts = {printTitle(app.texts, sheet, d.key, source)};
+    std::vector<std::string> texts = {
+        printTitle(app.texts, sheet, d.key, app.doc.printTitleSource(options))};
     ItemAnswer answer;
     for (int c = 0; c < sheet.colCount(); ++c) {
         const cmcCell& cell = sheet.cell(c, 0);
         if (cell.item >= kNoItem) {
             texts.push_back(cell.text);
         } else {
-            app.handler.query(CellRef::of(cell), answer);
+            app.doc.handler.query(CellRef::in(sheet, cell), answer);
             texts.push_back(answer.text);
         }
     }
@@ -96,7 +86,7 @@ TEST(PrintPdf, EveryFactoryImagePrintsEachSheetsTitleAndFirstRow) {
         const std::string printed = squeezed(pdfText(pdf));
 
         a.app.start();
-        ASSERT_TRUE(a.app.ops.openPath(file));
+        ASSERT_TRUE(a.app.doc.ops.openPath(file));
         int sheets = 0;
         a.app.tree->forEach([&](const ModelTreeNode& node) {
             if (node.sheet.key.empty()) return;
@@ -128,13 +118,13 @@ TEST(PrintPdf, OneSheetByItsKey) {
 TEST(PrintPdf, AChannelSheetsTitleNamesItsBankAndMarksSmarTrunk) {
     App a;
     a.app.start();
-    std::uint8_t* bytes = a.app.images.main().bytes();
+    std::uint8_t* bytes = a.app.doc.images.main().bytes();
     setBankFlagA(bytes, 2, true);
     test::TempDir dir;
     QPdfWriter writer(QString::fromStdString(dir.file("banks.pdf")));
     writer.setResolution(300);
     {
-        SheetPrinter printer(a.app, writer);
+        SheetPrinter printer(a.app.doc, writer);
         a.app.printJob.start(printer,
                              {parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 1"),
                               parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 2")},
@@ -145,6 +135,55 @@ TEST(PrintPdf, AChannelSheetsTitleNamesItsBankAndMarksSmarTrunk) {
     const std::string text = pdfText(dir.file("banks.pdf"));
     EXPECT_NE(text.find("Bank 2:"), std::string::npos) << text;
     EXPECT_NE(text.find("Bank 3: (SmarTrunk)"), std::string::npos) << text;
+}
+
+// The sample's six channels in banks 0 and 1, as the channel sheets print
+// them: a sheet on paper shows its own bank, not the one on screen (there is
+// none without a window).
+TEST(PrintPdf, TheSamplePrintsEveryChannelOnItsBanksSheet) {
+    test::TempDir dir;
+    const std::string pdf = dir.file("sample.pdf");
+    const std::string sample = std::string(QX_TEST_BIN_DIR) + "/sample.dat";
+    const test::RunResult r = test::runProgram("qx-r4410", {"--print-pdf", sample, pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string printed = squeezed(pdfText(pdf));
+    for (const char* name :
+         {"DISPATCH", "REPEATER 1", "TALKAROUND", "WEATHER", "MAINT 1", "MAINT 2"})
+        EXPECT_NE(printed.find(squeezed(name)), std::string::npos) << name << " not printed";
+    // Numbered within their banks: bank 1 counts from 1 again.
+    for (const char* number : {"1-1", "1-4", "2-1", "2-2"})
+        EXPECT_NE(printed.find(number), std::string::npos) << number;
+    EXPECT_EQ(printed.find("1-5"), std::string::npos) << "bank 0 holds four channels";
+}
+
+// Printing a bank while another is on screen takes the printed bank's
+// channels and numbers them from its own first one.
+TEST(PrintPdf, APrintedBankNumbersItsRowsFromItsOwnFirstChannel) {
+    App a;
+    a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
+    MainWindow window(a.app);
+    window.refreshTree();
+    const ModelTreeNode* first = a.app.tree->findBank(0);
+    const ModelTreeNode* second = a.app.tree->findBank(1);
+    ASSERT_TRUE(first && second);
+    window.sheetPane()->open(first->sheet);
+    ASSERT_EQ(window.sheetPane()->bank(), 0);
+    test::TempDir dir;
+    QPdfWriter writer(QString::fromStdString(dir.file("bank2.pdf")));
+    writer.setResolution(300);
+    {
+        SheetPrinter printer(a.app.doc, writer);
+        a.app.printJob.start(printer, {second->sheet}, a.app.doc.image().bytes(), false);
+        while (a.app.printJob.step()) {
+        }
+    }
+    const std::string printed = squeezed(pdfText(dir.file("bank2.pdf")));
+    EXPECT_NE(printed.find("2-1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("2-2"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("MAINT1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("MAINT2"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("DISPATCH"), std::string::npos) << "bank 0 is on screen, not on paper";
+    EXPECT_EQ(printed.find("1-5"), std::string::npos) << printed;
 }
 
 TEST(PrintPdf, RefusesWithAReasonAndAFailingStatus) {
@@ -182,13 +221,13 @@ TEST(PrintPdf, ACancelledJobEndsTheDocumentWithoutMorePages) {
     test::TempDir dir;
     QPdfWriter writer(QString::fromStdString(dir.file("cancel.pdf")));
     writer.setResolution(300);
-    SheetPrinter printer(a.app, writer, [&a] { return a.app.printJob.cancelled(); });
+    SheetPrinter printer(a.app.doc, writer, [&a] { return a.app.printJob.cancelled(); });
     std::vector<cmcSheetDescriptor> sheets;
     a.app.tree->forEach([&](const ModelTreeNode& node) {
         if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
     });
     ASSERT_GT(sheets.size(), 3u);
-    a.app.printJob.start(printer, sheets, a.app.images.main().bytes(), false);
+    a.app.printJob.start(printer, sheets, a.app.doc.images.main().bytes(), false);
     ASSERT_TRUE(a.app.printJob.step());
     const int afterFirst = printer.pages();
     EXPECT_GT(afterFirst, 0);
@@ -213,7 +252,7 @@ TEST(PrintMenu, PrintingWithoutAPrinterSaysSoAndPrintsNothing) {
     } cases[] = {{"current", false}, {"all", true}};
     for (const auto& c : cases) {
         a.screen.boxes.clear();
-        a.app.ops.print(c.all);
+        a.app.doc.ops.print(c.all);
         ASSERT_EQ(a.screen.boxes.size(), 1u) << c.what;
         EXPECT_EQ(a.screen.boxes[0].text, a.app.texts.message("GI_Sys_Printer_NoPrinter"));
         EXPECT_EQ(a.screen.boxes[0].icon, MsgIcon::Error);

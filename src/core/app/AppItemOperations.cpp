@@ -8,8 +8,10 @@
 #include "app/FileMessages.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "app/Settings.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
+#include "comm/PortName.h"
 #include "common/Screen.h"
 #include "common/TextCase.h"
 #include "formats/TextNumbers.h"
@@ -29,8 +31,13 @@ std::string fileName(const std::string& path) {
 }  // namespace
 
 AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts,
-                                     cmcScreen& screen, CloneCommands* clone, cmcEvMan* bus)
-    : images_(images), models_(models), texts_(texts), screen_(screen), clone_(clone), bus_(bus) {}
+                                     cmcScreen& screen, cmcSettings& settings, cmcEvMan* bus)
+    : images_(images),
+      models_(models),
+      texts_(texts),
+      screen_(screen),
+      settings_(settings),
+      bus_(bus) {}
 
 bool AppItemOperations::askUnsavedChanges(bool reopening) {
     if (bus_) bus_->post(busmsg::kFinishEdits);
@@ -77,13 +84,9 @@ bool AppItemOperations::openPath(const std::string& path) {
 
 bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, path_))) return false;
-    cmcEeprom scratch;
     screen_.setBusy(true);
-    const int code = openCloneFile(path, scratch, newerDataLockedOut(texts_));
+    const int code = models_.openFile(path);
     if (code == 0) {
-        images_.main().copyFrom(scratch);
-        models_.detectVariant();
-        images_.markLoaded();
         path_ = path;
         addRecent(path);
     }
@@ -93,11 +96,14 @@ bool AppItemOperations::openImage(const std::string& path) {
 }
 
 void AppItemOperations::addRecent(const std::string& path) {
-    recent_.erase(std::remove_if(recent_.begin(), recent_.end(),
-                                 [&](const std::string& p) { return equalsIgnoringCase(p, path); }),
-                  recent_.end());
-    recent_.insert(recent_.begin(), path);
-    if (recent_.size() > kRecentCapacity) recent_.resize(kRecentCapacity);
+    settings_.recent.addToFront(path);
+}
+
+std::vector<std::string> AppItemOperations::recentFiles() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < settings_.recent.count(); ++i)
+        paths.push_back(settings_.recent.path(i));
+    return paths;
 }
 
 void AppItemOperations::newFile() {
@@ -124,9 +130,7 @@ void AppItemOperations::saveAs() {
 }
 
 std::string AppItemOperations::recentFile(int index) {
-    return index >= 0 && index < static_cast<int>(recent_.size())
-               ? recent_[static_cast<std::size_t>(index)]
-               : std::string();
+    return settings_.recent.path(index);
 }
 
 void AppItemOperations::openRecentFile(int index) {
@@ -142,14 +146,39 @@ void AppItemOperations::exit() {
     if (closeMainWindow) closeMainWindow();
 }
 
+int AppItemOperations::fontSizeIndex() {
+    return settings_.fontPercent;
+}
+
 void AppItemOperations::applyFontSize(int index) {
-    fontIndex = index;
+    settings_.fontPercent = index;
     if (fontSizeChanged) fontSizeChanged(index);
 }
 
+bool AppItemOperations::toolBarVisible() {
+    return settings_.toolbarVisible;
+}
+
 void AppItemOperations::toggleToolBar() {
-    toolBar = !toolBar;
-    if (toolBarChanged) toolBarChanged(toolBar);
+    settings_.toolbarVisible = !settings_.toolbarVisible;
+    if (toolBarChanged) toolBarChanged(settings_.toolbarVisible);
+}
+
+int AppItemOperations::port() {
+    return settings_.portNumber;
+}
+
+void AppItemOperations::selectPort(int number) {
+    settings_.portNumber = number;
+    settings_.port = portPathForNumber(number);
+}
+
+int AppItemOperations::speedHigh() {
+    return settings_.highSpeed ? 1 : 0;
+}
+
+void AppItemOperations::setSpeedHigh(int flag) {
+    settings_.highSpeed = flag != 0;
 }
 
 void AppItemOperations::usbPortNotice() {

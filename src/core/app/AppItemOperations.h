@@ -11,6 +11,7 @@ namespace qx {
 
 class CloneCommands;
 class ImageSet;
+class cmcSettings;
 class ModelController;
 class cmcEvMan;
 class cmcGTex;
@@ -21,12 +22,17 @@ class cmcScreen;
 // window of its own is done here; message boxes go through the screen, and
 // what needs a real window (file dialogs, printing, help, sheets) is a hook
 // the desktop program and the command-line tool fill.
+//
+// The preferences the menus show and change (port, speed, font size, the
+// toolbar, the recent files) are the settings' own: read from them and
+// written into them, never kept a second time.
 class AppItemOperations : public AppOperations {
 public:
-    static constexpr int kRecentCapacity = 10;
-
     AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, cmcScreen& screen,
-                      CloneCommands* clone = nullptr, cmcEvMan* bus = nullptr);
+                      cmcSettings& settings, cmcEvMan* bus = nullptr);
+
+    // The radio commands; none leaves them without effect.
+    void setCloneCommands(CloneCommands* clone) { clone_ = clone; }
 
     // Windows: empty hooks do nothing (and the file dialogs cancel).
     std::function<std::string()> chooseOpenPath;
@@ -48,12 +54,8 @@ public:
     std::function<void(int group)> repeaterWindow;
     std::function<void(const CharacterPatternRequest& request)> characterEditor;
 
-    // The settings menu items show.
-    int comPort = 1;
-    int highSpeed = 0;
-    int fontIndex = 0;
-    bool toolBar = true;
-    const std::vector<std::string>& recentFiles() const { return recent_; }
+    // The recent files, newest first.
+    std::vector<std::string> recentFiles() const;
     const std::string& currentPath() const { return path_; }
 
     // File commands without their dialogs. Each returns false when it did not
@@ -79,15 +81,16 @@ public:
     bool canPrintCurrent() override { return sheetCanPrint && sheetCanPrint(); }
     void print(bool allSheets) override;
     void exit() override;
-    int fontSizeIndex() override { return fontIndex; }
+    int fontSizeIndex() override;
     void applyFontSize(int index) override;
-    bool toolBarVisible() override { return toolBar; }
+    bool toolBarVisible() override;
     void toggleToolBar() override;
-    int port() override { return comPort; }
-    void selectPort(int number) override { comPort = number; }
+    int port() override;
+    // A numbered port of the Port menu: /dev/ttyUSB(n-1).
+    void selectPort(int number) override;
     void usbPortNotice() override;
-    int speedHigh() override { return highSpeed; }
-    void setSpeedHigh(int flag) override { highSpeed = flag; }
+    int speedHigh() override;
+    void setSpeedHigh(int flag) override;
     void cloneRead() override;
     void cloneWrite() override;
     void cloneInformation() override;
@@ -112,10 +115,10 @@ private:
     ModelController& models_;
     cmcGTex& texts_;
     cmcScreen& screen_;
-    CloneCommands* clone_;
+    cmcSettings& settings_;
+    CloneCommands* clone_ = nullptr;
     cmcEvMan* bus_;
     std::string path_;  // empty: untitled
-    std::vector<std::string> recent_;
     bool titleModified_ = false;
 };
 

@@ -57,6 +57,16 @@ int ModelController::detectVariant() {
     return kind_;
 }
 
+int ModelController::openFile(const std::string& path, int* systemError) {
+    cmcEeprom scratch;
+    const int code = openCloneFile(path, scratch, newerDataLockedOut(texts_), nullptr, systemError);
+    if (code != kFileOk) return code;
+    images_.main().copyFrom(scratch);
+    detectVariant();
+    images_.markLoaded();
+    return kFileOk;
+}
+
 void ModelController::newImage() {
     images_.main().copyFrom(images_.initial());
     // The factory data always fit; an overflow here would be a broken data file.

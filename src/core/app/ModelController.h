@@ -36,6 +36,12 @@ public:
     // the program follows it without asking and prepares the image.
     int detectVariant();
 
+    // File Open without its questions and messages: the file, with every
+    // check, into the main image, whose variant the program then follows.
+    // The file result code (0 on success); on a failure the main image is
+    // as it was and `systemError` holds the system's reason, if any.
+    int openFile(const std::string& path, int* systemError = nullptr);
+
     // File New: the main image becomes the factory data, packed and saved.
     void newImage();
 

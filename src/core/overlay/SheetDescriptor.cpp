@@ -1,5 +1,9 @@
 #include "overlay/SheetDescriptor.h"
 
+#include <cctype>
+
+#include "image/Banks.h"
+
 namespace qx {
 
 SheetKind cmcSheetDescriptor::sheetKind() const {
@@ -7,6 +11,20 @@ SheetKind cmcSheetDescriptor::sheetKind() const {
     if (kind == "St_Common") return SheetKind::Settings;
     if (!rest.empty() && rest[0] == 'R') return SheetKind::RepeaterSite;
     return SheetKind::Plain;
+}
+
+int cmcSheetDescriptor::bank() const {
+    if (kind != "St_ChBank" || rest.compare(0, 4, "Bank") != 0) return -1;
+    std::size_t i = 4;
+    while (i < rest.size() && rest[i] == ' ')
+        ++i;
+    if (i == rest.size() || !std::isdigit(static_cast<unsigned char>(rest[i]))) return -1;
+    int n = 0;
+    for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i) {
+        n = n * 10 + (rest[i] - '0');
+        if (n > kBanks) return -1;
+    }
+    return n < kBanks ? n : -1;
 }
 
 cmcSheetDescriptor parseSheetDescriptor(std::string_view text) {

@@ -16,6 +16,9 @@ struct cmcSheetDescriptor {
     std::string rest;  // after the first ","; empty without one
 
     SheetKind sheetKind() const;
+    // The bank a channel sheet names ("Bank n" after the key, 0-127); -1
+    // for any other sheet.
+    int bank() const;
 };
 
 cmcSheetDescriptor parseSheetDescriptor(std::string_view text);

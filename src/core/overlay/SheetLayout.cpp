@@ -312,6 +312,7 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
 
     cmcSheetLayout sheet;
     sheet.kind_ = options.kind;
+    sheet.bank_ = options.bank;
     sheet.style_ = parseSheetStyle(texts.text(k + "_Style", 0));
     const bool printing = options.printerDpi > 0;
     sheet.margin_ = printing ? std::max(1, options.printerDpi / 120) : 1;

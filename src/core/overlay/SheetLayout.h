@@ -57,6 +57,10 @@ struct cmcSheetOptions {
     int channelRecordBase = 0;
     // A repeater site sheet shows one repeater group, counted from its first.
     int repeaterRecordBase = 0;
+    // The bank (channel sheet) or repeater group (site sheet) whose records
+    // the sheet shows, for its cells to name when they are asked; -1 for a
+    // sheet of no bank.
+    int bank = -1;
     // The repeater site sheet's "Only_Print" condition.
     bool printCondition = false;
 };
@@ -74,6 +78,8 @@ class cmcSheetLayout {
 public:
     const cmcSheetStyle& style() const { return style_; }
     SheetKind kind() const { return kind_; }
+    // The bank or repeater group the sheet was built for; -1 for none.
+    int bank() const { return bank_; }
     // Limited to the column (row) count minus 1.
     int fixedCols() const;
     int fixedRows() const;
@@ -109,6 +115,7 @@ private:
 
     cmcSheetStyle style_;
     SheetKind kind_ = SheetKind::Plain;
+    int bank_ = -1;
     int margin_ = 1;
     int titleHeight_ = 0;
     std::unique_ptr<cmcCell> basic_;  // on the heap: cells point to it across moves

@@ -257,7 +257,7 @@ void HeadlessSheet::query(ItemHandler& handler, int col, int row, ItemAnswer& an
         answer.text.assign(c.text);
         return;
     }
-    handler.query(CellRef::of(c), answer);
+    handler.query(CellRef::in(layout_, c), answer);
 }
 
 std::optional<int> findItemByName(std::string_view name) {

@@ -8,6 +8,7 @@
 #include "overlay/Cell.h"
 #include "overlay/ItemIds.h"
 #include "overlay/NameTable.h"
+#include "overlay/SheetLayout.h"
 
 namespace qx {
 
@@ -102,6 +103,19 @@ struct CellRef {
     }
     static CellRef temporary(int cellType, int item, int record, int bank = kBankFromSheet) {
         return {cellType, item, record, bank, nullptr};
+    }
+    // A cell of a built sheet. Its channel or repeater cells name the bank
+    // (or repeater group) the sheet shows, so that they are answered from
+    // their own records whichever sheet is on screen: a sheet on paper, in
+    // the command-line tool or in a second window is not the open one.
+    static CellRef in(const cmcSheetLayout& sheet, const cmcCell& c) {
+        CellRef ref = of(c);
+        if (sheet.bank() >= 0 && (isChannelCell(c.cellType) || c.cellType == cell::CT_Rpt))
+            ref.bank = sheet.bank();
+        return ref;
+    }
+    static CellRef in(const cmcSheetLayout& sheet, int col, int row) {
+        return in(sheet, sheet.cell(col, row));
     }
     std::string_view caption() const { return cell ? std::string_view(cell->text) : ""; }
     std::string_view argument() const { return cell ? std::string_view(cell->argument) : ""; }

@@ -1,7 +1,5 @@
 #include "sheets/ModelTree.h"
 
-#include <cctype>
-
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/TextCase.h"
@@ -60,18 +58,7 @@ int treeOverlayIndex(TreeMark mark) {
 }
 
 int ModelTreeNode::bank() const {
-    if (sheet.kind != "St_ChBank" || sheet.rest.compare(0, 4, "Bank") != 0) return -1;
-    std::size_t i = 4;
-    while (i < sheet.rest.size() && sheet.rest[i] == ' ')
-        ++i;
-    if (i == sheet.rest.size() || !std::isdigit(static_cast<unsigned char>(sheet.rest[i])))
-        return -1;
-    int bank = 0;
-    for (; i < sheet.rest.size() && std::isdigit(static_cast<unsigned char>(sheet.rest[i])); ++i) {
-        bank = bank * 10 + (sheet.rest[i] - '0');
-        if (bank > kBanks) return -1;
-    }
-    return bank < kBanks ? bank : -1;
+    return sheet.bank();
 }
 
 bool prunedFromTree(const cmcCell& cell, int family, bool makerMode) {

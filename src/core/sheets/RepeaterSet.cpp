@@ -36,21 +36,6 @@ void copyIn(cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
-GroupQueryAnswer::GroupQueryAnswer(const cmcEeprom& image, cmcEvMan& bus, int group)
-    : image_(image), bus_(bus), group_(group) {
-    bus_.registerListener(&GroupQueryAnswer::onBus, this);
-}
-
-GroupQueryAnswer::~GroupQueryAnswer() {
-    bus_.unregisterListener(&GroupQueryAnswer::onBus, this);
-}
-
-void GroupQueryAnswer::onBus(void* self, const cmcEvMsg& m) {
-    auto* a = static_cast<GroupQueryAnswer*>(self);
-    if (m.type() == busmsg::kQueryCurrentGroup)
-        BusSheetContext::reply(a->bus_, repeaterGroupRange(a->image_, a->group_));
-}
-
 RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus,
                          int group)
     : image_(image),

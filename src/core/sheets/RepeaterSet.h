@@ -16,22 +16,6 @@ class cmcEvMsg;
 class cmcGTex;
 class cmcScreen;
 
-// Answers the current-group query for one group while it lives, as a sheet of
-// that group's repeaters must, on screen or on paper.
-class GroupQueryAnswer {
-public:
-    GroupQueryAnswer(const cmcEeprom& image, cmcEvMan& bus, int group);
-    ~GroupQueryAnswer();
-    GroupQueryAnswer(const GroupQueryAnswer&) = delete;
-    GroupQueryAnswer& operator=(const GroupQueryAnswer&) = delete;
-
-private:
-    static void onBus(void* self, const cmcEvMsg& message);
-    const cmcEeprom& image_;
-    cmcEvMan& bus_;
-    int group_;
-};
-
 // The repeaters of one repeater group edited in a window of their own, without
 // the window: the group the window's sheet stands for, the texts of its title
 // bar and the snapshot that Cancel puts back. Edits go straight into the

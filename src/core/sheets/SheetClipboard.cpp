@@ -110,27 +110,25 @@ std::vector<int> selectableColumns(const SheetView& view, int from, int top, int
     return cols;
 }
 
-// A sheet whose last row is where a new channel or repeater goes: its cell
-// type, else 0.
-int growingCellType(const SheetView& view, ItemHandler& handler) {
+// The records of the bank (or repeater group) that a cell of the sheet
+// belongs to.
+RecordRange ownerOf(const SheetView& view, ItemHandler& handler, int col, int row) {
+    return ownerRange(handler.image(), handler.sheetContext(), view.cellRef(col, row));
+}
+
+// A sheet whose last row is where a new channel or repeater goes: the column
+// of a cell of that row, else -1.
+int growingColumn(const SheetView& view, ItemHandler& handler) {
     const int last = view.rowCount() - 1;
-    if (last < 0) return 0;
+    if (last < 0) return -1;
     for (int c = 0; c < view.colCount(); ++c) {
         const cmcCell& cell = view.cell(c, last);
         if (!cell.selectable()) continue;
-        if (cell.cellType == cell::CT_Mch &&
-            handler.sheetContext().currentBank().outside(cell.index))
-            return cell::CT_Mch;
-        if (cell.cellType == cell::CT_Rpt &&
-            handler.sheetContext().currentGroup().outside(cell.index))
-            return cell::CT_Rpt;
+        if ((cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Rpt) &&
+            ownerOf(view, handler, c, last).outside(cell.index))
+            return c;
     }
-    return 0;
-}
-
-RecordRange growingRange(ItemHandler& handler, int cellType) {
-    return cellType == cell::CT_Rpt ? handler.sheetContext().currentGroup()
-                                    : handler.sheetContext().currentBank();
+    return -1;
 }
 
 // Whether the bank (or repeater group) takes one more record: asked before a
@@ -195,7 +193,8 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
 
     const EditHistory::Action action(handler.history());
     const int lastRow = view.rowCount() - 1;
-    const int grows = growingCellType(view, handler);
+    const int growing = growingColumn(view, handler);
+    const int grows = growing < 0 ? 0 : view.cell(growing, lastRow).cellType;
     const int lastLine = start.row + static_cast<int>(lines.size()) - 1;
     const std::vector<int> cols =
         selectableColumns(view, start.col, start.row, std::min(lastLine, lastRow));
@@ -213,7 +212,7 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
         // On the new row every line goes to the record that is new now.
         int record = -1;
         if (grows && layoutRow == lastRow) {
-            const RecordRange range = growingRange(handler, grows);
+            const RecordRange range = ownerOf(view, handler, growing, lastRow);
             if (valuesIn(line) > 0 && !roomForOne(handler.image(), grows, range)) {
                 result.stopped = "row " + std::to_string(lineNo) +
                                  ": there is no room for another record; the rows from it "
@@ -239,7 +238,7 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
                 if (last) refusedNow.push_back({lineNo, column, "this cell takes no value"});
                 return false;
             }
-            CellRef ref = CellRef::of(cell);
+            CellRef ref = view.cellRef(cols[k], layoutRow);
             if (record >= 0) ref.record = record;
             handler.query(ref, answer);
             if (textnum::trim(answer.text) == value) {

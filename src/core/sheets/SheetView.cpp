@@ -183,8 +183,8 @@ void SheetView::onBus(void* self, const cmcEvMsg& message) {
             message.text() != view->editMenuKey_)
             return;
         const CellPos at = view->current_;
-        const cmcCell& c = view->layout_.cell(at.col, at.row);
-        const CurrentCellReply reply{at.col, at.row, c.cellType, c.item, c.index};
+        const CellRef c = view->cellRef(at.col, at.row);
+        const CurrentCellReply reply{at.col, at.row, c.cellType, c.item, c.record, c.bank};
         view->bus_->replyData(&reply, static_cast<std::int32_t>(sizeof reply));
     } else if (message.type() == busmsg::kFinishEdits) {
         if (view->hooks_.finishEdits) view->hooks_.finishEdits();
@@ -550,9 +550,9 @@ void SheetView::query(int col, int row, ItemAnswer& answer) {
             answer.text.assign(c.text);
             return;
         }
-        items_.query(CellRef::of(c), answer, &parent);
+        items_.query(CellRef::in(layout_, c), answer, &parent);
     } else {
-        items_.query(CellRef::of(c), answer, nullptr);
+        items_.query(CellRef::in(layout_, c), answer, nullptr);
     }
 }
 

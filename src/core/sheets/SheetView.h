@@ -142,8 +142,9 @@ struct CurrentCellReply {
     std::int32_t cellType = 0;
     std::int32_t item = 0;
     std::int32_t record = 0;
+    std::int32_t bank = CellRef::kBankFromSheet;  // the sheet's, for its record cells
 
-    CellRef cell() const { return CellRef::temporary(cellType, item, record); }
+    CellRef cell() const { return CellRef::temporary(cellType, item, record, bank); }
 };
 // Asks the sheets on `bus` which cell an Edit menu filled from `popupKey`
 // stands for; none when no sheet has such a menu.
@@ -194,7 +195,7 @@ public:
     int colCount() const { return layout_.colCount(); }
     int rowCount() const { return layout_.rowCount(); }
     const cmcCell& cell(int col, int row) const { return layout_.cell(col, row); }
-    CellRef cellRef(int col, int row) const { return CellRef::of(layout_.cell(col, row)); }
+    CellRef cellRef(int col, int row) const { return CellRef::in(layout_, col, row); }
 
     CellPos firstSelectable() const { return firstSelectable_; }
     CellPos current() const { return current_; }

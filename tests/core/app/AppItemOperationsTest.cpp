@@ -4,6 +4,7 @@
 
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "app/Settings.h"
 #include "image/FixedPlaces.h"
 #include "overlay/GTex.h"
 #include "support/FakeScreen.h"
@@ -59,7 +60,8 @@ protected:
     test::FakeScreen screen;
     ImageSet images{place::kImageSize};
     ModelController models{images, texts, screen};
-    AppItemOperations ops{images, models, texts, screen};
+    cmcSettings settings;
+    AppItemOperations ops{images, models, texts, screen, settings};
     std::string savePath;
     std::string openPath;
     int titleChanges = 0;
@@ -119,6 +121,9 @@ TEST_F(AppItemOperationsTest, SaveOpenAndRecentFiles) {
     EXPECT_TRUE(ops.saveTo(dir.file("b.dat")));
     EXPECT_TRUE(ops.saveTo(dir.file("A.DAT")));
     EXPECT_EQ(ops.recentFiles(), (std::vector<std::string>{dir.file("A.DAT"), dir.file("b.dat")}));
+    // One list: the one the settings keep between runs.
+    ASSERT_EQ(settings.recent.count(), 2);
+    EXPECT_EQ(settings.recent.path(0), dir.file("A.DAT"));
 
     edit();
     screen.answer(MsgAnswer::No);
@@ -157,6 +162,15 @@ TEST_F(AppItemOperationsTest, SettingsAndWindowHooks) {
     EXPECT_EQ(ops.fontSizeIndex(), 2);
     EXPECT_EQ(ops.port(), 6);
     EXPECT_EQ(ops.speedHigh(), 1);
+    // The menus change the settings themselves: nothing to copy back at the end.
+    EXPECT_FALSE(settings.toolbarVisible);
+    EXPECT_EQ(settings.fontPercent, 2);
+    EXPECT_EQ(settings.portNumber, 6);
+    EXPECT_EQ(settings.port, "/dev/ttyUSB5");
+    ops.setSpeedHigh(0);
+    EXPECT_FALSE(settings.highSpeed);
+    settings.fontPercent = 130;
+    EXPECT_EQ(ops.fontSizeIndex(), 130) << "read, not mirrored";
     EXPECT_FALSE(ops.canPrintCurrent());  // no sheet open
     ops.print(true);                      // no printer hook: nothing happens
     ops.cloneRead();                      // no clone commands: nothing happens

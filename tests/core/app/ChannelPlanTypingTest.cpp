@@ -7,66 +7,40 @@
 #include <string>
 #include <vector>
 
-#include "app/AppItemOperations.h"
 #include "app/ChannelCsv.h"
 #include "app/FileCommands.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
-#include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
-#include "support/FakeScreen.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
 
-// The channel sheet a user has open: it shows its bank as the bank grows.
-struct OpenSheet : SheetContext {
-    explicit OpenSheet(const cmcEeprom& shown) : image(shown) {}
-    const cmcEeprom& image;
-    int bank = 0;
-    RecordRange currentBank() override { return bankRange(image, bank); }
-    RecordRange currentGroup() override { return {}; }
-};
-
-// An image as the program holds it, with a handler that types into it.
+// An image as the program holds it, with a handler that types into it: a
+// model variant started anew, or (kind -1) the shipped sample. The document's
+// sheets read the open bank afresh, as an open sheet shows its bank growing.
 struct Session {
-    // `kind` a model variant started anew, or -1 for the shipped sample.
-    explicit Session(int kind) {
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-        if (kind >= 0) {
-            models.changeModel(kind, false);
-            models.newImage();
-            return;
-        }
-        cmcEeprom scratch;
-        opened = openCloneFile(QX_TEST_BIN_DIR "/sample.dat", scratch, false);
-        images.main().copyFrom(scratch);
-        models.detectVariant();
-        images.markLoaded();
+    explicit Session(int kind) : t(kind >= 0 ? kind : 0) {
+        if (kind < 0) opened = t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat");
     }
-    cmcEeprom& image() { return images.main(); }
+    cmcEeprom& image() { return t.doc.image(); }
 
-    cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeScreen screen;
-    ImageSet images{place::kImageSize};
-    ModelController models{images, texts, screen};
-    AppItemOperations app{images, models, texts, screen};
-    OpenSheet sheets{images.main()};
-    ItemHandler handler{images.main(), texts, lists, sheets, app};
+    test::TestDocument t;
+    ModelController& models = t.doc.models;
+    ImageSet& images = t.doc.images;
+    cmcGTex& texts = t.texts;
+    DocumentSheets& sheets = t.doc.sheets;
+    ItemHandler& handler = t.doc.handler;
     int opened = kFileOk;
 };
 

@@ -60,7 +60,7 @@ TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
     EXPECT_EQ(controller.kind(), settings.modelType);
     ASSERT_TRUE(controller.tree);
     EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
-    EXPECT_EQ(controller.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(controller.doc.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
 }
 
 TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
@@ -73,7 +73,7 @@ TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
     EXPECT_EQ(std::memcmp(backup.bytes(), controller.cloneCommands.receivedImage().bytes(),
                           place::kEepromSize),
               0);
-    EXPECT_EQ(controller.ops.recentFile(0), kept);
+    EXPECT_EQ(controller.doc.ops.recentFile(0), kept);
 }
 
 TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
@@ -82,12 +82,13 @@ TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
     setenv("XDG_DATA_HOME", dir.file("blocked").c_str(), 1);
     ASSERT_EQ(read(), 0);
     EXPECT_TRUE(controller.lastBackup().empty());
-    EXPECT_EQ(controller.images.main().GetByte(0x10A), 0x55) << "the image was read all the same";
+    EXPECT_EQ(controller.doc.images.main().GetByte(0x10A), 0x55)
+        << "the image was read all the same";
 }
 
 TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
     constexpr int kUserTones = 12;
-    cmcFieldAccess fa(controller.images.main().bytes());
+    cmcFieldAccess fa(controller.doc.images.main().bytes());
     fa.load(kUserTones, 2);
     fa.setValue(FieldId::UTone_Encode, 1234);
     fa.store();
@@ -95,17 +96,17 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
     const auto tone = [](int record) {
         return CellRef::temporary(cell::CT_UserTone, item::CL_UTone_Encode, record);
     };
-    controller.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
-    EXPECT_TRUE(controller.editClipboard.holds(kUserTones));
+    controller.doc.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
+    EXPECT_TRUE(controller.doc.editClipboard.holds(kUserTones));
     EXPECT_TRUE(answer.reselect);
 
-    controller.models.changeModel(3, false);
+    controller.doc.models.changeModel(3, false);
     const CellRef parent = tone(5);
-    controller.handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
-                             answer, &parent);
+    controller.doc.handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
+                                 answer, &parent);
     EXPECT_FALSE(answer.state & kStateDisabled);
-    controller.handler.event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
-    fa.rebind(controller.images.main().bytes());
+    controller.doc.handler.event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
+    fa.rebind(controller.doc.images.main().bytes());
     fa.load(kUserTones, 5);
     EXPECT_EQ(fa.value(FieldId::UTone_Encode), 1234);
     ASSERT_EQ(screen.boxes.size(), 1u);
@@ -117,7 +118,7 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
 // to build another, and no question about the factory image it replaces.
 TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     const std::string sample = QX_TEST_BIN_DIR "/sample.dat";
-    ASSERT_TRUE(controller.ops.openPath(sample));
+    ASSERT_TRUE(controller.doc.ops.openPath(sample));
     clock.advance(100);
 
     test::FakeScreen startScreen;
@@ -127,9 +128,9 @@ TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     started.start(sample);
     EXPECT_TRUE(startScreen.boxes.empty());
     EXPECT_EQ(started.kind(), controller.kind());
-    EXPECT_TRUE(started.images.main().equals(controller.images.main()));
-    EXPECT_EQ(started.ops.currentPath(), sample);
-    EXPECT_EQ(started.caption(), "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_TRUE(started.doc.images.main().equals(controller.doc.images.main()));
+    EXPECT_EQ(started.doc.ops.currentPath(), sample);
+    EXPECT_EQ(started.doc.caption(), "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
     ASSERT_TRUE(started.tree);
     const ModelTree* tree = started.tree.get();
     clock.advance(100);
@@ -144,7 +145,7 @@ TEST_F(ControllerTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSay
     started.start(dir.file("missing.dat"));
     ASSERT_EQ(startScreen.boxes.size(), 1u);
     EXPECT_EQ(started.kind(), 2);
-    EXPECT_EQ(started.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(started.doc.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
     EXPECT_TRUE(started.tree);
 }
 

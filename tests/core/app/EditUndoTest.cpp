@@ -26,10 +26,10 @@ protected:
 
     void tot(int seconds) {
         ItemAnswer a;
-        controller.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
-                                 ItemEvent::commit(std::to_string(seconds)), a);
+        controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
+                                     ItemEvent::commit(std::to_string(seconds)), a);
     }
-    bool modified() { return controller.caption().find(" *") != std::string::npos; }
+    bool modified() { return controller.doc.caption().find(" *") != std::string::npos; }
 
     test::TempDir dir;
     cmcManualClock clock;
@@ -40,110 +40,111 @@ protected:
 };
 
 TEST_F(EditUndo, TheModifiedFlagFollowsUndoAndRedoAcrossASave) {
-    EXPECT_FALSE(controller.canUndo());
+    EXPECT_FALSE(controller.doc.canUndo());
     tot(60);
     EXPECT_TRUE(modified());
-    ASSERT_TRUE(controller.ops.saveTo(dir.path() + "/a.dat"));
+    ASSERT_TRUE(controller.doc.ops.saveTo(dir.path() + "/a.dat"));
     EXPECT_FALSE(modified());
     tot(90);
     EXPECT_TRUE(modified());
 
-    ASSERT_TRUE(controller.undo());
+    ASSERT_TRUE(controller.doc.undo());
     EXPECT_FALSE(modified()) << "back at the saved bytes";
-    ASSERT_TRUE(controller.undo());
+    ASSERT_TRUE(controller.doc.undo());
     EXPECT_TRUE(modified()) << "before the save";
-    EXPECT_FALSE(controller.undo());
-    ASSERT_TRUE(controller.redo());
+    EXPECT_FALSE(controller.doc.undo());
+    ASSERT_TRUE(controller.doc.redo());
     EXPECT_FALSE(modified());
-    ASSERT_TRUE(controller.redo());
+    ASSERT_TRUE(controller.doc.redo());
     EXPECT_TRUE(modified());
-    EXPECT_FALSE(controller.redo());
+    EXPECT_FALSE(controller.doc.redo());
 }
 
 TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
     tot(60);
-    ASSERT_TRUE(controller.ops.saveTo(dir.path() + "/a.dat"));
+    ASSERT_TRUE(controller.doc.ops.saveTo(dir.path() + "/a.dat"));
     tot(90);
-    ASSERT_TRUE(controller.canUndo());
+    ASSERT_TRUE(controller.doc.canUndo());
     screen.script.push_back(MsgAnswer::No);  // keep no changes
-    ASSERT_TRUE(controller.ops.openPath(dir.path() + "/a.dat"));
-    EXPECT_FALSE(controller.canUndo());
-    EXPECT_FALSE(controller.canRedo());
+    ASSERT_TRUE(controller.doc.ops.openPath(dir.path() + "/a.dat"));
+    EXPECT_FALSE(controller.doc.canUndo());
+    EXPECT_FALSE(controller.doc.canRedo());
 
     // File > New from the menu is an action of the handler that replaces the
     // image: nothing of it can be undone onto the new one.
     tot(120);
-    ASSERT_TRUE(controller.undo());
-    ASSERT_TRUE(controller.canRedo());
+    ASSERT_TRUE(controller.doc.undo());
+    ASSERT_TRUE(controller.doc.canRedo());
     screen.script.push_back(MsgAnswer::No);
     ItemAnswer a;
     ItemEvent enter = ItemEvent::key(ev::kEnter);
     enter.grid = false;
-    controller.handler.event(CellRef::temporary(kNoCellType, item::CL_Menu_File_New, 0), enter, a);
-    EXPECT_FALSE(controller.canUndo());
-    EXPECT_FALSE(controller.canRedo());
+    controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Menu_File_New, 0), enter,
+                                 a);
+    EXPECT_FALSE(controller.doc.canUndo());
+    EXPECT_FALSE(controller.doc.canRedo());
 }
 
 TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
     int rebuilt = 0;
     controller.onTreeRebuilt = [&] { ++rebuilt; };
-    const cmcEeprom before = controller.images.main();
-    const CsvImportResult r = controller.importChannelPlan(
+    const cmcEeprom before = controller.doc.images.main();
+    const CsvImportResult r = controller.doc.importChannelPlan(
         "Location,Frequency\r\n1,146.520000\r\n2,147.000000\r\n3,148.000000\r\n", {.bank = 2});
     ASSERT_TRUE(r.ok()) << r.failure;
-    EXPECT_EQ(bankCount(controller.images.main().bytes(), 2), 3);
-    EXPECT_EQ(controller.handler.history().undoCount(), 1U);
+    EXPECT_EQ(bankCount(controller.doc.images.main().bytes(), 2), 3);
+    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U);
 
-    ASSERT_TRUE(controller.undo());
-    EXPECT_TRUE(controller.images.main().equals(before));
+    ASSERT_TRUE(controller.doc.undo());
+    EXPECT_TRUE(controller.doc.images.main().equals(before));
     EXPECT_FALSE(modified());
     rebuilt = 0;
     clock.advance(50);
     EXPECT_GE(rebuilt, 1) << "the tree follows the bank sizes";
 
-    const CsvImportResult refused = controller.importChannelPlan("Name\r\nx\r\n", {.bank = 2});
+    const CsvImportResult refused = controller.doc.importChannelPlan("Name\r\nx\r\n", {.bank = 2});
     EXPECT_FALSE(refused.ok());
-    EXPECT_TRUE(controller.canRedo()) << "a refused plan made no step";
+    EXPECT_TRUE(controller.doc.canRedo()) << "a refused plan made no step";
     controller.onTreeRebuilt = nullptr;
 }
 
 TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     const std::string plan = dir.file("plan.csv");
     test::writeFile(plan, "Location,Frequency\r\n1,146.520000\r\n2,lots\r\n3,147.000000\r\n");
-    EXPECT_TRUE(controller.importChannelPlanFile(plan, 3));
-    EXPECT_EQ(bankCount(controller.images.main().bytes(), 3), 2);
+    EXPECT_TRUE(controller.doc.importChannelPlanFile(plan, 3));
+    EXPECT_EQ(bankCount(controller.doc.images.main().bytes(), 3), 2);
     ASSERT_EQ(screen.boxes.size(), 1U);
     EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
     EXPECT_NE(screen.boxes[0].text.find("2 channels were added"), std::string::npos);
     EXPECT_NE(screen.boxes[0].text.find("line 3: Frequency:"), std::string::npos)
         << screen.boxes[0].text;
-    EXPECT_EQ(controller.handler.history().undoCount(), 1U) << "one step for the file";
+    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U) << "one step for the file";
 
     // What goes out reads back: bank 3's two channels.
     const std::string out = dir.file("out.csv");
-    ASSERT_TRUE(controller.exportChannelPlanFile(out, 3));
+    ASSERT_TRUE(controller.doc.exportChannelPlanFile(out, 3));
     EXPECT_NE(test::readFile(out).find("147.000000"), std::string::npos);
 
     // Failures say so and change nothing: a missing plan, a plan that cannot
     // be written (the disk fills up half-way), a plan without the columns it
     // needs.
     screen.boxes.clear();
-    const cmcEeprom before = controller.images.main();
-    EXPECT_FALSE(controller.importChannelPlanFile(dir.file("missing.csv"), 3));
-    setBankCount(controller.images.main().bytes(), 3, 0);  // what would go out now differs
+    const cmcEeprom before = controller.doc.images.main();
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(dir.file("missing.csv"), 3));
+    setBankCount(controller.doc.images.main().bytes(), 3, 0);  // what would go out now differs
     {
         const test::FileSizeLimit smallDisk(16);
-        EXPECT_FALSE(controller.exportChannelPlanFile(out, 3));
+        EXPECT_FALSE(controller.doc.exportChannelPlanFile(out, 3));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
         << "no temporary file is left beside the plans";
-    controller.images.main().copyFrom(before);
+    controller.doc.images.main().copyFrom(before);
     test::writeFile(plan, "Name\r\nx\r\n");
-    EXPECT_FALSE(controller.importChannelPlanFile(plan, 3));
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(plan, 3));
     ASSERT_EQ(screen.boxes.size(), 3U);
     for (const auto& box : screen.boxes)
         EXPECT_EQ(box.icon, MsgIcon::Error) << box.text;
-    EXPECT_TRUE(controller.images.main().equals(before));
+    EXPECT_TRUE(controller.doc.images.main().equals(before));
     EXPECT_NE(test::readFile(out).find("146.520000"), std::string::npos)
         << "the earlier export stays";
 }
@@ -157,7 +158,7 @@ TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {
     test::writeFile(mine, "the user's own\r\n");
     ::chmod(mine.c_str(), 0444);
 
-    ASSERT_TRUE(controller.exportChannelPlanFile(out, -1));
+    ASSERT_TRUE(controller.doc.exportChannelPlanFile(out, -1));
     EXPECT_EQ(test::readFile(out).rfind("Location,Name,Frequency", 0), 0u);
     const auto mode = [](const std::string& p) { return std::filesystem::status(p).permissions(); };
     using std::filesystem::perms;
@@ -167,7 +168,7 @@ TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     EXPECT_TRUE(screen.boxes.empty());
 
-    EXPECT_FALSE(controller.exportChannelPlanFile(dir.file("gone/PLAN.csv"), -1));
+    EXPECT_FALSE(controller.doc.exportChannelPlanFile(dir.file("gone/PLAN.csv"), -1));
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
     EXPECT_NE(screen.boxes[0].text.find("PLAN.csv"), std::string::npos) << screen.boxes[0].text;
@@ -177,21 +178,21 @@ TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {
 
 TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
     const HeadlessSheet sheet =
-        HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.parser,
-                                  controller.kind(), controller.images.main());
-    HandlerItems items(controller.handler);
+        HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.doc.parser,
+                                  controller.kind(), controller.doc.images.main());
+    HandlerItems items(controller.doc.handler);
     SheetView view(sheet.layout(), items);
     int col = -1;
     int row = -1;
     ASSERT_TRUE(sheet.layout().findSelectable(item::CL_Comm_Tot_Timer, 0, col, row));
     ASSERT_TRUE(view.select(col, row, false));
-    const PasteResult r = controller.pasteText(view, "45\r\nsoon\r\n");
+    const PasteResult r = controller.doc.pasteText(view, "45\r\nsoon\r\n");
     EXPECT_EQ(r.taken, 1);
     ASSERT_EQ(screen.boxes.size(), 1U);
     EXPECT_NE(screen.boxes[0].text.find("row 2, column 1: "), std::string::npos)
         << screen.boxes[0].text;
-    EXPECT_EQ(controller.handler.history().undoCount(), 1U);
-    ASSERT_TRUE(controller.undo());
+    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U);
+    ASSERT_TRUE(controller.doc.undo());
     EXPECT_FALSE(modified());
 }
 

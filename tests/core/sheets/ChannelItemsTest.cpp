@@ -6,45 +6,29 @@
 #include <set>
 #include <string>
 
-#include "HandlerFixture.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/ChannelBanks.h"
 #include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
 #include "sheets/SheetView.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
 
-constexpr const char* kOverflow = "error GI_AppMess_ChErr_Overflow";
+constexpr const char* kOverflow = "GI_AppMess_ChErr_Overflow";
 
 class Channels : public ::testing::Test {
 protected:
-    void SetUp() override { texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL"); }
-
-    void useKind(int kind) {
-        app.kind = kind;
-        image = test::factoryImage(kind);
-        initial = image;
-        app.initial = &initial;
-        openBank(0);
-    }
+    void useKind(int kind) { t.useKind(kind); }
     // The channel sheet of `bank` is open.
-    void openBank(int bank) {
-        sheets.bank.number = bank;
-        sheets.bank.first = firstSlot(image.bytes(), bank);
-        sheets.bank.count = bankCount(image.bytes(), bank);
-        sheets.bank.last = std::max(sheets.bank.first + sheets.bank.count - 1, 0);
-    }
+    void openBank(int bank) { t.openBank(bank); }
     ItemAnswer& send(int item, int record, const ItemEvent& e, int cellType = cell::CT_Mch) {
         handler.event(CellRef::temporary(cellType, item, record), e, answer);
         return answer;
@@ -56,21 +40,16 @@ protected:
     // Bank size typed on the bank operation sheet.
     void sizeBank(int bank, int n) {
         send(item::CL_Mch_Bank, bank, ItemEvent::commit(std::to_string(n)), cell::CT_BankOp);
-        openBank(sheets.bank.number);
     }
     void tune(int record, const char* mhz) {
         send(item::CL_Mch_FreqR, record, ItemEvent::commit(mhz));
     }
 
-    cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    test::FakeSheets sheets;
-    cmcEeprom image = test::factoryImage(0);
-    cmcEeprom initial = test::factoryImage(0);
-    ItemHandler handler{image, texts, lists, sheets, app};
+    test::TestDocument t;
+    cmcGTex& texts = t.texts;
+    cmcCellParser& parser = t.doc.parser;
+    cmcEeprom& image = t.doc.image();
+    ItemHandler& handler = t.doc.handler;
     ItemAnswer answer;
 };
 
@@ -180,7 +159,7 @@ TEST_F(Channels, NewRowRefusesWhenAllChannelsAreTaken) {
     openBank(0);
     const cmcEeprom before = image;
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
-    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_TRUE(image.equals(before));
 }
 
@@ -202,11 +181,11 @@ TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
         image.SetWord(place::kBank127End, place::kEepromSize - c.freeA);
         image.SetWord(place::kPackedEndMark, place::kEepromSize - c.freeB);
         openBank(c.bank);
-        app.calls.clear();
+        t.errors();
         // The key that opens the editor already says when nothing fits.
-        send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::key(ev::kEnter));
-        EXPECT_EQ(app.calls.empty(), c.adds);
-        send(item::CL_Mch_FreqR, sheets.bank.first, ItemEvent::commit("151.000"));
+        send(item::CL_Mch_FreqR, t.bank().first, ItemEvent::key(ev::kEnter));
+        EXPECT_EQ(t.errors().empty(), c.adds);
+        send(item::CL_Mch_FreqR, t.bank().first, ItemEvent::commit("151.000"));
         EXPECT_EQ(bankCount(image.bytes(), c.bank), c.adds ? 1 : 0);
     }
 }
@@ -217,15 +196,15 @@ TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
     image.SetWord(place::kBank127End, 0x0200);
     image.SetWord(place::kPackedEndMark, 0x0200);
     openBank(banks::kLastBank);
-    EXPECT_EQ(sheets.bank.first, kChannelSlots - 1);
+    EXPECT_EQ(t.bank().first, kChannelSlots - 1);
     send(item::CL_Mch_FreqR, kChannelSlots - 1, ItemEvent::commit("151.000"));
     EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
     EXPECT_EQ(banks::channelsInAllBanks(image), kChannelSlots);
     openBank(banks::kLastBank);
     EXPECT_EQ(show(item::CL_Mch_No, kChannelSlots - 1), "128-  1");
-    app.calls.clear();
+    t.errors();
     send(item::CL_Mch_FreqR, kChannelSlots, ItemEvent::commit("151.000"));
-    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_EQ(bankCount(image.bytes(), banks::kLastBank), 1);
 }
 
@@ -245,7 +224,7 @@ TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
     openBank(0);
     EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "150.000000");
     openBank(1);
-    EXPECT_EQ(sheets.bank.first, 1);
+    EXPECT_EQ(t.bank().first, 1);
     EXPECT_EQ(show(item::CL_Mch_FreqR, 1), "440.000000") << "bank 1 moved up by one slot";
     EXPECT_EQ(show(item::CL_Mch_No, 1), "2-  1");
     EXPECT_EQ(show(item::CL_Mch_Atr, 1), "Prio A") << "the priority mark moved with its channel";
@@ -262,18 +241,18 @@ TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
     for (int r = 0; r < 7; ++r)
         tune(r, "151.000");
     EXPECT_EQ(show(item::CL_Mch_UsedCHs, 0, cell::CT_BankOp), "7");
-    app.calls.clear();
+    t.errors();
     sizeBank(0, 5);
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"error GI_AppMess_ChErr_NotBlank"}));
+    EXPECT_EQ(t.errors(), t.error("GI_AppMess_ChErr_NotBlank"));
     EXPECT_EQ(bankCount(image.bytes(), 0), 7);
     // Space and backspace stay within what the bank can give and take.
     send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kBackspace), cell::CT_BankOp);
     EXPECT_EQ(bankCount(image.bytes(), 0), 7);
     send(item::CL_Mch_Bank, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
     EXPECT_EQ(bankCount(image.bytes(), 0), 8);
-    app.calls.clear();
+    t.errors();
     sizeBank(0, 600);
-    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_LE(banks::channelsInAllBanks(image), kChannelSlots);
     EXPECT_EQ(banks::roomInBank(image, 0), 0);
 }
@@ -295,14 +274,9 @@ TEST_F(Channels, BankOperationCells) {
 
 TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
     useKind(1);
-    auto openGroup = [&](int g) {
-        sheets.group.number = g;
-        sheets.group.first = firstRepeater(image.bytes(), g);
-        sheets.group.count = repeaterGroupCount(image.bytes(), g);
-        sheets.group.last = std::max(sheets.group.first + sheets.group.count - 1, 0);
-    };
+    auto openGroup = [&](int g) { t.openGroup(g); };
     openGroup(2);
-    const int first = sheets.group.first;
+    const int first = t.group().first;
     EXPECT_EQ(show(item::CL_Rpt_No, first, cell::CT_Rpt), "New");
     // Keys on other cells of the new row go to the receive frequency first.
     EXPECT_EQ(send(item::CL_Rpt_Nar, first, ItemEvent::key(ev::kSpace), cell::CT_Rpt).jumpItem,
@@ -318,10 +292,10 @@ TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
 
     setRepeaterGroupCount(image.bytes(), 2, banks::kMaxRepeatersInGroup);
     openGroup(2);
-    app.calls.clear();
+    t.errors();
     const cmcEeprom before = image;
-    send(item::CL_Rpt_FreqR, sheets.group.first + 20, ItemEvent::key('4'), cell::CT_Rpt);
-    EXPECT_EQ(app.calls, (std::vector<std::string>{kOverflow}));
+    send(item::CL_Rpt_FreqR, t.group().first + 20, ItemEvent::key('4'), cell::CT_Rpt);
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_TRUE(image.equals(before));
 }
 
@@ -334,13 +308,9 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
         sizeBank(0, 2);
         tune(0, "151.625");
         int channelCells = 0;
-        auto check = [&](const std::string& key, SheetKind sheetKind) {
-            cmcImageConditions conditions(kind, image);
-            cmcSheetOptions options;
-            options.kind = sheetKind;
-            options.conditions = &conditions;
-            options.openLoopCount = bankCount(image.bytes(), 0) + 1;
-            const HeadlessSheet sheet(key, texts, parser, options);
+        auto check = [&](const cmcSheetDescriptor& d) {
+            const std::string& key = d.key;
+            const HeadlessSheet sheet(key, texts, parser, t.doc.sheet(d, 0).options);
             sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
                 if (cell.item < 0 || cell.item >= kNoItem) return;
                 ++channelCells;
@@ -356,11 +326,13 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
             if (key.empty() || !seen.insert(key).second) return;
             if (key.find("Mch") != std::string::npos || key.find("Bank") != std::string::npos ||
                 key.find("Memory_CH") != std::string::npos)
-                check(key, n.sheet.sheetKind());
+                check(n.sheet);
         });
         if (familyOfKind(kind) == 2) {
-            sheets.group = {0, 0, 0, 1};
-            check("GI_Sheet_RptSetWin", SheetKind::RepeaterSite);
+            // A site with one repeater and the row for another.
+            send(item::CL_Rpt_FreqR, firstRepeater(image.bytes(), 0), ItemEvent::key('4'),
+                 cell::CT_Rpt);
+            check(parseSheetDescriptor("GI_Sheet_RptSetWin"));
         }
         EXPECT_GT(channelCells, 50);
     }
@@ -395,12 +367,9 @@ TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
 // cursor to the receive frequency, adds the channel and opens the editor there.
 TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
     useKind(0);
-    cmcImageConditions conditions(0, image);
-    cmcSheetOptions options;
-    options.kind = SheetKind::Channel;
-    options.conditions = &conditions;
-    options.openLoopCount = 1;
-    const cmcSheetLayout layout = buildSheet("GI_Sheet_Mch_Lmr", texts, parser, options);
+    const cmcSheetLayout layout =
+        t.doc.buildSheet(parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0"));
+    ASSERT_EQ(layout.rowCount(), 2) << "the captions and the new row";
     HandlerItems items(handler);
     SheetView view(layout, items);
     ASSERT_TRUE(view.placeOn(item::CL_Mch_Text, 0));
@@ -423,12 +392,8 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
         sizeBank(0, 1);
         tune(0, "151.625");
         const std::string key = std::string("GI_Sheet_Mch_") + kindShortName(kind);
-        cmcImageConditions conditions(kind, image);
-        cmcSheetOptions options;
-        options.kind = SheetKind::Channel;
-        options.conditions = &conditions;
-        options.openLoopCount = 2;
-        const HeadlessSheet sheet(key, texts, parser, options);
+        const HeadlessSheet sheet(key, texts, parser,
+                                  t.doc.sheet(parseSheetDescriptor("[St_ChBank]" + key)).options);
         const cmcSheetLayout& layout = sheet.layout();
         auto typeBack = [&](bool group) {
             ItemAnswer a;
@@ -439,7 +404,7 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
                         cell.index != 0 || cell.item == item::CL_Mch_No ||
                         items::groupCell(cell.item) != group)
                         continue;
-                    const CellRef ref = CellRef::of(cell);
+                    const CellRef ref = CellRef::in(layout, cell);
                     handler.query(ref, a);
                     const std::string shown = a.text;
                     if (shown.empty() || shown.find("---") != std::string::npos) continue;

@@ -10,37 +10,33 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/ChannelBanks.h"
 #include "sheets/RecordStore.h"
 #include "sheets/SheetView.h"
 #include "support/FakeScreen.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
 
 constexpr std::int64_t kBase = 150'000'000;  // channel tags: this plus the slot filled
-constexpr const char* kOverflow = "error GI_AppMess_ChErr_Overflow";
-constexpr const char* kPriority = "error GI_AppMess_ChErr_DelPrio";
+constexpr const char* kOverflow = "GI_AppMess_ChErr_Overflow";
+constexpr const char* kPriority = "GI_AppMess_ChErr_DelPrio";
 
 using Tags = std::vector<std::int64_t>;
 
 class Editing : public ::testing::Test {
 protected:
     void SetUp() override {
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
         bus.registerListener(&Editing::hear, this);
-        edits.attach(handler);
         useBanks({});
     }
     void TearDown() override { bus.unregisterListener(&Editing::hear, this); }
@@ -53,10 +49,7 @@ protected:
 
     // Banks 0, 1, ... of the given sizes, every channel tuned to its tag.
     void useBanks(const std::vector<int>& counts, int kind = 0) {
-        app.kind = kind;
-        image = test::factoryImage(kind);
-        initial = image;
-        app.initial = &initial;
+        t.useKind(kind);
         cmcFieldAccess fa(image.bytes());
         int slot = 0;
         for (std::size_t b = 0; b < counts.size(); ++b) {
@@ -70,12 +63,7 @@ protected:
         ASSERT_FALSE(packImage(image, kind, PackMode::File));
         openBank(0);
     }
-    void openBank(int bank) {
-        sheets.bank.number = bank;
-        sheets.bank.first = firstSlot(image.bytes(), bank);
-        sheets.bank.count = bankCount(image.bytes(), bank);
-        sheets.bank.last = std::max(sheets.bank.first + sheets.bank.count - 1, 0);
-    }
+    void openBank(int bank) { t.openBank(bank); }
     // A command from the popup of channel `record` of the open bank, on the
     // highlighted rows low..high when given.
     ItemAnswer& command(int cmd, int record, int low = -1, int high = -1,
@@ -114,10 +102,10 @@ protected:
     }
     // The image packs, and unpacking what was packed gives the same banks.
     void expectPacks() {
-        ASSERT_FALSE(packImage(image, app.kind, PackMode::File));
+        ASSERT_FALSE(packImage(image, t.doc.kind(), PackMode::File));
         cmcEeprom back;
         back.copyFrom(image);
-        unpackImage(back, app.kind);
+        unpackImage(back, t.doc.kind());
         cmcFieldAccess a(image.bytes());
         cmcFieldAccess b(back.bytes());
         for (int bankNo = 0; bankNo < kBanks; ++bankNo)
@@ -137,18 +125,13 @@ protected:
     cmcManualClock clock;
     cmcTimerHostScope scope{clock};
     cmcEvMan bus;
-    cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    test::FakeSheets sheets;
-    test::FakeScreen screen;
-    cmcEeprom image = test::factoryImage(0);
-    cmcEeprom initial;
-    ItemHandler handler{image, texts, lists, sheets, app, &bus};
-    RecordStore clipboard;
-    EditCommands edits{image, texts, screen, app, sheets, clipboard, &bus};
+    test::TestDocument t{0, &bus};
+    cmcGTex& texts = t.texts;
+    test::FakeScreen& screen = t.screen;
+    cmcEeprom& image = t.doc.image();
+    cmcEeprom& initial = t.doc.images.initial();
+    ItemHandler& handler = t.doc.handler;
+    RecordStore& clipboard = t.doc.editClipboard;
     ItemAnswer answer;
     std::vector<int> heard;
     std::vector<std::string> statuses;
@@ -256,7 +239,7 @@ TEST_F(Editing, DeleteTakesTheRowsOutOfTheBankUnlessOneIsAPriorityChannel) {
     openBank(1);
     setMark(FieldId::Mch_Mark0, 9);
     command(item::CL_PMenu_Delete, 8, 7, 10);
-    EXPECT_EQ(app.calls, std::vector<std::string>{kPriority});
+    EXPECT_EQ(t.errors(), t.error(kPriority));
     EXPECT_TRUE(screen.boxes.empty()) << "nothing to ask when nothing can go";
     EXPECT_EQ(bank(1), run(4, 11));
 
@@ -288,7 +271,7 @@ TEST_F(Editing, InsertStopsAtTheLimitsKeepingWhatWasInserted) {
     useBanks({200, 310});
     openBank(0);
     command(item::CL_PMenu_Insert, 0, 0, 2);
-    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow});
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_EQ(banks::channelsInAllBanks(image), kChannelSlots);
     EXPECT_EQ(bankCount(image.bytes(), 0), 202);
     std::vector<int> want = {-1, -1};
@@ -301,10 +284,10 @@ TEST_F(Editing, InsertStopsAtTheLimitsKeepingWhatWasInserted) {
     expectPacks();
 
     // Full memory: nothing more, not even on the last slot.
-    app.calls.clear();
+    t.errors();
     openBank(1);
     command(item::CL_PMenu_Insert, kChannelSlots - 1);
-    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow});
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_EQ(bankCount(image.bytes(), 1), 310);
 }
 
@@ -389,12 +372,7 @@ protected:
         ASSERT_FALSE(packImage(image, 1, PackMode::File));
         openGroup(1);
     }
-    void openGroup(int g) {
-        sheets.group.number = g;
-        sheets.group.first = firstRepeater(image.bytes(), g);
-        sheets.group.count = repeaterGroupCount(image.bytes(), g);
-        sheets.group.last = sheets.group.first + sheets.group.count - 1;
-    }
+    void openGroup(int g) { t.openGroup(g); }
     // Tags of the group's repeaters, the marked one with a minus sign.
     std::vector<int> group(int g) {
         cmcFieldAccess fa(image.bytes());
@@ -430,10 +408,10 @@ TEST_F(RepeaterEditing, InsertStopsAtTwentyInTheGroup) {
     command(item::CL_PMenu_Insert, 5, -1, -1, cell::CT_Rpt);
     EXPECT_EQ(group(1).size(), 5u);
     EXPECT_EQ(group(1)[3], -5) << "the mark follows its repeater";
-    EXPECT_TRUE(app.calls.empty());
+    EXPECT_TRUE(t.errors().empty());
     openGroup(1);
     command(item::CL_PMenu_Insert, 7, 7, 30, cell::CT_Rpt);
-    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow});
+    EXPECT_EQ(t.errors(), t.error(kOverflow));
     EXPECT_EQ(repeaterGroupCount(image.bytes(), 1), banks::kMaxRepeatersInGroup);
     EXPECT_EQ(group(0).size(), 5u);
 }
@@ -458,7 +436,7 @@ TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     fa.load(6, 15);
     EXPECT_EQ(fa.text(FieldId::K6_Text), factory.text(FieldId::K6_Text)) << "blank at the end";
     command(item::CL_PMenu_Insert, 0, 0, 2, cell::CT_CEdit);
-    EXPECT_EQ(app.calls, std::vector<std::string>{kOverflow}) << "two free records at the end";
+    EXPECT_EQ(t.errors(), t.error(kOverflow)) << "two free records at the end";
     EXPECT_EQ(name(2), "R10");
     EXPECT_EQ(name(15), "R25");
     command(item::CL_PMenu_CarryDown, 2, -1, -1, cell::CT_CEdit);

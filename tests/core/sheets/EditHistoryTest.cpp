@@ -8,48 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
-#include "formats/FCacheLists.h"
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/SheetClipboard.h"
 #include "sheets/SheetView.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
 
-// The open channel sheet's bank as the desktop answers it: from the image,
-// so that channels added on the way count.
-struct LiveBank : SheetContext {
-    explicit LiveBank(const cmcEeprom& image) : image(image) {}
-    RecordRange currentBank() override {
-        RecordRange r;
-        r.number = bank;
-        r.first = firstSlot(image.bytes(), bank);
-        r.count = bankCount(image.bytes(), bank);
-        r.last = r.first + r.count - 1;
-        return r;
-    }
-    RecordRange currentGroup() override { return {}; }
-    const cmcEeprom& image;
-    int bank = 0;
-};
-
 class History : public ::testing::Test {
 protected:
-    void SetUp() override {
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-        app.initial = &initial;
-    }
-
     std::vector<cmcCell> valueCells(std::string_view key) {
-        const HeadlessSheet sheet = HeadlessSheet::forVariant(key, texts, parser, app.kind, image);
+        const HeadlessSheet sheet =
+            HeadlessSheet::forVariant(key, texts, parser, t.doc.kind(), image);
         std::vector<cmcCell> cells;
         for (int r = 0; r < sheet.rowCount(); ++r)
             for (int c = 0; c < sheet.colCount(); ++c) {
@@ -88,24 +64,18 @@ protected:
         }
     }
 
-    cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    cmcEeprom image = test::factoryImage(0);
-    cmcEeprom initial = test::factoryImage(0);
-    LiveBank sheets{image};
-    ItemHandler handler{image, texts, lists, sheets, app};
+    test::TestDocument t;
+    cmcGTex& texts = t.texts;
+    cmcCellParser& parser = t.doc.parser;
+    SelectionLists& lists = t.doc.lists;
+    cmcEeprom& image = t.doc.image();
+    ItemHandler& handler = t.doc.handler;
 };
 
 TEST_F(History, RandomEditsUndoToTheOriginalAndRedoToTheEditedImageByteForByte) {
     for (int kind : {0, 2, 4, 7}) {
         SCOPED_TRACE(kind);
-        app.kind = kind;
-        image = test::factoryImage(kind);
-        initial = image;
-        handler.history().clear();
+        t.useKind(kind);
         const std::vector<cmcCell> cells = valueCells("GI_Sheet_Common");
         ASSERT_FALSE(cells.empty());
         std::mt19937 rng(static_cast<unsigned>(kind) + 7);
@@ -234,15 +204,10 @@ class Clipboard : public History {
 protected:
     // The channel sheet of `bank`, laid out for its channels and the new row.
     const cmcSheetLayout& openBank(int bank) {
-        sheets.bank = bank;
-        cmcImageConditions conditions(app.kind, image);
-        cmcSheetOptions options;
-        options.kind = SheetKind::Channel;
-        options.conditions = &conditions;
-        options.openLoopCount = bankCount(image.bytes(), bank) + 1;
-        options.channelRecordBase = firstSlot(image.bytes(), bank);
+        t.openBank(bank);
         view.reset();
-        layout = buildSheet("GI_Sheet_Mch_Lmr", texts, parser, options);
+        layout = t.doc.buildSheet(
+            parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank " + std::to_string(bank)));
         view = std::make_unique<SheetView>(layout, items);
         return layout;
     }
@@ -286,7 +251,7 @@ TEST_F(Clipboard, ChannelsCopiedAsTextPasteIntoAnEmptyBankAsTheSameChannels) {
     const char* freqs[] = {"146.52", "151.625", "155.34"};
     for (const char* f : freqs) {
         const int row = layout.rowCount() - 1;
-        ASSERT_TRUE(typeIntoCell(handler, CellRef::of(layout.cell(rx, row)), f).taken);
+        ASSERT_TRUE(typeIntoCell(handler, CellRef::in(layout, rx, row), f).taken);
         openBank(0);
     }
     const int top = firstRow();
@@ -320,11 +285,10 @@ TEST_F(Clipboard, ChannelsCopiedAsTextPasteIntoAnEmptyBankAsTheSameChannels) {
 
 TEST_F(Clipboard, RefusedCellsAreToldByRowAndColumnAndTheRestIsTaken) {
     openBank(0);
-    ASSERT_TRUE(
-        typeIntoCell(handler,
-                     CellRef::of(layout.cell(column(item::CL_Mch_FreqR), layout.rowCount() - 1)),
-                     "146.52")
-            .taken);
+    ASSERT_TRUE(typeIntoCell(handler,
+                             CellRef::in(layout, column(item::CL_Mch_FreqR), layout.rowCount() - 1),
+                             "146.52")
+                    .taken);
     openBank(0);
     // From the receive frequency on: frequency, then the cells right of it.
     const int rx = column(item::CL_Mch_FreqR);
@@ -350,7 +314,7 @@ TEST_F(Clipboard, RefusedCellsAreToldByRowAndColumnAndTheRestIsTaken) {
 
 TEST_F(Clipboard, SettingsPastedBelowTheLastRowAreLeftOutAndACopyTypesBack) {
     const HeadlessSheet sheet =
-        HeadlessSheet::forVariant("GI_Sheet_Common", texts, parser, app.kind, image);
+        HeadlessSheet::forVariant("GI_Sheet_Common", texts, parser, t.doc.kind(), image);
     SheetView common(sheet.layout(), items);
     ASSERT_TRUE(common.hasCursor());
     ItemAnswer a;

@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "HandlerFixture.h"
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
-#include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/SelList.h"
 #include "sheets/ChannelBanks.h"
 #include "support/FakeScreen.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
@@ -24,13 +21,6 @@ constexpr int kLtr = 1;
 
 class Repeaters : public ::testing::Test {
 protected:
-    void SetUp() override {
-        texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-        app.kind = kLtr;
-        image = test::factoryImage(kLtr);
-        initial = image;
-        app.initial = &initial;
-    }
     ItemAnswer& send(int item, int record, const ItemEvent& e) {
         handler.event(CellRef::temporary(cell::CT_Rpt, item, record), e, answer);
         return answer;
@@ -50,16 +40,12 @@ protected:
     cmcManualClock clock;
     cmcTimerHostScope scope{clock};
     cmcEvMan bus;
-    BusSheetContext sheets{bus};
-    test::FakeScreen screen;
-    cmcGTex texts;
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    cmcEeprom image = test::factoryImage(kLtr);
-    cmcEeprom initial = test::factoryImage(kLtr);
-    ItemHandler handler{image, texts, lists, sheets, app, &bus};
+    test::TestDocument t{kLtr, &bus};
+    SheetContext& sheets = t.doc.sheets;
+    test::FakeScreen& screen = t.screen;
+    cmcGTex& texts = t.texts;
+    cmcEeprom& image = t.doc.image();
+    ItemHandler& handler = t.doc.handler;
     ItemAnswer answer;
 };
 

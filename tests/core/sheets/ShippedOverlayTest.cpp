@@ -7,20 +7,17 @@
 #include <string>
 #include <tuple>
 
-#include "HandlerFixture.h"
-#include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemTable.h"
 #include "sheets/ModelTree.h"
 #include "sheets/RadioSettings.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
@@ -47,43 +44,28 @@ TEST(ShippedOverlay, HoldsEveryListTheItemTablesName) {
 
 // A factory image of a model variant under the shipped overlay, with every
 // sheet of its tree (maker sheets included).
-cmcGTex& shippedTexts(cmcGTex& texts) {
-    texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-    return texts;
-}
-
 struct Variant {
-    explicit Variant(int k) : kind(k), image(test::factoryImage(k)) { app.kind = kind; }
-    int kind;
-    cmcGTex overlay;
-    cmcGTex& texts = shippedTexts(overlay);
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    test::FakeSheets sheets;
-    cmcEeprom image;
-    ItemHandler handler{image, texts, lists, sheets, app};
-    ModelTree tree{texts, parser, kind, true};
+    explicit Variant(int kind) : t(kind) {}
+    test::TestDocument t;
+    cmcGTex& texts = t.texts;
+    cmcCellParser& parser = t.doc.parser;
+    ItemHandler& handler = t.doc.handler;
+    cmcEeprom& image = t.doc.image();
+    ModelTree tree{texts, parser, t.doc.kind(), true};
 };
 
 TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         SCOPED_TRACE(kindShortName(kind));
         Variant v(kind);
-        auto [texts, parser, lists, handler, tree, image] =
-            std::tie(v.texts, v.parser, v.lists, v.handler, v.tree, v.image);
+        auto [texts, parser, handler, tree, image] =
+            std::tie(v.texts, v.parser, v.handler, v.tree, v.image);
         const cmcEeprom before = image;
         std::set<std::string> seen;
         int cells = 0;
         tree.forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
-            cmcImageConditions conditions(kind, image);
-            cmcSheetOptions options;
-            options.kind = n.sheet.sheetKind();
-            options.conditions = &conditions;
-            options.openLoopCount = bankCount(image.bytes(), 0) + 1;
-            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
+            const HeadlessSheet sheet(n.sheet.key, texts, parser, v.t.doc.sheet(n.sheet).options);
             sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
                 if (cell.item < 0 || cell.item >= kNoItem) return;
                 ++cells;
@@ -102,25 +84,21 @@ TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
     for (int kind = 0; kind < kModelKindCount; ++kind) {
         SCOPED_TRACE(kindShortName(kind));
         Variant v(kind);
-        auto [texts, parser, lists, handler, tree, image] =
-            std::tie(v.texts, v.parser, v.lists, v.handler, v.tree, v.image);
+        auto [texts, parser, handler, tree, image] =
+            std::tie(v.texts, v.parser, v.handler, v.tree, v.image);
         std::set<std::string> seen;
         tree.forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || n.sheet.sheetKind() != SheetKind::Settings ||
                 !seen.insert(n.sheet.key).second)
                 return;
-            cmcImageConditions conditions(kind, image);
-            cmcSheetOptions options;
-            options.kind = n.sheet.sheetKind();
-            options.conditions = &conditions;
-            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
+            const HeadlessSheet sheet(n.sheet.key, texts, parser, v.t.doc.sheet(n.sheet).options);
             const cmcSheetLayout& layout = sheet.layout();
             ItemAnswer a;
             for (int r = 0; r < layout.rowCount(); ++r)
                 for (int c = 0; c < layout.colCount(); ++c) {
                     const cmcCell& cell = layout.cell(c, r);
                     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
-                    const CellRef ref = CellRef::of(cell);
+                    const CellRef ref = CellRef::in(layout, cell);
                     // A factory value outside its cell's range (0 where the
                     // range starts at 1) is clamped by the first change; one
                     // step forward and back brings it in.

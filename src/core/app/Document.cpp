@@ -1,0 +1,236 @@
+#include "app/Document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Settings.h"
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
+#include "common/AtomicFile.h"
+#include "common/Screen.h"
+#include "formats/CtcssList.h"
+#include "formats/TextNumbers.h"
+#include "image/Banks.h"
+#include "image/FieldAccess.h"
+#include "image/FixedPlaces.h"
+#include "overlay/GTex.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/RepeaterSet.h"
+
+namespace qx {
+namespace {
+
+constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool standsOpen(int bank) {
+    return bank >= 0 && bank < kBanks;
+}
+
+}  // namespace
+
+DocumentSheets::DocumentSheets(const cmcEeprom& image, cmcEvMan* bus) : image_(image) {
+    if (bus) bus_.emplace(*bus);
+}
+
+RecordRange DocumentSheets::currentBank() {
+    if (bus_) return bus_->currentBank();
+    return standsOpen(bank) ? bankRange(image_, bank) : RecordRange{};
+}
+
+RecordRange DocumentSheets::currentGroup() {
+    if (bus_) return bus_->currentGroup();
+    return standsOpen(group) ? repeaterGroupRange(image_, group) : RecordRange{};
+}
+
+int DocumentConditions::modelKind() const {
+    return doc_.kind();
+}
+
+std::uint8_t DocumentConditions::imageByte(std::int64_t address) const {
+    return doc_.images.main().GetByte(address);
+}
+
+Document::Document(cmcGTex& textsIn, cmcScreen& screenIn, cmcSettings& settingsIn, cmcEvMan* busIn)
+    : texts(textsIn),
+      screen(screenIn),
+      settings(settingsIn),
+      bus(busIn),
+      images(place::kImageSize),
+      models(images, texts, screen),
+      parser(texts),
+      cache(texts, parser),
+      lists(cache),
+      sheets(images.main(), bus),
+      ops(images, models, texts, screen, settings, bus),
+      handler(images.main(), texts, lists, sheets, ops, bus),
+      editCommands(images.main(), texts, screen, ops, sheets, editClipboard, bus),
+      checker(handler) {
+    editCommands.attach(handler);
+    images.onLoaded([this] { handler.history().clear(); });
+}
+
+SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
+    SheetSetup s;
+    cmcSheetOptions& o = s.options;
+    o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
+    o.conditions = &conditions;
+    if (o.kind == SheetKind::Channel) {
+        // The channels of the bank and the row for a new one.
+        const int named = d.bank();
+        o.bank = named >= 0 ? named : std::clamp(bank, 0, kBanks - 1);
+        s.records = bankRange(images.main(), o.bank);
+        o.openLoopCount = s.records.count + 1;
+        o.channelRecordBase = s.records.first;
+    } else if (o.kind == SheetKind::RepeaterSite) {
+        o.bank = std::clamp(bank, 0, kBanks - 1);
+        s.records = repeaterGroupRange(images.main(), o.bank);
+        o.repeaterRecordBase = s.records.first;
+        o.printCondition = paper;
+    }
+    return s;
+}
+
+cmcSheetLayout Document::buildSheet(const cmcSheetDescriptor& d, int bank) {
+    return qx::buildSheet(d.key, texts, parser, sheet(d, bank).options);
+}
+
+PrintTitleSource Document::printTitleSource(const cmcSheetOptions& options) {
+    PrintTitleSource source;
+    if (options.kind == SheetKind::RepeaterSite) source.site = options.bank;
+    if (options.kind == SheetKind::Channel) {
+        source.bank = options.bank;
+        source.bankName = bankName(options.bank);
+        // Flag A of a bank (the bitmap at 0x16CE4) marks a SmarTrunk bank.
+        source.smarTrunk = bankFlagA(images.main().bytes(), options.bank);
+    }
+    return source;
+}
+
+std::string Document::bankName(int bank) {
+    cmcFieldAccess names(images.main().bytes());
+    names.load(kBankNameKind, bank);
+    std::string s = names.text(FieldId::K15_Text);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
+    auto tree = std::make_unique<ModelTree>(texts, parser, kind(), makerMode,
+                                            [this](int b) { return bankName(b); });
+    tree->refreshBankIcons(images.main().bytes());
+    return tree;
+}
+
+std::string Document::caption() {
+    const std::string name = ops.isUntitled() ? "Untitled" : fileNameOf(ops.currentPath());
+    return name + (images.isModified() ? " *" : "") + " - " + texts.text("GI_Sys_AppTitle");
+}
+
+bool Document::undo() {
+    if (!handler.history().undo()) return false;
+    imageRestored();
+    return true;
+}
+
+bool Document::redo() {
+    if (!handler.history().redo()) return false;
+    imageRestored();
+    return true;
+}
+
+void Document::imageRestored() {
+    images.recomputeModified();
+    ops.updateModified();
+    // Bank sizes and names may be other ones: the tree is made again, which
+    // runs the checks, whose end redraws the bank pictures and the sheets.
+    if (bus) bus->post(busmsg::kTreeRebuild);
+}
+
+PasteResult Document::pasteText(SheetView& view, std::string_view text) {
+    const PasteResult r = pasteSheetText(view, handler, text);
+    ops.updateModified();
+    if (!r.complete())
+        screen.messageBox(texts.text("GI_Sys_AppTitle"),
+                          "Not every value of the paste was taken:\n" + r.report(),
+                          MsgIcon::Warning, MsgButtons::Ok);
+    return r;
+}
+
+CsvImportResult Document::importChannelPlan(std::string_view csv, const CsvImportOptions& options) {
+    CsvImportResult r;
+    {
+        const EditHistory::Action action(handler.history());
+        r = importChannelCsv(images.main(), images.initial(), models.kind(), CtcssList::load(texts),
+                             csv, options);
+    }
+    ops.updateModified();
+    if (r.imported > 0 && bus) bus->post(busmsg::kTreeRebuild);
+    return r;
+}
+
+bool Document::importChannelPlanFile(const std::string& path, int bank) {
+    const std::string title = texts.text("GI_Sys_AppTitle");
+    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream csv;
+    if (in) csv << in.rdbuf();
+    if (!in || in.bad()) {
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_ReadError").c_str(),
+                              fileNameOf(path).c_str());
+        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    CsvImportOptions options;
+    options.bank = bank;
+    const CsvImportResult r = importChannelPlan(csv.str(), options);
+    if (!r.ok()) {
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_Failed").c_str(),
+                              r.failure.c_str());
+        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    textnum::assignFormat(text, texts.message("GI_Mess_Plan_Imported").c_str(), r.imported);
+    if (!r.refused.empty()) {
+        // Every refused row is named, however many: the user fixes them from
+        // this list. A long list is cut only where a box could not show it.
+        constexpr std::size_t kShown = 40;
+        text += "\n\n" + texts.message("GI_Mess_Plan_Refused");
+        for (std::size_t i = 0; i < r.refused.size() && i < kShown; ++i)
+            text += "\n" + r.refused[i].text();
+        if (r.refused.size() > kShown) {
+            std::string more;
+            textnum::assignFormat(more, texts.message("GI_Mess_Plan_More").c_str(),
+                                  int(r.refused.size() - kShown));
+            text += "\n" + more;
+        }
+    }
+    screen.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
+                      MsgButtons::Ok);
+    return r.imported > 0;
+}
+
+bool Document::exportChannelPlanFile(const std::string& path, int bank) {
+    const std::string csv =
+        exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
+    const FileWrite written = writeFileAtomically(path, csv);
+    if (!written) {
+        std::string text;
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
+                              fileNameOf(path).c_str());
+        text += "\n\n" + std::string(std::strerror(written.error));
+        screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qx

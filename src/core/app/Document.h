@@ -1,0 +1,172 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/AppItemOperations.h"
+#include "app/ChannelCsv.h"
+#include "app/ImageSet.h"
+#include "app/ModelController.h"
+#include "formats/FCacheLists.h"
+#include "overlay/CellParser.h"
+#include "overlay/LayoutEnv.h"
+#include "overlay/SelList.h"
+#include "overlay/SheetDescriptor.h"
+#include "overlay/SheetLayout.h"
+#include "sheets/EditCommands.h"
+#include "sheets/ItemCellChecker.h"
+#include "sheets/ItemHandler.h"
+#include "sheets/ModelTree.h"
+#include "sheets/PrintLayout.h"
+#include "sheets/RecordStore.h"
+#include "sheets/SheetClipboard.h"
+#include "sheets/SheetContext.h"
+
+namespace qx {
+
+class cmcEvMan;
+class cmcGTex;
+class cmcScreen;
+class cmcSettings;
+class Document;
+
+// Where the sheets stand, for a cell that does not name its bank (a menu
+// command of the current cell, typing on a new row). In the desktop program
+// the open sheet answers on the bus; without a bus, the bank and repeater
+// group a caller has opened, read afresh from the image at every question.
+class DocumentSheets final : public SheetContext {
+public:
+    DocumentSheets(const cmcEeprom& image, cmcEvMan* bus);
+
+    RecordRange currentBank() override;
+    RecordRange currentGroup() override;
+
+    // Without a bus: the bank and repeater group that stand open; -1 (or
+    // any number beyond the last bank) for none.
+    int bank = -1;
+    int group = -1;
+
+private:
+    const cmcEeprom& image_;
+    std::optional<BusSheetContext> bus_;
+};
+
+// The directives' questions answered from the document as it is at the
+// moment of asking: a grid builds its sheet again whenever its font changes.
+class DocumentConditions final : public cmcLayoutConditions {
+public:
+    explicit DocumentConditions(Document& doc) : doc_(doc) {}
+    int modelKind() const override;
+    std::uint8_t imageByte(std::int64_t address) const override;
+
+private:
+    Document& doc_;
+};
+
+// How a sheet is built: the options of its layout, among them the bank (or
+// repeater group) whose records it shows, and those records as they were
+// when it was built.
+struct SheetSetup {
+    cmcSheetOptions options;
+    RecordRange records;
+    int bank() const { return options.bank; }
+};
+
+// One image being edited with everything that answers for it: the images and
+// the model variant, the cells' parser, caches and lists, the item handler
+// with its application operations and undo history, the cell checker the
+// warning check list asks, and the record clipboard of the editing commands. The desktop program,
+// the command-line tool, printing, the tests and the benchmarks all compose one; nothing here knows
+// a window.
+//
+// The overlay text table is the process's and is taken by reference: it is
+// read once and shared by every document the process makes (the command-line
+// tool goes through all ten variants, a test through many images). The
+// settings are the program's too: the menus read and change them.
+class Document {
+public:
+    // `bus` is the desktop program's notification bus; without one (the
+    // command-line tool, tests) nothing is posted and the sheets stand where
+    // `sheets` is told.
+    Document(cmcGTex& texts, cmcScreen& screen, cmcSettings& settings, cmcEvMan* bus = nullptr);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    int kind() const { return models.kind(); }
+    cmcEeprom& image() { return images.main(); }
+
+    // How sheet `d` is built: a channel sheet for the bank its descriptor
+    // names, a repeater site sheet for the repeater group `bank`; `bank`
+    // also stands in for a channel sheet whose descriptor names none. On
+    // `paper` a site sheet shows what only printing shows. Every sheet of
+    // the programs is built from this: on screen, on paper, in the
+    // command-line tool.
+    SheetSetup sheet(const cmcSheetDescriptor& d, int bank = -1, bool paper = false);
+    // The same built without a window.
+    cmcSheetLayout buildSheet(const cmcSheetDescriptor& d, int bank = -1);
+
+    // What the title of a sheet printed with `options` names: its bank,
+    // with the bank's name and SmarTrunk mark, or its repeater site.
+    PrintTitleSource printTitleSource(const cmcSheetOptions& options);
+
+    // A bank's name as the channel sheet shows it, trailing blanks dropped.
+    std::string bankName(int bank);
+    // The model tree of the current variant, bank nodes named and pictured
+    // from the image.
+    std::unique_ptr<ModelTree> buildTree(bool makerMode);
+
+    // "name - title", the file's name without its folder ("Untitled" for a
+    // new image), with a "*" while the image is modified.
+    std::string caption();
+
+    // Edit > Undo and Redo: the image as it was before the last action (or
+    // after the last one undone); false when there is none. The modified
+    // flag is the bytes' own again, and the tree is asked to be rebuilt.
+    bool undo();
+    bool redo();
+    bool canUndo() { return handler.history().canUndo(); }
+    bool canRedo() { return handler.history().canRedo(); }
+
+    // Tab-separated text pasted into a sheet from its current cell, as one
+    // action; the refused cells and what did not fit are told in one
+    // message box at the end, the good cells stay.
+    PasteResult pasteText(SheetView& view, std::string_view text);
+
+    // A channel plan added to the image as one action.
+    CsvImportResult importChannelPlan(std::string_view csv, const CsvImportOptions& options = {});
+    // The plan file added into `bank` (-1: the bank each row names), one
+    // action; what was added and every refused row are told in one message
+    // box. False when nothing was added.
+    bool importChannelPlanFile(const std::string& path, int bank);
+    // The channels of `bank` (-1: every bank) written to `path`, replacing it
+    // only once the whole plan is written. False, with a message, when it
+    // could not be written.
+    bool exportChannelPlanFile(const std::string& path, int bank);
+
+    cmcGTex& texts;
+    cmcScreen& screen;
+    cmcSettings& settings;
+    cmcEvMan* const bus;
+    ImageSet images;
+    ModelController models;
+    cmcCellParser parser;
+    cmcFCache cache;
+    FCacheSelectionLists lists;
+    DocumentSheets sheets;
+    DocumentConditions conditions{*this};
+    AppItemOperations ops;
+    ItemHandler handler;
+    // The records Copy took, for Paste; kept across files and model changes
+    // (Paste looks at their kind).
+    RecordStore editClipboard;
+    EditCommands editCommands;
+    ItemCellChecker checker;
+
+private:
+    // The image changed under every view at once.
+    void imageRestored();
+};
+
+}  // namespace qx
