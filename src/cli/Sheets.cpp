@@ -27,6 +27,7 @@
 #include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
+#include "sheets/ItemTable.h"
 #include "sheets/ModelTree.h"
 
 namespace qx::cli {

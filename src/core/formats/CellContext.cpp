@@ -5,6 +5,24 @@ namespace qx {
 // Out of line: inlined with a literal argument, g++ 12 reports a false
 // overlap in std::string::assign.
 
+void CellContext::clear() {
+    mode = CellMode::Display;
+    typed = {};
+    key = 0;
+    choice = false;
+    choiceList = {};
+    choiceValue = 0;
+    text.clear();
+    caretStart = caretLength = 0;
+    mark = 0;
+    beginEdit = false;
+    editLimit = 0;
+    openList = {};
+    openBitField = false;
+    openTextEntry = false;
+    verdict = Verdict::None;
+}
+
 void CellContext::show(std::string_view shown) {
     text.assign(shown);
     selectAll();

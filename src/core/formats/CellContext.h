@@ -91,6 +91,14 @@ struct CellContext {
     // The text entry popup handed back its edit text (in `typed`).
     bool textEntryResult() const { return choiceFrom(kTextEntryLayout); }
 
+    // A call of its own: no input, no output (the text keeps its storage).
+    void clear();
+    // The input of an event: typed text, a key or a pick.
+    void commit(std::string_view text) {
+        mode = CellMode::Commit;
+        typed = text;
+    }
+
     void show(std::string_view shown);
     // After a format wrote `text` itself.
     void selectAll() {

@@ -18,7 +18,7 @@
 #include "overlay/Names.h"
 #include "sheets/AppOperations.h"
 #include "sheets/ChannelBanks.h"
-#include "sheets/ItemHandler.h"
+#include "sheets/ChannelCells.h"
 
 namespace qx {
 
@@ -179,59 +179,11 @@ bool groupCell(int item) {
 }  // namespace items
 }  // namespace qx
 
-namespace qx {
+namespace qx::items {
 
 namespace {
 
-using items::ChannelRow;
-using items::ChannelRule;
-using items::ChannelShade;
-
-constexpr std::string_view kNoValue = "----";
-constexpr std::string_view kNotGroupBank = "---";
-constexpr const char* kNewChannelTitle = "GI_NewChTitle";
-constexpr const char* kAreaTexts = "GI_AreaSetBit_Bar";
-constexpr const char* kOverflow = "GI_AppMess_ChErr_Overflow";
-constexpr const char* kNoChannels = "GI_AppMess_ChErr_NoCh";
-constexpr const char* kNotBlank = "GI_AppMess_ChErr_NotBlank";
-
-// Bus messages of the channel items.
-
-constexpr int kTotalsRow = banks::kLastBank + 1;
-constexpr int kBankCountMax = 0xFFFF;
-constexpr int kNameBytes = 12;
 constexpr int kScanLists = 11;
-// Repeater group records: byte 0 holds the group's area bit (bit 0).
-
-void showOnly(ItemAnswer& out, std::string_view shown) {
-    out.text.assign(shown);
-    out.caretStart = 0;
-    out.caretLength = static_cast<int>(out.text.size());
-}
-
-bool nothingStored(ItemAnswer& out, std::string_view shown) {
-    showOnly(out, shown);
-    return false;
-}
-
-// The caption of the new-channel row.
-void showNewRow(ItemAnswer& out, cmcGTex& texts) {
-    std::string title;
-    texts.tryText(kNewChannelTitle, 0, title);
-    showOnly(out, title);
-}
-
-const ChannelRow& rowOf(int item) {
-    return items::channelRows()[items::entryOf(item).row];
-}
-
-// The keys that start a value on the new-channel row.
-bool addKey(const ItemEvent& e) {
-    if (e.kind != CallKind::Plain || e.command != 0) return false;
-    const int c = e.code;
-    return c == ev::kSpace || c == ev::kBackspace || c == ev::kEnter || c == '.' ||
-           (c >= '0' && c <= '9');
-}
 
 // Scan list k (from 0) is bit k of the field; the member-set form counts
 // members from the most significant of its 11 bits.
@@ -248,172 +200,54 @@ std::int64_t fromMembers(std::int64_t members) {
     return f;
 }
 
-}  // namespace
-
-void ItemHandler::channelError(std::string_view key) {
-    app_.errorMessage(key);
-}
-
-// The cell of a blank channel, or of the new-channel row, that takes the
-// first value (the receive frequency, or in a group bank the receive group
-// ID) when `cell` is another; -1 when `cell` takes a value now.
-int ItemHandler::firstValueCell(const CellRef& cell, const RecordRange& range) {
-    const int item = cell.item;
-    if (cell.cellType == cell::CT_Rpt) {
-        const bool blank = range.outside(cell.record) || fa_.value(FieldId::Rpt_FreqR) == 0;
-        if (blank && item != item::CL_Rpt_FreqR && item != item::CL_Rpt_Text &&
-            item != item::CL_Rpt_AreaBit)
-            return item::CL_Rpt_FreqR;
-        return -1;
-    }
-    const bool outside = range.outside(cell.record);
-    const std::int64_t freq = outside ? 0 : fa_.value(FieldId::Mch_FreqR);
-    const std::int64_t id = outside ? 0 : fa_.value(FieldId::Grp_RxId);
-    const bool groupBank = bankFlagB(image_.bytes(), range.number);
-    const int home = groupBank ? item::CL_Grp_RxId : item::CL_Mch_FreqR;
-    if (item != home && (outside || (id == 0 && freq == 0 && item != item::CL_Mch_Atr)))
-        return home;
-    if (items::conventionalCell(item) && freq == 0 && item != item::CL_Mch_FreqR)
-        return item::CL_Mch_FreqR;
-    if (items::groupCell(item) && id == 0 && item != item::CL_Grp_RxId) return item::CL_Grp_RxId;
-    return -1;
-}
-
-// A key on a cell that cannot take a value yet goes to the cell that can.
-bool ItemHandler::channelRedirect(const CellRef& cell, const ItemEvent& event,
-                                  const RecordRange& range, ItemAnswer& out) {
-    if (event.code == ev::kQuery || event.kind != CallKind::Plain) return false;
-    const int target = firstValueCell(cell, range);
-    if (target < 0) return false;
-    out.jump = true;
-    out.jumpCellType = cell.cellType;
-    out.jumpItem = target;
-    out.jumpRecord = cell.record;
-    out.redeliver = event.code;
-    return true;
-}
-
 // A blank channel (or repeater) at the end of the bank (or group), loaded,
 // with `range` covering it; false, after the message, when nothing fits. The
 // caller tells the views once the record stays.
-bool ItemHandler::addRecord(const CellRef& cell, RecordRange& range, banks::Change& added) {
-    const int kind = channelFamily();
-    if (cell.cellType == cell::CT_Rpt) {
+bool addRecord(ItemCall& call, RecordRange& range, banks::Change& added) {
+    ItemScope& s = call.scope;
+    if (call.cell.cellType == cell::CT_Rpt) {
         const int group = range.number;
-        if (!banks::roomForRepeaters(image_, group)) {
-            channelError(kOverflow);
+        if (!banks::roomForRepeaters(s.image, group)) {
+            s.app.errorMessage(kOverflow);
             return false;
         }
-        added = banks::appendRepeaters(image_, app_.initialImage(), group);
-        packImage(image_, kind_, PackMode::File);
-        fa_.load(recordKindOfCellType(cell.cellType, kind), added.first);
-        range = repeaterGroupRange(image_, group);
+        added = banks::appendRepeaters(s.image, s.app.initialImage(), group);
+        packImage(s.image, call.kind, PackMode::File);
+        s.fa.load(call.recordKind, added.first);
+        range = repeaterGroupRange(s.image, group);
         return true;
     }
     const int bank = range.number;
-    if (!banks::roomForChannels(image_, bank)) {
-        channelError(kOverflow);
+    if (!banks::roomForChannels(s.image, bank)) {
+        s.app.errorMessage(kOverflow);
         return false;
     }
-    added = banks::appendChannels(image_, app_.initialImage(), bank);
-    packImage(image_, kind_, PackMode::File);
-    fa_.load(kind, added.first);
-    range = bankRange(image_, bank);
+    added = banks::appendChannels(s.image, s.app.initialImage(), bank);
+    packImage(s.image, call.kind, PackMode::File);
+    s.fa.load(call.recordKind, added.first);
+    range = bankRange(s.image, bank);
     return true;
 }
 
-// The new row: a value typed (or a key that steps one) adds the record at the
-// end of its bank or group, and the record stays only when the value is taken,
-// so that a refused or empty text leaves the image as it was. A key that opens
-// the editor adds nothing yet: the text committed from it does.
-void ItemHandler::newRecord(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
-                            RecordRange range) {
-    const bool repeater = cell.cellType == cell::CT_Rpt;
-    const bool adds = repeater
-                          ? cell.item == item::CL_Rpt_FreqR
-                          : cell.item == item::CL_Mch_FreqR || cell.item == item::CL_Grp_RxId ||
-                                cell.item == item::CL_Grp_HomeRptCh;
-    const bool acting = event.kind != CallKind::Plain || addKey(event);
-    if (!adds || !event.grid || !acting) {
-        showOnly(out, "");
-        out.refusal = Refusal::FirstValue;
-        return;
-    }
-    const cmcEeprom before = image_;
-    banks::Change change;
-    if (!addRecord(cell, range, change)) {
-        showOnly(out, "");
-        out.refusal = Refusal::NoRoom;
-        return;
-    }
-    CellRef added = cell;
-    added.record = fa_.index();
-    const bool stored =
-        repeater ? repeaterValue(added, event, out) : channelValue(added, event, out, range);
-    if (!stored || (event.kind != CallKind::Plain && out.verdict != Verdict::Taken)) {
-        image_.copyFrom(before);
-        fa_.load(recordKindOfCellType(cell.cellType, channelFamily()), cell.record);
-        out.refresh = 0;
-        // The blank record's own value makes no record either.
-        if (out.verdict == Verdict::Unchanged) {
-            out.verdict = Verdict::Refused;
-            out.refusal = Refusal::Form;
-        }
-        return;
-    }
-    announce(bus_, change);
-    out.refresh |= kRefreshRow | kRefreshAll;
-    if (added.record != cell.record) {
-        out.jump = true;
-        out.jumpRecord = added.record;
-    }
-}
-
-void ItemHandler::channelItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
-                              RecordRange range) {
-    const ChannelRow& row = rowOf(cell.item);
-    if (row.rule >= ChannelRule::BankSize && row.rule <= ChannelRule::QuarterPillar)
-        return bankItem(cell, event, out);
-    // A repeater's items belong to repeater cells, a channel's to channel
-    // cells: asked with another cell type they have no record to show.
-    if (row.rule >= ChannelRule::RepeaterNumber) {
-        if (cell.cellType == cell::CT_Rpt) return repeaterItem(cell, event, out, range);
-        showOnly(out, kNoValue);
-        out.refusal = Refusal::NotOnModel;
-        return;
-    }
-    if (!isChannelCell(cell.cellType)) {
-        showOnly(out, kNoValue);
-        out.refusal = Refusal::NotOnModel;
-        return;
-    }
-
-    if (row.rule == ChannelRule::Number) {
-        if (range.outside(cell.record)) return showNewRow(out, texts_);
-        textnum::assignFormat(out.text, "%d-%3d", range.number + 1, cell.record - range.first + 1);
-        out.refusal = Refusal::ReadOnly;
-        return;
-    }
-    if (range.outside(cell.record)) return newRecord(cell, event, out, range);
-    channelValue(cell, event, out, range);
-}
-
 // One value of a channel in its bank; true when it stored a change.
-bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
-                               const RecordRange& range) {
+bool channelValue(ItemCall& call, const CellRef& cell) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    const ItemEvent& event = call.event;
+    const RecordRange& range = call.range;
     const ChannelRow& row = rowOf(cell.item);
-    const int family = channelFamily();
-    if (!fa_.hasRecord() || !fa_.has(row.field)) {
+    const int family = call.family;
+    if (!s.fa.hasRecord() || !s.fa.has(row.field)) {
         showOnly(out, kNoValue);
         out.refusal = Refusal::NotOnModel;
         return false;
     }
 
-    const std::int64_t freq = fa_.value(FieldId::Mch_FreqR);
-    const std::int64_t rxId = fa_.value(FieldId::Grp_RxId);
-    const bool groupBank = fa_.value(FieldId::Mch_BankFlagB) != 0;
-    const std::int64_t mode = fa_.value(FieldId::Mch_Dig_Sig);
-    const bool msk = family == 5 && fa_.value(FieldId::Mch_Msk_Sig) != 0;
+    const std::int64_t freq = s.fa.value(FieldId::Mch_FreqR);
+    const std::int64_t rxId = s.fa.value(FieldId::Grp_RxId);
+    const bool groupBank = s.fa.value(FieldId::Mch_BankFlagB) != 0;
+    const std::int64_t mode = s.fa.value(FieldId::Mch_Dig_Sig);
+    const bool msk = family == 5 && s.fa.value(FieldId::Mch_Msk_Sig) != 0;
 
     switch (row.shade) {
         case ChannelShade::FiveTone:
@@ -423,7 +257,7 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
             if (family == 5 && !msk) return nothingStored(out, kNoValue);
             break;
         case ChannelShade::Scrambler:
-            if (fa_.value(FieldId::Mch_Scrm_Type) == 1) return nothingStored(out, kNoValue);
+            if (s.fa.value(FieldId::Mch_Scrm_Type) == 1) return nothingStored(out, kNoValue);
             break;
         default:
             break;
@@ -431,23 +265,23 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
     // A blank channel shows nothing until a key reaches its first cell, and
     // takes no other value before that one.
     if (freq == 0 && rxId == 0 && !event.acts()) return nothingStored(out, "");
-    if (event.kind != CallKind::Plain && firstValueCell(cell, range) >= 0) {
+    if (event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0) {
         nothingStored(out, "");
         out.refusal = Refusal::FirstValue;
         return false;
     }
 
-    prepareContext(event);
+    call.prepare();
     bool changed = false;
     int redraw = kRefreshCell;
     const int item = cell.item;
     switch (row.rule) {
         case ChannelRule::Field: {
-            std::int64_t v = fa_.value(row.field);
-            const std::int64_t hi = row.form.upToUnitId ? unitIdMax() : row.form.maximum;
+            std::int64_t v = s.fa.value(row.field);
+            const std::int64_t hi = row.form.upToUnitId ? s.unitIdMax() : row.form.maximum;
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, row.form.minimum, hi) && v != before;
-            if (changed) fa_.setValue(row.field, v);
+            changed = call.editValue(row.form, item, v, row.form.minimum, hi) && v != before;
+            if (changed) s.fa.setValue(row.field, v);
             switch (item) {
                 case item::CL_Mch_Moni:
                 case item::CL_Mch_Moni_Zeph:
@@ -469,121 +303,98 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
                 default:
                     break;
             }
-            if (msk) {
-                // The choices a channel with MSK signalling cannot use.
-                const std::int64_t now = changed ? v : before;
-                switch (item) {
-                    case item::CL_Mch_Moni:
-                    case item::CL_Mch_Moni_Zeph:
-                        if (now != 6 && now != 7) out.marks |= kMarkWarning;
-                        break;
-                    case item::CL_Mch_CH_Mute:
-                        if (now == 0) out.marks |= kMarkWarning;
-                        break;
-                    case item::CL_Mch_Sel:
-                    case item::CL_Mch_Sel_Zeph:
-                        if (now != 1) out.marks |= kMarkError;
-                        break;
-                    case item::CL_Mch_Call:
-                    case item::CL_Mch_Call_Zeph:
-                    case item::CL_Mch_PTT:
-                    case item::CL_Mch_PTT_Zeph:
-                        if (now != 0) out.marks |= kMarkError;
-                        break;
-                    default:
-                        break;
-                }
-            }
+            // The choices a channel with MSK signalling cannot use.
+            if (msk) out.marks |= mskChoiceMark(item, changed ? v : before);
             break;
         }
         case ChannelRule::Power: {
             // Power bits 0 are no choice of the list: the set sends at full power.
-            std::int64_t v = codec::powerLevel(fa_.value(row.field));
+            std::int64_t v = codec::powerLevel(s.fa.value(row.field));
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, 1, 3) && v != before;
-            if (changed) fa_.setValue(row.field, v);
+            changed = call.editValue(row.form, item, v, 1, 3) && v != before;
+            if (changed) s.fa.setValue(row.field, v);
             break;
         }
         case ChannelRule::Attribute: {
-            std::int64_t v = fa_.value(FieldId::Mch_Mark0) | fa_.value(FieldId::Mch_Mark1) << 1 |
-                             fa_.value(FieldId::Mch_Mark2) << 2;
+            std::int64_t v = s.fa.value(FieldId::Mch_Mark0) | s.fa.value(FieldId::Mch_Mark1) << 1 |
+                             s.fa.value(FieldId::Mch_Mark2) << 2;
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, 0, 7) && v != before;
+            changed = call.editValue(row.form, item, v, 0, 7) && v != before;
             if (changed) {
-                fa_.setValue(FieldId::Mch_Mark0, v & 1);
-                fa_.setValue(FieldId::Mch_Mark1, v >> 1 & 1);
-                fa_.setValue(FieldId::Mch_Mark2, v >> 2 & 1);
+                s.fa.setValue(FieldId::Mch_Mark0, v & 1);
+                s.fa.setValue(FieldId::Mch_Mark1, v >> 1 & 1);
+                s.fa.setValue(FieldId::Mch_Mark2, v >> 2 & 1);
                 redraw = kRefreshColumn | kRefreshAll;
             }
             break;
         }
         case ChannelRule::Frequency:
             changed = formatFrequency(
-                ctx_, fa_, FrequencyParams::channelCell(row.field == FieldId::Mch_FreqR));
+                out, s.fa, FrequencyParams::channelCell(row.field == FieldId::Mch_FreqR));
             redraw = kRefreshAll;
             break;
         case ChannelRule::Tone:
-            changed = formatTone(ctx_, fa_,
+            changed = formatTone(out, s.fa,
                                  ToneParams::channelCell(row.field == FieldId::Mch_CTone_R, item),
-                                 ctcss(), lists_);
+                                 s.ctcss(), s.lists);
             redraw = kRefreshRow;
             break;
         case ChannelRule::Text:
-            changed = formatText(ctx_, fa_, row.field, kNameBytes);
+            changed = formatText(out, s.fa, row.field, kNameBytes);
             break;
         case ChannelRule::ScanLists: {
-            std::int64_t m = toMembers(fa_.value(row.field));
-            changed = formatMemberSet(ctx_, m, kScanLists);
-            if (changed) fa_.setValue(row.field, fromMembers(m));
+            std::int64_t m = toMembers(s.fa.value(row.field));
+            changed = formatMemberSet(out, m, kScanLists);
+            if (changed) s.fa.setValue(row.field, fromMembers(m));
             break;
         }
         case ChannelRule::GroupRxId: {
             std::int64_t v = rxId;
-            changed = editValue(row.form, item, v, 0, 250) && v != rxId && v != 0;
+            changed = call.editValue(row.form, item, v, 0, 250) && v != rxId && v != 0;
             if (changed) {
-                if (fa_.value(FieldId::Grp_TxId) == rxId) fa_.setValue(FieldId::Grp_TxId, v);
-                fa_.setValue(row.field, v);
+                if (s.fa.value(FieldId::Grp_TxId) == rxId) s.fa.setValue(FieldId::Grp_TxId, v);
+                s.fa.setValue(row.field, v);
             }
             redraw = kRefreshAll;
             break;
         }
         case ChannelRule::GroupTxId: {
-            std::int64_t v = fa_.value(row.field);
+            std::int64_t v = s.fa.value(row.field);
             const std::int64_t before = v;
             // "<-" is what the cell shows for the receive group ID.
             const std::string receive = std::to_string(rxId);
-            if (ctx_.committing() && textnum::trim(ctx_.typed) == "<-") ctx_.typed = receive;
-            changed = editValue(row.form, item, v, 1, 250) && v != before;
-            if (changed) fa_.setValue(row.field, v);
-            if (v == rxId && !ctx_.keyPressed() && !ctx_.committing()) ctx_.show("<-");
+            if (out.committing() && textnum::trim(out.typed) == "<-") out.typed = receive;
+            changed = call.editValue(row.form, item, v, 1, 250) && v != before;
+            if (changed) s.fa.setValue(row.field, v);
+            if (v == rxId && !out.keyPressed() && !out.committing()) out.show("<-");
             redraw = kRefreshAll;
             break;
         }
         case ChannelRule::HomeRepeater: {
-            std::int64_t v = fa_.value(row.field);
+            std::int64_t v = s.fa.value(row.field);
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, 0, banks::kMaxRepeatersInGroup) && v != before &&
-                      v != 0;
-            if (changed) fa_.setValue(row.field, v);
+            changed = call.editValue(row.form, item, v, 0, banks::kMaxRepeatersInGroup) &&
+                      v != before && v != 0;
+            if (changed) s.fa.setValue(row.field, v);
             redraw = kRefreshAll;
             break;
         }
         case ChannelRule::ReceiveNac: {
-            std::int64_t v = fa_.value(row.field);
+            std::int64_t v = s.fa.value(row.field);
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, 0, 0xFFF) && v != before;
+            changed = call.editValue(row.form, item, v, 0, 0xFFF) && v != before;
             if (changed) {
-                if (fa_.value(FieldId::Mch_TxNac) == before) fa_.setValue(FieldId::Mch_TxNac, v);
-                fa_.setValue(row.field, v);
+                if (s.fa.value(FieldId::Mch_TxNac) == before) s.fa.setValue(FieldId::Mch_TxNac, v);
+                s.fa.setValue(row.field, v);
                 redraw = kRefreshRow;
             }
             break;
         }
         case ChannelRule::UnitDec: {
-            std::int64_t v = fa_.value(row.field);
+            std::int64_t v = s.fa.value(row.field);
             const std::int64_t before = v;
-            changed = editValue(row.form, item, v, 0, unitIdMax()) && v != before;
-            if (changed) fa_.setValue(row.field, v);
+            changed = call.editValue(row.form, item, v, 0, s.unitIdMax()) && v != before;
+            if (changed) s.fa.setValue(row.field, v);
             redraw = kRefreshRow;
             break;
         }
@@ -591,11 +402,11 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
             break;
     }
     if (changed) {
-        fa_.storeAndReload();
+        s.fa.storeAndReload();
         out.refresh |= redraw;
-        if (bus_) bus_->send(busmsg::kBankDataChanged, range.number, cell.record);
+        if (s.bus) s.bus->send(busmsg::kBankDataChanged, range.number, cell.record);
     }
-    finishContext(out);
+    call.finish();
 
     bool grey = false;
     if (groupBank ? items::conventionalCell(item) : items::groupCell(item)) grey = true;
@@ -610,8 +421,8 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
             grey |= mode == 0;
             break;
         case ChannelShade::TxInhibit:
-            grey |=
-                fa_.value(item == item::CL_Grp_TxId ? FieldId::Grp_TxInh : FieldId::Mch_TxInh) != 0;
+            grey |= s.fa.value(item == item::CL_Grp_TxId ? FieldId::Grp_TxInh
+                                                         : FieldId::Mch_TxInh) != 0;
             break;
         default:
             break;
@@ -619,266 +430,168 @@ bool ItemHandler::channelValue(const CellRef& cell, const ItemEvent& event, Item
     if (grey) out.color = ItemColor::Grey;
     return changed;
 }
+// Choices a channel with MSK signalling cannot use, marked in its cell and
+// in the cell's choice window alike: a value outside `allowed` (bit v for
+// value v) gets `mark`.
+struct MskChoiceRule {
+    item::Id item;
+    std::uint32_t allowed;
+    std::uint8_t mark;
+};
+constexpr std::uint32_t only(std::initializer_list<int> values) {
+    std::uint32_t m = 0;
+    for (int v : values)
+        m |= std::uint32_t{1} << v;
+    return m;
+}
+// clang-format off
+constexpr MskChoiceRule kMskChoices[] = {
+    {item::CL_Mch_Moni,      only({6, 7}), kMarkWarning},
+    {item::CL_Mch_Moni_Zeph, only({6, 7}), kMarkWarning},
+    {item::CL_Mch_CH_Mute,   ~only({0}),   kMarkWarning},
+    {item::CL_Mch_Sel,       only({1}),    kMarkError},
+    {item::CL_Mch_Sel_Zeph,  only({1}),    kMarkError},
+    {item::CL_Mch_Call,      only({0}),    kMarkError},
+    {item::CL_Mch_Call_Zeph, only({0}),    kMarkError},
+    {item::CL_Mch_PTT,       only({0}),    kMarkError},
+    {item::CL_Mch_PTT_Zeph,  only({0}),    kMarkError},
+};
+// clang-format on
 
-void ItemHandler::bankItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out) {
-    const ChannelRow& row = rowOf(cell.item);
-    const int bank = cell.record;
-    const bool isBank = bank >= 0 && bank <= banks::kLastBank;
-    const int family = channelFamily();
-    std::uint8_t* bytes = image_.bytes();
-    switch (row.rule) {
-        case ChannelRule::BankSize: {
-            if (bank == kTotalsRow) {
-                textnum::assignFormat(out.text, "%d", banks::channelsInAllBanks(image_));
-                return;
-            }
-            if (!isBank) return showOnly(out, "");
-            const int count = bankCount(bytes, bank);
-            prepareContext(event);
-            std::int64_t wanted = count;
-            bool changed = false;
-            if (ctx_.key == kKeySpace || ctx_.key == kKeyBackspace) {
-                const int room = std::max(banks::roomInBank(image_, bank), 0);
-                const int trailing = banks::trailingBlanks(image_, family, bank);
-                wanted = ctx_.key == kKeySpace ? std::min(count + 1, count + room)
-                                               : std::max(count - 1, count - trailing);
-                const int key = ctx_.key;
-                ctx_.key = 0;
-                std::int64_t shown = wanted;
-                formatDecimalId(ctx_, shown, {0, 0, kChannelSlots, true, false});
-                ctx_.key = key;
-                changed = wanted != count;
-            } else {
-                // Typed counts beyond the bounds are taken as typed, so that
-                // the refusal can say why.
-                changed = formatDecimalId(ctx_, wanted, {0, 0, kBankCountMax, true, false}) &&
-                          wanted != count;
-            }
-            if (changed) {
-                const int room = std::max(banks::roomInBank(image_, bank), 0);
-                const int trailing = banks::trailingBlanks(image_, family, bank);
-                if (wanted > count + room) {
-                    channelError(kOverflow);
-                    wanted = count + room;
-                } else if (wanted < count - trailing) {
-                    channelError(count - wanted > count ? kNoChannels : kNotBlank);
-                    wanted = count - trailing;
-                }
-                banks::Change resized;
-                if (wanted > count)
-                    resized = banks::appendChannels(image_, app_.initialImage(), bank,
-                                                    static_cast<int>(wanted) - count);
-                if (wanted < count)
-                    resized = banks::shrinkBank(image_, app_.initialImage(), bank,
-                                                count - static_cast<int>(wanted));
-                packImage(image_, kind_, PackMode::File);
-                if (resized.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
-                announce(bus_, resized);
-                std::int64_t shown = wanted;
-                ctx_.mode = CellMode::Display;
-                ctx_.key = 0;
-                formatDecimalId(ctx_, shown, {0, 0, kChannelSlots, true, false});
-            }
-            return finishContext(out);
+}  // namespace
+
+std::uint8_t mskChoiceMark(int item, std::int64_t value) {
+    for (const MskChoiceRule& r : kMskChoices)
+        if (r.item == item) {
+            const bool allowed = value >= 0 && value < 32 && (r.allowed >> value & 1);
+            return allowed ? 0 : r.mark;
         }
-        case ChannelRule::BankText: {
-            if (!isBank || !fa_.hasRecord()) return showOnly(out, "");
-            prepareContext(event);
-            if (formatText(ctx_, fa_, FieldId::K15_Text, kNameBytes)) {
-                fa_.storeAndReload();
-                out.refresh |= kRefreshCell;
-                if (bus_)
-                    bus_->sendText(busmsg::kBankNameChanged, bank, 0,
-                                   textnum::trim(fa_.text(FieldId::K15_Text)));
-            }
-            return finishContext(out);
+    return 0;
+}
+
+void choiceMarkItem(ItemCall& call) {
+    ItemScope& s = call.scope;
+    call.out.text.assign(call.cell.caption());
+    const CellRef* parent = call.event.parent;
+    if (call.family != 5 || !parent || !isChannelCell(parent->cellType)) return;
+    s.parentFa.rebind(s.image.bytes());
+    s.parentFa.load(call.family, parent->record);
+    if (!s.parentFa.hasRecord() || !s.parentFa.has(FieldId::Mch_Msk_Sig) ||
+        s.parentFa.value(FieldId::Mch_Msk_Sig) == 0)
+        return;
+    call.out.marks |= mskChoiceMark(parent->item, call.cell.record);
+}
+
+int firstValueCell(ItemCall& call, const CellRef& cell) {
+    const ItemScope& s = call.scope;
+    const RecordRange& range = call.range;
+    const int item = cell.item;
+    if (cell.cellType == cell::CT_Rpt) {
+        const bool blank = range.outside(cell.record) || s.fa.value(FieldId::Rpt_FreqR) == 0;
+        if (blank && item != item::CL_Rpt_FreqR && item != item::CL_Rpt_Text &&
+            item != item::CL_Rpt_AreaBit)
+            return item::CL_Rpt_FreqR;
+        return -1;
+    }
+    const bool outside = range.outside(cell.record);
+    const std::int64_t freq = outside ? 0 : s.fa.value(FieldId::Mch_FreqR);
+    const std::int64_t id = outside ? 0 : s.fa.value(FieldId::Grp_RxId);
+    const bool groupBank = bankFlagB(s.image.bytes(), range.number);
+    const int home = groupBank ? item::CL_Grp_RxId : item::CL_Mch_FreqR;
+    if (item != home && (outside || (id == 0 && freq == 0 && item != item::CL_Mch_Atr)))
+        return home;
+    if (conventionalCell(item) && freq == 0 && item != item::CL_Mch_FreqR)
+        return item::CL_Mch_FreqR;
+    if (groupCell(item) && id == 0 && item != item::CL_Grp_RxId) return item::CL_Grp_RxId;
+    return -1;
+}
+
+bool redirectToFirstValue(ItemCall& call) {
+    const ItemEvent& event = call.event;
+    if (event.code == ev::kQuery || event.kind != CallKind::Plain) return false;
+    const int target = firstValueCell(call, call.cell);
+    if (target < 0) return false;
+    ItemAnswer& out = call.out;
+    out.jump = true;
+    out.jumpCellType = call.cell.cellType;
+    out.jumpItem = target;
+    out.jumpRecord = call.cell.record;
+    out.redeliver = event.code;
+    return true;
+}
+
+void newRecord(ItemCall& call) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    const CellRef& cell = call.cell;
+    const ItemEvent& event = call.event;
+    const bool repeater = cell.cellType == cell::CT_Rpt;
+    const bool adds = repeater
+                          ? cell.item == item::CL_Rpt_FreqR
+                          : cell.item == item::CL_Mch_FreqR || cell.item == item::CL_Grp_RxId ||
+                                cell.item == item::CL_Grp_HomeRptCh;
+    const bool acting = event.kind != CallKind::Plain || addKey(event);
+    if (!adds || !event.grid || !acting) {
+        showOnly(out, "");
+        out.refusal = Refusal::FirstValue;
+        return;
+    }
+    // A value typed or a key that steps one adds the record; a key that
+    // opens the editor adds nothing yet: the text committed from it does.
+    // The record stays only when the value is taken, so that a refused or
+    // empty text leaves the image as it was.
+    const cmcEeprom before = s.image;
+    banks::Change change;
+    if (!addRecord(call, call.range, change)) {
+        showOnly(out, "");
+        out.refusal = Refusal::NoRoom;
+        return;
+    }
+    CellRef added = cell;
+    added.record = s.fa.index();
+    const bool stored = repeater ? repeaterValue(call, added) : channelValue(call, added);
+    if (!stored || (event.kind != CallKind::Plain && out.verdict != Verdict::Taken)) {
+        s.image.copyFrom(before);
+        s.fa.load(call.recordKind, cell.record);
+        out.refresh = 0;
+        // The blank record's own value makes no record either.
+        if (out.verdict == Verdict::Unchanged) {
+            out.verdict = Verdict::Refused;
+            out.refusal = Refusal::Form;
         }
-        case ChannelRule::BankSmarTrunk:
-        case ChannelRule::BankGroup: {
-            if (!isBank) return showOnly(out, kNoValue);
-            const bool group = row.rule == ChannelRule::BankGroup;
-            std::int64_t v = group ? bankFlagB(bytes, bank) : bankFlagA(bytes, bank);
-            const std::int64_t before = v;
-            prepareContext(event);
-            if (editValue(row.form, cell.item, v, 0, 1) && v != before) {
-                if (group)
-                    setBankFlagB(bytes, bank, v != 0);
-                else
-                    setBankFlagA(bytes, bank, v != 0);
-                out.refresh |= kRefreshAll;
-                if (bus_) bus_->send(busmsg::kBankDataChanged, bank, 0);
-            }
-            return finishContext(out);
-        }
-        case ChannelRule::BankRepeaters:
-            if (!isBank || !bankFlagB(bytes, bank)) {
-                out.color = ItemColor::Grey;
-                return showOnly(out, kNotGroupBank);
-            }
-            if (bankCount(bytes, bank) > 0)
-                textnum::assignFormat(out.text, "%2d", repeaterGroupCount(bytes, bank));
-            if (event.grid && event.code == ev::kEnter && event.kind == CallKind::Plain)
-                app_.openRepeaterGroup(bank);
-            return;
-        case ChannelRule::BankAreaBit: {
-            if (!isBank || !bankFlagB(bytes, bank)) {
-                out.color = ItemColor::Grey;
-                return showOnly(out, kNotGroupBank);
-            }
-            const std::int32_t at = place::kGroupRecords + place::kGroupRecordBytes * bank;
-            std::int64_t v = image_.GetByte(at) & 1;
-            const std::int64_t before = v;
-            prepareContext(event);
-            if (editValue(row.form, cell.item, v, 0, 1) && v != before) {
-                image_.SetByte(at, static_cast<std::uint8_t>((image_.GetByte(at) & ~1) | (v & 1)));
-                out.refresh |= kRefreshCell;
-            }
-            return finishContext(out);
-        }
-        case ChannelRule::BankUsed: {
-            int n = 0;
-            if (isBank) {
-                n = usedInBank(bytes, bank, family);
-            } else {
-                int used = 0;
-                for (int b = 0; b < kBanks; ++b)
-                    used += usedInBank(bytes, b, family);
-                n = used;
-                if (bank > kTotalsRow)
-                    n = std::max(banks::roomInBank(image_, bank - kTotalsRow - 1), 0) +
-                        banks::channelsInAllBanks(image_) - used;
-            }
-            textnum::assignFormat(out.text, "%d", n);
-            return;
-        }
-        case ChannelRule::UsedTotal:
-            textnum::assignFormat(out.text, "%d", banks::usedChannels(image_, family));
-            return;
-        case ChannelRule::UsedLeft:
-            textnum::assignFormat(out.text, "%d",
-                                  kChannelSlots - banks::usedChannels(image_, family));
-            return;
-        case ChannelRule::UsedQty:
-            // The image keeps no free bank-selection mode: the count stays out.
-            return showOnly(out, kNotGroupBank);
-        case ChannelRule::SelBankFree: {
-            // Shown as the image's mode (fixed); a pick is announced, not stored.
-            std::int64_t v = 0;
-            prepareContext(event);
-            if (editValue(row.form, cell.item, v, 0, 1) && v != 0) {
-                out.refresh |= kRefreshAll;
-                if (bus_) {
-                    bus_->send(busmsg::kTreeRebuild, static_cast<int>(v), 0);
-                    bus_->send(busmsg::kRedrawAll);
-                }
-            }
-            return finishContext(out);
-        }
-        case ChannelRule::FixedNon:
-            return showOnly(out, "Non");
-        case ChannelRule::QuarterPillar:
-            // Drawn by the sheet as a bar; the cell has no text.
-            return showOnly(out, "");
-        default:
-            return showOnly(out, kNoValue);
+        return;
+    }
+    announce(s.bus, change);
+    out.refresh |= kRefreshRow | kRefreshAll;
+    if (added.record != cell.record) {
+        out.jump = true;
+        out.jumpRecord = added.record;
     }
 }
 
-void ItemHandler::repeaterItem(const CellRef& cell, const ItemEvent& event, ItemAnswer& out,
-                               RecordRange range) {
+void channelItem(ItemCall& call) {
+    ItemAnswer& out = call.out;
+    const CellRef& cell = call.cell;
+    const RecordRange& range = call.range;
     const ChannelRow& row = rowOf(cell.item);
-    const int group = range.number;
-    if (row.rule == ChannelRule::RepeaterNumber) {
-        // The site sheet has a row for every repeater a group can hold: only
-        // the one after the last repeater is the new row.
-        if (range.outside(cell.record))
-            return cell.record == range.first + std::max(range.count, 0) ? showNewRow(out, texts_)
-                                                                         : showOnly(out, "");
-        textnum::assignFormat(out.text, "%3d", cell.record - range.first + 1);
+    if (row.rule >= ChannelRule::BankSize && row.rule <= ChannelRule::QuarterPillar)
+        return bankItem(call);
+    // A repeater's items belong to repeater cells, a channel's to channel
+    // cells: asked with another cell type they have no record to show.
+    if (row.rule >= ChannelRule::RepeaterNumber) {
+        if (cell.cellType == cell::CT_Rpt) return repeaterItem(call);
+        return call.noInput(kNoValue, Refusal::NotOnModel);
+    }
+    if (!isChannelCell(cell.cellType)) return call.noInput(kNoValue, Refusal::NotOnModel);
+
+    if (row.rule == ChannelRule::Number) {
+        if (range.outside(cell.record)) return showNewRow(out, call.scope.texts);
+        textnum::assignFormat(out.text, "%d-%3d", range.number + 1, cell.record - range.first + 1);
         out.refusal = Refusal::ReadOnly;
         return;
     }
-    if (row.rule == ChannelRule::RepeaterText) {
-        if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
-        prepareContext(event);
-        std::uint8_t* name = image_.bytes() + place::kGroupNames + kNameBytes * group;
-        if (formatText(ctx_, std::span<std::uint8_t>(name, kNameBytes)))
-            out.refresh |= kRefreshColumn;
-        return finishContext(out);
-    }
-    if (row.rule == ChannelRule::RepeaterAreaBit) {
-        if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
-        const int bit = image_.GetByte(place::kGroupRecords + place::kGroupRecordBytes * group) & 1;
-        std::string text;
-        texts_.tryText(kAreaTexts, bit, text);
-        return showOnly(out, text);
-    }
-    if (range.outside(cell.record)) return newRecord(cell, event, out, range);
-    repeaterValue(cell, event, out);
+    if (range.outside(cell.record)) return newRecord(call);
+    channelValue(call, cell);
 }
 
-// One value of a repeater in its group; true when it stored a change.
-bool ItemHandler::repeaterValue(const CellRef& cell, const ItemEvent& event, ItemAnswer& out) {
-    const ChannelRow& row = rowOf(cell.item);
-    if (!fa_.hasRecord()) {
-        showOnly(out, kNoValue);
-        out.refusal = Refusal::NotOnModel;
-        return false;
-    }
-    if (fa_.value(FieldId::Rpt_FreqR) == 0) {
-        if (!event.acts()) return nothingStored(out, "");
-        // A blank repeater takes its receive frequency first.
-        if (event.kind != CallKind::Plain && cell.item != item::CL_Rpt_FreqR) {
-            nothingStored(out, "");
-            out.refusal = Refusal::FirstValue;
-            return false;
-        }
-    }
-
-    prepareContext(event);
-    bool changed = false;
-    int redraw = kRefreshCell;
-    switch (row.rule) {
-        case ChannelRule::RepeaterFrequency: {
-            const bool receive = row.field == FieldId::Rpt_FreqR;
-            changed = formatFrequency(ctx_, fa_, FrequencyParams::repeaterCell(receive));
-            if (receive) redraw = kRefreshAll;
-            break;
-        }
-        case ChannelRule::RepeaterField: {
-            std::int64_t v = fa_.value(row.field);
-            const std::int64_t before = v;
-            changed = editValue(row.form, cell.item, v, 0, 1) && v != before;
-            if (changed) fa_.setValue(row.field, v);
-            break;
-        }
-        case ChannelRule::RepeaterPower: {
-            std::int64_t v = codec::powerLevel(fa_.value(row.field));
-            const std::int64_t before = v;
-            changed = editValue(row.form, cell.item, v, 0, 3) && v != before;
-            if (changed) fa_.setValue(row.field, codec::powerLevel(v));
-            break;
-        }
-        case ChannelRule::RepeaterMark: {
-            // Offered at its first entry; picking the second marks the repeater.
-            std::int64_t v = 0;
-            changed = editValue(row.form, cell.item, v, 0, 1) && v == 1;
-            if (changed) {
-                fa_.setValue(FieldId::K24_Mark, 1);
-                redraw = kRefreshAll;
-            }
-            if (fa_.value(FieldId::K24_Mark) != 0 && !ctx_.keyPressed()) ctx_.show("H");
-            break;
-        }
-        default:
-            break;
-    }
-    if (changed) {
-        fa_.storeAndReload();
-        out.refresh |= redraw;
-    }
-    finishContext(out);
-    return changed;
-}
-
-}  // namespace qx
+}  // namespace qx::items

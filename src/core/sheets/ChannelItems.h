@@ -76,6 +76,10 @@ std::span<const ChannelRow> channelRows();
 // bank operation cell or a channel cell.
 int cellTypeOf(const ChannelRow& row);
 
+// The mark (warning or error) a choice of a channel item gets while the
+// channel uses MSK signalling: in the cell and in its choice window alike.
+std::uint8_t mskChoiceMark(int item, std::int64_t value);
+
 // Conventional cells of a channel, which a group bank does without, and the
 // LTR group cells, which other banks do without.
 bool conventionalCell(int item);

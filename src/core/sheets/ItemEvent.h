@@ -184,11 +184,12 @@ struct ItemEvent {
     bool acts() const { return code != ev::kQuery || kind != CallKind::Plain || command != 0; }
 };
 
-// What the handler answers. The caller keeps one answer and hands it in again
-// and again: its text keeps its storage, so a screenful of queries does not
-// allocate once warmed up.
-struct ItemAnswer {
-    std::string text;
+// What the handler answers. It is the value format's cell context as well:
+// the handler hands it to a format, which reads the event's input from it and
+// writes the text, the caret, the window to open and its verdict straight in.
+// The caller keeps one answer and hands it in again and again: its text keeps
+// its storage, so a screenful of queries does not allocate once warmed up.
+struct ItemAnswer : CellContext {
     std::uint8_t state = 0;  // ItemState
     std::uint8_t marks = 0;  // ItemMark: the caller's bits 0-1 are kept
     // 0 default (1 for right-aligned cells, 3 otherwise), 1 left edge,
@@ -199,17 +200,6 @@ struct ItemAnswer {
     bool checkMark = false;
     int result = kResultNone;
     int refresh = 0;  // RefreshBit
-    // The in-place editor's caret and selection, and its length limit.
-    int caretStart = 0;
-    int caretLength = 0;
-    int editLimit = 0;
-    // The choice window to open (kResultWindow); empty for none.
-    std::string_view openList;
-    bool openBitField = false;
-    BitFieldSpec bitField;
-    // The text entry popup on these display codes (kResultWindow).
-    bool openTextEntry = false;
-    std::string entryText;
     // A request to move the cursor to another cell.
     bool jump = false;
     int jumpCellType = 0;
@@ -221,13 +211,12 @@ struct ItemAnswer {
     bool reselect = false;
     int reselectLow = 0;
     int reselectHigh = 0;
-    // A committed text or a pick: taken, unchanged or refused, and why.
-    Verdict verdict = Verdict::None;
+    // Why a committed text or a pick was refused (`verdict`).
     Refusal refusal = Refusal::None;
 
     // Ready for the next call: outputs cleared, the caller's marks kept.
     void reset() {
-        text.clear();
+        clear();
         state = 0;
         marks &= kMarkCurrent | kMarkPrinting;
         markerPosition = 0;
@@ -235,15 +224,10 @@ struct ItemAnswer {
         checkMark = false;
         result = kResultNone;
         refresh = 0;
-        caretStart = caretLength = editLimit = 0;
-        openList = {};
-        openBitField = false;
-        openTextEntry = false;
         jump = false;
         redeliver = 0;
         reselect = false;
         reselectLow = reselectHigh = 0;
-        verdict = Verdict::None;
         refusal = Refusal::None;
     }
     bool refused() const { return verdict == Verdict::Refused; }

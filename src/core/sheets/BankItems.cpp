@@ -1,0 +1,194 @@
+#include "sheets/ItemScope.h"
+
+#include "algorithm"
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
+#include "formats/Identifiers.h"
+#include "formats/TextFormat.h"
+#include "formats/TextNumbers.h"
+#include "image/Banks.h"
+#include "image/Eeprom.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "sheets/AppOperations.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/ChannelCells.h"
+
+namespace qx::items {
+
+using setting::Form;
+
+namespace {
+constexpr int kBankCountMax = 0xFFFF;
+}  // namespace
+
+void bankItem(ItemCall& call) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    const CellRef& cell = call.cell;
+    const ItemEvent& event = call.event;
+    const ChannelRow& row = rowOf(cell.item);
+    const int bank = cell.record;
+    const bool isBank = bank >= 0 && bank <= banks::kLastBank;
+    const int family = call.family;
+    std::uint8_t* bytes = s.image.bytes();
+    switch (row.rule) {
+        case ChannelRule::BankSize: {
+            if (bank == kTotalsRow) {
+                textnum::assignFormat(out.text, "%d", banks::channelsInAllBanks(s.image));
+                return;
+            }
+            if (!isBank) return showOnly(out, "");
+            const int count = bankCount(bytes, bank);
+            call.prepare();
+            std::int64_t wanted = count;
+            bool changed = false;
+            if (out.key == kKeySpace || out.key == kKeyBackspace) {
+                const int room = std::max(banks::roomInBank(s.image, bank), 0);
+                const int trailing = banks::trailingBlanks(s.image, family, bank);
+                wanted = out.key == kKeySpace ? std::min(count + 1, count + room)
+                                              : std::max(count - 1, count - trailing);
+                const int key = out.key;
+                out.key = 0;
+                std::int64_t shown = wanted;
+                formatDecimalId(out, shown, {0, 0, kChannelSlots, true, false});
+                out.key = key;
+                changed = wanted != count;
+            } else {
+                // Typed counts beyond the bounds are taken as typed, so that
+                // the refusal can say why.
+                changed = formatDecimalId(out, wanted, {0, 0, kBankCountMax, true, false}) &&
+                          wanted != count;
+            }
+            if (changed) {
+                const int room = std::max(banks::roomInBank(s.image, bank), 0);
+                const int trailing = banks::trailingBlanks(s.image, family, bank);
+                if (wanted > count + room) {
+                    s.app.errorMessage(kOverflow);
+                    wanted = count + room;
+                } else if (wanted < count - trailing) {
+                    s.app.errorMessage(count - wanted > count ? kNoChannels : kNotBlank);
+                    wanted = count - trailing;
+                }
+                banks::Change resized;
+                if (wanted > count)
+                    resized = banks::appendChannels(s.image, s.app.initialImage(), bank,
+                                                    static_cast<int>(wanted) - count);
+                if (wanted < count)
+                    resized = banks::shrinkBank(s.image, s.app.initialImage(), bank,
+                                                count - static_cast<int>(wanted));
+                packImage(s.image, call.kind, PackMode::File);
+                if (resized.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
+                announce(s.bus, resized);
+                std::int64_t shown = wanted;
+                out.mode = CellMode::Display;
+                out.key = 0;
+                formatDecimalId(out, shown, {0, 0, kChannelSlots, true, false});
+            }
+            return call.finish();
+        }
+        case ChannelRule::BankText: {
+            if (!isBank || !s.fa.hasRecord()) return showOnly(out, "");
+            call.prepare();
+            if (formatText(out, s.fa, FieldId::K15_Text, kNameBytes)) {
+                s.fa.storeAndReload();
+                out.refresh |= kRefreshCell;
+                if (s.bus)
+                    s.bus->sendText(busmsg::kBankNameChanged, bank, 0,
+                                    textnum::trim(s.fa.text(FieldId::K15_Text)));
+            }
+            return call.finish();
+        }
+        case ChannelRule::BankSmarTrunk:
+        case ChannelRule::BankGroup: {
+            if (!isBank) return showOnly(out, kNoValue);
+            const bool group = row.rule == ChannelRule::BankGroup;
+            std::int64_t v = group ? bankFlagB(bytes, bank) : bankFlagA(bytes, bank);
+            const std::int64_t before = v;
+            call.prepare();
+            if (call.editValue(row.form, cell.item, v, 0, 1) && v != before) {
+                if (group)
+                    setBankFlagB(bytes, bank, v != 0);
+                else
+                    setBankFlagA(bytes, bank, v != 0);
+                out.refresh |= kRefreshAll;
+                if (s.bus) s.bus->send(busmsg::kBankDataChanged, bank, 0);
+            }
+            return call.finish();
+        }
+        case ChannelRule::BankRepeaters:
+            if (!isBank || !bankFlagB(bytes, bank)) {
+                out.color = ItemColor::Grey;
+                return showOnly(out, kNotGroupBank);
+            }
+            if (bankCount(bytes, bank) > 0)
+                textnum::assignFormat(out.text, "%2d", repeaterGroupCount(bytes, bank));
+            if (event.grid && event.code == ev::kEnter && event.kind == CallKind::Plain)
+                s.app.openRepeaterGroup(bank);
+            return;
+        case ChannelRule::BankAreaBit: {
+            if (!isBank || !bankFlagB(bytes, bank)) {
+                out.color = ItemColor::Grey;
+                return showOnly(out, kNotGroupBank);
+            }
+            const std::int32_t at = place::kGroupRecords + place::kGroupRecordBytes * bank;
+            std::int64_t v = s.image.GetByte(at) & 1;
+            const std::int64_t before = v;
+            call.prepare();
+            if (call.editValue(row.form, cell.item, v, 0, 1) && v != before) {
+                s.image.SetByte(at,
+                                static_cast<std::uint8_t>((s.image.GetByte(at) & ~1) | (v & 1)));
+                out.refresh |= kRefreshCell;
+            }
+            return call.finish();
+        }
+        case ChannelRule::BankUsed: {
+            int n = 0;
+            if (isBank) {
+                n = usedInBank(bytes, bank, family);
+            } else {
+                int used = 0;
+                for (int b = 0; b < kBanks; ++b)
+                    used += usedInBank(bytes, b, family);
+                n = used;
+                if (bank > kTotalsRow)
+                    n = std::max(banks::roomInBank(s.image, bank - kTotalsRow - 1), 0) +
+                        banks::channelsInAllBanks(s.image) - used;
+            }
+            textnum::assignFormat(out.text, "%d", n);
+            return;
+        }
+        case ChannelRule::UsedTotal:
+            textnum::assignFormat(out.text, "%d", banks::usedChannels(s.image, family));
+            return;
+        case ChannelRule::UsedLeft:
+            textnum::assignFormat(out.text, "%d",
+                                  kChannelSlots - banks::usedChannels(s.image, family));
+            return;
+        case ChannelRule::UsedQty:
+            // The image keeps no free bank-selection mode: the count stays out.
+            return showOnly(out, kNotGroupBank);
+        case ChannelRule::SelBankFree: {
+            // Shown as the image's mode (fixed); a pick is announced, not stored.
+            std::int64_t v = 0;
+            call.prepare();
+            if (call.editValue(row.form, cell.item, v, 0, 1) && v != 0) {
+                out.refresh |= kRefreshAll;
+                if (s.bus) {
+                    s.bus->send(busmsg::kTreeRebuild, static_cast<int>(v), 0);
+                    s.bus->send(busmsg::kRedrawAll);
+                }
+            }
+            return call.finish();
+        }
+        case ChannelRule::FixedNon:
+            return showOnly(out, "Non");
+        case ChannelRule::QuarterPillar:
+            // Drawn by the sheet as a bar; the cell has no text.
+            return showOnly(out, "");
+        default:
+            return showOnly(out, kNoValue);
+    }
+}
+
+}  // namespace qx::items

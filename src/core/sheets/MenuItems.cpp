@@ -1,0 +1,162 @@
+#include "sheets/ItemScope.h"
+
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
+#include "formats/TextNumbers.h"
+#include "overlay/Names.h"
+#include "sheets/AppOperations.h"
+#include "sheets/ChannelBanks.h"
+#include "sheets/EditCommands.h"
+#include "sheets/ItemTable.h"
+#include "sheets/RecordStore.h"
+
+namespace qx::items {
+
+using setting::Form;
+
+namespace {
+constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
+}  // namespace
+
+void notYetItem(ItemCall& call) {
+    textnum::assignFormat(call.out.text, "%d *Yet*", call.cell.item);
+}
+
+void captionItem(ItemCall& call) {
+    call.out.text.assign(call.cell.caption());
+}
+
+void popupEntryItem(ItemCall& call) {
+    ItemScope& s = call.scope;
+    call.out.text.assign(call.cell.caption());
+    // The placeholder of an empty Edit menu is never a command, and shows
+    // only while it is the menu's one entry.
+    if (call.cell.item == item::CL_PMenu_NoItem) {
+        call.out.state |= kStateDisabled;
+        if (s.app.editMenuEntries() != 1) call.out.state |= kStateHidden;
+    }
+}
+
+// Copy to insert as entries of the popup or Edit menu: offered for the cell
+// the menu was opened for.
+void editingEntryItem(ItemCall& call) {
+    ItemScope& s = call.scope;
+    call.out.text.assign(call.cell.caption());
+    const CellRef* parent = call.event.parent;
+    // Without the cell a menu was opened for there is no record to act on.
+    if (!parent) {
+        call.out.state |= kStateDisabled;
+        return;
+    }
+    const int kind = recordKindOfCellType(parent->cellType, call.family);
+    const RecordRange owner = ownerRange(s.image, s.sheets, *parent);
+    const bool held = s.editClipboard && s.editClipboard->holds(kind);
+    if (editing::entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
+        call.out.state |= kStateDisabled;
+}
+
+void menuItem(ItemCall& call) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    using items::MenuAction;
+    const items::MenuRow& row = items::menuRows()[items::entryOf(call.cell.item).row];
+    const int record = call.cell.record;
+    out.text.assign(call.cell.caption());
+    auto checkedIf = [&](bool on) {
+        if (on) out.state |= kStateChecked;
+    };
+    switch (row.action) {
+        case MenuAction::PrintCurrent:
+            if (!s.app.canPrintCurrent()) out.state |= kStateDisabled;
+            break;
+        case MenuAction::Recent: {
+            const std::string path = s.app.recentFile(record);
+            if (path.empty()) {
+                out.state |= kStateDisabled;
+                if (record != 0) out.state |= kStateHidden;
+            } else {
+                textnum::assignFormat(out.text, "&%d %s", record + 1, path.c_str());
+                out.state |= kStateCaptionChanged;
+            }
+            break;
+        }
+        case MenuAction::FontSize:
+            checkedIf(record == s.app.fontSizeIndex());
+            break;
+        case MenuAction::ToolBar:
+            checkedIf(s.app.toolBarVisible());
+            break;
+        case MenuAction::PortCom:
+            checkedIf(record == s.app.port());
+            break;
+        case MenuAction::PortUsb:
+            checkedIf(s.app.port() > 4);
+            break;
+        case MenuAction::SpeedHigh:
+            checkedIf(record == s.app.speedHigh());
+            break;
+        case MenuAction::Model:
+            checkedIf(call.cell.item - item::CL_Model_Lmr == call.kind);
+            break;
+        case MenuAction::EditTop:
+            // An Edit menu left without entries gets the placeholder entry.
+            if (s.bus && s.app.editMenuEntries() == 0)
+                s.bus->sendText(busmsg::kRebuildSubmenu, 0, 0, kEmptyEditMenu);
+            break;
+        default:
+            break;
+    }
+    if (call.event.code != ev::kEnter || call.event.command != 0) return;
+
+    switch (row.action) {
+        case MenuAction::New:
+            return s.app.newFile();
+        case MenuAction::Open:
+            return s.app.openFile();
+        case MenuAction::Save:
+            return s.app.isUntitled() ? s.app.saveAs() : s.app.save();
+        case MenuAction::SaveAs:
+            return s.app.saveAs();
+        case MenuAction::PrintCurrent:
+            if (s.app.canPrintCurrent()) s.app.print(false);
+            return;
+        case MenuAction::PrintAll:
+            return s.app.print(true);
+        case MenuAction::Recent:
+            if (!s.app.recentFile(record).empty()) s.app.openRecentFile(record);
+            return;
+        case MenuAction::Exit:
+            return s.app.exit();
+        case MenuAction::FontSize:
+            return s.app.applyFontSize(record);
+        case MenuAction::ToolBar:
+            return s.app.toggleToolBar();
+        case MenuAction::PortCom:
+            s.app.selectPort(record);
+            if (s.bus) s.bus->send(busmsg::kPortChanged, record);
+            return;
+        case MenuAction::PortUsb:
+            return s.app.usbPortNotice();
+        case MenuAction::SpeedHigh:
+            return s.app.setSpeedHigh(record);
+        case MenuAction::CloneRead:
+            return s.app.cloneRead();
+        case MenuAction::CloneWrite:
+            return s.app.cloneWrite();
+        case MenuAction::CloneInfo:
+            return s.app.cloneInformation();
+        case MenuAction::Model:
+            return s.app.changeModel(call.cell.item - item::CL_Model_Lmr, true);
+        case MenuAction::About:
+            return s.app.about();
+        case MenuAction::HelpContents:
+            return s.app.showHelpContents();
+        case MenuAction::CallSheet:
+            return s.app.openSheet(call.cell.argument());
+        case MenuAction::EditTop:
+        case MenuAction::Debug:
+            return;
+    }
+}
+
+}  // namespace qx::items
