@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheets/AppOperations.h"
+#include "items/AppOperations.h"
 
 namespace qx::bench {
 

@@ -10,10 +10,10 @@
 #include "image/CloneFile.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
+#include "items/AppOperations.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/SelList.h"
-#include "sheets/AppOperations.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 

@@ -12,12 +12,12 @@
 #include "formats/FCacheLists.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
+#include "items/AppOperations.h"
+#include "items/SheetContext.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/SelList.h"
-#include "sheets/AppOperations.h"
 #include "sheets/ItemHandler.h"
-#include "sheets/SheetContext.h"
 
 #include <QApplication>
 #include <QImage>

@@ -20,8 +20,8 @@
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
 #include "overlay/ItemIds.h"
-#include "sheets/CloneInfo.h"
 
 namespace qx::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "image/Banks.h"
-#include "sheets/ChannelBanks.h"
+#include "items/ChannelBanks.h"
 #include "sheets/ModelTree.h"
 
 namespace qx::cli {

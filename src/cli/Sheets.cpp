@@ -20,14 +20,14 @@
 #include "image/Banks.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "items/ChannelItems.h"
+#include "items/ItemTable.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
-#include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
-#include "sheets/ItemTable.h"
 #include "sheets/ModelTree.h"
 
 namespace qx::cli {

@@ -9,8 +9,8 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
+#include "items/ChannelBanks.h"
 #include "overlay/Names.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "ui/SheetGridView.h"
 

@@ -5,7 +5,7 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
-#include "sheets/ChannelBanks.h"
+#include "items/ChannelBanks.h"
 
 namespace qx::test {
 

@@ -6,11 +6,11 @@
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
-#include "core/sheets/HandlerFixture.h"
 #include "formats/FCacheLists.h"
 #include "image/Banks.h"
 #include "overlay/ItemIds.h"
 #include "overlay/SelList.h"
+#include "support/HandlerFixture.h"
 
 #include <QApplication>
 #include <QLabel>

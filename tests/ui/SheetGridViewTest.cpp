@@ -5,9 +5,9 @@
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
-#include "core/sheets/HandlerFixture.h"
 #include "formats/FCacheLists.h"
 #include "overlay/SelList.h"
+#include "support/HandlerFixture.h"
 
 #include <QApplication>
 #include <QImage>

@@ -17,8 +17,8 @@
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
+#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
-#include "sheets/CloneInfo.h"
 
 namespace qx {
 namespace {

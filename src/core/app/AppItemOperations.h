@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/AppOperations.h"
+#include "items/AppOperations.h"
 #include "sheets/CharacterEditor.h"
 
 namespace qx {

@@ -16,8 +16,8 @@
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
+#include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/RepeaterSet.h"
 
 namespace qx {

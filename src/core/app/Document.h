@@ -10,6 +10,8 @@
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "formats/FCacheLists.h"
+#include "items/RecordStore.h"
+#include "items/SheetContext.h"
 #include "overlay/CellParser.h"
 #include "overlay/LayoutEnv.h"
 #include "overlay/SelList.h"
@@ -20,9 +22,7 @@
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
 #include "sheets/PrintLayout.h"
-#include "sheets/RecordStore.h"
 #include "sheets/SheetClipboard.h"
-#include "sheets/SheetContext.h"
 
 namespace qx {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "items/ItemEvent.h"
 #include "overlay/Cell.h"
-#include "sheets/ItemEvent.h"
 
 namespace qx {
 

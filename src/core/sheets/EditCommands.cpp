@@ -10,11 +10,11 @@
 #include "image/Eeprom.h"
 #include "image/FieldAccess.h"
 #include "image/MemoryMap.h"
+#include "items/AppOperations.h"
+#include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
-#include "sheets/AppOperations.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/SheetView.h"
 
@@ -37,37 +37,6 @@ constexpr const char* kInserted = "GI_AppMess_S_Insert";
 // Clear, delete and insert are for kinds whose attribute has bit 0.
 constexpr int kMayResize = 1;
 }  // namespace
-
-namespace editing {
-
-bool entryDisabled(int command, int cellType, int kind, int record, const RecordRange& owner,
-                   bool held) {
-    const bool sheetRows = isChannelCell(cellType) || cellType == cell::CT_Rpt;
-    const bool newRow = sheetRows && owner.outside(record);
-    const bool codeEntry0 =
-        (cellType == cell::CT_RX_Code || cellType == cell::CT_2Tone_Code) && record == 0;
-    const bool lastStatusMessage = cellType == cell::CT_MSK_Msg_Status && record == 23;
-    const auto [first, last] = cmcFieldAccess::indexRange(kind);
-    if (command == item::CL_PMenu_Insert) return false;
-    // A cell that reads no record has nothing to copy or move.
-    if (kind == 0 || newRow || codeEntry0) return true;
-    switch (command) {
-        case item::CL_PMenu_Copy:
-        case item::CL_PMenu_Clear:
-        case item::CL_PMenu_Delete:
-            return lastStatusMessage;
-        case item::CL_PMenu_Paste:
-            return !held;
-        case item::CL_PMenu_CarryUp:
-            return record <= first || record > last || (sheetRows && record == owner.first);
-        case item::CL_PMenu_CarryDown:
-            return record < first || record >= last || (sheetRows && record == owner.last);
-        default:
-            return false;
-    }
-}
-
-}  // namespace editing
 
 // One command's records: the bounds it may touch and the rows it acts on.
 struct EditCommands::Target {

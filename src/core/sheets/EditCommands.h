@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sheets/ItemEvent.h"
-#include "sheets/RecordStore.h"
-#include "sheets/SheetContext.h"
+#include "items/ItemEvent.h"
+#include "items/RecordStore.h"
+#include "items/SheetContext.h"
 
 namespace qx {
 
@@ -12,17 +12,6 @@ class cmcEeprom;
 class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
-
-namespace editing {
-
-// Whether the popup or Edit menu entry `command` (copy to insert) is offered
-// greyed for the cell it would act on. `owner` is the bank of a channel cell
-// or the group of a repeater cell; `held` whether the edit clipboard holds
-// the cell's record kind.
-bool entryDisabled(int command, int cellType, int kind, int record, const RecordRange& owner,
-                   bool held);
-
-}  // namespace editing
 
 // Copy, paste, carry up and down, clear, delete and insert of whole records:
 // of the cell's record, or of the highlighted rows. Channels and repeaters

@@ -8,14 +8,14 @@
 #include "formats/SelectionLists.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
+#include "items/ChannelItems.h"
+#include "items/ItemTable.h"
+#include "items/RadioSettings.h"
 #include "overlay/ImageConditions.h"
 #include "overlay/NameTable.h"
 #include "overlay/Names.h"
-#include "sheets/ChannelItems.h"
 #include "sheets/EditHistory.h"
 #include "sheets/ItemHandler.h"
-#include "sheets/ItemTable.h"
-#include "sheets/RadioSettings.h"
 
 namespace qx {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "items/ItemEvent.h"
 #include "overlay/SheetLayout.h"
-#include "sheets/ItemEvent.h"
 
 namespace qx {
 

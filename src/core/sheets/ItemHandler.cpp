@@ -7,11 +7,11 @@
 #include "formats/Tone.h"
 #include "image/Eeprom.h"
 #include "image/MemoryMap.h"
+#include "items/AppOperations.h"
+#include "items/ChannelBanks.h"
+#include "items/ChannelItems.h"
+#include "items/ItemTable.h"
 #include "overlay/Names.h"
-#include "sheets/AppOperations.h"
-#include "sheets/ChannelBanks.h"
-#include "sheets/ChannelItems.h"
-#include "sheets/ItemTable.h"
 
 namespace qx {
 

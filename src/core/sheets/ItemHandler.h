@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "items/ItemEvent.h"
+#include "items/ItemScope.h"
+#include "items/SheetContext.h"
 #include "sheets/DelayedCheck.h"
 #include "sheets/EditHistory.h"
-#include "sheets/ItemEvent.h"
-#include "sheets/ItemScope.h"
-#include "sheets/SheetContext.h"
 
 namespace qx {
 

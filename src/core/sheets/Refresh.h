@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheets/ItemEvent.h"
+#include "items/ItemEvent.h"
 
 namespace qx {
 

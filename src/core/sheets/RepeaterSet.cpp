@@ -11,8 +11,8 @@
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
+#include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
-#include "sheets/ChannelBanks.h"
 
 namespace qx {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheets/SheetContext.h"
+#include "items/SheetContext.h"
 
 namespace qx {
 

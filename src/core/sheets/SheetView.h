@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "comm/BusMessages.h"
+#include "items/ItemEvent.h"
 #include "overlay/SheetLayout.h"
-#include "sheets/ItemEvent.h"
 
 namespace qx {
 

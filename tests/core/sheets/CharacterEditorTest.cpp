@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "image/FixedPlaces.h"
 #include "overlay/GTex.h"
 #include "support/FakeScreen.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

@@ -3,12 +3,12 @@
 #include <set>
 #include <string>
 
-#include "HandlerFixture.h"
 #include "image/FieldAccess.h"
+#include "items/ItemTable.h"
+#include "items/RadioSettings.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
-#include "sheets/ItemTable.h"
-#include "sheets/RadioSettings.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

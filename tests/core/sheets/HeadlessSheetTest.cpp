@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "formats/FCacheLists.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 #include "overlay/SelList.h"
 #include "sheets/HeadlessSheet.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

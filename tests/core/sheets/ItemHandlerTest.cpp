@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "HandlerFixture.h"
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
+#include "items/ItemTable.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
-#include "sheets/ItemTable.h"
 #include "support/FatalTrap.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

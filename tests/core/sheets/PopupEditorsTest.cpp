@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "formats/MemberSet.h"
 #include "formats/TextFormat.h"
 #include "overlay/CellParser.h"
@@ -17,6 +16,7 @@
 #include "sheets/BitFieldPopup.h"
 #include "sheets/CellDrawing.h"
 #include "sheets/TextEntryPopup.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

@@ -9,8 +9,8 @@
 #include "comm/ManualClock.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
+#include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
-#include "sheets/ChannelBanks.h"
 #include "support/FakeScreen.h"
 #include "support/TestDocument.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
@@ -13,6 +12,7 @@
 #include "overlay/Outline.h"
 #include "overlay/SelList.h"
 #include "sheets/SheetView.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

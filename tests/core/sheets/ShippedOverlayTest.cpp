@@ -9,14 +9,14 @@
 
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
+#include "items/ChannelItems.h"
+#include "items/ItemTable.h"
+#include "items/RadioSettings.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
-#include "sheets/ChannelItems.h"
 #include "sheets/HeadlessSheet.h"
-#include "sheets/ItemTable.h"
 #include "sheets/ModelTree.h"
-#include "sheets/RadioSettings.h"
 #include "support/TestDocument.h"
 
 namespace qx {

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "HandlerFixture.h"
 #include "common/TextCase.h"
 #include "formats/FCacheLists.h"
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
+#include "items/ChannelBanks.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
 #include "overlay/SelList.h"
-#include "sheets/ChannelBanks.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

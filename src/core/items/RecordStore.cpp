@@ -1,4 +1,4 @@
-#include "sheets/RecordStore.h"
+#include "items/RecordStore.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "image/FieldLayout.h"
+#include "items/RadioSettings.h"
 #include "overlay/ItemIds.h"
-#include "sheets/RadioSettings.h"
 
 // The items of the memory channel sheets, the bank operation sheet and the
 // repeater sheet. Most of them edit one field of the channel record through

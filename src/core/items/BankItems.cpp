@@ -1,4 +1,4 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "algorithm"
 #include "comm/BusMessages.h"
@@ -10,9 +10,9 @@
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
-#include "sheets/AppOperations.h"
-#include "sheets/ChannelBanks.h"
-#include "sheets/ChannelCells.h"
+#include "items/AppOperations.h"
+#include "items/ChannelBanks.h"
+#include "items/ChannelCells.h"
 
 namespace qx::items {
 

@@ -8,7 +8,7 @@
 #include "core/formats/FakeLists.h"
 #include "core/overlay/OverlayFixture.h"
 #include "image/Eeprom.h"
-#include "sheets/AppOperations.h"
+#include "items/AppOperations.h"
 #include "sheets/CharacterEditor.h"
 #include "sheets/ItemHandler.h"
 #include "support/Images.h"

@@ -1,9 +1,9 @@
-#include "sheets/ItemTable.h"
+#include "items/ItemTable.h"
 
+#include "items/ChannelItems.h"
+#include "items/ItemEvent.h"
 #include "overlay/ItemIds.h"
 #include "overlay/NameTable.h"
-#include "sheets/ChannelItems.h"
-#include "sheets/ItemEvent.h"
 
 namespace qx::items {
 namespace {

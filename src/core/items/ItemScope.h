@@ -8,10 +8,10 @@
 
 #include "formats/CtcssList.h"
 #include "image/FieldAccess.h"
-#include "sheets/ItemEvent.h"
-#include "sheets/ItemTable.h"
-#include "sheets/RadioSettings.h"
-#include "sheets/SheetContext.h"
+#include "items/ItemEvent.h"
+#include "items/ItemTable.h"
+#include "items/RadioSettings.h"
+#include "items/SheetContext.h"
 
 namespace qx {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "HandlerFixture.h"
 #include "formats/FormatTables.h"
 #include "image/FixedPlaces.h"
+#include "items/RadioSettings.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
-#include "sheets/RadioSettings.h"
+#include "support/HandlerFixture.h"
 
 namespace qx {
 namespace {

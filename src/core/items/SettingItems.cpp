@@ -1,11 +1,11 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "common/TextCase.h"
 #include "formats/DigitStrings.h"
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
-#include "sheets/ItemTable.h"
+#include "items/ItemTable.h"
 
 namespace qx::items {
 

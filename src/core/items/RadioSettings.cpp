@@ -1,4 +1,4 @@
-#include "sheets/RadioSettings.h"
+#include "items/RadioSettings.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "sheets/ChannelItems.h"
+#include "items/ChannelItems.h"
 
 #include <algorithm>
 
@@ -14,11 +14,11 @@
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "items/AppOperations.h"
+#include "items/ChannelBanks.h"
+#include "items/ChannelCells.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
-#include "sheets/AppOperations.h"
-#include "sheets/ChannelBanks.h"
-#include "sheets/ChannelCells.h"
 
 namespace qx {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "image/FieldLayout.h"
+#include "items/RadioSettings.h"
 #include "overlay/ItemIds.h"
-#include "sheets/RadioSettings.h"
 
 namespace qx::items {
 

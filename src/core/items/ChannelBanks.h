@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "image/Banks.h"
-#include "sheets/ItemEvent.h"
-#include "sheets/SheetContext.h"
+#include "items/ItemEvent.h"
+#include "items/SheetContext.h"
 
 namespace qx {
 

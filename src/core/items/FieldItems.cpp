@@ -1,11 +1,11 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "formats/DtmfDigits.h"
 #include "formats/FiveTone.h"
 #include "formats/TextFormat.h"
 #include "formats/Tone.h"
 #include "image/FieldLayout.h"
-#include "sheets/ItemTable.h"
+#include "items/ItemTable.h"
 
 namespace qx::items {
 

@@ -1,4 +1,4 @@
-#include "sheets/SheetContext.h"
+#include "items/SheetContext.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "image/Banks.h"
+#include "items/ChannelItems.h"
+#include "items/ItemScope.h"
+#include "items/ItemTable.h"
 #include "overlay/GTex.h"
-#include "sheets/ChannelItems.h"
-#include "sheets/ItemScope.h"
-#include "sheets/ItemTable.h"
 
 // What the channel, bank and repeater families share: the texts their cells
 // show when they show no value, and how a key reaches the new row.

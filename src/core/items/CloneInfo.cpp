@@ -1,4 +1,4 @@
-#include "sheets/CloneInfo.h"
+#include "items/CloneInfo.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "image/Banks.h"
 #include "image/Eeprom.h"
-#include "sheets/ItemTable.h"
+#include "items/ItemTable.h"
 
 namespace qx::items {
 

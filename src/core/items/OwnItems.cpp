@@ -1,4 +1,4 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "algorithm"
 #include "formats/FixedPoint.h"
@@ -6,10 +6,10 @@
 #include "formats/Identifiers.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
-#include "sheets/AppOperations.h"
-#include "sheets/CharacterEditor.h"
-#include "sheets/CloneInfo.h"
-#include "sheets/ItemTable.h"
+#include "items/AppOperations.h"
+#include "items/CharacterPattern.h"
+#include "items/CloneInfo.h"
+#include "items/ItemTable.h"
 
 namespace qx::items {
 

@@ -1,21 +1,54 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "formats/TextNumbers.h"
+#include "image/FieldAccess.h"
+#include "items/AppOperations.h"
+#include "items/ChannelBanks.h"
+#include "items/ItemTable.h"
+#include "items/RecordStore.h"
 #include "overlay/Names.h"
-#include "sheets/AppOperations.h"
-#include "sheets/ChannelBanks.h"
-#include "sheets/EditCommands.h"
-#include "sheets/ItemTable.h"
-#include "sheets/RecordStore.h"
 
 namespace qx::items {
 
 using setting::Form;
 
 namespace {
+
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
+
+// Whether the popup or Edit menu entry `command` (copy to insert) is offered
+// greyed for the cell it would act on. `owner` is the bank of a channel cell
+// or the group of a repeater cell; `held` whether the edit clipboard holds
+// the cell's record kind.
+bool entryDisabled(int command, int cellType, int kind, int record, const RecordRange& owner,
+                   bool held) {
+    const bool sheetRows = isChannelCell(cellType) || cellType == cell::CT_Rpt;
+    const bool newRow = sheetRows && owner.outside(record);
+    const bool codeEntry0 =
+        (cellType == cell::CT_RX_Code || cellType == cell::CT_2Tone_Code) && record == 0;
+    const bool lastStatusMessage = cellType == cell::CT_MSK_Msg_Status && record == 23;
+    const auto [first, last] = cmcFieldAccess::indexRange(kind);
+    if (command == item::CL_PMenu_Insert) return false;
+    // A cell that reads no record has nothing to copy or move.
+    if (kind == 0 || newRow || codeEntry0) return true;
+    switch (command) {
+        case item::CL_PMenu_Copy:
+        case item::CL_PMenu_Clear:
+        case item::CL_PMenu_Delete:
+            return lastStatusMessage;
+        case item::CL_PMenu_Paste:
+            return !held;
+        case item::CL_PMenu_CarryUp:
+            return record <= first || record > last || (sheetRows && record == owner.first);
+        case item::CL_PMenu_CarryDown:
+            return record < first || record >= last || (sheetRows && record == owner.last);
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void notYetItem(ItemCall& call) {
@@ -51,7 +84,7 @@ void editingEntryItem(ItemCall& call) {
     const int kind = recordKindOfCellType(parent->cellType, call.family);
     const RecordRange owner = ownerRange(s.image, s.sheets, *parent);
     const bool held = s.editClipboard && s.editClipboard->holds(kind);
-    if (editing::entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
+    if (entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
         call.out.state |= kStateDisabled;
 }
 

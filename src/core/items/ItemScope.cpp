@@ -1,4 +1,4 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "formats/CodeSelection.h"
 #include "formats/DigitStrings.h"

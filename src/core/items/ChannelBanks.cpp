@@ -1,4 +1,4 @@
-#include "sheets/ChannelBanks.h"
+#include "items/ChannelBanks.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "sheets/ItemScope.h"
+#include "items/ItemScope.h"
 
 #include "formats/Frequency.h"
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
+#include "items/ChannelCells.h"
 #include "overlay/GTex.h"
-#include "sheets/ChannelCells.h"
 
 namespace qx::items {
 
