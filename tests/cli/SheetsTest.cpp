@@ -107,6 +107,40 @@ TEST(QxrSheets, SetTypesAsTheEditorAndSavesNothingWhenAnyTextIsRefused) {
     EXPECT_TRUE(has(unknown.err, "'no_such_item' names no item"));
 }
 
+// A fleet script sets the same values again: what a cell holds, typed any way
+// it reads, is taken and the file comes out byte for byte the same. A text no
+// cell takes leaves no trace, also on the new row of an empty bank, and the
+// refusal gives the true reason.
+TEST(QxrSheets, SetIsIdempotentAndARefusedTextLeavesNoTrace) {
+    test::TempDir dir;
+    const std::string once = dir.file("once.dat"), twice = dir.file("twice.dat");
+    const std::vector<std::string> values = {
+        "comm_tot_timer=180",  "mch_freqr@0=151.625",         "mch_freqt@0=<-",
+        "CL_Comm_Tot_Reset=0", "mch_scan_zeph@4=1_3_5______", "mch_ctone_r@4=023N",
+        "mch_rfpo@0=High",     "mch_text@0=DISPATCH"};
+    std::vector<std::string> args = {"set", kSample};
+    args.insert(args.end(), values.begin(), values.end());
+    args.insert(args.end(), {"-o", once});
+    ASSERT_EQ(runProgram("qxr", args).status, 0);
+    std::vector<std::string> again = {"set", once, "comm_tot_timer=180.000",
+                                      "mch_freqr@0=151.625000", "CL_Comm_Tot_Reset=Off"};
+    again.insert(again.end(), values.begin(), values.end());
+    again.insert(again.end(), {"-o", twice});
+    const auto second = runProgram("qxr", again);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(test::readFile(once), test::readFile(twice));
+
+    const std::string fresh = dir.file("new.dat"), after = dir.file("after.dat");
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr", "-o", fresh}).status, 0);
+    const auto empty = runProgram("qxr", {"set", fresh, "CL_Mch_FreqR@0=", "-o", after});
+    EXPECT_EQ(empty.status, 65);
+    EXPECT_TRUE(has(empty.err, "refused \"\": it takes a frequency")) << empty.err;
+    const auto period = runProgram("qxr", {"set", fresh, "CL_2T_1st_Period=25.4", "-o", after});
+    EXPECT_EQ(period.status, 65);
+    EXPECT_TRUE(has(period.err, "not typed")) << period.err;
+    EXPECT_EQ(runProgram("qxr", {"verify", after}).status, 1) << "no file was written";
+}
+
 TEST(QxrSheets, CheckTellsErrorsFromWarningsByItsStatus) {
     test::TempDir dir;
     const std::string clean = dir.file("clean.dat"), broken = dir.file("broken.dat");

@@ -9,6 +9,13 @@ namespace {
 
 constexpr std::int64_t kMHz = 1000000;
 
+// A typed number that is zero, as a cell holding no frequency shows it.
+bool readsAsZero(std::string_view typed) {
+    const std::string_view t = textnum::trim(typed);
+    if (t.empty() || t.find_first_not_of("0.") != std::string_view::npos) return false;
+    return t.find('0') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> snapToGrid(std::int64_t hz) {
@@ -51,6 +58,9 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
         std::optional<std::int64_t> hz = parseFrequency(ctx.typed);
         // "<-" is what a transmit cell shows for the receive frequency.
         if (!hz && !p.receive && oldRx != 0 && textnum::trim(ctx.typed) == "<-") hz = oldRx;
+        // No frequency is set to 0 by typing, but a cell that holds 0 takes
+        // its own text back.
+        const bool ownZero = !hz && (p.receive ? oldRx : oldTx) == 0 && readsAsZero(ctx.typed);
         if (hz) {
             if (!p.receive) {
                 changed = *hz != oldTx;
@@ -72,7 +82,7 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
             fa.setValue(FieldId::Mch_Inh, 1);
             changed = true;
         }
-        ctx.judge(hz.has_value(), changed);
+        ctx.judge(hz.has_value() || ownZero, changed);
     }
 
     const std::int64_t rx = fa.value(p.receiveField);

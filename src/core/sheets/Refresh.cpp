@@ -1,5 +1,7 @@
 #include "sheets/Refresh.h"
 
+#include "comm/BusMessages.h"
+
 namespace qx {
 
 bool refreshSelects(int mask, const CellRef& e, const CellRef& o) {
@@ -16,6 +18,27 @@ bool refreshSelects(int mask, const CellRef& e, const CellRef& o) {
            ((mask & kRefreshRow) && rows && d == 0) ||
            ((mask & kRefreshNeighbours) && sameType && d >= -1 && d <= 1) || (mask & kRefreshAll) ||
            ((mask & kRefreshBelow) && rows && d >= 0) || ((mask & kRefreshAbove) && rows && d <= 0);
+}
+
+std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
+    // Cell type 0 is a record's: a title would make the record masks select nothing.
+    switch (type) {
+        case busmsg::kRedrawAll:
+            return RefreshRequest{kRefreshAll, CellRef::temporary(0, kNoItem, 0)};
+        case busmsg::kRedrawCellType:
+            return RefreshRequest{kRefreshCellType, CellRef::temporary(first, kNoItem, 0)};
+        case busmsg::kRedrawItem:
+            return RefreshRequest{kRefreshColumn, CellRef::temporary(0, first, 0)};
+        case busmsg::kRedrawRecord:
+            return RefreshRequest{kRefreshRow, CellRef::temporary(0, kNoItem, first)};
+        case busmsg::kRedrawAtOrBelow:
+            return RefreshRequest{kRefreshAbove, CellRef::temporary(0, kNoItem, first)};
+        case busmsg::kRedrawAtOrAbove:
+            return RefreshRequest{kRefreshBelow, CellRef::temporary(0, kNoItem, first)};
+        default:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qx

@@ -11,6 +11,7 @@
 #include "comm/BusMessages.h"
 #include "items/ItemEvent.h"
 #include "overlay/SheetLayout.h"
+#include "sheets/Refresh.h"
 
 namespace qx {
 
@@ -57,12 +58,6 @@ struct CellSpan {
 
 // Keys of a sheet, free of any toolkit's key codes.
 enum class SheetKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Function };
-
-// The cells a refresh mask names, from the cell the event went to.
-struct RefreshRequest {
-    int mask = 0;
-    CellRef cell;
-};
 
 struct EditorRequest {
     CellPos cell;
@@ -149,13 +144,6 @@ struct CurrentCellReply {
 // Asks the sheets on `bus` which cell an Edit menu filled from `popupKey`
 // stands for; none when no sheet has such a menu.
 std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey);
-
-// The refresh a redraw message (13-18) asks for, its first argument naming
-// the cell type, item or record; none for other messages.
-std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first);
-
-// Whether `mask`, returned for an event at `event`, selects `cell`.
-bool refreshSelects(int mask, const CellRef& event, const cmcCell& cell);
 
 // A sheet window's logic without a window: current cell, cursor movement,
 // row ranges, event dispatch to the items and which cells to repaint. The

@@ -10,27 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "common/TextCase.h"
-#include "formats/FCacheLists.h"
+#include "app/Document.h"
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
+#include "image/MemoryMap.h"
 #include "items/ChannelBanks.h"
-#include "overlay/CellParser.h"
-#include "overlay/GTex.h"
-#include "overlay/ImageConditions.h"
 #include "overlay/Names.h"
-#include "overlay/SelList.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
-#include "support/HandlerFixture.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
-
-cmcGTex& shipped(cmcGTex& texts) {
-    texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
-    return texts;
-}
 
 // Other spellings of a shown decimal number: trailing zeros of the fraction
 // dropped one by one down to the whole number, and more of them.
@@ -50,66 +41,47 @@ std::vector<std::string> numberSpellings(std::string_view shown) {
     return out;
 }
 
+// A document on the factory data of a model variant, or on the shipped
+// sample, with every sheet of its tree (maker sheets included).
 struct Variant {
-    explicit Variant(int k, const char* file = nullptr)
-        : kind(k), image(file ? test::openedImage(file) : test::factoryImage(k)) {
-        app.kind = kind;
-        initial = test::factoryImage(k);
-        app.initial = &initial;
+    explicit Variant(int k, const char* file = nullptr) : t(k), kind(k) {
+        if (file) {
+            EXPECT_EQ(t.doc.models.openFile(file), 0) << file;
+        }
     }
+    test::TestDocument t;
     int kind;
-    cmcGTex overlay;
-    cmcGTex& texts = shipped(overlay);
-    cmcCellParser parser{texts};
-    cmcFCache cache{texts, parser};
-    FCacheSelectionLists lists{cache};
-    test::FakeApp app;
-    test::FakeSheets sheets;
-    cmcEeprom image;
-    cmcEeprom initial;
-    ItemHandler handler{image, texts, lists, sheets, app};
-    ModelTree tree{texts, parser, kind, true};
-
-    void openBank(int bank) { sheets.bank = bankRange(image, bank); }
+    ItemHandler& handler = t.doc.handler;
+    cmcEeprom& image = t.doc.image();
 
     // Bank 0 with a few channels, typed on its new row as a user would.
     void fillBank0() {
-        openBank(0);
         for (const char* mhz : {"151.625", "462.550", "154.600"}) {
-            const int record = sheets.bank.first + sheets.bank.count;
-            const CellRef rx = CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, record);
+            const RecordRange bank = bankRange(image, 0);
+            const int record = bank.first + bank.count;
+            const CellRef rx = CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, record, 0);
             if (!typeIntoCell(handler, rx, mhz).taken) {
                 // A group bank takes a receive group ID first.
-                const CellRef id = CellRef::temporary(cell::CT_Mch, item::CL_Grp_RxId, record);
+                const CellRef id = CellRef::temporary(cell::CT_Mch, item::CL_Grp_RxId, record, 0);
                 ASSERT_TRUE(typeIntoCell(handler, id, "12").taken);
             }
-            openBank(0);
         }
     }
 
     template <typename Visit>
     void forEachValueCell(Visit&& visit) {
         std::set<std::string> seen;
-        tree.forEach([&](const ModelTreeNode& n) {
+        std::unique_ptr<ModelTree> tree = t.doc.buildTree(true);
+        tree->forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
             const SheetKind sheetKind = n.sheet.sheetKind();
             if (sheetKind != SheetKind::Settings && sheetKind != SheetKind::Channel) return;
-            openBank(0);
-            cmcImageConditions conditions(kind, image);
-            cmcSheetOptions options;
-            options.kind = sheetKind;
-            options.conditions = &conditions;
-            if (sheetKind == SheetKind::Channel) {
-                options.openLoopCount = sheets.bank.count + 1;
-                options.channelRecordBase = sheets.bank.first;
-            }
-            const HeadlessSheet sheet(n.sheet.key, texts, parser, options);
-            const cmcSheetLayout& layout = sheet.layout();
+            const cmcSheetLayout layout = t.doc.buildSheet(n.sheet, 0);
             for (int r = 0; r < layout.rowCount(); ++r)
                 for (int c = 0; c < layout.colCount(); ++c) {
                     const cmcCell& cell = layout.cell(c, r);
                     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
-                    visit(n.sheet.key, CellRef::of(cell));
+                    visit(n.sheet.key, CellRef::in(layout, cell));
                 }
         });
     }
