@@ -21,14 +21,6 @@
 #include "overlay/GTex.h"
 
 namespace qx {
-namespace {
-
-std::string fileName(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts,
                                      cmcScreen& screen, cmcSettings& settings, cmcEvMan* bus)
@@ -47,11 +39,11 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
         text = texts_.message("GI_Mess_Confirm_WriteAnother");
     else
         textnum::assignFormat(text, texts_.message("GI_Mess_Confirm_WriteFile").c_str(),
-                              fileName(path_).c_str());
+                              images_.title().c_str());
     switch (screen_.messageBox(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Warning,
                                MsgButtons::YesNoCancel)) {
         case MsgAnswer::Yes:
-            return (isUntitled() || reopening) ? saveAsChosen() : saveTo(path_);
+            return (isUntitled() || reopening) ? saveAsChosen() : saveTo(images_.path());
         case MsgAnswer::No:
             return true;
         default:
@@ -65,8 +57,7 @@ bool AppItemOperations::saveTo(const std::string& path) {
         showFileResult(screen_, texts_, code);
         return false;
     }
-    images_.markSaved();
-    path_ = path;
+    images_.markSaved(path);
     addRecent(path);
     return true;
 }
@@ -83,16 +74,21 @@ bool AppItemOperations::openPath(const std::string& path) {
 }
 
 bool AppItemOperations::openImage(const std::string& path) {
-    if (!askUnsavedChanges(equalsIgnoringCase(path, path_))) return false;
+    if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
     screen_.setBusy(true);
     const int code = models_.openFile(path);
-    if (code == 0) {
-        path_ = path;
-        addRecent(path);
-    }
+    if (code == 0) addRecent(path);
     screen_.setBusy(false);
     if (code != 0) showFileResult(screen_, texts_, code);
     return code == 0;
+}
+
+const std::string& AppItemOperations::currentPath() const {
+    return images_.path();
+}
+
+bool AppItemOperations::isUntitled() {
+    return images_.untitled();
 }
 
 void AppItemOperations::addRecent(const std::string& path) {
@@ -109,7 +105,6 @@ std::vector<std::string> AppItemOperations::recentFiles() const {
 void AppItemOperations::newFile() {
     if (!askUnsavedChanges(false)) return;
     models_.newImage();
-    path_.clear();
 }
 
 void AppItemOperations::openFile() {
@@ -122,7 +117,7 @@ void AppItemOperations::save() {
     if (isUntitled())
         saveAsChosen();
     else
-        saveTo(path_);
+        saveTo(images_.path());
 }
 
 void AppItemOperations::saveAs() {
@@ -214,8 +209,7 @@ int AppItemOperations::modelKind() {
 }
 
 void AppItemOperations::changeModel(int kind, bool ask) {
-    const bool replaced = kind != models_.kind() && ask;
-    if (models_.changeModel(kind, ask) && replaced) path_.clear();
+    models_.changeModel(kind, ask);
 }
 
 const cmcEeprom* AppItemOperations::initialImage() {

@@ -56,7 +56,7 @@ public:
 
     // The recent files, newest first.
     std::vector<std::string> recentFiles() const;
-    const std::string& currentPath() const { return path_; }
+    const std::string& currentPath() const;
 
     // File commands without their dialogs. Each returns false when it did not
     // happen (cancelled or failed; a failure has shown its message).
@@ -75,7 +75,7 @@ public:
     void openFile() override;
     void save() override;
     void saveAs() override;
-    bool isUntitled() override { return path_.empty(); }
+    bool isUntitled() override;
     std::string recentFile(int index) override;
     void openRecentFile(int index) override;
     bool canPrintCurrent() override { return sheetCanPrint && sheetCanPrint(); }
@@ -118,7 +118,6 @@ private:
     cmcSettings& settings_;
     CloneCommands* clone_ = nullptr;
     cmcEvMan* bus_;
-    std::string path_;  // empty: untitled
     bool titleModified_ = false;
 };
 

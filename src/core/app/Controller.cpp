@@ -65,7 +65,7 @@ void indMain::start(const std::string& path) {
     // start brings its own variant, so the settings' factory data are read
     // only when there is none to open.
     starting_ = true;
-    doc.images.markSaved();  // nothing is open yet that the file could replace unsaved
+    doc.images.markSaved({});  // nothing is open yet that the file could replace unsaved
     if (path.empty() || !doc.ops.openImage(path)) {
         doc.models.changeModel(kind, false);
         doc.models.newImage();

@@ -10,6 +10,7 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/AtomicFile.h"
+#include "common/Paths.h"
 #include "common/Screen.h"
 #include "formats/CtcssList.h"
 #include "formats/TextNumbers.h"
@@ -24,11 +25,6 @@ namespace qx {
 namespace {
 
 constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
-
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool standsOpen(int bank) {
     return bank >= 0 && bank < kBanks;
@@ -131,8 +127,8 @@ std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
 }
 
 std::string Document::caption() {
-    const std::string name = ops.isUntitled() ? "Untitled" : fileNameOf(ops.currentPath());
-    return name + (images.isModified() ? " *" : "") + " - " + texts.text("GI_Sys_AppTitle");
+    return images.title() + (images.isModified() ? " *" : "") + " - " +
+           texts.text("GI_Sys_AppTitle");
 }
 
 bool Document::undo() {
@@ -198,7 +194,10 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
         screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
-    textnum::assignFormat(text, texts.message("GI_Mess_Plan_Imported").c_str(), r.imported);
+    if (r.imported == 1)
+        text = texts.message("GI_Mess_Plan_ImportedOne");
+    else
+        textnum::assignFormat(text, texts.message("GI_Mess_Plan_Imported").c_str(), r.imported);
     if (!r.refused.empty()) {
         // Every refused row is named, however many: the user fixes them from
         // this list. A long list is cut only where a box could not show it.

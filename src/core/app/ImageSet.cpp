@@ -1,5 +1,7 @@
 #include "app/ImageSet.h"
 
+#include "common/Paths.h"
+
 namespace qx {
 
 ImageSet::ImageSet(std::int32_t size) : main_(size), initial_(main_) {}
@@ -14,15 +16,20 @@ void ImageSet::setModified() {
     titleChanged();
 }
 
-void ImageSet::markSaved() {
+void ImageSet::markSaved(const std::string& path) {
+    path_ = path;
     saved_.copyFrom(main_);
     modified_ = false;
     titleChanged();
 }
 
-void ImageSet::markLoaded() {
-    markSaved();
+void ImageSet::markLoaded(const std::string& path) {
+    markSaved(path);
     if (loaded_) loaded_();
+}
+
+std::string ImageSet::title() const {
+    return untitled() ? "Untitled" : fileNameOf(path_);
 }
 
 void ImageSet::recomputeModified() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "image/Eeprom.h"
 
@@ -19,10 +20,18 @@ public:
     // stays set until markSaved(), even if the bytes are edited back.
     bool isModified();
     void setModified();
-    void markSaved();
-    // Another image took the place of the main image (new, opened, read from
-    // a radio): saved as it is, and nothing done to the one before applies.
-    void markLoaded();
+    // The main image was written to `path`, which it now comes from.
+    void markSaved(const std::string& path);
+    // Another image took the place of the main image: saved as it is, and
+    // nothing done to the one before applies. It comes from `path`, or, new
+    // or read from a radio, from no file at all: Save then asks for a name
+    // and never writes over the file of the image before.
+    void markLoaded(const std::string& path = {});
+    // The file the main image came from; empty while it is untitled.
+    const std::string& path() const { return path_; }
+    bool untitled() const { return path_.empty(); }
+    // How the image is named to the user: its file's name, or "Untitled".
+    std::string title() const;
     void onLoaded(std::function<void()> f) { loaded_ = std::move(f); }
     // The flag from the bytes alone: after an undo or redo the image may be
     // back at what was saved.
@@ -40,6 +49,7 @@ private:
     cmcEeprom initial_;
     cmcEeprom saved_;
     bool modified_ = false;
+    std::string path_;
     std::function<void()> titleChanged_;
     std::function<void()> loaded_;
 };

@@ -63,7 +63,7 @@ int ModelController::openFile(const std::string& path, int* systemError) {
     if (code != kFileOk) return code;
     images_.main().copyFrom(scratch);
     detectVariant();
-    images_.markLoaded();
+    images_.markLoaded(path);
     return kFileOk;
 }
 

@@ -70,4 +70,9 @@ std::string userDataFolder() {
     return withSlash(home && *home ? home : "/tmp") + ".local/share/qx-r4410/";
 }
 
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace qx

@@ -19,6 +19,9 @@ void setDataFolderOverride(const std::string& folder);
 
 const char* programVersion();
 
+// The name of a file without its folder.
+std::string fileNameOf(const std::string& path);
+
 // Where the program keeps files of its own for the user ($XDG_DATA_HOME, or
 // ~/.local/share, then qx-r4410), with a trailing '/'; not created here.
 std::string userDataFolder();

@@ -98,7 +98,7 @@ TEST_F(AppItemOperationsTest, UnsavedChangesAreAskedAboutBeforeNew) {
         screen.answer(c.answer);
         ops.newFile();
         ASSERT_EQ(screen.boxes.size(), 1u);
-        EXPECT_EQ(screen.boxes[0].text, "Save changes to ?");
+        EXPECT_EQ(screen.boxes[0].text, "Save changes to Untitled?");
         EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(images.isModified(), !c.replaced);
         EXPECT_EQ(ops.currentPath().empty(), true);  // a new image is untitled

@@ -169,9 +169,14 @@ TEST(CloneInformationTexts, OddIdentitiesShowWhatTheyHold) {
     EXPECT_EQ(shown, "Option unit 2(Rev:?.?:$0000), Option unit 4(Rev:?.?:$0000)");
 }
 
+// The memory read is the radio's, no file's: the image is untitled, so that
+// Save asks for a name instead of writing over the file open before.
 TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
+    images.markLoaded("/fleet/edited.dat");
     images.main().SetByte(0x200, 0x77);
     EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    EXPECT_TRUE(images.untitled());
+    EXPECT_EQ(images.title(), "Untitled");
     const cmcEeprom& mem = radio.memory();
     EXPECT_EQ(0, std::memcmp(images.main().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
     // The bytes as received stay apart from the image prepared for editing.
@@ -197,6 +202,7 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sim::faultName(c.fault)));
         radio.setFault(c.fault);
+        images.markLoaded("/fleet/kept.dat");
         images.main().fill(0x5A);
         screen.boxes.clear();
         screen.calls.clear();
@@ -204,6 +210,7 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
         expectEndedOnceWithOneMessage(screen);
         EXPECT_EQ(images.main().GetByte(0x100), 0x5A);
         EXPECT_EQ(images.main().GetByte(0x1FF00), 0x5A);
+        EXPECT_EQ(images.path(), "/fleet/kept.dat") << "a failed read leaves the file's name";
         ASSERT_EQ(screen.boxes.size(), 1u);
         EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Error);
         EXPECT_EQ(screen.boxes[0].text.rfind(texts.text("GI_Mess_CloneErr_Head", c.code), 0), 0u);

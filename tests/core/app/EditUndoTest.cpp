@@ -119,6 +119,15 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     EXPECT_NE(screen.boxes[0].text.find("line 3: Frequency:"), std::string::npos)
         << screen.boxes[0].text;
     EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U) << "one step for the file";
+    const test::TempDir other;
+    const std::string one = other.file("one.csv");
+    test::writeFile(one, "Location,Frequency\r\n1,146.540000\r\n");
+    screen.boxes.clear();
+    EXPECT_TRUE(controller.doc.importChannelPlanFile(one, 4));
+    ASSERT_EQ(screen.boxes.size(), 1U);
+    EXPECT_NE(screen.boxes[0].text.find("1 channel was added"), std::string::npos);
+    controller.doc.undo();
+    screen.boxes.clear();
 
     // What goes out reads back: bank 3's two channels.
     const std::string out = dir.file("out.csv");

@@ -79,7 +79,7 @@ TEST(ImageSet, ModifiedStaysSetUntilSaved) {
     ImageSet images(16);
     int titles = 0;
     images.onTitleChange([&] { ++titles; });
-    images.markSaved();
+    images.markSaved({});
     EXPECT_FALSE(images.isModified());
 
     images.main().SetByte(3, 9);
@@ -91,7 +91,7 @@ TEST(ImageSet, ModifiedStaysSetUntilSaved) {
     images.main().SetByte(3, 0);
     EXPECT_TRUE(images.isModified()) << "seen modified once, stays modified";
 
-    images.markSaved();
+    images.markSaved({});
     EXPECT_FALSE(images.isModified());
     images.setModified();
     EXPECT_TRUE(images.isModified());

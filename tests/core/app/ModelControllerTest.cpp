@@ -35,7 +35,7 @@ protected:
         }
         setDataFolderOverride(dir.path());
         texts.setLineSource(&overlay);
-        images.markSaved();
+        images.markSaved({});
         models.onModelChanged = [this](int kind) { changes.push_back(kind); };
         models.onImageReplaced = [this] { ++replaced; };
     }

@@ -99,6 +99,8 @@ TEST_F(Repeaters, CancelAsksThenRestoresEverythingItsSheetChanged) {
     EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
     EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_Confirm_Repeater"));
+    // The question asks what OK does: the changes go.
+    EXPECT_NE(screen.boxes[0].text.find("Discard the changes"), std::string::npos);
 
     screen.answer(MsgAnswer::Ok);
     EXPECT_TRUE(set.cancel());
