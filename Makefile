@@ -4,11 +4,13 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
+# Seconds of random keys and clicks in `make random-input`.
+RANDOM_SECONDS ?= 180
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan run test test-build test-asan format bench fuzz clean
+.PHONY: all deps build build-asan run test test-build test-asan format bench fuzz random-input clean
 
 all: build
 
@@ -45,6 +47,11 @@ fuzz:
 	    -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_WERROR=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qx_fuzz
 	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Random keys and clicks into the desktop program of the sanitizer build on a
+# virtual display; kept out of `make test` as it runs for minutes.
+random-input: build-asan
+	@scripts/random-input $(ASAN_BUILD) $(RANDOM_SECONDS)
 
 format:
 	@find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
