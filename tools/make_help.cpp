@@ -17,6 +17,7 @@
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
 #include "overlay/SelList.h"
+#include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 
 namespace {

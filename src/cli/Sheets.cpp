@@ -26,6 +26,7 @@
 #include "overlay/Names.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/CellChecker.h"
+#include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
@@ -221,6 +222,12 @@ int runSet(Context& ctx) {
         }
         const TypedResult r = typeIntoCell(s.doc.handler, *cell, assignment.substr(eq + 1));
         if (!r.taken) refused.push_back(r.message);
+        // Taken, but not as typed: the script's author hears what was stored.
+        if (r.limited)
+            std::fprintf(stderr, "qxr: %s record %d: \"%s\" %s\n",
+                         std::string(itemName(cell->item)).c_str(), cell->record,
+                         escapedText(assignment.substr(eq + 1)).c_str(),
+                         limitedNote(r.shown).c_str());
     }
     if (!refused.empty()) {
         for (const std::string& m : refused)

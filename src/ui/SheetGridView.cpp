@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "comm/EvMan.h"
 #include "overlay/CellParser.h"
 #include "overlay/GTex.h"
 #include "sheets/CellDrawing.h"
@@ -792,17 +793,35 @@ void SheetGridView::openEditor(const EditorRequest& request) {
     viewport()->update();
 }
 
-void SheetGridView::closeEditor(bool commit) {
-    if (!editorOpen() || closingEditor_) return;
+bool SheetGridView::closeEditor(bool commit, bool keepOnRefusal) {
+    if (!editorOpen() || closingEditor_) return true;
     closingEditor_ = true;
     const std::string text = editor_->text().toStdString();
+    const int cursor = editor_->cursorPosition();
     const CellPos at = editorCell_;
     const bool hadFocus = editor_->hasFocus();
     editor_->hide();
     if (hadFocus) setFocus(Qt::OtherFocusReason);
     closingEditor_ = false;
     updateCell(at);
-    if (commit) apply(model_->commit(at.col, at.row, text));
+    if (!commit) return true;
+    DispatchOutcome outcome = model_->commit(at.col, at.row, text);
+    const bool refused = outcome.verdict == Verdict::Refused;
+    tell(outcome.notice);
+    apply(std::move(outcome));
+    // A refused text stays where it was typed, to be mended.
+    if (refused && keepOnRefusal && !editorOpen()) {
+        openEditor(EditorRequest{at, text, cursor, 0, 0});
+        return false;
+    }
+    return !refused;
+}
+
+void SheetGridView::tell(const std::string& notice) {
+    if (notice.empty()) return;
+    QApplication::beep();
+    if (bus_) bus_->sendText(busmsg::kStatus, 0, 0, notice);
+    Q_EMIT noticed(QString::fromStdString(notice));
 }
 
 void SheetGridView::commitEditor() {
@@ -820,15 +839,15 @@ bool SheetGridView::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                closeEditor(true);
+                closeEditor(true, true);
                 return true;
             case Qt::Key_Escape:
                 closeEditor(false);
                 return true;
             case Qt::Key_Up:
             case Qt::Key_Down:
-                closeEditor(true);
-                apply(model_->moveCursor(0, key->key() == Qt::Key_Up ? -1 : 1));
+                if (closeEditor(true, true))
+                    apply(model_->moveCursor(0, key->key() == Qt::Key_Up ? -1 : 1));
                 return true;
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:

@@ -117,6 +117,8 @@ public:
 Q_SIGNALS:
     // Ctrl+plus (+1) or Ctrl+minus (-1): the main window changes the font size.
     void fontSizeStepRequested(int step);
+    // A refusal or a limit the user was just told of.
+    void noticed(const QString& notice);
     void currentCellChanged(int col, int row);
     // After every input the view carried out: values may have changed.
     void dispatched();
@@ -152,7 +154,11 @@ private:
     // Laid out for a printer: paper colours, no selection.
     bool printing() const { return options_.printerDpi > 0; }
     void openEditor(const EditorRequest& request);
-    void closeEditor(bool commit);
+    // Closes the in-place editor, committing its text; false when the cell
+    // refused it (with `keepOnRefusal` the editor then stays open on it).
+    bool closeEditor(bool commit, bool keepOnRefusal = false);
+    // What a cell said of a commit, at once: a beep and the status line.
+    void tell(const std::string& notice);
     void openChoice(const ChoiceRequest& request);
     void openPopupEditor(PopupEditorWindow* popup, CellPos cell);
     void closePopupEditor();

@@ -116,6 +116,34 @@ TEST_F(SheetGrid, TypingIntoACellChangesTheImage) {
     EXPECT_EQ(shown(1, 0), " 12.000");
 }
 
+// A text the cell refuses stays in the editor to be mended, and the user is
+// told why at once; a value beyond the bounds is taken as the nearest and
+// says so.
+TEST_F(SheetGrid, ARefusedTextStaysInTheEditorWithItsReason) {
+    QStringList notices;
+    QObject::connect(&view, &SheetGridView::noticed,
+                     [&notices](const QString& n) { notices << n; });
+    QTest::keyClick(&view, '1');
+    ASSERT_TRUE(view.editorOpen());
+    view.editor()->selectAll();
+    QTest::keyClicks(view.editor(), "soon");
+    QTest::keyClick(view.editor(), Qt::Key_Return);
+    EXPECT_TRUE(view.editorOpen());
+    EXPECT_EQ(view.editor()->text(), "soon");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("it takes seconds from 0.000 to 255.000"))
+        << notices[0].toStdString();
+    EXPECT_EQ(image.GetByte(0x16D18), 45);
+
+    view.editor()->selectAll();
+    QTest::keyClicks(view.editor(), "999");
+    QTest::keyClick(view.editor(), Qt::Key_Return);
+    EXPECT_FALSE(view.editorOpen());
+    EXPECT_EQ(image.GetByte(0x16D18), 255);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[1].endsWith("limited to 255.000")) << notices[1].toStdString();
+}
+
 TEST_F(SheetGrid, EscapeLeavesTheValue) {
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(view.editorOpen());

@@ -21,6 +21,7 @@ void CellContext::clear() {
     openBitField = false;
     openTextEntry = false;
     verdict = Verdict::None;
+    limited = false;
 }
 
 void CellContext::show(std::string_view shown) {

@@ -74,6 +74,9 @@ struct CellContext {
     std::string entryText;
     // Set by the format on a commit or a pick.
     Verdict verdict = Verdict::None;
+    // The typed value lay beyond what the cell takes and was brought to the
+    // nearest value it does (which `text` shows).
+    bool limited = false;
 
     // The item handler's result code: 2 editor, 1 a window was opened, 0 none.
     int result() const {

@@ -35,7 +35,9 @@ bool formatCodeSelection(CellContext& ctx, std::int64_t& value, int item, Select
         if (textnum::startsWithOff(text)) {
             value = 0;
         } else if (const auto number = textnum::readDecimal(text)) {
-            value = std::clamp<std::int64_t>(textnum::roundScaled(*number, 0), 0, kMaxCode);
+            const std::int64_t typed = textnum::roundScaled(*number, 0);
+            value = std::clamp<std::int64_t>(typed, 0, kMaxCode);
+            ctx.limited = value != typed;
         } else if (const auto v = exactChoice(text, lists.choices(kCodeSelectionList, item));
                    v && *v != kCodeEntryCodes) {
             // A caption of the choice window, as the cell shows it.

@@ -39,19 +39,22 @@ void fixedPointText(std::string& out, std::int64_t value, const FixedPointSpec& 
     textnum::assignFormat(out, "%3s.%0*lld", integer, spec.shown, static_cast<long long>(fraction));
 }
 
-std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec) {
+std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec,
+                                            bool* limited) {
     const std::string kept = textnum::keepOnly(typed, "0123456789.-", 9);
     const auto number = textnum::readDecimal(kept);
     if (!number) return std::nullopt;
     std::int64_t v = std::clamp(textnum::roundScaled(*number, spec.stored), -kLimit, kLimit);
     if (spec.step > 1) v -= v % spec.step;
-    return std::clamp(v, fixedPointMinimum(spec), fixedPointMaximum(spec));
+    const std::int64_t in = std::clamp(v, fixedPointMinimum(spec), fixedPointMaximum(spec));
+    if (limited) *limited = in != v;
+    return in;
 }
 
 bool formatFixedPoint(CellContext& ctx, std::int64_t& value, const FixedPointSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseFixedPoint(ctx.typed, spec);
+        const auto v = parseFixedPoint(ctx.typed, spec, &ctx.limited);
         if (v) {
             changed = *v != value;
             value = *v;

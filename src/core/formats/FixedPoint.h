@@ -18,7 +18,9 @@ std::int64_t fixedPointMaximum(const FixedPointSpec& spec);
 void fixedPointText(std::string& out, std::int64_t value, const FixedPointSpec& spec);
 
 // The typed value on the step grid within the bounds; empty when refused.
-std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec);
+// `limited`, when given, tells whether the typed number lay beyond the bounds.
+std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec,
+                                            bool* limited = nullptr);
 
 bool formatFixedPoint(CellContext& ctx, std::int64_t& value, const FixedPointSpec& spec);
 

@@ -28,13 +28,15 @@ std::optional<std::int64_t> snapToGrid(std::int64_t hz) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> parseFrequency(std::string_view typed) {
+std::optional<std::int64_t> parseFrequency(std::string_view typed, bool* limited) {
     const std::string kept = textnum::keepOnly(typed, "0123456789.", 9);
     if (kept.empty()) return std::nullopt;
     const auto number = textnum::readDecimal(kept);
     if (!number) return std::nullopt;
-    const std::int64_t hz =
-        std::clamp<std::int64_t>(textnum::roundScaled(*number, 6), 0, kMaxTypedFrequency);
+    const std::int64_t typedHz =
+        number->huge ? kMaxTypedFrequency + 1 : textnum::roundScaled(*number, 6);
+    const std::int64_t hz = std::clamp<std::int64_t>(typedHz, 0, kMaxTypedFrequency);
+    if (limited) *limited = hz != typedHz;
     const auto snapped = snapToGrid(hz);
     if (!snapped || *snapped <= 0) return std::nullopt;
     return std::min(*snapped, codec::kMaxFrequency);
@@ -55,7 +57,7 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
     if (ctx.committing()) {
         const std::int64_t oldRx = fa.value(p.receiveField);
         const std::int64_t oldTx = fa.value(p.transmitField);
-        std::optional<std::int64_t> hz = parseFrequency(ctx.typed);
+        std::optional<std::int64_t> hz = parseFrequency(ctx.typed, &ctx.limited);
         // "<-" is what a transmit cell shows for the receive frequency.
         if (!hz && !p.receive && oldRx != 0 && textnum::trim(ctx.typed) == "<-") hz = oldRx;
         // No frequency is set to 0 by typing, but a cell that holds 0 takes

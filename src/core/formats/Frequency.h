@@ -16,8 +16,9 @@ inline constexpr std::int64_t kMaxTypedFrequency = 799999999;
 // power-of-ten divisor up to 100 kHz). Empty when there is none.
 std::optional<std::int64_t> snapToGrid(std::int64_t hz);
 
-// Parses typed megahertz; empty when the text is refused.
-std::optional<std::int64_t> parseFrequency(std::string_view typed);
+// Parses typed megahertz; empty when the text is refused. `limited`, when
+// given, tells whether the typed frequency lay beyond the highest one.
+std::optional<std::int64_t> parseFrequency(std::string_view typed, bool* limited = nullptr);
 
 // "%d.%06d" megahertz of a value clamped to 0..kMaxFrequency.
 void frequencyText(std::string& out, std::int64_t hz);

@@ -54,7 +54,9 @@ bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
             std::int64_t v = 0;
             for (char c : text)
                 v = v * 16 + textnum::hexValue(c);
-            v = std::clamp(v, p.minimum, p.maximum);
+            const std::int64_t in = std::clamp(v, p.minimum, p.maximum);
+            ctx.limited = in != v;
+            v = in;
             changed = v != value;
             value = v;
         }

@@ -47,7 +47,8 @@ void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec) {
                           static_cast<long long>(c * (value % perMinute)));
 }
 
-std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec) {
+std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec,
+                                        bool* limited) {
     const std::string kept = textnum::keepOnly(typed, "0123456789:");
     if (kept.size() > shownWidth(spec) || kept.find_first_of("0123456789") == std::string::npos)
         return std::nullopt;
@@ -62,13 +63,15 @@ std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec
     // Beyond "mm:ss" only what the cell can show is taken back; such a text
     // is never clamped.
     if (kept.size() > kMaxTyped && (v < lowest(spec) || v > highest(spec))) return std::nullopt;
-    return std::clamp(v, lowest(spec), highest(spec));
+    const std::int64_t in = std::clamp(v, lowest(spec), highest(spec));
+    if (limited) *limited = in != v;
+    return in;
 }
 
 bool formatMinSec(CellContext& ctx, std::int64_t& value, const MinSecSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseMinSec(ctx.typed, spec);
+        const auto v = parseMinSec(ctx.typed, spec, &ctx.limited);
         if (v) {
             changed = *v != value;
             value = *v;

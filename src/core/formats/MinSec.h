@@ -14,7 +14,9 @@ namespace qx {
 void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec);
 
 // "mm:ss" (at most 5 characters), rounded to the unit; empty when refused.
-std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec);
+// `limited`, when given, tells whether the typed time lay beyond the bounds.
+std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec,
+                                        bool* limited = nullptr);
 
 bool formatMinSec(CellContext& ctx, std::int64_t& value, const MinSecSpec& spec);
 

@@ -29,17 +29,20 @@ void lengthText(std::string& out, std::uint8_t stored) {
                           static_cast<long long>(t % 1000));
 }
 
-std::optional<std::int64_t> parseLength(std::string_view typed) {
+std::optional<std::int64_t> parseLength(std::string_view typed, bool* limited) {
     const std::string kept = textnum::keepOnly(typed, "0123456789.-", 5);
     const auto number = textnum::readDecimal(kept);
     if (!number) return std::nullopt;
-    return std::clamp(textnum::roundScaled(*number, 3), kLengthMin, kLengthMax);
+    const std::int64_t v = textnum::roundScaled(*number, 3);
+    const std::int64_t in = std::clamp(v, kLengthMin, kLengthMax);
+    if (limited) *limited = in != v;
+    return in;
 }
 
 bool formatScaledLength(CellContext& ctx, std::uint8_t& stored) {
     const std::uint8_t before = stored;
     if (ctx.committing()) {
-        const auto t = parseLength(ctx.typed);
+        const auto t = parseLength(ctx.typed, &ctx.limited);
         if (t) stored = lengthByte(*t);
         ctx.judge(t.has_value(), stored != before);
     }

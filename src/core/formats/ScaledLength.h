@@ -18,7 +18,8 @@ std::int64_t lengthThousandths(std::uint8_t stored);
 std::uint8_t lengthByte(std::int64_t thousandths);
 void lengthText(std::string& out, std::uint8_t stored);
 // Thousandths within the bounds; empty when refused.
-std::optional<std::int64_t> parseLength(std::string_view typed);
+// `limited`, when given, tells whether the typed length lay beyond the bounds.
+std::optional<std::int64_t> parseLength(std::string_view typed, bool* limited = nullptr);
 
 bool formatScaledLength(CellContext& ctx, std::uint8_t& stored);
 

@@ -23,28 +23,34 @@ void timerText(std::string& out, std::int64_t value, const TimerSpec& spec,
     }
 }
 
-std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec) {
+std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec,
+                                       bool* limited) {
     const std::string word = textnum::keepOnly(typed, "ofOF");
     if (textnum::startsWithOff(word))
         return std::clamp<std::int64_t>(0, spec.minimum, spec.maximum);
     const std::string kept = textnum::keepOnly(typed, "0123456789.", 9);
     const auto number = textnum::readDecimal(kept);
     if (!number) return std::nullopt;
-    if (number->huge) return spec.maximum;
+    if (number->huge) {
+        if (limited) *limited = true;
+        return spec.maximum;
+    }
     // (number + 0.0005) x units, truncated: the half thousandth absorbs the
     // rounding of texts such as 0.15 s in twentieths.
     const int scale = std::max(number->scale, 4);
     const std::int64_t n =
         number->digits * textnum::pow10(scale - number->scale) + 5 * textnum::pow10(scale - 4);
     const std::int64_t v = n * std::max(spec.unitsPerSecond, 1) / textnum::pow10(scale);
-    return std::clamp(v, spec.minimum, spec.maximum);
+    const std::int64_t in = std::clamp(v, spec.minimum, spec.maximum);
+    if (limited) *limited = in != v;
+    return in;
 }
 
 bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,
                  std::string_view offText) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseTimer(ctx.typed, spec);
+        const auto v = parseTimer(ctx.typed, spec, &ctx.limited);
         if (v) {
             changed = *v != value;
             value = *v;

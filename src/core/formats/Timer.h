@@ -19,7 +19,9 @@ void timerText(std::string& out, std::int64_t value, const TimerSpec& spec,
                std::string_view offText);
 
 // The typed value; empty when refused. A word beginning "of" means 0.
-std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec);
+// `limited`, when given, tells whether the typed time lay beyond the bounds.
+std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec,
+                                       bool* limited = nullptr);
 
 // `offText` is the text of "GI_AppInd_TimerOff".
 bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,

@@ -64,20 +64,13 @@ std::optional<int> findItemByName(std::string_view name);
 // now). On the new row of a bank the text adds the record only when taken.
 struct TypedResult {
     Verdict verdict = Verdict::Refused;
-    bool taken = false;   // taken or unchanged
-    std::string shown;    // the cell's text afterwards
-    std::string message;  // why it was refused
+    bool taken = false;               // taken or unchanged
+    bool limited = false;             // beyond the cell's bounds: `shown` is what it became
+    Refusal refusal = Refusal::None;  // why it was refused
+    std::string shown;                // the cell's text afterwards
+    std::string message;              // why it was refused
     bool changed() const { return verdict == Verdict::Taken; }
 };
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text);
-
-// What a cell of this item accepts, in words: "a number from 1 to 8",
-// "a choice of GI_Sheet_Sel_Misc_OnOff", ...
-std::string acceptedForm(int item);
-
-// One line about an item for a listing of items: its family, where its
-// value lives and what it accepts, e.g.
-// "setting 0x16D18 byte: seconds from 0 to 255".
-std::string itemSummary(int item);
 
 }  // namespace qx

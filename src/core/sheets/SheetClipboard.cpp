@@ -7,6 +7,7 @@
 #include "image/Eeprom.h"
 #include "items/ChannelBanks.h"
 #include "overlay/NameTable.h"
+#include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/SheetView.h"
@@ -170,7 +171,10 @@ std::string copySheetText(SheetView& view, std::string_view lineEnd) {
 }
 
 std::string PasteRefusal::text() const {
-    return "row " + std::to_string(row) + ", column " + std::to_string(column) + ": " + reason;
+    std::string s = "row " + std::to_string(row) + ", " +
+                    (cell.empty() ? "column " + std::to_string(column) : cell) + ": ";
+    if (!typed.empty()) s += "\"" + typed + "\" refused: ";
+    return s + reason;
 }
 
 std::string PasteResult::report() const {
@@ -235,7 +239,9 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
             const std::string_view value = textnum::trim(line[k]);
             if (!cell.selectable() || cell.item >= kNoItem) {
                 if (value.empty()) return true;
-                if (last) refusedNow.push_back({lineNo, column, "this cell takes no value"});
+                if (last)
+                    refusedNow.push_back({lineNo, column, view.cellName(cols[k], layoutRow),
+                                          std::string(value), "this cell takes no value"});
                 return false;
             }
             CellRef ref = view.cellRef(cols[k], layoutRow);
@@ -250,7 +256,10 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
                 ++result.taken;
                 return true;
             }
-            if (last) refusedNow.push_back({lineNo, column, std::move(typed.message)});
+            if (last)
+                refusedNow.push_back({lineNo, column, view.cellName(cols[k], layoutRow),
+                                      std::string(value),
+                                      refusalReason(handler, ref, typed.refusal)});
             return false;
         };
         const std::size_t n = std::min(line.size(), cols.size());

@@ -28,8 +28,10 @@ std::string copySheetText(SheetView& view, std::string_view lineEnd = "\r\n");
 struct PasteRefusal {
     int row = 0;  // of the pasted text, from 1
     int column = 0;
-    std::string reason;
-    // "row R, column C: reason"
+    std::string cell;    // the cell as the sheet shows it: "Rx (MHz), 1-  5"
+    std::string typed;   // the value as pasted
+    std::string reason;  // why, in the user's words
+    // "row R, CELL: "TYPED" refused: REASON"
     std::string text() const;
 };
 

@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "comm/EvMan.h"
+#include "formats/TextNumbers.h"
 #include "overlay/ItemIds.h"
+#include "sheets/CellWords.h"
 #include "sheets/ItemHandler.h"
 
 namespace qx {
@@ -26,6 +28,10 @@ bool picks(int code) {
 
 void HandlerItems::query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) {
     handler_.query(cell, answer, parent);
+}
+
+std::string HandlerItems::refusalReason(const CellRef& cell, Refusal why) {
+    return qx::refusalReason(handler_, cell, why);
 }
 
 int HandlerItems::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
@@ -48,6 +54,8 @@ void DispatchOutcome::merge(DispatchOutcome&& later) {
     redeliveryStep = later.redeliveryStep;
     closeChoice |= later.closeChoice;
     if (later.parent) parent = std::move(later.parent);
+    if (later.verdict != Verdict::None) verdict = later.verdict;
+    if (!later.notice.empty()) notice = std::move(later.notice);
 }
 
 PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
@@ -236,6 +244,35 @@ void SheetView::refreshCells(const RefreshRequest& request, const CellSpan& visi
                 out.push_back({c, r});
         }
     }
+}
+
+std::string SheetView::cellName(int col, int row) {
+    // The caption over the column: the nearest text above that is no value.
+    std::string column;
+    for (int r = row - 1; r >= 0 && column.empty(); --r) {
+        const cmcCell& c = layout_.cell(col, r);
+        if (c.item == kNoItem) column = textnum::trim(c.text);
+    }
+    // The row's label: the first text left of the cell, a caption or what a
+    // fixed cell shows (the channel's number).
+    std::string label;
+    bool caption = false;
+    ItemAnswer a;
+    for (int c = 0; c < col && label.empty(); ++c) {
+        const cmcCell& cell = layout_.cell(c, row);
+        if (cell.item == kNoItem) {
+            label = textnum::trim(cell.text);
+            caption = !label.empty();
+        } else if (!cell.selectable() || c < layout_.fixedCols()) {
+            items_.query(cellRef(c, row), a, nullptr);
+            label = textnum::trim(a.text);
+        }
+    }
+    // A setting is named by its caption alone; a record's cell by its
+    // column and the record's label.
+    if (column.empty() || caption) return label.empty() ? column : label;
+    if (label.empty()) return column;
+    return column + ", " + label;
 }
 
 int SheetView::joinOrigin(int col, int row) const {
@@ -468,6 +505,13 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
         out.editor = EditorRequest{at, a.text, a.caretStart, a.caretLength, a.editLimit};
     }
 
+    if (e.kind != CallKind::Plain) {
+        out.verdict = a.verdict;
+        if (a.refused())
+            out.notice = cellName(at.col, at.row) + ": " + items_.refusalReason(ref, a.refusal);
+        else if (a.limited)
+            out.notice = cellName(at.col, at.row) + ": " + limitedNote(a.text);
+    }
     out.redeliver = lost || step >= kMaxRedeliveries ? 0 : a.redeliver;
     out.redeliveryStep = step;
     out.waitMs = a.redeliver ? redeliveryWait(step) : 0;

@@ -26,6 +26,8 @@ public:
     virtual ~SheetItems() = default;
     virtual void query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) = 0;
     virtual int event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) = 0;
+    // Why a cell refused what was committed to it, in the user's words.
+    virtual std::string refusalReason(const CellRef&, Refusal) { return {}; }
 };
 
 class HandlerItems : public SheetItems {
@@ -33,6 +35,7 @@ public:
     explicit HandlerItems(ItemHandler& handler) : handler_(handler) {}
     void query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) override;
     int event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) override;
+    std::string refusalReason(const CellRef& cell, Refusal why) override;
 
 private:
     ItemHandler& handler_;
@@ -105,6 +108,11 @@ struct DispatchOutcome {
     // sheet that opened it is in `parent`.
     bool closeChoice = false;
     std::shared_ptr<DispatchOutcome> parent;
+    // Text committed from the editor or a pick: how the cell judged it, and
+    // what the user is told at once when it was refused or limited, naming
+    // the cell as the sheet shows it ("Rx (MHz), 1-  5: it takes ...").
+    Verdict verdict = Verdict::None;
+    std::string notice;
 
     void merge(DispatchOutcome&& later);
 };
@@ -267,6 +275,11 @@ public:
     // scrolled span `visible`. Cleared first.
     void refreshCells(const RefreshRequest& request, const CellSpan& visible,
                       std::vector<CellPos>& out) const;
+
+    // A cell as the sheet shows it to the user: its column's caption and its
+    // row's label ("Rx (MHz), 1-  5"), or the setting's caption on a sheet
+    // of settings; never an internal name.
+    std::string cellName(int col, int row);
 
     // Joined cells: the cell whose content a continued cell shows, and how
     // many cells (itself included) the drawing of `col` covers.

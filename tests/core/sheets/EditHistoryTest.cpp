@@ -297,7 +297,11 @@ TEST_F(Clipboard, RefusedCellsAreToldByRowAndColumnAndTheRestIsTaken) {
     ASSERT_EQ(r.refused.size(), 1U) << r.report();
     EXPECT_EQ(r.refused[0].row, 2);
     EXPECT_EQ(r.refused[0].column, 1);
-    EXPECT_EQ(r.refused[0].text().rfind("row 2, column 1: ", 0), 0U) << r.refused[0].text();
+    // Named by the caption over the column and the channel's label, with the
+    // value and what the cell takes in the user's words.
+    EXPECT_EQ(r.refused[0].text(),
+              "row 2, Rx (MHz), 1-  2: \"banana\" refused: it takes a frequency in MHz (such as "
+              "151.625)");
     EXPECT_NE(r.report().find("banana"), std::string::npos);
     EXPECT_EQ(bankCount(image.bytes(), 0), 3) << "the good rows went in";
 

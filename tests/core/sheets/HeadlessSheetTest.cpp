@@ -8,6 +8,7 @@
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 #include "overlay/SelList.h"
+#include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 #include "support/HandlerFixture.h"
 
