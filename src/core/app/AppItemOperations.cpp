@@ -209,11 +209,11 @@ std::string AppItemOperations::serialNumberText() {
     return cloneInfoSerialText(identityBlock());
 }
 
-int AppItemOperations::modelKind() {
+ModelKind AppItemOperations::modelKind() {
     return models_.kind();
 }
 
-void AppItemOperations::changeModel(int kind, bool ask) {
+void AppItemOperations::changeModel(ModelKind kind, bool ask) {
     const bool replaced = kind != models_.kind() && ask;
     if (models_.changeModel(kind, ask) && replaced) path_.clear();
 }

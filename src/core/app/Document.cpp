@@ -23,8 +23,6 @@
 namespace qx {
 namespace {
 
-constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
-
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -50,7 +48,7 @@ RecordRange DocumentSheets::currentGroup() {
     return standsOpen(group) ? repeaterGroupRange(image_, group) : RecordRange{};
 }
 
-int DocumentConditions::modelKind() const {
+ModelKind DocumentConditions::modelKind() const {
     return doc_.kind();
 }
 
@@ -116,7 +114,7 @@ PrintTitleSource Document::printTitleSource(const cmcSheetOptions& options) {
 
 std::string Document::bankName(int bank) {
     cmcFieldAccess names(images.main().bytes());
-    names.load(kBankNameKind, bank);
+    names.load(RecordKind::Bank, bank);
     std::string s = names.text(FieldId::K15_Text);
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
