@@ -12,7 +12,7 @@
 namespace qx::bench {
 
 inline constexpr int kRows = 512;
-inline constexpr int kP25Kind = 2;
+inline constexpr ModelKind kP25Kind = ModelKind::LmrP25;
 
 // A settings row of every common form, a group id record and a channel cell.
 inline std::string row(int i) {
@@ -69,8 +69,8 @@ struct QuietApp : AppOperations {
     void cloneRead() override {}
     void cloneWrite() override {}
     void cloneInformation() override {}
-    int modelKind() override { return kP25Kind; }
-    void changeModel(int, bool) override {}
+    ModelKind modelKind() override { return kP25Kind; }
+    void changeModel(ModelKind, bool) override {}
     void about() override {}
     void openSheet(std::string_view) override {}
     void showHelpContents() override {}

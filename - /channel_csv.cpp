@@ -41,7 +41,7 @@ struct Plan {
         std::mt19937 rng(512);
         cmcFieldAccess fa(bytes);
         for (int slot = 0; slot < kChannelSlots; ++slot) {
-            fa.load(familyOfKind(kKindLmr), slot);
+            fa.load(RecordKind::LmrChannel, slot);
             const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;
             fa.setValue(FieldId::Mch_FreqR, rx);
             fa.setValue(FieldId::Mch_FreqT, rng() % 2 ? rx : rx + 600000);
@@ -51,7 +51,7 @@ struct Plan {
             fa.setValue(FieldId::Mch_RfPo, 1 + rng() % 3);
             fa.store();
         }
-        csv = exportChannelCsv(full, kKindLmr, tones());
+        csv = exportChannelCsv(full, ModelKind::Lmr, tones());
     }
     cmcEeprom initial, full;
     std::string csv;
@@ -65,7 +65,7 @@ const Plan& plan() {
 void Export512(benchmark::State& state) {
     const Plan& p = plan();
     for (auto _ : state)
-        benchmark::DoNotOptimize(exportChannelCsv(p.full, kKindLmr, tones()));
+        benchmark::DoNotOptimize(exportChannelCsv(p.full, ModelKind::Lmr, tones()));
     state.counters["bytes"] = double(p.csv.size());
 }
 BENCHMARK(Export512)->Unit(benchmark::kMillisecond);
@@ -76,7 +76,7 @@ void Import512(benchmark::State& state) {
     for (auto _ : state) {
         cmcEeprom image = p.initial;
         const CsvImportResult r =
-            importChannelCsv(image, p.initial, kKindLmr, tones(), p.csv, {.replace = true});
+            importChannelCsv(image, p.initial, ModelKind::Lmr, tones(), p.csv, {.replace = true});
         if (r.imported != kChannelSlots) state.SkipWithError(r.failure.c_str());
         benchmark::DoNotOptimize(image.bytes());
     }

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         argc > 2 ? std::int32_t(std::strtol(argv[2], nullptr, 16)) : place::kEepromSize - 1;
 
     cmcEeprom memory;
-    if (sim::loadFactoryMemory(kKindLmr, memory) != 0) return 1;
+    if (sim::loadFactoryMemory(ModelKind::Lmr, memory) != 0) return 1;
     for (std::int32_t a = 0x4000; a <= last; ++a)
         memory.SetByte(a, std::uint8_t(a * 7));
     sim::VirtualRadio radio(memory);

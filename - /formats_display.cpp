@@ -58,18 +58,18 @@ struct World {
           dtmf(image.bytes()),
           fiveTone(image.bytes()),
           ctcss({"67.0", "69.3"}) {
-        channel.load(1, 0);
+        channel.load(RecordKind::LmrChannel, 0);
         channel.setValue(FieldId::Mch_FreqR, 146520000);
         channel.setValue(FieldId::Mch_FreqT, 146520000);
         channel.setTone(FieldId::Mch_CTone_R, {true, true, true, 0, 0754});
         channel.setTone(FieldId::Mch_CTone_T, {true, false, false, 23, 0});
         channel.setText(FieldId::Mch_Text, "Harbour Ops");
         channel.storeAndReload();
-        dtmf.load(7, 0);
+        dtmf.load(RecordKind::DtmfMemory, 0);
         dtmf.setText(FieldId::Dtmf_ChNo, "0123456789ABCDEF01234567");
         dtmf.setValue(FieldId::K7_Byte36, 16);
         dtmf.storeAndReload();
-        fiveTone.load(10, 1);
+        fiveTone.load(RecordKind::FiveToneRxCode, 1);
         fiveTone.setValue(FieldId::N5TRx_RxCode, 0x1204FFFF);
         fiveTone.setValue(FieldId::K10_Byte28, 0x20);
         fiveTone.storeAndReload();

@@ -40,7 +40,7 @@ void fillEveryChannel(indMain& app) {
         setBankCount(bytes, b, kPerBank);
     cmcFieldAccess ch(bytes);
     for (int s = 0; s < kChannelSlots; ++s) {
-        ch.load(kFamilyLmr, s);
+        ch.load(RecordKind::LmrChannel, s);
         char name[17];
         std::snprintf(name, sizeof name, "UNIT %03d", s + 1);
         ch.setText(FieldId::Mch_Text, name);
@@ -50,7 +50,7 @@ void fillEveryChannel(indMain& app) {
     }
     cmcFieldAccess bank(bytes);
     for (int b = 0; b < kBanks; ++b) {
-        bank.load(15, b);
+        bank.load(RecordKind::Bank, b);
         char name[17];
         std::snprintf(name, sizeof name, "FLEET %03d", b + 1);
         bank.setText(FieldId::K15_Text, name);

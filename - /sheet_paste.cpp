@@ -37,7 +37,7 @@ struct QuietScreen : cmcScreen {
 struct Desk {
     Desk() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
-        doc.models.changeModel(kKindLmr, false);
+        doc.models.changeModel(ModelKind::Lmr, false);
         initial = doc.images.initial();
         doc.sheets.bank = 0;
     }
@@ -46,7 +46,7 @@ struct Desk {
         view.reset();
         doc.image().copyFrom(from);
         doc.handler.history().clear();
-        packImage(doc.image(), kKindLmr, PackMode::File);
+        packImage(doc.image(), ModelKind::Lmr, PackMode::File);
         layout = doc.buildSheet(parseSheetDescriptor(kSheet));
         view = std::make_unique<SheetView>(layout, items);
     }
@@ -80,7 +80,7 @@ std::string plan(Desk& desk) {
     std::mt19937 rng(512);
     cmcFieldAccess fa(bytes);
     for (int slot = 0; slot < kChannelSlots; ++slot) {
-        fa.load(familyOfKind(kKindLmr), slot);
+        fa.load(RecordKind::LmrChannel, slot);
         const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;
         fa.setValue(FieldId::Mch_FreqR, rx);
         fa.setValue(FieldId::Mch_FreqT, rng() % 2 ? rx : rx + 600000);

@@ -26,9 +26,9 @@ struct Factory {
     cmcEeprom initial;
 };
 
-const Factory& factory(int kind) {
+const Factory& factory(ModelKind kind) {
     static std::array<std::unique_ptr<Factory>, kModelKindCount> cache;
-    auto& slot = cache[std::size_t(kind)];
+    auto& slot = cache[std::size_t(numberOf(kind))];
     if (!slot) {
         slot = std::make_unique<Factory>();
         slot->packed.resize(place::kImageSize);
@@ -62,7 +62,7 @@ bool sameEeprom(const cmcEeprom& a, const cmcEeprom& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::fatalIsFinding();
     fuzz::Bytes in(data, size);
-    const int kind = in.byte() % kModelKindCount;
+    const ModelKind kind = allModelKinds()[in.byte() % kModelKindCount];
     const Factory& f = factory(kind);
     cmcEeprom image(f.packed);
     while (!in.empty()) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image.SetByte(at + std::int32_t(i), std::uint8_t(run[i]));
     }
 
-    const int detected = detectKind(image);
+    const int detected = numberOf(detectKind(image));
     FUZZ_CHECK(detected >= 0 && detected < kModelKindCount);
     prepareImage(image, f.initial, kind, PrepareMode::UnpackFirst);
     if (prepareImage(image, f.initial, kind, PrepareMode::PackAfter)) return 0;

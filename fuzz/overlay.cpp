@@ -23,9 +23,9 @@ constexpr int kMaxRows = 8192;
 constexpr long kMaxCells = 1L << 18;
 
 struct Conditions : cmcLayoutConditions {
-    int kind = kKindLmr;
+    ModelKind kind = ModelKind::Lmr;
     std::uint8_t byte = 0;
-    int modelKind() const override { return kind; }
+    ModelKind modelKind() const override { return kind; }
     std::uint8_t imageByte(std::int64_t) const override { return byte; }
 };
 
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The sheet as each sheet class builds it, on a variant picked by the text.
     Conditions conditions;
-    conditions.kind = int(size % kModelKindCount);
+    conditions.kind = allModelKinds()[size % kModelKindCount];
     conditions.byte = size > 0 ? data[0] : 0;
     for (SheetKind kind :
          {SheetKind::Plain, SheetKind::Settings, SheetKind::Channel, SheetKind::RepeaterSite}) {

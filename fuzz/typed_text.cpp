@@ -180,7 +180,7 @@ struct World {
              }});
         for (bool receive : {true, false})
             record(
-                "frequency", 1, 5,
+                "frequency", RecordKind::LmrChannel, 5,
                 [receive, this](CellContext& c) {
                     return formatFrequency(c, fa, FrequencyParams::channelCell(receive));
                 },
@@ -192,19 +192,19 @@ struct World {
                 });
         for (bool receive : {true, false})
             record(
-                "tone", 1, 5,
+                "tone", RecordKind::LmrChannel, 5,
                 [receive, this](CellContext& c) {
                     return formatTone(c, fa, ToneParams::channelCell(receive, kItem), ctcss, lists);
                 },
                 [] { return true; });
         record(
-            "dtmf", 7, 1,
+            "dtmf", RecordKind::DtmfMemory, 1,
             [this](CellContext& c) {
                 return formatDtmf(c, fa, {F::Dtmf_ChNo, F::K7_Byte36, 16});
             },
             [this] { return fa.value(F::K7_Byte36) >= 0 && fa.value(F::K7_Byte36) <= 16; });
         record(
-            "five tone", 10, 3,
+            "five tone", RecordKind::FiveToneRxCode, 3,
             [this](CellContext& c) {
                 return formatFiveTone(c, fa, FiveToneParams::receiveCode(6));
             },
@@ -222,7 +222,7 @@ struct World {
 
     // A format of a record field: loaded before, stored after a change.
     template <class Run, class Bounds>
-    void record(std::string name, int kind, int index, Run run, Bounds bounds) {
+    void record(std::string name, RecordKind kind, int index, Run run, Bounds bounds) {
         formats.push_back(
             {std::move(name),
              [=, this](CellContext& c) {
@@ -252,12 +252,12 @@ struct World {
     void reset() {
         image.fill(0);
         image.SetByte(0x16CF9, 3);
-        fa.load(1, 5);
+        fa.load(RecordKind::LmrChannel, 5);
         fa.setValue(F::Mch_FreqR, 146520000);
         fa.setValue(F::Mch_FreqT, 146520000);
         fa.setText(F::Mch_Text, "Name");
         fa.storeAndReload();
-        fa.load(10, 3);
+        fa.load(RecordKind::FiveToneRxCode, 3);
         fa.setValue(F::N5TRx_RxCode, 0x123456FF);
         fa.storeAndReload();
         value = 0;

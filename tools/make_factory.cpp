@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,9 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kAllKinds = (1u << kModelKindCount) - 1;
-constexpr unsigned kHandHeldKinds = 0x01F;
-constexpr unsigned kMobileKinds = 0x3E0;
+// Sets of variants, bit k for variant number k.
+constexpr unsigned kindBit(ModelKind kind) {
+    return 1u << numberOf(kind);
+}
+constexpr unsigned kindsWhere(bool (*in)(ModelKind)) {
+    unsigned mask = 0;
+    for (ModelKind k : allModelKinds())
+        mask |= in(k) ? kindBit(k) : 0;
+    return mask;
+}
+constexpr unsigned kAllKinds = kindsWhere([](ModelKind) { return true; });
+constexpr unsigned kHandHeldKinds = kindsWhere(isHandHeld);
+constexpr unsigned kMobileKinds = kindsWhere(isMobile);
 
 // One byte of the image: the bits of `mask` take those of `value`.
 struct ByteWrite {
@@ -148,9 +159,9 @@ public:
 
     // The image of one variant before packing: every setting that applies to it,
     // in the order of the description.
-    void apply(cmcEeprom& image, int kind) const {
+    void apply(cmcEeprom& image, ModelKind kind) const {
         for (const Setting& s : settings_) {
-            if (!(s.kinds & (1u << kind))) continue;
+            if (!(s.kinds & kindBit(kind))) continue;
             for (const ByteWrite& w : s.writes) {
                 const std::uint8_t old = image.GetByte(w.address);
                 image.SetByte(w.address, std::uint8_t((old & ~w.mask) | (w.value & w.mask)));
@@ -197,18 +208,20 @@ private:
         } else if (w[0] == "family" && w.size() > 1) {
             kinds_ = 0;
             for (size_t i = 1; i < w.size(); ++i) {
-                int k = 0;
-                while (k < 5 && w[i] != kindShortName(k))
-                    ++k;
-                if (k == 5) fail("unknown family '" + w[i] + "'");
-                kinds_ |= (1u << k) | (1u << (k + 5));
+                // A family goes by the short name of its hand-held variant.
+                const auto f = std::find_if(
+                    allModelFamilies().begin(), allModelFamilies().end(), [&](ModelFamily fam) {
+                        return w[i] == kindShortName(modelKindOf(fam, false));
+                    });
+                if (f == allModelFamilies().end()) fail("unknown family '" + w[i] + "'");
+                kinds_ |= kindBit(modelKindOf(*f, false)) | kindBit(modelKindOf(*f, true));
             }
         } else if (w[0] == "variant" && w.size() > 1) {
             kinds_ = 0;
             for (size_t i = 1; i < w.size(); ++i) {
-                const int k = kindFromShortName(w[i]);
-                if (k < 0) fail("unknown variant '" + w[i] + "'");
-                kinds_ |= 1u << k;
+                const std::optional<ModelKind> k = kindFromShortName(w[i]);
+                if (!k) fail("unknown variant '" + w[i] + "'");
+                kinds_ |= kindBit(*k);
             }
         } else {
             fail("unknown section '" + line + "'");
@@ -396,24 +409,9 @@ private:
     std::vector<Setting> settings_;
 };
 
-std::uint8_t variantBits(int kind) {
-    switch (familyOfKind(kind)) {
-        case kFamilyLmrLtr:
-            return 0x01;
-        case kFamilyLmrP25:
-            return 0x10;
-        case kFamilyPmr:
-            return 0x40;
-        case kFamilyZephPmr:
-            return 0x20;
-        default:
-            return 0x00;
-    }
-}
-
 // The identity the model check and the variant recognition rely on; not left
 // to the description.
-void stampIdentity(cmcEeprom& image, int kind) {
+void stampIdentity(cmcEeprom& image, ModelKind kind) {
     image.SetByte(place::kRadioId, place::kRadioIdHigh);
     image.SetByte(place::kRadioId + 1, place::kRadioIdLow);
     image.SetByte(place::kFormatByte, 1);
@@ -425,14 +423,13 @@ void stampIdentity(cmcEeprom& image, int kind) {
     image.SetByte(place::kModelCode + 1, place::kModelCodeValue & 0xFF);
 
     const std::uint8_t hh = image.GetByte(place::kHandHeldByte);
-    image.SetByte(
-        place::kHandHeldByte,
-        std::uint8_t(isHandHeldKind(kind) ? hh | place::kHandHeldBit : hh & ~place::kHandHeldBit));
-    image.SetByte(place::kVariantBits, variantBits(kind));
+    image.SetByte(place::kHandHeldByte, std::uint8_t(isHandHeld(kind) ? hh | place::kHandHeldBit
+                                                                      : hh & ~place::kHandHeldBit));
+    image.SetByte(place::kVariantBits, variantBitOf(familyOf(kind)));
     image.SetByte(place::kVariantBits + 1, 0);
 }
 
-int writeVariant(const Description& description, int kind, const std::string& folder) {
+int writeVariant(const Description& description, ModelKind kind, const std::string& folder) {
     const std::string path = folder + "/Initial_" + kindShortName(kind) + ".dat";
     cmcEeprom image(place::kImageSize);
     description.apply(image, kind);
@@ -462,10 +459,10 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int only = -1;
+    std::optional<ModelKind> only;
     if (args.size() >= 2 && args[0] == "--variant") {
         only = kindFromShortName(args[1]);
-        if (only < 0) {
+        if (!only) {
             std::fprintf(stderr, "make_factory: unknown variant '%s'\n", args[1].c_str());
             return usage();
         }
@@ -483,8 +480,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(args[1], ec);
 
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
-        if (only >= 0 && kind != only) continue;
+    for (ModelKind kind : allModelKinds()) {
+        if (only && kind != *only) continue;
         if (int rc = writeVariant(description, kind, args[1])) return rc;
     }
     return 0;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     int next[kBanks] = {};
     cmcFieldAccess ch(bytes);
     for (const Channel& c : kChannels) {
-        ch.load(kFamilyLmr, firstSlot(bytes, c.bank) + next[c.bank]++);
+        ch.load(RecordKind::LmrChannel, firstSlot(bytes, c.bank) + next[c.bank]++);
         ch.setText(FieldId::Mch_Text, c.name);
         ch.setValue(FieldId::Mch_FreqR, c.rx);
         ch.setValue(FieldId::Mch_FreqT, c.tx);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     putText(image, place::kCloneComment1, "Sample fleet");
     putText(image, place::kCloneComment2, " - site A");
 
-    int code = saveMainImage(argv[2], image, initial, kKindLmr);
+    int code = saveMainImage(argv[2], image, initial, ModelKind::Lmr);
     if (code != 0) std::fprintf(stderr, "make_sample: writing %s failed (%d)\n", argv[2], code);
     return code;
 }

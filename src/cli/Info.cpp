@@ -13,19 +13,20 @@
 namespace qx::cli {
 namespace {
 
-const char* familyText(int family) {
+const char* familyText(ModelFamily family) {
     switch (family) {
-        case kFamilyLmrLtr:
+        case ModelFamily::Lmr:
+            break;
+        case ModelFamily::LmrLtr:
             return "conventional and LTR trunking";
-        case kFamilyLmrP25:
+        case ModelFamily::LmrP25:
             return "conventional and P25 digital";
-        case kFamilyPmr:
+        case ModelFamily::Pmr:
             return "PMR";
-        case kFamilyZephPmr:
+        case ModelFamily::PmrZ:
             return "PMR with digital signalling";
-        default:
-            return "conventional";
     }
+    return "conventional";
 }
 
 // The bytes as stored, not as the file's comment line blanks them: info shows
@@ -45,12 +46,12 @@ int runInfo(Context& ctx) {
     if (int code = opened.open(path)) return code;
     cmcEeprom& image = opened.images.main();
     std::uint8_t* bytes = image.bytes();
-    const int kind = opened.models.kind();
-    const int family = familyOfKind(kind);
+    const ModelKind kind = opened.models.kind();
+    const ModelFamily family = familyOf(kind);
 
     std::printf("file              %s\n", path.c_str());
     std::printf("variant           %s (%s, %s)\n", kindShortName(kind), familyText(family),
-                isHandHeldKind(kind) ? "hand-held" : "mobile");
+                isHandHeld(kind) ? "hand-held" : "mobile");
     std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));
     std::printf("comment 1         \"%s\"\n", commentText(image, place::kCloneComment1).c_str());
     std::printf("comment 2         \"%s\"\n", commentText(image, place::kCloneComment2).c_str());
@@ -60,7 +61,7 @@ int runInfo(Context& ctx) {
     for (int g = 0; g < kBanks; ++g) {
         const int n = bankCount(bytes, g);
         if (n == 0) continue;
-        const int u = usedInBank(bytes, g, family);
+        const int u = usedInBank(bytes, g, channelRecordKind(family));
         used += u;
         total += n;
         ++banks;
@@ -72,7 +73,7 @@ int runInfo(Context& ctx) {
                 kChannelSlots);
     if (!table.empty()) std::printf("  bank used/total\n%s", table.c_str());
 
-    if (family == kFamilyLmrLtr) {
+    if (hasLtrGroups(family)) {
         int groups = 0, repeaters = 0;
         for (int g = 0; g < kBanks; ++g) {
             const int n = repeaterGroupCount(bytes, g);

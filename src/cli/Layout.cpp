@@ -110,7 +110,7 @@ const char* kindText(SheetKind k) {
     }
 }
 
-void printSheet(const cmcSheetLayout& sheet, const std::string& key, int kind) {
+void printSheet(const cmcSheetLayout& sheet, const std::string& key, ModelKind kind) {
     const cmcSheetStyle& st = sheet.style();
     std::printf("sheet %s (%s, model %s)\n", key.c_str(), kindText(sheet.kind()),
                 kindShortName(kind));
@@ -181,8 +181,9 @@ int runLayout(Context& ctx) {
     const std::string& key = ctx.args.operands[0];
     const std::string model = ctx.args.has("model") ? ctx.args.value("model") : "Lmr";
     const std::string overlay = ctx.args.value("overlay"), itemName = ctx.args.value("item");
-    const int kind = kindFromShortName(model);
-    if (kind < 0) return unknownModel(ctx, model);
+    const std::optional<ModelKind> found = kindFromShortName(model);
+    if (!found) return unknownModel(ctx, model);
+    const ModelKind kind = *found;
 
     cmcGTex ownTexts;
     cmcGTex* texts = &ctx.texts;

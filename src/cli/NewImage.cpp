@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
@@ -14,12 +15,12 @@ namespace qx::cli {
 
 int runNew(Context& ctx) {
     const std::string model = ctx.args.value("model"), output = ctx.args.value("output");
-    const int kind = kindFromShortName(model);
-    if (kind < 0) return unknownModel(ctx, model);
+    const std::optional<ModelKind> kind = kindFromShortName(model);
+    if (!kind) return unknownModel(ctx, model);
 
     ImageSet images(place::kImageSize);
     ModelController models(images, ctx.texts, ctx.screen);
-    models.changeModel(kind, false);
+    models.changeModel(*kind, false);
     models.newImage();
     int systemError = 0;
     int code = saveMainImage(output, images.main(), images.initial(), models.kind(), &systemError);
@@ -27,7 +28,7 @@ int runNew(Context& ctx) {
         reportFileResult(ctx, output, code, systemError);
         return code;
     }
-    std::printf("%s: new %s image\n", output.c_str(), kindShortName(kind));
+    std::printf("%s: new %s image\n", output.c_str(), kindShortName(*kind));
     return 0;
 }
 

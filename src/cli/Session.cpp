@@ -8,7 +8,7 @@ int Session::open(const std::string& path) {
     return openImageFile(ctx, doc.models, path);
 }
 
-void Session::newImage(int kind) {
+void Session::newImage(ModelKind kind) {
     doc.models.changeModel(kind, false);
     doc.models.newImage();
 }

@@ -5,6 +5,7 @@
 #include "app/Document.h"
 #include "app/Settings.h"
 #include "cli/Commands.h"
+#include "image/Kinds.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/HeadlessSheet.h"
 
@@ -21,7 +22,7 @@ struct Session {
     // its code, 0 on success.
     int open(const std::string& path);
     // The factory data of a model kind as a new image.
-    void newImage(int kind);
+    void newImage(ModelKind kind);
 
     // A sheet of the image; a channel sheet shows the channels of `bank`
     // (unless its descriptor names another), the repeater site sheet the

@@ -277,7 +277,7 @@ int runCoverage(Context& ctx) {
                 "error");
     std::set<int> everywhere;
     int status = 0;
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         Session s(ctx);
         s.newImage(kind);
         std::set<std::string> sheets;
@@ -307,10 +307,10 @@ int runCoverage(Context& ctx) {
 
 int runItems(Context& ctx) {
     std::string model = ctx.args.has("model") ? ctx.args.value("model") : "Lmr";
-    const int kind = kindFromShortName(model);
-    if (kind < 0) return unknownModel(ctx, model);
+    const std::optional<ModelKind> kind = kindFromShortName(model);
+    if (!kind) return unknownModel(ctx, model);
     Session s(ctx);
-    s.newImage(kind);
+    s.newImage(*kind);
     const auto placed = placements(s);
     const std::string sheet = ctx.args.value("sheet");
     for (const auto& [id, p] : placed) {

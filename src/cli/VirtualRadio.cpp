@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/FileCommands.h"
@@ -120,11 +121,12 @@ int runVirtualRadio(Context& ctx) {
         code = sim::loadRadioMemory(o.file, memory, &systemError);
         source = o.file;
     } else {
-        const int kind = o.model.empty() ? kKindLmr : kindFromShortName(o.model);
-        if (kind < 0) return unknownModel(ctx, o.model);
-        code = sim::loadFactoryMemory(kind, memory);
-        source = std::string(kindShortName(kind)) + " factory image";
-        if (code != kFileOk) source = sim::factoryFilePath(kind);
+        const std::optional<ModelKind> kind =
+            o.model.empty() ? ModelKind::Lmr : kindFromShortName(o.model);
+        if (!kind) return unknownModel(ctx, o.model);
+        code = sim::loadFactoryMemory(*kind, memory);
+        source = std::string(kindShortName(*kind)) + " factory image";
+        if (code != kFileOk) source = sim::factoryFilePath(*kind);
     }
     if (code != kFileOk) {
         reportFileResult(ctx, source, code, systemError);

@@ -204,14 +204,14 @@ const std::vector<Command>& commands() {
 
 void printModelNames(std::FILE* out) {
     std::string names = "models:";
-    for (int k = 0; k < kModelKindCount; ++k)
+    for (ModelKind k : allModelKinds())
         names += std::string(" ") + kindShortName(k);
     std::fprintf(out, "%s\n", wrapText(names, 2, 0).c_str());
 }
 
 int unknownModel(const Context& ctx, const std::string& name) {
     std::string names;
-    for (int k = 0; k < kModelKindCount; ++k)
+    for (ModelKind k : allModelKinds())
         names += std::string(" ") + kindShortName(k);
     return usageError(ctx.command, "unknown model '" + name + "'; models:" + names);
 }

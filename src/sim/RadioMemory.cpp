@@ -85,12 +85,11 @@ int loadRadioMemory(const std::string& path, cmcEeprom& memory, int* systemError
     return kFileOk;
 }
 
-std::string factoryFilePath(int kind) {
-    return dataFilePath(std::string("Initial_") + kindShortName(validKind(kind)) + ".dat");
+std::string factoryFilePath(ModelKind kind) {
+    return dataFilePath(std::string("Initial_") + kindShortName(kind) + ".dat");
 }
 
-int loadFactoryMemory(int kind, cmcEeprom& memory) {
-    kind = validKind(kind);
+int loadFactoryMemory(ModelKind kind, cmcEeprom& memory) {
     if (int code = loadRadioMemory(factoryFilePath(kind), memory)) return code;
     expandTemplate(memory);
     return packImage(memory, kind, PackMode::File) ? kFileErrOverflow : kFileOk;

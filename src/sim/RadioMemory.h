@@ -3,6 +3,7 @@
 #include <string>
 
 #include "image/Eeprom.h"
+#include "image/Kinds.h"
 
 namespace qx::sim {
 
@@ -14,9 +15,9 @@ int loadRadioMemory(const std::string& path, cmcEeprom& memory, int* systemError
 
 // The memory of a new radio of a model variant: its initial data file,
 // expanded and packed as the program packs an image for a file.
-int loadFactoryMemory(int kind, cmcEeprom& memory);
+int loadFactoryMemory(ModelKind kind, cmcEeprom& memory);
 
 // Where the initial data file of a variant is looked for.
-std::string factoryFilePath(int kind);
+std::string factoryFilePath(ModelKind kind);
 
 }  // namespace qx::sim

@@ -90,7 +90,7 @@ void RadioProtocol::setMemory(const cmcEeprom& memory) {
     }
     // Finding the kind unpacks, which must not touch the radio's own bytes.
     cmcEeprom scratch(memory_);
-    memoryHandHeld_ = isHandHeldKind(detectKind(scratch));
+    memoryHandHeld_ = isHandHeld(detectKind(scratch));
 }
 
 void RadioProtocol::setFault(Fault fault, std::int32_t address) {

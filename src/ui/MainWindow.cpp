@@ -549,7 +549,7 @@ void MainWindow::showHelp(int context) {
 QString MainWindow::modelName() const {
     // The name the model menu and the tree give the variant, not its code.
     std::string name;
-    if (app_.texts.tryText("GI_AppInd_Model", app_.kind(), name)) return qs(name);
+    if (app_.texts.tryText("GI_AppInd_Model", numberOf(app_.kind()), name)) return qs(name);
     return QString::fromLatin1(kindShortName(app_.kind()));
 }
 

@@ -32,23 +32,23 @@ bool has(const std::string& text, const std::string& part) {
 // A hand-held conventional radio with one channel.
 cmcEeprom radioMemory() {
     cmcEeprom memory;
-    EXPECT_EQ(sim::loadFactoryMemory(kKindLmr, memory), 0);
-    unpackImage(memory, kKindLmr);
+    EXPECT_EQ(sim::loadFactoryMemory(ModelKind::Lmr, memory), 0);
+    unpackImage(memory, ModelKind::Lmr);
     memory.SetByte(0x16D6C + 1, 1);
     cmcFieldAccess ch(memory.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 151625000);
     ch.setValue(FieldId::Mch_FreqT, 151625000);
     ch.setText(FieldId::Mch_Text, "DISPATCH");
     ch.store();
-    EXPECT_FALSE(packImage(memory, kKindLmr, PackMode::File));
+    EXPECT_FALSE(packImage(memory, ModelKind::Lmr, PackMode::File));
     return memory;
 }
 
 std::string channelName(cmcEeprom image) {
-    unpackImage(image, kKindLmr);
+    unpackImage(image, ModelKind::Lmr);
     cmcFieldAccess ch(image.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     return ch.text(FieldId::Mch_Text);
 }
 
@@ -108,12 +108,12 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     EXPECT_TRUE(has(qxr({"dump", file}).out, "DISPATCH"));
 
     // Rename the channel in the file and write it back.
-    unpackImage(got, kKindLmr);
+    unpackImage(got, ModelKind::Lmr);
     cmcFieldAccess ch(got.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "FIRE");
     ch.store();
-    ASSERT_FALSE(packImage(got, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(got, ModelKind::Lmr, PackMode::File));
     ASSERT_EQ(saveCloneFile(file, got), 0);
 
     auto refused = qxr({"write", "--port", port, file});

@@ -200,16 +200,16 @@ TEST(Qxr, DumpListsTheChannelsOfTheSample) {
 // text of the image is shown escaped.
 TEST(Qxr, TextsOfAFileNeverReachTheTerminalRaw) {
     test::TempDir dir;
-    cmcEeprom image = test::factoryImage(kKindLmr);
+    cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     image.SetByte(0x16D6C + 1, 1);  // one channel in bank 0
     cmcFieldAccess ch(image.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 151625000);
     ch.setText(FieldId::Mch_Text, "\x1b]2;x\x07\\\xff");
     ch.store();
     const char comment[] = "\x1b[2J";
     image.writeBlock(place::kCloneComment1, reinterpret_cast<const std::uint8_t*>(comment), 4);
-    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
     const std::string file = dir.file("crafted.dat");
     ASSERT_EQ(saveCloneFile(file, image), 0);
 

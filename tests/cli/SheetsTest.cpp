@@ -53,7 +53,7 @@ TEST(QxrSheets, ShowPrintsASheetAlignedOrTabSeparatedAndTheTree) {
 
 TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
     // An LTR image whose site 1 holds two repeaters.
-    constexpr int kLtr = 1;
+    constexpr ModelKind kLtr = ModelKind::LmrLtr;
     cmcEeprom image = test::factoryImage(kLtr);
     const cmcEeprom initial = image;
     banks::appendRepeaters(image, &initial, 1, 2);

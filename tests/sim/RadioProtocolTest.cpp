@@ -32,7 +32,7 @@ private:
     RadioProtocol& radio_;
 };
 
-cmcEeprom factory(int kind) {
+cmcEeprom factory(ModelKind kind) {
     cmcEeprom memory;
     EXPECT_EQ(loadFactoryMemory(kind, memory), kFileOk);
     return memory;
@@ -47,7 +47,7 @@ bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::i
 }
 
 TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
-    for (int kind : {int(kKindLmr), int(kKindLmrMob)}) {
+    for (ModelKind kind : {ModelKind::Lmr, ModelKind::Lmr_Mob}) {
         const cmcEeprom memory = factory(kind);
         RadioProtocol radio(memory);
         ProtocolLine line(radio);
@@ -57,14 +57,14 @@ TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
         EXPECT_EQ(r.identity[0], sim::identity::kLength);
         EXPECT_EQ(r.identity[34], 0);
         EXPECT_EQ(r.identity[35], memory.GetByte(place::kDataRevision));
-        EXPECT_EQ(r.identity[51], isHandHeldKind(kind) ? 0x04 : 0x00);
+        EXPECT_EQ(r.identity[51], isHandHeld(kind) ? 0x04 : 0x00);
         char end[5];
         std::snprintf(end, sizeof end, "%04X", endMark(memory));
         EXPECT_EQ(std::string(r.identity.begin() + 56, r.identity.begin() + 60), end);
         EXPECT_EQ(radio.activity().identityReads, 1);
     }
 
-    RadioProtocol radio(factory(kKindLmr));
+    RadioProtocol radio(factory(ModelKind::Lmr));
     RadioIdentity id;
     id.bandEdge = 2;
     id.dataRevision = 3;
@@ -181,7 +181,7 @@ TEST(RadioProtocol, IdentityFaults) {
 }
 
 TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
-    const cmcEeprom before = factory(kKindLmr);
+    const cmcEeprom before = factory(ModelKind::Lmr);
     RadioProtocol radio(before);
     cmcEeprom image = qx::test::validImage();
     image.SetByte(place::kPackedEndMark, 0x20);  // the program's data reach 0x20FF
@@ -209,7 +209,7 @@ TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
 }
 
 TEST(RadioProtocol, WriteFaultsGiveTheProgramsErrorsAndKeepNothing) {
-    const cmcEeprom before = factory(kKindLmr);
+    const cmcEeprom before = factory(ModelKind::Lmr);
     const cmcEeprom image = qx::test::validImage();
     struct Case {
         Fault fault;
@@ -347,14 +347,14 @@ TEST(RadioProtocol, FaultNamesRoundTrip) {
 }
 
 TEST(RadioMemory, FactoryMemoryIsANewRadiosEeprom) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         cmcEeprom memory;
         ASSERT_EQ(loadFactoryMemory(kind, memory), kFileOk) << kindShortName(kind);
         EXPECT_EQ(memory.size(), place::kImageSize);
         EXPECT_EQ(memory.GetByte(0), 0x55);
         EXPECT_GT(endMark(memory), 0x0200);
         RadioProtocol radio(memory);
-        EXPECT_EQ(radio.identityBytes()[51], isHandHeldKind(kind) ? 0x04 : 0x00);
+        EXPECT_EQ(radio.identityBytes()[51], isHandHeld(kind) ? 0x04 : 0x00);
     }
     cmcEeprom memory;
     EXPECT_EQ(loadRadioMemory("/nonexistent/radio.dat", memory), kFileErrOpen);
@@ -364,7 +364,7 @@ TEST(RadioMemory, FactoryMemoryIsANewRadiosEeprom) {
 // with the program's File Open byte for byte.
 TEST(RadioMemory, PlainReadingAgreesWithFileOpenOnShippedFiles) {
     std::vector<std::string> files = {QX_TEST_BIN_DIR "/sample.dat"};
-    for (int kind = 0; kind < kModelKindCount; ++kind)
+    for (ModelKind kind : allModelKinds())
         files.push_back(factoryFilePath(kind));
     for (const std::string& path : files) {
         SCOPED_TRACE(path);

@@ -69,7 +69,7 @@ TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {
     ASSERT_TRUE(waitFor([&] { return ::access(link.c_str(), F_OK) == 0; }));
 
     cmcEeprom image;
-    ASSERT_EQ(loadFactoryMemory(kKindLmrMob, image), kFileOk);
+    ASSERT_EQ(loadFactoryMemory(ModelKind::Lmr_Mob, image), kFileOk);
     for (std::int32_t a = 0x0400; a < 0x0480; ++a)
         image.SetByte(a, std::uint8_t(a));
     const std::int32_t end = packedEnd(image) | 0x7F;

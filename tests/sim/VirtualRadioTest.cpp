@@ -16,7 +16,7 @@ namespace {
 
 using namespace test;
 
-cmcEeprom factory(int kind) {
+cmcEeprom factory(ModelKind kind) {
     cmcEeprom memory;
     EXPECT_EQ(loadFactoryMemory(kind, memory), kFileOk);
     return memory;
@@ -32,7 +32,7 @@ bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::i
 
 // Each operation opens the port afresh, as the program does.
 TEST(VirtualRadio, ClonesOverAPseudoTerminal) {
-    const cmcEeprom memory = factory(kKindLmr);
+    const cmcEeprom memory = factory(ModelKind::Lmr);
     VirtualRadio radio(memory);
     std::string error;
     ASSERT_TRUE(radio.start(&error)) << error;
@@ -85,7 +85,7 @@ TEST(VirtualRadio, ClonesOverAPseudoTerminal) {
 }
 
 TEST(VirtualRadio, FaultsAndIdentityChangeBetweenOperations) {
-    VirtualRadio radio(factory(kKindPmrMob));
+    VirtualRadio radio(factory(ModelKind::Pmr_Mob));
     ASSERT_TRUE(radio.start());
     PtyLine line(radio.devicePath());
     IdentityOutcome id = identityRead(line);
@@ -135,7 +135,7 @@ TEST(VirtualRadio, StopsWhileTheProgramIsNotReading) {
     RadioIdentity whole;
     whole.usedEnd = 0xFF7F;
     {
-        VirtualRadio radio(factory(kKindLmr));
+        VirtualRadio radio(factory(ModelKind::Lmr));
         radio.setIdentity(whole);
         ASSERT_TRUE(radio.start());
         PtyLine line(radio.devicePath());
@@ -149,7 +149,7 @@ TEST(VirtualRadio, StopsWhileTheProgramIsNotReading) {
         PtyLine again(radio.devicePath());
         EXPECT_EQ(identityRead(again).code, 0);
     }
-    VirtualRadio radio(factory(kKindLmr));
+    VirtualRadio radio(factory(ModelKind::Lmr));
     radio.setIdentity(whole);
     ASSERT_TRUE(radio.start());
     PtyLine line(radio.devicePath());

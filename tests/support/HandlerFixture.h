@@ -20,7 +20,7 @@ namespace qx::test {
 struct FakeApp : AppOperations {
     std::vector<std::string> calls;
     std::vector<std::string> recent = {"", "", ""};
-    int kind = 0;
+    ModelKind kind = ModelKind::Lmr;
     int portNumber = 1;
     int speed = 0;
     int fontIndex = 1;
@@ -56,9 +56,9 @@ struct FakeApp : AppOperations {
     void cloneRead() override { log("clone read"); }
     void cloneWrite() override { log("clone write"); }
     void cloneInformation() override { log("clone info"); }
-    int modelKind() override { return kind; }
-    void changeModel(int k, bool ask) override {
-        log("model " + std::to_string(k) + (ask ? " ask" : ""));
+    ModelKind modelKind() override { return kind; }
+    void changeModel(ModelKind k, bool ask) override {
+        log("model " + std::to_string(numberOf(k)) + (ask ? " ask" : ""));
     }
     void about() override { log("about"); }
     void openSheet(std::string_view name) override { log("sheet " + std::string(name)); }
@@ -97,7 +97,7 @@ inline std::vector<std::string> handlerOverlay() {
 // A handler on a factory image of a model kind, with the lists a test adds.
 class HandlerTest : public ::testing::Test {
 protected:
-    void useKind(int kind) {
+    void useKind(ModelKind kind) {
         app.kind = kind;
         image = factoryImage(kind);
     }
@@ -115,7 +115,7 @@ protected:
     FakeSheets sheets;
     FakeLists lists;
     MemoryOverlay ovl{handlerOverlay()};
-    cmcEeprom image = factoryImage(0);
+    cmcEeprom image = factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
     ItemAnswer answer;
 };

@@ -37,7 +37,7 @@ cmcEeprom openedImage(const std::string& path) {
     return image;
 }
 
-cmcEeprom factoryImage(int kind) {
+cmcEeprom factoryImage(ModelKind kind) {
     return openedImage(std::string(QX_SOURCE_DIR "/data/Initial_") + kindShortName(kind) + ".dat");
 }
 

@@ -9,7 +9,7 @@
 
 namespace qx::test {
 
-TestDocument::TestDocument(int kind, cmcEvMan* bus) : doc(texts, screen, settings, bus) {
+TestDocument::TestDocument(ModelKind kind, cmcEvMan* bus) : doc(texts, screen, settings, bus) {
     texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
     if (bus) bus->registerListener(&TestDocument::onBus, this);
     useKind(kind);
@@ -28,7 +28,7 @@ void TestDocument::onBus(void* self, const cmcEvMsg& m) {
         BusSheetContext::reply(*t->doc.bus, repeaterGroupRange(image, t->group_));
 }
 
-void TestDocument::useKind(int kind) {
+void TestDocument::useKind(ModelKind kind) {
     doc.models.changeModel(kind, false);
     doc.image().copyFrom(doc.images.initial());
     doc.images.markLoaded();

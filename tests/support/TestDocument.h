@@ -20,14 +20,14 @@ namespace qx::test {
 // from a script. Given a bus, the document is the desktop program's and the
 // fixture answers on it for the sheet a test opens, as the open sheet would.
 struct TestDocument {
-    explicit TestDocument(int kind = 0, cmcEvMan* bus = nullptr);
+    explicit TestDocument(ModelKind kind = ModelKind::Lmr, cmcEvMan* bus = nullptr);
     ~TestDocument();
     TestDocument(const TestDocument&) = delete;
     TestDocument& operator=(const TestDocument&) = delete;
 
     // The factory data of `kind` as the image, as saved, nothing to undo,
     // the channel sheet of bank 0 open.
-    void useKind(int kind);
+    void useKind(ModelKind kind);
     // The channel sheet of `bank` (the repeater window of `group`) stands
     // open for cells that do not name theirs; read afresh from the image.
     void openBank(int bank);

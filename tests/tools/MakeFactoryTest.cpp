@@ -16,10 +16,10 @@
 namespace qx {
 namespace {
 
-std::string fileName(int kind) {
+std::string fileName(ModelKind kind) {
     return std::string("Initial_") + kindShortName(kind) + ".dat";
 }
-std::string shippedFile(int kind) {
+std::string shippedFile(ModelKind kind) {
     return std::string(QX_SOURCE_DIR "/data/") + fileName(kind);
 }
 
@@ -36,7 +36,7 @@ TEST(MakeFactory, RegeneratesTheShippedInitialFilesByteForByte) {
     test::TempDir dir;
     auto r = test::runProgram("make_factory", {QX_SOURCE_DIR "/tools/factory", dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (int kind = 0; kind < kModelKindCount; ++kind)
+    for (ModelKind kind : allModelKinds())
         EXPECT_EQ(test::readFile(dir.file(fileName(kind))), test::readFile(shippedFile(kind)))
             << fileName(kind) << " is out of date: run make_factory tools/factory data";
 }
@@ -44,15 +44,15 @@ TEST(MakeFactory, RegeneratesTheShippedInitialFilesByteForByte) {
 TEST(MakeFactory, OverlayNamesTheInitialFileOfEveryKind) {
     cmcGTex overlay;
     ASSERT_TRUE(overlay.setFileSource(QX_SOURCE_DIR "/data/KT5513B.OVL"));
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         std::string name;
-        ASSERT_TRUE(overlay.tryText("GI_App_InitialFile", kind, name));
+        ASSERT_TRUE(overlay.tryText("GI_App_InitialFile", numberOf(kind), name));
         EXPECT_EQ(name, fileName(kind));
     }
 }
 
 struct Variant {
-    int kind;
+    ModelKind kind;
     bool handHeld;
     std::uint8_t variantBits;  // byte 0x16E82
     std::set<int> ownBlocks;   // blocks beyond those of every variant
@@ -62,16 +62,16 @@ const std::set<int> kLtrBlocks = {40, 41, 42, 43, 45, 46};
 const std::set<int> kP25Blocks = {48, 49};
 
 const Variant kVariants[] = {
-    {kKindLmr, true, 0x00, {}},
-    {kKindLmrLtr, true, 0x01, kLtrBlocks},
-    {kKindLmrP25, true, 0x10, kP25Blocks},
-    {kKindPmr, true, 0x40, {}},
-    {kKindZephPmr, true, 0x20, {}},
-    {kKindLmrMob, false, 0x00, {}},
-    {kKindLmrLtrMob, false, 0x01, kLtrBlocks},
-    {kKindLmrP25Mob, false, 0x10, kP25Blocks},
-    {kKindPmrMob, false, 0x40, {}},
-    {kKindZephPmrMob, false, 0x20, {}},
+    {ModelKind::Lmr, true, 0x00, {}},
+    {ModelKind::LmrLtr, true, 0x01, kLtrBlocks},
+    {ModelKind::LmrP25, true, 0x10, kP25Blocks},
+    {ModelKind::Pmr, true, 0x40, {}},
+    {ModelKind::PmrZ, true, 0x20, {}},
+    {ModelKind::Lmr_Mob, false, 0x00, {}},
+    {ModelKind::LmrLtr_Mob, false, 0x01, kLtrBlocks},
+    {ModelKind::LmrP25_Mob, false, 0x10, kP25Blocks},
+    {ModelKind::Pmr_Mob, false, 0x40, {}},
+    {ModelKind::PmrZ_Mob, false, 0x20, {}},
 };
 
 class InitialFile : public ::testing::TestWithParam<Variant> {

@@ -85,7 +85,7 @@ void typeChannels(test::TestDocument& t) {
 TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
     test::TempDir dir;
     int compared = 0;
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         test::TestDocument t(kind);
         typeChannels(t);

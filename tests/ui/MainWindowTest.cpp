@@ -42,7 +42,7 @@ namespace {
 using Window = WindowFixture;
 
 TEST(MainWindow, BuildsForEveryVariantWithATreeAndASheetOpen) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         Window w(kind);
         EXPECT_EQ(w.controller.kind(), kind);
@@ -54,7 +54,7 @@ TEST(MainWindow, BuildsForEveryVariantWithATreeAndASheetOpen) {
 }
 
 TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     SheetPane& pane = *w.window.sheetPane();
     EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Common");
@@ -73,7 +73,7 @@ TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
 }
 
 TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
-    Window w(kKindPmr);
+    Window w(ModelKind::Pmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     SheetPane& pane = *w.window.sheetPane();
     ASSERT_TRUE(pane.typeInto(1, pane.rowOf("Time-out timer (s)"), "60"));
@@ -93,7 +93,7 @@ TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
 }
 
 TEST(MainWindow, EachSheetReopensWhereItsCursorWas) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     SheetPane& pane = *w.window.sheetPane();
     const int row = pane.rowOf("Warning beep");
@@ -108,7 +108,7 @@ TEST(MainWindow, EachSheetReopensWhereItsCursorWas) {
 }
 
 TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     QUrl opened;
     w.window.openUrl = [&](const QUrl& url) {
         opened = url;
@@ -133,7 +133,7 @@ TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
 }
 
 TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
     const int rx = columnOf(pane, "Rx (MHz)");
@@ -149,7 +149,7 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
 }
 
 TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
     const int rx = columnOf(pane, "Rx (MHz)");
@@ -188,7 +188,7 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
 
 TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
     QTemporaryDir dir;
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
     const int rows = pane.grid()->layout().rowCount();
@@ -214,7 +214,7 @@ TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
 TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
     std::string firstKey;
     {
-        Window plain(kKindLmr);
+        Window plain(ModelKind::Lmr);
         firstKey = plain.window.sheetPane()->descriptor().key;
     }
     ASSERT_NE(firstKey, "GI_Sheet_Mch_Lmr");
@@ -240,7 +240,7 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
 }
 
 TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     QTest::qWait(5);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
@@ -273,7 +273,7 @@ TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
 TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     w.window.show();
@@ -295,15 +295,15 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
     // The sample's channels, planted in every variant's factory data.
     std::string plan;
     {
-        Window sample(kKindLmr);
+        Window sample(ModelKind::Lmr);
         ASSERT_TRUE(sample.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-        plan = exportChannelCsv(sample.controller.doc.images.main(), kKindLmr,
+        plan = exportChannelCsv(sample.controller.doc.images.main(), ModelKind::Lmr,
                                 CtcssList::load(sample.controller.texts));
     }
     std::set<std::string> cutOff;  // where and what, once each
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         Window w(kind);
-        if (kind == kKindLmr) {
+        if (kind == ModelKind::Lmr) {
             ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
         } else {
             EXPECT_GT(w.controller.doc.importChannelPlan(plan).imported, 0);
@@ -340,7 +340,7 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
 }
 
 TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
-    Window w(kKindLmrLtr);
+    Window w(ModelKind::LmrLtr);
     w.window.resize(800, 600);
     w.window.show();
     QTest::qWait(5);
@@ -359,7 +359,7 @@ TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
     // after it was opened.
     for (const char* key : {"GI_Sheet_KDisp", "GI_Sheet_Mch_Lmr"}) {
         SCOPED_TRACE(key);
-        Window w(kKindLmr);
+        Window w(ModelKind::Lmr);
         ASSERT_TRUE(w.window.selectSheet(key));
         SheetPane& pane = *w.window.sheetPane();
         const int rows = pane.grid()->layout().rowCount();
@@ -383,7 +383,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
     // Opening a file rebuilds the core's tree once its messages are through;
     // the view's items point at the new nodes a moment later. A node chosen
     // in between opens its sheet once they do, and never reads a node gone.
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     w.window.show();
     QTest::qWait(5);
     QTreeWidgetItem* common = nullptr;
@@ -401,10 +401,10 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     const int before = w.window.tree()->topLevelItem(0)->childCount();
-    w.controller.doc.models.changeModel(kKindZephPmr, false);
-    EXPECT_EQ(w.controller.kind(), kKindZephPmr);
+    w.controller.doc.models.changeModel(ModelKind::PmrZ, false);
+    EXPECT_EQ(w.controller.kind(), ModelKind::PmrZ);
     QTest::qWait(20);  // the view follows the core's tree once the change is done
     EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
         << "another family shows other sheets";
@@ -413,7 +413,7 @@ TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
 TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    Window w(kKindLmrLtr);
+    Window w(ModelKind::LmrLtr);
     ASSERT_TRUE(w.window.useVirtualRadio());
     QStringList status;
     for (const QLabel* l : w.window.statusBar()->findChildren<QLabel*>())
@@ -427,14 +427,14 @@ TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_EQ(code, std::optional<int>(0)) << "boxes: " << w.screen.boxes.size();
     EXPECT_TRUE(w.screen.boxes.empty());
-    EXPECT_EQ(w.controller.kind(), kKindLmrLtr);
+    EXPECT_EQ(w.controller.kind(), ModelKind::LmrLtr);
     EXPECT_FALSE(w.controller.lastBackup().empty()) << "the read is kept";
     EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
     qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     EXPECT_EQ(w.window.makerPanel(), nullptr);
     w.screen.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(w.controller.openMakerMode());
@@ -447,7 +447,7 @@ TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
 }
 
 TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.useVirtualRadio());
     w.controller.doc.ops.cloneInformation();
     QDeadlineTimer deadline(30000);
@@ -465,7 +465,7 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
 }
 
 TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     w.window.show();
     w.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
@@ -490,7 +490,7 @@ TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {
 }
 
 TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     w.window.show();
     w.window.activateWindow();
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));

@@ -130,7 +130,7 @@ protected:
     FCacheSelectionLists lists{cache};
     test::FakeApp app;
     test::FakeSheets sheets;
-    cmcEeprom image = test::factoryImage(0);
+    cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
     HandlerItems items{handler};
     ItemAnswer answer;
@@ -248,7 +248,7 @@ TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
     cmcTimerHostScope scope{timers};
     test::FakeScreen screen;
     cmcSettings settings;
-    settings.modelType = kKindLmr;
+    settings.modelType = numberOf(ModelKind::Lmr);
     indMain controller{screen, settings};
     controller.start();
     MainWindow window{controller};

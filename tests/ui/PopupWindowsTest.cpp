@@ -30,7 +30,7 @@ namespace qx::ui {
 namespace {
 
 struct Window : WindowFixture {
-    explicit Window(int kind) : WindowFixture(kind, true) {}
+    explicit Window(ModelKind kind) : WindowFixture(kind, true) {}
 };
 
 void settle() {
@@ -43,7 +43,7 @@ QPoint centre(const QRect& r) {
 }
 
 TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
-    Window w(kKindLmr);
+    Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
     SheetGridView* grid = w.window.sheetPane()->grid();
     ASSERT_NE(grid, nullptr);
@@ -99,7 +99,7 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
 }
 
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
-    Window w(kKindLmrLtr);
+    Window w(ModelKind::LmrLtr);
     const cmcEeprom before = w.controller.doc.images.main();
     w.controller.doc.ops.openRepeaterGroup(3);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
@@ -154,7 +154,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
 
 // A printed repeater site shows that site's repeaters, as its window does.
 TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
-    Window w(kKindLmrLtr);
+    Window w(ModelKind::LmrLtr);
     WindowPosition far;
     far.name = RepeaterSet::kWindowName;
     far.rect = {5000, 4000, 700, 420};
@@ -170,7 +170,7 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
 }
 
 TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
-    Window w(kKindLmrLtr);
+    Window w(ModelKind::LmrLtr);
     cmcEeprom& image = w.controller.doc.images.main();
     for (const char* mhz : {"451.125", "452.250"}) {
         const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);

@@ -74,10 +74,10 @@ std::vector<std::string> expectedTexts(indMain& app, const cmcSheetDescriptor& d
 TEST(PrintPdf, EveryFactoryImagePrintsEachSheetsTitleAndFirstRow) {
     ASSERT_TRUE(std::filesystem::exists(kPdfToText)) << "scripts/install-deps brings poppler-utils";
     test::TempDir dir;
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         App a;
-        const std::string file =
-            std::string(QX_TEST_BIN_DIR) + "/" + a.app.texts.text("GI_App_InitialFile", kind);
+        const std::string file = std::string(QX_TEST_BIN_DIR) + "/" +
+                                 a.app.texts.text("GI_App_InitialFile", numberOf(kind));
         SCOPED_TRACE(file);
         const std::string pdf = dir.file(std::string(kindShortName(kind)) + ".pdf");
         const test::RunResult r = test::runProgram("qx-r4410", {"--print-pdf", file, pdf});

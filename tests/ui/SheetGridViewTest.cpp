@@ -80,7 +80,7 @@ protected:
     FCacheSelectionLists lists{cache};
     test::FakeApp app;
     test::FakeSheets sheets;
-    cmcEeprom image = test::factoryImage(0);
+    cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
     HandlerItems items{handler};
     SheetGridView view{"S", ovl.texts, ovl.parser, items};

@@ -15,8 +15,8 @@
 namespace qx::ui {
 
 struct WindowFixture {
-    explicit WindowFixture(int kind, bool shown = false) {
-        settings.modelType = kind;
+    explicit WindowFixture(ModelKind kind, bool shown = false) {
+        settings.modelType = numberOf(kind);
         controller.start();
         window.refreshTree();
         if (shown) window.show();

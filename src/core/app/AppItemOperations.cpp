@@ -204,11 +204,11 @@ std::string AppItemOperations::serialNumberText() {
     return cloneInfoSerialText(identityBlock());
 }
 
-int AppItemOperations::modelKind() {
+ModelKind AppItemOperations::modelKind() {
     return models_.kind();
 }
 
-void AppItemOperations::changeModel(int kind, bool ask) {
+void AppItemOperations::changeModel(ModelKind kind, bool ask) {
     models_.changeModel(kind, ask);
 }
 

@@ -94,8 +94,8 @@ public:
     void cloneRead() override;
     void cloneWrite() override;
     void cloneInformation() override;
-    int modelKind() override;
-    void changeModel(int kind, bool ask) override;
+    ModelKind modelKind() override;
+    void changeModel(ModelKind kind, bool ask) override;
     void about() override;
     void openSheet(std::string_view name) override;
     void showHelpContents() override;

@@ -74,9 +74,8 @@ std::string stepText(std::int64_t rx, std::int64_t tx) {
     return "5.00";
 }
 
-std::string powerText(int kind, std::int64_t level) {
-    const int* table =
-        isHandHeldKind(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
+std::string powerText(ModelKind kind, std::int64_t level) {
+    const int* table = isHandHeld(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
     const int tenths = table[level >= 1 && level <= codec::kHighPower ? level - 1 : 2];
     char s[32];
     if (tenths >= 100 && tenths % 10 == 0)
@@ -168,7 +167,7 @@ struct RowReader {
     const Record& record;
     const CtcssList& ctcss;
     const std::vector<int>& toneTenths;
-    int kind;
+    ModelKind kind;
     std::optional<CsvDiagnostic> fault;
 
     bool present(Column c) const { return index[size_t(c)] >= 0; }
@@ -320,7 +319,7 @@ struct RowReader {
             const auto tenths = parseFixed(trimmed(power), 1);
             if (!tenths) return refuse(cPower, "'" + get(cPower) + "' is no power in watts");
             const int* table =
-                isHandHeldKind(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
+                isHandHeld(kind) ? channelcsv::kHandHeldWatts10 : channelcsv::kMobileWatts10;
             int best = 0;
             for (int level = 1; level < 3; ++level)
                 if (std::llabs(table[level] - *tenths) < std::llabs(table[best] - *tenths))
@@ -354,10 +353,11 @@ std::string CsvDiagnostic::text() const {
     return "line " + std::to_string(line) + ": " + column + ": " + reason;
 }
 
-std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& ctcss, int bank) {
+std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const CtcssList& ctcss,
+                             int bank) {
     // Loading never writes; field access only wants a mutable binding.
     auto* bytes = const_cast<std::uint8_t*>(image.bytes());
-    const int family = familyOfKind(kind);
+    const RecordKind channels = channelRecordKind(familyOf(kind));
     std::string out;
     appendRow(out, headerRow());
     Row row;
@@ -365,7 +365,7 @@ std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& 
     for (int g = bank < 0 ? 0 : bank; g < (bank < 0 ? kBanks : bank + 1); ++g) {
         const int first = firstSlot(bytes, g);
         for (int i = 0; i < bankCount(bytes, g) && first + i < kChannelSlots; ++i) {
-            ch.load(family, first + i);
+            ch.load(channels, first + i);
             const std::int64_t rx = ch.value(FieldId::Mch_FreqR);
             if (rx == 0) continue;
             std::int64_t tx = ch.value(FieldId::Mch_FreqT);
@@ -401,7 +401,7 @@ std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& 
     return out;
 }
 
-CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int kind,
+CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
                                  const CtcssList& ctcss, std::string_view csv,
                                  const CsvImportOptions& options) {
     CsvImportResult result;
@@ -526,7 +526,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
         return result;
     }
 
-    const int family = familyOfKind(kind);
+    const RecordKind channels = channelRecordKind(familyOf(kind));
     cmcFieldAccess fa(work.bytes());
     for (std::size_t i = 0; i < plan.size();) {
         const int g = plan[i].bank;
@@ -535,7 +535,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int
             ++j;
         const banks::Change added = banks::appendChannels(work, &initial, g, int(j - i));
         for (int c = 0; c < added.records; ++c) {
-            fa.load(family, added.first + c);
+            fa.load(channels, added.first + c);
             storeChannel(fa, plan[i + std::size_t(c)]);
         }
         i = j;

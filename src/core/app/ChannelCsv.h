@@ -8,6 +8,7 @@
 #include "app/CsvText.h"
 #include "formats/CtcssList.h"
 #include "image/Eeprom.h"
+#include "image/Kinds.h"
 
 // Memory channels as the comma-separated channel plan that technicians keep
 // in spreadsheets and exchange between programming tools: the common columns
@@ -40,7 +41,7 @@ struct CsvDiagnostic {
 // plan text: UTF-8, CRLF line ends, a field quoted only when it must be.
 // Channels without a receive frequency are left out; Location is the
 // 1-based place in the bank and Bank the bank.
-std::string exportChannelCsv(const cmcEeprom& image, int kind, const CtcssList& ctcss,
+std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const CtcssList& ctcss,
                              int bank = -1);
 
 struct CsvImportOptions {
@@ -63,7 +64,7 @@ struct CsvImportResult {
 // plan went in, so a failed import leaves `image` as it was and a good one
 // is a single change. `initial` gives the blank records new channels start
 // from.
-CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, int kind,
+CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
                                  const CtcssList& ctcss, std::string_view csv,
                                  const CsvImportOptions& options = {});
 

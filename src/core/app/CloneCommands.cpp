@@ -41,7 +41,7 @@ void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
     if (identityByte34 >= 16 && (identityByte34 >= 32 || (identityByte34 & 0x0F) != 0)) m = 0.02;
     cmcFieldAccess fa(image.bytes());
     for (int i = 1; i <= 10; ++i) {
-        fa.load(13, i);
+        fa.load(RecordKind::TwoToneCode, i);
         if (!fa.hasRecord()) continue;
         const double base1 = double(fa.value(FieldId::N2T_RxFreq_1st));
         const double base2 = double(fa.value(FieldId::N2T_RxFreq_2nd));
@@ -139,9 +139,9 @@ bool CloneCommands::cloneRead(Done done) {
 
 bool CloneCommands::anyChannelInUse() {
     cmcFieldAccess fa(images_.main().bytes());
-    const int family = familyOfKind(models_.kind());
+    const RecordKind channels = channelRecordKind(familyOf(models_.kind()));
     for (int slot = 0; slot < 512; ++slot) {
-        fa.load(family, slot);
+        fa.load(channels, slot);
         if (fa.inUse()) return true;
     }
     return false;
@@ -171,7 +171,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
     }
     // A hand-held image must not go into a mobile set, nor the other way.
     const bool radioHandHeld = identityByte(kKindByte) & kHandHeldKindBit;
-    if (radioHandHeld != isHandHeldKind(models_.kind())) {
+    if (radioHandHeld != isHandHeld(models_.kind())) {
         errorBox("GI_Mess_CloneErr2781_Head");
         if (done) done(kCloneErrModel);
         return;
@@ -198,7 +198,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
 
 void CloneCommands::startWrite(Done done) {
     cmcEeprom copy(images_.main());
-    const int kind = models_.kind();
+    const ModelKind kind = models_.kind();
     if (prepareImage(copy, images_.initial(), kind, PrepareMode::PackAfter)) {
         errorBox("GI_Mess_CloneWrite_Overflow");
         if (done) done(kCloneErrAddress);
@@ -208,7 +208,7 @@ void CloneCommands::startWrite(Done done) {
     const std::int32_t end = std::min(packedEnd(copy) | 0x007F, place::kEepromSize - 1);
     CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
     copy.SetByte(place::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
-    if (familyOfKind(kind) == kFamilyLmr) applyBandEdgeMargins(copy, identityByte(34));
+    if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(copy, identityByte(34));
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
         if (r.error == kCloneOk)

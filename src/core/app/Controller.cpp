@@ -44,7 +44,7 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
     doc.ops.setCloneCommands(&cloneCommands);
     doc.ops.dataCheck = [this] { checks.run(); };
 
-    doc.models.onModelChanged = [this](int) {
+    doc.models.onModelChanged = [this](ModelKind) {
         if (!starting_) rebuildTree();
     };
     doc.models.onImageReplaced = [this] {
@@ -59,8 +59,7 @@ indMain::~indMain() {
 }
 
 void indMain::start(const std::string& path) {
-    const int kind =
-        settings.modelType >= 0 && settings.modelType < kModelKindCount ? settings.modelType : 0;
+    const ModelKind kind = modelKindFromNumber(settings.modelType);
     // One tree at the end, not one for each step on the way; a file named at
     // start brings its own variant, so the settings' factory data are read
     // only when there is none to open.
@@ -112,7 +111,7 @@ std::string indMain::keepReadBackup() {
 }
 
 void indMain::saveSettings() {
-    settings.modelType = doc.kind();
+    settings.modelType = numberOf(doc.kind());
 }
 
 void indMain::onBus(void* self, const cmcEvMsg& message) {

@@ -47,7 +47,7 @@ public:
     // change in them directly.
     void saveSettings();
 
-    int kind() const { return doc.kind(); }
+    ModelKind kind() const { return doc.kind(); }
     bool makerMode() const { return makerMode_; }
     // Opens maker mode after the caution; false when declined or already open.
     bool openMakerMode();

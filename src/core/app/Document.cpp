@@ -24,8 +24,6 @@
 namespace qx {
 namespace {
 
-constexpr int kBankNameKind = 15;  // the bank records hold the banks' names
-
 bool standsOpen(int bank) {
     return bank >= 0 && bank < kBanks;
 }
@@ -46,7 +44,7 @@ RecordRange DocumentSheets::currentGroup() {
     return standsOpen(group) ? repeaterGroupRange(image_, group) : RecordRange{};
 }
 
-int DocumentConditions::modelKind() const {
+ModelKind DocumentConditions::modelKind() const {
     return doc_.kind();
 }
 
@@ -112,7 +110,7 @@ PrintTitleSource Document::printTitleSource(const cmcSheetOptions& options) {
 
 std::string Document::bankName(int bank) {
     cmcFieldAccess names(images.main().bytes());
-    names.load(kBankNameKind, bank);
+    names.load(RecordKind::Bank, bank);
     std::string s = names.text(FieldId::K15_Text);
     while (!s.empty() && s.back() == ' ')
         s.pop_back();

@@ -58,7 +58,7 @@ private:
 class DocumentConditions final : public cmcLayoutConditions {
 public:
     explicit DocumentConditions(Document& doc) : doc_(doc) {}
-    int modelKind() const override;
+    ModelKind modelKind() const override;
     std::uint8_t imageByte(std::int64_t address) const override;
 
 private:
@@ -94,7 +94,7 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    int kind() const { return models.kind(); }
+    ModelKind kind() const { return models.kind(); }
     cmcEeprom& image() { return images.main(); }
 
     // How sheet `d` is built: a channel sheet for the bank its descriptor

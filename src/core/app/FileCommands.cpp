@@ -70,8 +70,8 @@ std::string cloneFileComment(const cmcEeprom& image) {
                    cloneCommentField(image, place::kCloneComment2));
 }
 
-int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind,
-                  int* systemError) {
+int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial,
+                  ModelKind kind, int* systemError) {
     if (systemError) *systemError = 0;
     if (prepareImage(main, initial, kind, PrepareMode::PackAfter)) return kFileErrOverflow;
     return saveCloneFile(path, main, systemError);

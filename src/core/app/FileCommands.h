@@ -5,6 +5,7 @@
 
 #include "image/CloneFile.h"
 #include "image/Eeprom.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -56,8 +57,8 @@ std::string cloneFileComment(const cmcEeprom& image);
 // File Save of the main image: prepares it for leaving the program (maker
 // values from the initial image of `kind`, derived values, packing) and writes
 // it. Data that do not fit are refused with code 10 and nothing is written.
-int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial, int kind,
-                  int* systemError = nullptr);
+int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& initial,
+                  ModelKind kind, int* systemError = nullptr);
 
 // Writes the EEPROM area of `image` as a clone data file (header, comment, map
 // revision 5, the whole EEPROM area). The old file survives any failure;

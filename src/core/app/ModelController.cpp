@@ -15,11 +15,11 @@ namespace qx {
 ModelController::ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen)
     : images_(images), texts_(texts), screen_(screen) {}
 
-std::string ModelController::initialFilePath(int kind) {
-    return dataFilePath(texts_.text("GI_App_InitialFile", validKind(kind)));
+std::string ModelController::initialFilePath(ModelKind kind) {
+    return dataFilePath(texts_.text("GI_App_InitialFile", numberOf(kind)));
 }
 
-void ModelController::loadInitialFile(int kind) {
+void ModelController::loadInitialFile(ModelKind kind) {
     const std::string path = initialFilePath(kind);
     cmcFileImage file;
     configureAppFile(file);
@@ -35,8 +35,7 @@ void ModelController::loadInitialFile(int kind) {
     expandTemplate(initial);
 }
 
-bool ModelController::changeModel(int kind, bool ask) {
-    kind = validKind(kind);
+bool ModelController::changeModel(ModelKind kind, bool ask) {
     if (kind == kind_) return true;
     if (ask &&
         screen_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message("GI_AppMess_ChangeModel"),
@@ -45,16 +44,15 @@ bool ModelController::changeModel(int kind, bool ask) {
     kind_ = kind;
     loadInitialFile(kind);
     if (ask) newImage();
-    if (onModelChanged) onModelChanged(kind_);
+    if (onModelChanged) onModelChanged(kind);
     return true;
 }
 
-int ModelController::detectVariant() {
+ModelKind ModelController::detectVariant() {
     cmcEeprom& main = images_.main();
-    int kind = detectKind(main);
-    changeModel(kind, false);
-    prepareImage(main, images_.initial(), kind_, PrepareMode::UnpackFirst);
-    return kind_;
+    changeModel(detectKind(main), false);
+    prepareImage(main, images_.initial(), kind(), PrepareMode::UnpackFirst);
+    return kind();
 }
 
 int ModelController::openFile(const std::string& path, int* systemError) {
@@ -70,7 +68,7 @@ int ModelController::openFile(const std::string& path, int* systemError) {
 void ModelController::newImage() {
     images_.main().copyFrom(images_.initial());
     // The factory data always fit; an overflow here would be a broken data file.
-    packImage(images_.main(), kind_, PackMode::File);
+    packImage(images_.main(), kind(), PackMode::File);
     images_.markLoaded();
     if (onImageReplaced) onImageReplaced();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/ImageSet.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -17,24 +19,26 @@ class ModelController {
 public:
     ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen);
 
-    int kind() const { return kind_; }
+    // Before the first change, the variant a stored number outside 0-9 stands for.
+    ModelKind kind() const { return kind_.value_or(ModelKind::Lmr); }
+    bool hasKind() const { return kind_.has_value(); }
 
     // The initial data file of a kind, named by the overlay.
-    std::string initialFilePath(int kind);
+    std::string initialFilePath(ModelKind kind);
 
     // Reads the initial data file of `kind` into the initial image and expands
     // it. The program cannot run without it: a file that cannot be used shows
     // its message and then ends the program.
-    void loadInitialFile(int kind);
+    void loadInitialFile(ModelKind kind);
 
     // Switches to `kind`. Asked: after the user agreed, the main image starts
     // anew from the factory data and counts as saved. Returns false when the
     // user declined.
-    bool changeModel(int kind, bool ask);
+    bool changeModel(ModelKind kind, bool ask);
 
     // After File Open or clone read: the main image tells its own variant;
     // the program follows it without asking and prepares the image.
-    int detectVariant();
+    ModelKind detectVariant();
 
     // File Open without its questions and messages: the file, with every
     // check, into the main image, whose variant the program then follows.
@@ -47,14 +51,14 @@ public:
 
     // Called after the kind changed (the model-dependent windows rebuild) and
     // after the main image was replaced by the factory data (it is untitled).
-    std::function<void(int kind)> onModelChanged;
+    std::function<void(ModelKind kind)> onModelChanged;
     std::function<void()> onImageReplaced;
 
 private:
     ImageSet& images_;
     cmcGTex& texts_;
     cmcScreen& screen_;
-    int kind_ = -1;
+    std::optional<ModelKind> kind_;  // none until the first change
 };
 
 }  // namespace qx

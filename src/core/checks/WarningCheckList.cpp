@@ -55,7 +55,7 @@ void clearMarks(ModelTreeNode& node) {
 
 }  // namespace
 
-std::string bankCheckEntry(int kind, int bank) {
+std::string bankCheckEntry(ModelKind kind, int bank) {
     char text[96];
     std::snprintf(text, sizeof text, "{(%%CL_Check_Mch:[St_ChBank]GI_Sheet_Mch_%s,Bank %d)}",
                   kindShortName(kind), bank);
@@ -63,7 +63,7 @@ std::string bankCheckEntry(int kind, int bank) {
 }
 
 CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                              int kind) {
+                              ModelKind kind) {
     CheckFindings f;
     cmcCell entry;
     for (int n = 0;; ++n) {
@@ -101,7 +101,7 @@ void markTree(ModelTree& tree, const CheckFindings& findings) {
 }
 
 WarningCheckList::WarningCheckList(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                                   std::function<int()> modelKind, cmcEvMan* bus)
+                                   std::function<ModelKind()> modelKind, cmcEvMan* bus)
     : texts_(texts),
       parser_(parser),
       checker_(checker),
@@ -124,7 +124,7 @@ void WarningCheckList::run(int* errors, int* warnings) {
     if (errors) *errors = 0;
     if (warnings) *warnings = 0;
     const CheckFindings f =
-        collectFindings(texts_, parser_, checker_, modelKind_ ? modelKind_() : kKindLmr);
+        collectFindings(texts_, parser_, checker_, modelKind_ ? modelKind_() : ModelKind::Lmr);
     if (tree_) markTree(*tree_, f);
     if (errors) *errors = static_cast<int>(f.errors.size());
     if (warnings) *warnings = static_cast<int>(f.warnings.size());

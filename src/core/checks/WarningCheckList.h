@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comm/Task.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -26,11 +27,11 @@ struct CheckFindings {
 // first line beginning with "#") and then about the channels of each of the
 // 128 banks of the model kind's channel sheet.
 CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                              int kind);
+                              ModelKind kind);
 
 // The check entry of the channels of bank `bank`: a cell of the channel check
 // whose argument is the descriptor of that bank's channel sheet.
-std::string bankCheckEntry(int kind, int bank);
+std::string bankCheckEntry(ModelKind kind, int bank);
 
 // Clears every mark, then marks the nodes named by the findings (letter case
 // ignored): warnings first, errors over them. A collapsed ancestor takes the
@@ -44,7 +45,7 @@ class WarningCheckList {
 public:
     // `bus` may be null (no view listens). `modelKind` gives the current model kind.
     WarningCheckList(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                     std::function<int()> modelKind, cmcEvMan* bus);
+                     std::function<ModelKind()> modelKind, cmcEvMan* bus);
     WarningCheckList(const WarningCheckList&) = delete;
     WarningCheckList& operator=(const WarningCheckList&) = delete;
     ~WarningCheckList();
@@ -71,7 +72,7 @@ private:
     cmcGTex& texts_;
     cmcCellParser& parser_;
     cmcCellChecker& checker_;
-    std::function<int()> modelKind_;
+    std::function<ModelKind()> modelKind_;
     cmcEvMan* bus_;
     ModelTree* tree_ = nullptr;
     cmcTaskPtr delay_;  // created on the first runSoon()

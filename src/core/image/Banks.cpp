@@ -43,7 +43,7 @@ struct Usage {
     int last = 0;
 };
 
-Usage usage(std::uint8_t* image, int g, int channelKind) {
+Usage usage(std::uint8_t* image, int g, RecordKind channelKind) {
     Usage u;
     if (!validBank(g)) return u;
     const int first = firstSlot(image, g);
@@ -115,11 +115,11 @@ int groupOfRepeater(const std::uint8_t* image, int r) {
     return ownerOf(r, [image](int g) { return repeaterGroupCount(image, g); });
 }
 
-int usedInBank(std::uint8_t* image, int g, int channelKind) {
+int usedInBank(std::uint8_t* image, int g, RecordKind channelKind) {
     return usage(image, g, channelKind).used;
 }
 
-int lastUsedInBank(std::uint8_t* image, int g, int channelKind) {
+int lastUsedInBank(std::uint8_t* image, int g, RecordKind channelKind) {
     return usage(image, g, channelKind).last;
 }
 
@@ -472,29 +472,29 @@ int roomInGroup(const cmcEeprom& image, int group) {
     return std::max(n, 0);
 }
 
-int usedChannels(const cmcEeprom& image, int kind) {
+int usedChannels(const cmcEeprom& image, RecordKind channelKind) {
     cmcFieldAccess fa(bytesOf(image));
     int used = 0;
     for (int s = 0; s < kChannelSlots; ++s) {
-        fa.load(kind, s);
+        fa.load(channelKind, s);
         used += fa.inUse() ? 1 : 0;
     }
     return used;
 }
 
-bool blankChannel(const cmcEeprom& image, int kind, int slot) {
+bool blankChannel(const cmcEeprom& image, RecordKind channelKind, int slot) {
     cmcFieldAccess fa(bytesOf(image));
-    fa.load(kind, slot);
+    fa.load(channelKind, slot);
     if (!fa.hasRecord()) return true;
     return !fa.inUse() && fa.value(FieldId::Mch_Mark0) == 0 && fa.value(FieldId::Mch_Mark1) == 0 &&
            fa.value(FieldId::Mch_Mark2) == 0;
 }
 
-int trailingBlanks(const cmcEeprom& image, int kind, int bank) {
+int trailingBlanks(const cmcEeprom& image, RecordKind channelKind, int bank) {
     const int first = firstSlot(image.bytes(), bank);
     int n = 0;
     for (int s = first + bankCount(image.bytes(), bank) - 1; s >= first; --s) {
-        if (!blankChannel(image, kind, s)) break;
+        if (!blankChannel(image, channelKind, s)) break;
         ++n;
     }
     return n;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "image/Kinds.h"
+
 // Banks of memory channels and groups of repeaters in the working area of a
 // full memory image. The 512 channel slots follow the banks in order (bank g
 // holds the slots from the sum of the counts before it), and the 2560 repeater
@@ -41,10 +43,10 @@ int firstRepeater(const std::uint8_t* image, int g);
 int groupOfRepeater(const std::uint8_t* image, int r);
 
 // The channels of bank g whose status bit 0 ("in use") is set, loaded with the
-// channel kind of the model's family (1-5): how many, and the 1-based position
-// of the last one (0 when none). Slots beyond the 512 channels hold nothing.
-int usedInBank(std::uint8_t* image, int g, int channelKind);
-int lastUsedInBank(std::uint8_t* image, int g, int channelKind);
+// channel kind of the model's family: how many, and the 1-based position of
+// the last one (0 when none). Slots beyond the 512 channels hold nothing.
+int usedInBank(std::uint8_t* image, int g, RecordKind channelKind);
+int lastUsedInBank(std::uint8_t* image, int g, RecordKind channelKind);
 
 // Adding and removing the channels of banks and the repeaters of groups.
 // Every operation keeps by itself what hangs on the slots: a channel takes
@@ -142,12 +144,12 @@ bool roomForRepeaters(const cmcEeprom& image, int group, int n = 1);
 int roomInBank(const cmcEeprom& image, int bank);
 int roomInGroup(const cmcEeprom& image, int group);
 
-// Used channel records among all 512 slots, loaded with `kind` (1-5).
-int usedChannels(const cmcEeprom& image, int kind);
+// Used channel records among all 512 slots, loaded with `channelKind`.
+int usedChannels(const cmcEeprom& image, RecordKind channelKind);
 // A channel that is not in use and carries no priority or skip mark.
-bool blankChannel(const cmcEeprom& image, int kind, int slot);
+bool blankChannel(const cmcEeprom& image, RecordKind channelKind, int slot);
 // Blank channels at the end of the bank, counted from its last channel.
-int trailingBlanks(const cmcEeprom& image, int kind, int bank);
+int trailingBlanks(const cmcEeprom& image, RecordKind channelKind, int bank);
 
 }  // namespace banks
 

@@ -33,12 +33,12 @@ const BlockDef* findBlock(int id) {
     return nullptr;
 }
 
-bool blockApplies(const BlockDef& block, int kind) {
+bool blockApplies(const BlockDef& block, ModelKind kind) {
     switch (block.variants) {
         case kLmrLtrOnly:
-            return familyOfKind(kind) == kFamilyLmrLtr;
+            return familyOf(kind) == ModelFamily::LmrLtr;
         case kLmrP25Only:
-            return familyOfKind(kind) == kFamilyLmrP25;
+            return familyOf(kind) == ModelFamily::LmrP25;
         default:
             return true;
     }

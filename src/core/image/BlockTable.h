@@ -4,6 +4,7 @@
 #include <span>
 
 #include "image/Banks.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -123,7 +124,7 @@ constexpr int blockRecordSize(int id) {
 const BlockDef* findBlock(int id);
 
 // Whether a block is packed for a model kind.
-bool blockApplies(const BlockDef& block, int kind);
+bool blockApplies(const BlockDef& block, ModelKind kind);
 
 // Records kept at most when unpacking.
 int blockCapacity(const BlockDef& block);

@@ -54,17 +54,17 @@ void cmcFieldAccess::rebind(std::uint8_t* bytes) {
     hasRecord_ = hasRecord_ && layout && bytes_ && resolve(*layout, index_, places_);
 }
 
-std::pair<int, int> cmcFieldAccess::indexRange(int kind) {
+std::pair<int, int> cmcFieldAccess::indexRange(RecordKind kind) {
     const KindLayout* layout = fields::layoutOf(kind);
     return layout ? std::pair{layout->first, layout->last} : std::pair{0, kUnknownKindLast};
 }
 
-int cmcFieldAccess::kindAttribute(int kind) {
+int cmcFieldAccess::kindAttribute(RecordKind kind) {
     const KindLayout* layout = fields::layoutOf(kind);
     return layout ? layout->attribute : 0;
 }
 
-bool cmcFieldAccess::canLoad(int kind, int index) {
+bool cmcFieldAccess::canLoad(RecordKind kind, int index) {
     const KindLayout* layout = fields::layoutOf(kind);
     if (!layout) return false;
     if (layout->parts.empty()) return index >= layout->first && index <= layout->last;
@@ -104,7 +104,7 @@ bool cmcFieldAccess::resolve(const KindLayout& layout, int index, Places& places
     return true;
 }
 
-void cmcFieldAccess::load(int kind, int index) {
+void cmcFieldAccess::load(RecordKind kind, int index) {
     kind_ = kind;
     index_ = index;
     status_ = 0;

@@ -37,21 +37,21 @@ public:
     // Binds another image; the decoded fields stay.
     void rebind(std::uint8_t* bytes);
 
-    void load(int kind, int index);
+    void load(RecordKind kind, int index);
     void store();
     // The usual call after an edit: derived flags and marks are recomputed.
     void storeAndReload();
     void reload();
 
-    // The index range the sheets offer; kinds outside 1..25 give 0..100000000.
-    static std::pair<int, int> indexRange(int kind);
+    // The index range the sheets offer; None gives 0..100000000.
+    static std::pair<int, int> indexRange(RecordKind kind);
     // Two-bit attribute of a kind (bit 0: clear, delete and insert allowed).
-    static int kindAttribute(int kind);
+    static int kindAttribute(RecordKind kind);
     // Whether load(kind, index) finds a record. Wider than indexRange where a
     // block holds more records than the sheets offer (kinds 10, 13, 18).
-    static bool canLoad(int kind, int index);
+    static bool canLoad(RecordKind kind, int index);
 
-    int kind() const { return kind_; }
+    RecordKind kind() const { return kind_; }
     int index() const { return index_; }
     int status() const { return status_; }
     bool inUse() const { return (status_ & kInUse) != 0; }
@@ -94,7 +94,7 @@ private:
     int slot(FieldId id, FieldType type) const;
 
     std::uint8_t* bytes_ = nullptr;
-    int kind_ = 0;
+    RecordKind kind_ = RecordKind::None;
     int index_ = 0;
     int status_ = 0;
     bool hasRecord_ = false;

@@ -491,7 +491,7 @@ constexpr KindLayout kind(int first, int last, int attribute, std::span<const Pa
     return KindLayout{first, last, attribute, StatusRule::Always, parts, fields};
 }
 
-constexpr std::array<KindLayout, kKindCount + 1> kKinds = {
+constexpr std::array<KindLayout, kRecordKindCount + 1> kKinds = {
     KindLayout{},
     channel(kChannelLowFields),
     channel(kChannelLowFields),
@@ -582,8 +582,8 @@ constexpr bool pieceFits(const KindLayout& k, const FieldDef& f, const Piece& p)
 }
 
 constexpr bool tablesAreSound() {
-    for (int kind = 1; kind <= kKindCount; ++kind) {
-        const KindLayout& k = kKinds[static_cast<size_t>(kind)];
+    for (RecordKind kind : allRecordKinds()) {
+        const KindLayout& k = kKinds[static_cast<size_t>(numberOf(kind))];
         if (k.parts.size() > static_cast<size_t>(kMaxParts) || k.first > k.last) return false;
         for (size_t i = 0; i < k.fields.size(); ++i) {
             const FieldDef& f = k.fields[i];
@@ -618,16 +618,17 @@ const char* nameOf(FieldId id) {
     return i < std::size(kNames) ? kNames[i] : "?";
 }
 
-const KindLayout* layoutOf(int kind) {
-    return kind >= 1 && kind <= kKindCount ? &kKinds[static_cast<size_t>(kind)] : nullptr;
+const KindLayout* layoutOf(RecordKind kind) {
+    const int n = numberOf(kind);
+    return n >= 1 && n <= kRecordKindCount ? &kKinds[static_cast<size_t>(n)] : nullptr;
 }
 
-std::span<const FieldDef> fieldsOf(int kind) {
+std::span<const FieldDef> fieldsOf(RecordKind kind) {
     const KindLayout* k = layoutOf(kind);
     return k ? k->fields : std::span<const FieldDef>{};
 }
 
-const FieldDef* findField(int kind, FieldId id) {
+const FieldDef* findField(RecordKind kind, FieldId id) {
     for (const FieldDef& f : fieldsOf(kind))
         if (f.id == id) return &f;
     return nullptr;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "image/Kinds.h"
+
 // Where every field of every record kind lives in the working area. The bit
 // layout is kept here and nowhere else: field access walks these tables.
 namespace qx {
@@ -202,17 +204,16 @@ struct KindLayout {
     std::span<const FieldDef> fields;
 };
 
-inline constexpr int kKindCount = 25;
 inline constexpr int kMaxParts = 17;
 
-// nullptr for a kind outside 1..25.
-const KindLayout* layoutOf(int kind);
+// nullptr for None.
+const KindLayout* layoutOf(RecordKind kind);
 
-// The fields of a kind in store order; empty for an unknown kind.
-std::span<const FieldDef> fieldsOf(int kind);
+// The fields of a kind in store order; empty for None.
+std::span<const FieldDef> fieldsOf(RecordKind kind);
 
 // The definition of `id` in `kind`, nullptr when the kind has no such field.
-const FieldDef* findField(int kind, FieldId id);
+const FieldDef* findField(RecordKind kind, FieldId id);
 
 }  // namespace fields
 }  // namespace qx

@@ -1,6 +1,5 @@
 #include "image/MemoryMap.h"
 
-#include <strings.h>
 #include <cstring>
 
 #include "common/Fatal.h"
@@ -76,19 +75,6 @@ int copyRecords(cmcEeprom& image, const PtblEntry& e, int workSize, std::int32_t
 
 }  // namespace
 
-const char* kindShortName(int kind) {
-    static const char* const names[kModelKindCount] = {
-        "Lmr",     "LmrLtr",     "LmrP25",     "Pmr",     "PmrZ",
-        "Lmr_Mob", "LmrLtr_Mob", "LmrP25_Mob", "Pmr_Mob", "PmrZ_Mob"};
-    return names[validKind(kind)];
-}
-
-int kindFromShortName(const std::string& name) {
-    for (int k = 0; k < kModelKindCount; ++k)
-        if (::strcasecmp(name.c_str(), kindShortName(k)) == 0) return k;
-    return -1;
-}
-
 namespace {
 
 // Returns true when the image carried the channels of bank 127 (blocks 4 and
@@ -116,14 +102,14 @@ bool unpackBlocks(cmcEeprom& image) {
 
     // "In use" does not depend on the family, so any channel kind tells.
     const int count127 = std::max(std::min(a127->count, kChannelSlots - firstA),
-                                  lastUsedInBank(image.bytes(), 127, kFamilyLmr));
+                                  lastUsedInBank(image.bytes(), 127, RecordKind::LmrChannel));
     setBankCount(image.bytes(), 127, count127);
     return true;
 }
 
 }  // namespace
 
-void unpackImage(cmcEeprom& image, int kind) {
+void unpackImage(cmcEeprom& image, ModelKind kind) {
     if (unpackBlocks(image)) packImage(image, kind, PackMode::File);
 }
 
@@ -161,7 +147,7 @@ std::int32_t freeEepromBytes(const cmcEeprom& image) {
     return std::max(place::kEepromSize - packedEnd(image), 0);
 }
 
-bool packImage(cmcEeprom& image, int kind, PackMode mode) {
+bool packImage(cmcEeprom& image, ModelKind kind, PackMode mode) {
     const std::int32_t start = kPackedStartValue;
     image.SetWord(place::kPackedStart, start);
     std::int32_t b = 0;
@@ -267,21 +253,40 @@ bool packImage(cmcEeprom& image, int kind, PackMode mode) {
     return false;
 }
 
-int detectKind(cmcEeprom& image) {
+namespace {
+
+// In the order recognition tests them: the first bit set decides.
+struct VariantBit {
+    ModelFamily family;
+    std::uint8_t bit;
+};
+constexpr VariantBit kFamilyBits[] = {
+    {ModelFamily::PmrZ, 0x20},
+    {ModelFamily::Pmr, 0x40},
+    {ModelFamily::LmrP25, 0x10},
+    {ModelFamily::LmrLtr, 0x01},
+};
+
+}  // namespace
+
+ModelKind detectKind(cmcEeprom& image) {
     // Not packed again here: that needs the kind being found.
     unpackBlocks(image);
     const bool handHeld = image.GetByte(kHandHeldByte) & kHandHeldBit;
     const std::uint8_t bits = image.GetByte(kVariantBits);
-    int family = kFamilyLmr;
-    if (bits & 0x20)
-        family = kFamilyZephPmr;
-    else if (bits & 0x40)
-        family = kFamilyPmr;
-    else if (bits & 0x10)
-        family = kFamilyLmrP25;
-    else if (bits & 0x01)
-        family = kFamilyLmrLtr;
-    return (family - 1) + (handHeld ? 0 : 5);
+    ModelFamily family = ModelFamily::Lmr;
+    for (const VariantBit& v : kFamilyBits)
+        if (bits & v.bit) {
+            family = v.family;
+            break;
+        }
+    return modelKindOf(family, !handHeld);
+}
+
+std::uint8_t variantBitOf(ModelFamily family) {
+    for (const VariantBit& v : kFamilyBits)
+        if (v.family == family) return v.bit;
+    return 0;
 }
 
 }  // namespace qx

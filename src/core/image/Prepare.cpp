@@ -68,14 +68,14 @@ void copySpan(cmcEeprom& image, const cmcEeprom& initial, const RecordSpan& span
 
 // Every byte and bit that field access does not manage takes the initial
 // image's value; what it manages keeps the user's value.
-void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, int kind) {
-    const int family = familyOfKind(kind);
-    const bool pmr = family == kFamilyPmr || family == kFamilyZephPmr;
+void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind) {
+    const ModelFamily family = familyOf(kind);
+    const bool pmr = isPmrFamily(family);
     cmcFieldAccess fa(image.bytes());
 
     // Unused channels become the initial image's records.
     for (int slot = 0; slot < kChannelSlots; ++slot) {
-        fa.load(family, slot);
+        fa.load(channelRecordKind(family), slot);
         const bool used = fa.inUse();
         copySpan(image, initial, {2, 0, -1}, slot);
         copySpan(image, initial, {3, 0, -1}, slot);
@@ -83,17 +83,19 @@ void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, int kind) {
     }
 
     struct Normalised {
-        int kind, first, last;
+        RecordKind kind;
+        int first, last;
         RecordSpan spans[2];
         int recordOffset;  // record = index - recordOffset
     };
     // Block 20 holds 5-tone entries on PMR sets and 2-tone entries otherwise.
+    const RecordKind block20 = pmr ? RecordKind::FiveToneRxCode : RecordKind::TwoToneCode;
     const Normalised lists[] = {
-        {9, 0, 39, {{14, 0, -1}, {0, 0, 0}}, 0},
-        {8, 0, 10, {{16, 24, 2}, {0, 0, 0}}, 0},
-        {7, 0, 7, {{17, 0, -1}, {0, 0, 0}}, 0},
-        {pmr ? 10 : 13, 0, 10, {{20, 0, -1}, {0, 0, 0}}, 0},
-        {25, 0, 9, {{46, 0, -1}, {0, 0, 0}}, 0},
+        {RecordKind::CtcssTonePair, 0, 39, {{14, 0, -1}, {0, 0, 0}}, 0},
+        {RecordKind::ScanList, 0, 10, {{16, 24, 2}, {0, 0, 0}}, 0},
+        {RecordKind::DtmfMemory, 0, 7, {{17, 0, -1}, {0, 0, 0}}, 0},
+        {block20, 0, 10, {{20, 0, -1}, {0, 0, 0}}, 0},
+        {RecordKind::DtmfDecode, 0, 9, {{46, 0, -1}, {0, 0, 0}}, 0},
     };
     for (const Normalised& n : lists) {
         for (int i = n.first; i <= n.last; ++i) {
@@ -108,7 +110,7 @@ void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, int kind) {
     const BlockDef* b19 = findBlock(19);
     for (int r = 0; r < b19->tableCount; ++r) {
         if (pmr) {
-            fa.load(11, r);
+            fa.load(RecordKind::FiveToneTxCode, r);
             copySpan(image, initial, {18, 0, -1}, r);
             copySpan(image, initial, {19, 0, -1}, r);
             fa.store();
@@ -129,7 +131,7 @@ void printableText(cmcEeprom& image, std::int32_t address, int length) {
 
 }  // namespace
 
-bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareMode mode) {
+bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind, PrepareMode mode) {
     if (mode == PrepareMode::UnpackFirst) unpackImage(image, kind);
 
     // 1. The maker's header values.
@@ -138,7 +140,7 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
     copyFromInitial(image, initial, place::kMakerText, place::kModelCode + 1);
     std::uint8_t hh = image.GetByte(kHandHeldByte);
     image.SetByte(kHandHeldByte,
-                  std::uint8_t(isHandHeldKind(kind) ? hh | kHandHeldBit : hh & ~kHandHeldBit));
+                  std::uint8_t(isHandHeld(kind) ? hh | kHandHeldBit : hh & ~kHandHeldBit));
     copyFromInitial(image, initial, kVariantBits, kVariantBits + 1);
 
     // 2. Bits the program does not manage are the maker's.
@@ -168,7 +170,7 @@ bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareM
 
 bool hasNewerDataMarker(const cmcEeprom& image) {
     cmcEeprom copy(image);
-    unpackImage(copy, kKindLmr);
+    unpackImage(copy, ModelKind::Lmr);
     return copy.GetByte(kNewerDataMarker) != 0;
 }
 

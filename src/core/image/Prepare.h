@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Eeprom.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -12,7 +13,7 @@ enum class PrepareMode {
 // Puts the maker's values back from the model's initial image and recomputes
 // what is derived from other settings, so nothing inconsistent leaves the
 // program. Returns true when packing (mode PackAfter) overflowed.
-bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, int kind, PrepareMode mode);
+bool prepareImage(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind, PrepareMode mode);
 
 // Whether the data carry the marker of a newer radio version that this
 // program must not edit. Works on a copy; `image` is not changed.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/Kinds.h"
+
 namespace qx {
 
 class cmcEeprom;
@@ -46,8 +48,8 @@ public:
     virtual void cloneRead() = 0;
     virtual void cloneWrite() = 0;
     virtual void cloneInformation() = 0;
-    virtual int modelKind() = 0;
-    virtual void changeModel(int kind, bool ask) = 0;
+    virtual ModelKind modelKind() = 0;
+    virtual void changeModel(ModelKind kind, bool ask) = 0;
 
     // Windows.
     virtual void about() = 0;

@@ -30,7 +30,7 @@ void bankItem(ItemCall& call) {
     const ChannelRow& row = rowOf(cell.item);
     const int bank = cell.record;
     const bool isBank = bank >= 0 && bank <= banks::kLastBank;
-    const int family = call.family;
+    const RecordKind channels = channelRecordKind(call.family);
     std::uint8_t* bytes = s.image.bytes();
     switch (row.rule) {
         case ChannelRule::BankSize: {
@@ -45,7 +45,7 @@ void bankItem(ItemCall& call) {
             bool changed = false;
             if (out.key == kKeySpace || out.key == kKeyBackspace) {
                 const int room = std::max(banks::roomInBank(s.image, bank), 0);
-                const int trailing = banks::trailingBlanks(s.image, family, bank);
+                const int trailing = banks::trailingBlanks(s.image, channels, bank);
                 wanted = out.key == kKeySpace ? std::min(count + 1, count + room)
                                               : std::max(count - 1, count - trailing);
                 const int key = out.key;
@@ -62,7 +62,7 @@ void bankItem(ItemCall& call) {
             }
             if (changed) {
                 const int room = std::max(banks::roomInBank(s.image, bank), 0);
-                const int trailing = banks::trailingBlanks(s.image, family, bank);
+                const int trailing = banks::trailingBlanks(s.image, channels, bank);
                 if (wanted > count + room) {
                     s.app.errorMessage(kOverflow);
                     wanted = count + room;
@@ -145,11 +145,11 @@ void bankItem(ItemCall& call) {
         case ChannelRule::BankUsed: {
             int n = 0;
             if (isBank) {
-                n = usedInBank(bytes, bank, family);
+                n = usedInBank(bytes, bank, channels);
             } else {
                 int used = 0;
                 for (int b = 0; b < kBanks; ++b)
-                    used += usedInBank(bytes, b, family);
+                    used += usedInBank(bytes, b, channels);
                 n = used;
                 if (bank > kTotalsRow)
                     n = std::max(banks::roomInBank(s.image, bank - kTotalsRow - 1), 0) +
@@ -159,11 +159,11 @@ void bankItem(ItemCall& call) {
             return;
         }
         case ChannelRule::UsedTotal:
-            textnum::assignFormat(out.text, "%d", banks::usedChannels(s.image, family));
+            textnum::assignFormat(out.text, "%d", banks::usedChannels(s.image, channels));
             return;
         case ChannelRule::UsedLeft:
             textnum::assignFormat(out.text, "%d",
-                                  kChannelSlots - banks::usedChannels(s.image, family));
+                                  kChannelSlots - banks::usedChannels(s.image, channels));
             return;
         case ChannelRule::UsedQty:
             // The image keeps no free bank-selection mode: the count stays out.

@@ -236,7 +236,7 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
     const ItemEvent& event = call.event;
     const RecordRange& range = call.range;
     const ChannelRow& row = rowOf(cell.item);
-    const int family = call.family;
+    const ModelFamily family = call.family;
     if (!s.fa.hasRecord() || !s.fa.has(row.field)) {
         showOnly(out, kNoValue);
         out.refusal = Refusal::NotOnModel;
@@ -247,14 +247,14 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
     const std::int64_t rxId = s.fa.value(FieldId::Grp_RxId);
     const bool groupBank = s.fa.value(FieldId::Mch_BankFlagB) != 0;
     const std::int64_t mode = s.fa.value(FieldId::Mch_Dig_Sig);
-    const bool msk = family == 5 && s.fa.value(FieldId::Mch_Msk_Sig) != 0;
+    const bool msk = hasMsk(family) && s.fa.value(FieldId::Mch_Msk_Sig) != 0;
 
     switch (row.shade) {
         case ChannelShade::FiveTone:
             if (msk) return nothingStored(out, kNoValue);
             break;
         case ChannelShade::Msk:
-            if (family == 5 && !msk) return nothingStored(out, kNoValue);
+            if (hasMsk(family) && !msk) return nothingStored(out, kNoValue);
             break;
         case ChannelShade::Scrambler:
             if (s.fa.value(FieldId::Mch_Scrm_Type) == 1) return nothingStored(out, kNoValue);
@@ -473,9 +473,9 @@ void choiceMarkItem(ItemCall& call) {
     ItemScope& s = call.scope;
     call.out.text.assign(call.cell.caption());
     const CellRef* parent = call.event.parent;
-    if (call.family != 5 || !parent || !isChannelCell(parent->cellType)) return;
+    if (!hasMsk(call.family) || !parent || !isChannelCell(parent->cellType)) return;
     s.parentFa.rebind(s.image.bytes());
-    s.parentFa.load(call.family, parent->record);
+    s.parentFa.load(channelRecordKind(call.family), parent->record);
     if (!s.parentFa.hasRecord() || !s.parentFa.has(FieldId::Mch_Msk_Sig) ||
         s.parentFa.value(FieldId::Mch_Msk_Sig) == 0)
         return;

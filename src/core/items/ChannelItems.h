@@ -58,8 +58,8 @@ enum class ChannelShade : std::uint8_t {
     DigitalMode2Or3,
     Analogue,   // grey in digital mode 0 (the digital cells)
     TxInhibit,  // grey while transmit is inhibited
-    FiveTone,   // "----" on family 5 while MSK signalling is on
-    Msk,        // "----" on family 5 while MSK signalling is off
+    FiveTone,   // "----" on MSK sets while MSK signalling is on
+    Msk,        // "----" on MSK sets while MSK signalling is off
     Scrambler,  // "----" while the scrambler type is 1
 };
 

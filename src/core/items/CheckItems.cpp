@@ -13,13 +13,12 @@ using setting::Form;
 void checkItem(ItemCall& call) {
     ItemScope& s = call.scope;
     call.out.text.assign(call.cell.caption());
-    const std::uint8_t familyBit = static_cast<std::uint8_t>(1 << call.family);
     const int item = call.cell.item;
     // A bank check is asked with the bank as the entry's record number.
     const int bank = call.cell.bank != CellRef::kBankFromSheet ? call.cell.bank : call.cell.record;
     ItemAnswer& nested = s.nested;
     for (const items::CheckRow& row : items::checkRows()) {
-        if (row.item != item || !(row.families & familyBit)) continue;
+        if (row.item != item || !inFamilies(row.families, call.family)) continue;
         int first = 0;
         int count = row.entries;
         if (row.scope == items::CheckScope::BankChannels) {

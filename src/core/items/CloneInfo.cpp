@@ -51,15 +51,15 @@ std::string cloneInfoSerialText(std::span<const std::uint8_t> block) {
     return storedText(block, identity::kSerialNumber, identity::kSerialNumberLength);
 }
 
-void cloneInfoText(int item, std::span<const std::uint8_t> block, int modelKind, cmcGTex& texts,
-                   std::string& out) {
+void cloneInfoText(int item, std::span<const std::uint8_t> block, ModelKind modelKind,
+                   cmcGTex& texts, std::string& out) {
     out.clear();
     if (block.size() < std::size_t(identity::kBlockSize)) return;
     char buf[64];
     const int build = byteAt(block, identity::kBuild);
     switch (item) {
         case item::CL_CloneInfo_Model:
-            appendEntry(texts, "GI_AppInd_Model", modelKind, out);
+            appendEntry(texts, "GI_AppInd_Model", numberOf(modelKind), out);
             appendEntry(texts, "GI_Mess_CloneInfo_Model", build & 3, out);
             appendEntry(texts, "GI_Mess_CloneInfo_TenKey", (build >> 2) & 3, out);
             return;

@@ -14,9 +14,7 @@ using setting::Form;
 namespace {
 
 constexpr std::string_view kNoValue = "----";
-constexpr int kTwoToneKind = 13;
-
-int textBytes(int kind, FieldId field) {
+int textBytes(RecordKind kind, FieldId field) {
     const fields::FieldDef* f = fields::findField(kind, field);
     if (!f) return 0;
     int n = 0;
@@ -36,7 +34,8 @@ void fieldItem(ItemCall& call) {
     // Entry 0 of the 2-tone codes is the "none" of the channels' 2-tone
     // choice: it has no values of its own (its period bytes are the no-tone
     // timer's).
-    if (call.recordKind == kTwoToneKind && call.cell.record == 0) return call.noInput(kNoValue);
+    if (call.recordKind == RecordKind::TwoToneCode && call.cell.record == 0)
+        return call.noInput(kNoValue);
     call.prepare();
     bool changed = false;
     switch (row.form.form) {

@@ -95,9 +95,9 @@ std::string_view ItemCall::listFor(const FormSpec& form) const {
         case ListBy::HandHeld:
             return mobile() ? form.list : form.listAlt;
         case ListBy::P25:
-            return family == 3 ? form.listAlt : form.list;
+            return family == ModelFamily::LmrP25 ? form.listAlt : form.list;
         case ListBy::Pmr:
-            return family >= 4 ? form.listAlt : form.list;
+            return isPmrFamily(family) ? form.listAlt : form.list;
     }
     return form.list;
 }

@@ -68,12 +68,12 @@ struct ItemCall {
     ItemEvent event;
     ItemAnswer& out;
     ItemScope& scope;
-    int kind = 0;        // the model kind, 0-9
-    int family = 1;      // its channel family, 1-5
-    int recordKind = 0;  // the record kind the cell's record is loaded with
-    RecordRange range;   // the bank or repeater group of a channel or repeater cell
+    ModelKind kind = ModelKind::Lmr;
+    ModelFamily family = ModelFamily::Lmr;     // the family of `kind`
+    RecordKind recordKind = RecordKind::None;  // the kind the cell's record is loaded with
+    RecordRange range;  // the bank or repeater group of a channel or repeater cell
 
-    bool mobile() const { return kind >= 5; }
+    bool mobile() const { return isMobile(kind); }
     // The answer becomes the format's context for this call's event.
     void prepare();
     // After the format: the handler's result code and the reason of a refusal.

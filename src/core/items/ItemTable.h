@@ -83,7 +83,7 @@ enum class CheckScope : std::uint8_t {
 
 struct CheckRow {
     item::Id item;
-    std::uint8_t families;  // setting::Families
+    FamilyMask families;  // setting::Families
     int cellType;
     CheckScope scope;
     int entries;

@@ -16,13 +16,20 @@ using setting::Form;
 
 namespace {
 
+// The model menu offers the variants in their order.
+static_assert(item::CL_Model_ZephPmr_Mob - item::CL_Model_Lmr == kModelKindCount - 1);
+
+ModelKind modelOfItem(int item) {
+    return modelKindFromNumber(item - item::CL_Model_Lmr);
+}
+
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
 // Whether the popup or Edit menu entry `command` (copy to insert) is offered
 // greyed for the cell it would act on. `owner` is the bank of a channel cell
 // or the group of a repeater cell; `held` whether the edit clipboard holds
 // the cell's record kind.
-bool entryDisabled(int command, int cellType, int kind, int record, const RecordRange& owner,
+bool entryDisabled(int command, int cellType, RecordKind kind, int record, const RecordRange& owner,
                    bool held) {
     const bool sheetRows = isChannelCell(cellType) || cellType == cell::CT_Rpt;
     const bool newRow = sheetRows && owner.outside(record);
@@ -32,7 +39,7 @@ bool entryDisabled(int command, int cellType, int kind, int record, const Record
     const auto [first, last] = cmcFieldAccess::indexRange(kind);
     if (command == item::CL_PMenu_Insert) return false;
     // A cell that reads no record has nothing to copy or move.
-    if (kind == 0 || newRow || codeEntry0) return true;
+    if (kind == RecordKind::None || newRow || codeEntry0) return true;
     switch (command) {
         case item::CL_PMenu_Copy:
         case item::CL_PMenu_Clear:
@@ -81,7 +88,7 @@ void editingEntryItem(ItemCall& call) {
         call.out.state |= kStateDisabled;
         return;
     }
-    const int kind = recordKindOfCellType(parent->cellType, call.family);
+    const RecordKind kind = recordKindOfCellType(parent->cellType, call.family);
     const RecordRange owner = ownerRange(s.image, s.sheets, *parent);
     const bool held = s.editClipboard && s.editClipboard->holds(kind);
     if (entryDisabled(call.cell.item, parent->cellType, kind, parent->record, owner, held))
@@ -129,7 +136,7 @@ void menuItem(ItemCall& call) {
             checkedIf(record == s.app.speedHigh());
             break;
         case MenuAction::Model:
-            checkedIf(call.cell.item - item::CL_Model_Lmr == call.kind);
+            checkedIf(modelOfItem(call.cell.item) == call.kind);
             break;
         case MenuAction::EditTop:
             // An Edit menu left without entries gets the placeholder entry.
@@ -179,7 +186,7 @@ void menuItem(ItemCall& call) {
         case MenuAction::CloneInfo:
             return s.app.cloneInformation();
         case MenuAction::Model:
-            return s.app.changeModel(call.cell.item - item::CL_Model_Lmr, true);
+            return s.app.changeModel(modelOfItem(call.cell.item), true);
         case MenuAction::About:
             return s.app.about();
         case MenuAction::HelpContents:

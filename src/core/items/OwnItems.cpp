@@ -108,7 +108,7 @@ void ownItem(ItemCall& call) {
             return call.finish();
         }
         case items::OwnRule::DtmfChannelLabel: {
-            const bool labelled = call.family <= 3;
+            const bool labelled = !isPmrFamily(call.family);
             if (record == 0) return call.noInput("Autodial");
             if (labelled && record == 6) return call.noInput("Emergency");
             if (labelled && record == 7) return call.noInput("Log/ID");

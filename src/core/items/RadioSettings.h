@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "image/Kinds.h"
 #include "overlay/ItemIds.h"
 
 namespace qx {
@@ -203,13 +204,13 @@ enum Rule : std::uint16_t {
     kPrintableText = 0x1000,       // unprintable characters are stored as spaces
 };
 
-// Channel families (bit f for family f) whose sheets carry the item.
-enum Families : std::uint8_t {
-    kConv = 1 << 1,
-    kLtr = 1 << 2,
-    kP25 = 1 << 3,
-    kPmr = 1 << 4,
-    kZeph = 1 << 5,
+// Channel families whose sheets carry the item.
+enum Families : FamilyMask {
+    kConv = familyBit(ModelFamily::Lmr),
+    kLtr = familyBit(ModelFamily::LmrLtr),
+    kP25 = familyBit(ModelFamily::LmrP25),
+    kPmr = familyBit(ModelFamily::Pmr),
+    kZeph = familyBit(ModelFamily::PmrZ),
     kAll = kConv | kLtr | kP25 | kPmr | kZeph,
 };
 
@@ -218,7 +219,7 @@ struct Row {
     Place place;
     FormSpec form;
     std::uint16_t rules = 0;
-    std::uint8_t families = kAll;
+    FamilyMask families = kAll;
 };
 
 std::span<const Row> rows();

@@ -19,7 +19,7 @@ constexpr FieldId kMarkFields[] = {FieldId::Mch_Mark0, FieldId::Mch_Mark1, Field
 
 }  // namespace
 
-void RecordStore::copy(const cmcEeprom& image, int kind, int start, int count) {
+void RecordStore::copy(const cmcEeprom& image, RecordKind kind, int start, int count) {
     clear();
     if (count <= 0) return;
     // Field access reads through a writable pointer; nothing is stored here.
@@ -33,7 +33,7 @@ void RecordStore::copy(const cmcEeprom& image, int kind, int start, int count) {
     start_ = start;
 }
 
-void RecordStore::copyCleared(int kind, int start, int count) {
+void RecordStore::copyCleared(RecordKind kind, int start, int count) {
     clear();
     if (count <= 0) return;
     records_.resize(static_cast<std::size_t>(count));
@@ -42,12 +42,12 @@ void RecordStore::copyCleared(int kind, int start, int count) {
 }
 
 void RecordStore::clear() {
-    kind_ = 0;
+    kind_ = RecordKind::None;
     start_ = 0;
     records_.clear();
 }
 
-int RecordStore::paste(cmcEeprom& image, int kind, int start, int count, Paste mode) const {
+int RecordStore::paste(cmcEeprom& image, RecordKind kind, int start, int count, Paste mode) const {
     if (!holds(kind)) return 0;
     const int n = std::clamp(count, 0, this->count());
     cmcFieldAccess dst(image.bytes());

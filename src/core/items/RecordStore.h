@@ -19,22 +19,23 @@ public:
     enum class Paste { Normal, Move };
 
     // Replaces the content with copies of records start..start+count-1.
-    void copy(const cmcEeprom& image, int kind, int start, int count);
+    void copy(const cmcEeprom& image, RecordKind kind, int start, int count);
     // Cleared records, for a blank slot where no factory data is at hand.
-    void copyCleared(int kind, int start, int count);
-    bool holds(int kind) const { return kind_ != 0 && kind_ == kind; }
+    void copyCleared(RecordKind kind, int start, int count);
+    bool holds(RecordKind kind) const { return kind_ != RecordKind::None && kind_ == kind; }
     void clear();
 
-    int kind() const { return kind_; }
+    RecordKind kind() const { return kind_; }
     int start() const { return start_; }
     int count() const { return static_cast<int>(records_.size()); }
 
     // Writes the first min(count, held) records to start, start + 1, ...;
     // nothing unless the store holds `kind`. Returns how many were written.
-    int paste(cmcEeprom& image, int kind, int start, int count, Paste mode = Paste::Normal) const;
+    int paste(cmcEeprom& image, RecordKind kind, int start, int count,
+              Paste mode = Paste::Normal) const;
 
 private:
-    int kind_ = 0;
+    RecordKind kind_ = RecordKind::None;
     int start_ = 0;
     std::vector<cmcFieldAccess::Values> records_;
 };

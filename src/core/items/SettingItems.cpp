@@ -20,7 +20,7 @@ void settingItem(ItemCall& call) {
     ItemAnswer& out = call.out;
     using namespace setting;
     const Row& row = rows()[items::entryOf(call.cell.item).row];
-    if (!(row.families & (1 << call.family))) return call.noInput(kNoValue, Refusal::NotOnModel);
+    if (!inFamilies(row.families, call.family)) return call.noInput(kNoValue, Refusal::NotOnModel);
 
     Place place = row.place;
     if (row.rules & kUserToneEntry) {

@@ -9,12 +9,12 @@ namespace qx {
 // application controller holds them. Both must outlive the sheet build.
 class cmcImageConditions : public cmcLayoutConditions {
 public:
-    cmcImageConditions(int kind, const cmcEeprom& image) : kind_(kind), image_(image) {}
-    int modelKind() const override { return kind_; }
+    cmcImageConditions(ModelKind kind, const cmcEeprom& image) : kind_(kind), image_(image) {}
+    ModelKind modelKind() const override { return kind_; }
     std::uint8_t imageByte(std::int64_t address) const override { return image_.GetByte(address); }
 
 private:
-    int kind_;
+    ModelKind kind_;
     const cmcEeprom& image_;
 };
 

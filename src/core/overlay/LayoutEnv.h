@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/Kinds.h"
+
 namespace qx {
 
 struct cmcFont;
@@ -12,7 +14,7 @@ struct cmcFont;
 class cmcLayoutConditions {
 public:
     virtual ~cmcLayoutConditions() = default;
-    virtual int modelKind() const = 0;  // 0-9
+    virtual ModelKind modelKind() const = 0;
     virtual std::uint8_t imageByte(std::int64_t address) const = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "overlay/NameTable.h"
@@ -99,17 +100,21 @@ bool parseNameLists(std::string_view itemsText, std::string_view cellTypesText, 
     }
     for (const auto& words : splitLines(cellTypesText)) {
         if (!check(words, out.cellTypes.size(), 3, "cell types")) return false;
-        int kind;
+        CellTypeRecord record;
+        const std::optional<RecordKind> kind =
+            isNumber(words[2]) && words[2].size() <= 2
+                ? recordKindFromNumber(std::atoi(words[2].c_str()))
+                : std::nullopt;
         if (words[2] == "family") {
-            kind = kRecordKindFamily;
-        } else if (isNumber(words[2])) {
-            kind = std::atoi(words[2].c_str());
+            record = kChannelOfFamily;
+        } else if (kind) {
+            record.kind = *kind;
         } else {
             error = "cell type " + words[1] + ": record kind '" + words[2] + "'";
             return false;
         }
         out.cellTypes.push_back(words[1]);
-        out.recordKinds.push_back(kind);
+        out.records.push_back(record);
     }
     if (out.items.size() != kItemCount) {
         error = "items: " + std::to_string(out.items.size()) + " names, expected " +
@@ -133,11 +138,12 @@ std::string renderNameTable(const NameLists& lists) {
     s += "};\n\nconst char* const kCellTypeNames[kCellTypeCount] = {\n";
     for (std::size_t i = 0; i < lists.cellTypes.size(); ++i)
         s += "    \"" + lists.cellTypes[i] + "\",  // " + std::to_string(i) + "\n";
-    s += "};\n\nconst int kCellTypeRecordKinds[kCellTypeCount] = {\n";
-    for (std::size_t i = 0; i < lists.recordKinds.size(); ++i) {
-        const int k = lists.recordKinds[i];
+    s += "};\n\nconst CellTypeRecord kCellTypeRecords[kCellTypeCount] = {\n";
+    for (std::size_t i = 0; i < lists.records.size(); ++i) {
+        const CellTypeRecord& r = lists.records[i];
         s += "    " +
-             (k == kRecordKindFamily ? std::string("kRecordKindFamily") : std::to_string(k)) +
+             (r.channel ? std::string("kChannelOfFamily")
+                        : "{RecordKind::" + std::string(recordKindName(r.kind)) + "}") +
              ",  // " + lists.cellTypes[i] + "\n";
     }
     s += "};\n// clang-format on\n\n}  // namespace qx\n";

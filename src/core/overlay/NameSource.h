@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "overlay/NameTable.h"
+
 namespace qx {
 
 // The item and cell-type lists in the form kept in the repository
@@ -13,7 +15,7 @@ namespace qx {
 struct NameLists {
     std::vector<std::string> items;
     std::vector<std::string> cellTypes;
-    std::vector<int> recordKinds;  // per cell type; kRecordKindFamily for the channel family
+    std::vector<CellTypeRecord> records;  // per cell type
 };
 
 // Lines "id name" (items) and "id name kind" (cell types); "#" starts a comment

@@ -820,36 +820,36 @@ const char* const kCellTypeNames[kCellTypeCount] = {
     "CT_DTMF_Rx",  // 28
 };
 
-const int kCellTypeRecordKinds[kCellTypeCount] = {
-    0,  // CT_Null
-    0,  // CT_PopupMenu
-    kRecordKindFamily,  // CT_Mch
-    kRecordKindFamily,  // CT_Mch_Check
-    6,  // CT_CEdit
-    7,  // CT_DTMF
-    8,  // CT_Scan
-    9,  // CT_CTone
-    10,  // CT_RX_Code
-    11,  // CT_TX_Code
-    13,  // CT_2Tone_Code
-    14,  // CT_2ToneTX_Common
-    12,  // CT_UserTone
-    15,  // CT_BankOp
-    0,  // CT_MSK_AdrRange
-    16,  // CT_MSK_IdGroup
-    17,  // CT_MSK_CallList
-    18,  // CT_MSK_Msg_Status
-    19,  // CT_MSK_Msg_ShortTxt
-    0,  // CT_MSK_TimingErr
-    0,  // CT_MSK_Cfg
-    20,  // CT_DIG_Inv
-    21,  // CT_DIG_Tg
-    0,  // CT_DIG_Op
-    22,  // CT_DIG_NacCh
-    23,  // CT_DIG_Status
-    24,  // CT_Rpt
-    0,  // CT_Ltr_Op
-    25,  // CT_DTMF_Rx
+const CellTypeRecord kCellTypeRecords[kCellTypeCount] = {
+    {RecordKind::None},  // CT_Null
+    {RecordKind::None},  // CT_PopupMenu
+    kChannelOfFamily,  // CT_Mch
+    kChannelOfFamily,  // CT_Mch_Check
+    {RecordKind::CharacterPattern},  // CT_CEdit
+    {RecordKind::DtmfMemory},  // CT_DTMF
+    {RecordKind::ScanList},  // CT_Scan
+    {RecordKind::CtcssTonePair},  // CT_CTone
+    {RecordKind::FiveToneRxCode},  // CT_RX_Code
+    {RecordKind::FiveToneTxCode},  // CT_TX_Code
+    {RecordKind::TwoToneCode},  // CT_2Tone_Code
+    {RecordKind::TwoToneTxCommon},  // CT_2ToneTX_Common
+    {RecordKind::UserTone},  // CT_UserTone
+    {RecordKind::Bank},  // CT_BankOp
+    {RecordKind::None},  // CT_MSK_AdrRange
+    {RecordKind::MskIdGroup},  // CT_MSK_IdGroup
+    {RecordKind::MskCallList},  // CT_MSK_CallList
+    {RecordKind::MskStatusMessage},  // CT_MSK_Msg_Status
+    {RecordKind::MskShortText},  // CT_MSK_Msg_ShortTxt
+    {RecordKind::None},  // CT_MSK_TimingErr
+    {RecordKind::None},  // CT_MSK_Cfg
+    {RecordKind::DigitalIndividualId},  // CT_DIG_Inv
+    {RecordKind::DigitalTalkGroup},  // CT_DIG_Tg
+    {RecordKind::None},  // CT_DIG_Op
+    {RecordKind::NacChannel},  // CT_DIG_NacCh
+    {RecordKind::DigitalStatusMessage},  // CT_DIG_Status
+    {RecordKind::Repeater},  // CT_Rpt
+    {RecordKind::None},  // CT_Ltr_Op
+    {RecordKind::DtmfDecode},  // CT_DTMF_Rx
 };
 // clang-format on
 

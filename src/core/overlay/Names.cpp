@@ -69,12 +69,12 @@ std::string_view cellTypeName(int id) {
     return id >= 0 && id < kCellTypeCount ? kCellTypeNames[id] : "";
 }
 
-int recordKindOfCellType(int cellType, int channelFamily) {
+RecordKind recordKindOfCellType(int cellType, ModelFamily channelFamily) {
     if (cellType < 0 || cellType > kNoCellType)
         fatal("Unknown Cell Category. (" + std::to_string(cellType) + ")");
-    if (cellType == kNoCellType) return 0;
-    const int kind = kCellTypeRecordKinds[cellType];
-    return kind == kRecordKindFamily ? channelFamily : kind;
+    if (cellType == kNoCellType) return RecordKind::None;
+    const CellTypeRecord& r = kCellTypeRecords[cellType];
+    return r.channel ? channelRecordKind(channelFamily) : r.kind;
 }
 
 }  // namespace qx

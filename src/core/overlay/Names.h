@@ -22,6 +22,6 @@ std::string_view cellTypeName(int id);
 // The record kind whose records a cell of this type indexes (0: none); for
 // the memory-channel types the channel family of the current model variant.
 // Fatal "Unknown Cell Category. (%d)" outside 0-29.
-int recordKindOfCellType(int cellType, int channelFamily);
+RecordKind recordKindOfCellType(int cellType, ModelFamily channelFamily);
 
 }  // namespace qx

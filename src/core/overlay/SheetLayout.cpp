@@ -46,7 +46,7 @@ void forEachGroup(std::string_view s, F f) {
 // A blank image of a hand-held conventional set, for callers without one.
 class NoConditions : public cmcLayoutConditions {
 public:
-    int modelKind() const override { return kKindLmr; }
+    ModelKind modelKind() const override { return ModelKind::Lmr; }
     std::uint8_t imageByte(std::int64_t) const override { return 0; }
 };
 
@@ -54,8 +54,8 @@ public:
 struct ConditionArgs {
     const cmcSheetOptions& options;
     const cmcLayoutConditions& conditions;
-    int family() const { return familyOfKind(conditions.modelKind()); }
-    bool mobile() const { return !isHandHeldKind(conditions.modelKind()); }
+    ModelFamily family() const { return familyOf(conditions.modelKind()); }
+    bool mobile() const { return isMobile(conditions.modelKind()); }
     bool imageBit(std::int32_t address, std::uint8_t bit) const {
         return conditions.imageByte(address) & bit;
     }
@@ -77,13 +77,13 @@ using A = const ConditionArgs&;
 using S = DirectiveScope;
 // clang-format off
 constexpr ConditionDirective kConditions[] = {
-    {"Only_Pmr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyPmr || a.family() == kFamilyZephPmr; }},
-    {"Only_Lmr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmr || a.family() == kFamilyLmrLtr || a.family() == kFamilyLmrP25; }},
-    {"Only_ZEPH",    S::SettingsSheet,     [](A a) { return a.family() == kFamilyZephPmr; }},
-    {"Only_notZEPH", S::SettingsSheet,     [](A a) { return a.family() != kFamilyZephPmr; }},
-    {"Only_P25",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmrP25; }},
-    {"Only_Analog",  S::SettingsSheet,     [](A a) { return a.family() != kFamilyLmrP25; }},
-    {"Only_Ltr",     S::SettingsSheet,     [](A a) { return a.family() == kFamilyLmrLtr; }},
+    {"Only_Pmr",     S::SettingsSheet,     [](A a) { return isPmrFamily(a.family()); }},
+    {"Only_Lmr",     S::SettingsSheet,     [](A a) { return !isPmrFamily(a.family()); }},
+    {"Only_ZEPH",    S::SettingsSheet,     [](A a) { return a.family() == ModelFamily::PmrZ; }},
+    {"Only_notZEPH", S::SettingsSheet,     [](A a) { return a.family() != ModelFamily::PmrZ; }},
+    {"Only_P25",     S::SettingsSheet,     [](A a) { return a.family() == ModelFamily::LmrP25; }},
+    {"Only_Analog",  S::SettingsSheet,     [](A a) { return a.family() != ModelFamily::LmrP25; }},
+    {"Only_Ltr",     S::SettingsSheet,     [](A a) { return a.family() == ModelFamily::LmrLtr; }},
     {"Only_SACC",    S::SettingsSheet,     [](A a) { return a.imageBit(place::kSaccByte, place::kSaccBit); }},
     {"Only_Print",   S::RepeaterSiteSheet, [](A a) { return a.options.printCondition; }},
     {"Only_Mob",     S::AnySheet,          [](A a) { return a.mobile(); }},

@@ -25,9 +25,9 @@ constexpr char kPlainMark[] = "o";
 
 }  // namespace
 
-std::string bitFieldLabel(int kind, int a, int last) {
+std::string bitFieldLabel(int style, int a, int last) {
     char buf[16];
-    switch (kind) {
+    switch (style) {
         case kHex:
             std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(a));
             return buf;

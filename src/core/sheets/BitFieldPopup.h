@@ -14,8 +14,8 @@ namespace qx {
 // The most flags one popup shows: flag column i lives in bit 26 - i.
 inline constexpr int kMaxBitFieldColumns = 26;
 
-// The header label of flag `a` of first..last, written as `kind` says.
-std::string bitFieldLabel(int kind, int a, int last);
+// The header label of flag `a` of first..last, written in label style `style`.
+std::string bitFieldLabel(int style, int a, int last);
 // The popup's own layout for flags first..last, one line per element, read
 // through a line-array text table under kBitFieldLayout.
 std::vector<std::string> bitFieldLayoutLines(int first, int last, int labelKind);

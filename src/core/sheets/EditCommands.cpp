@@ -40,7 +40,7 @@ constexpr int kMayResize = 1;
 
 // One command's records: the bounds it may touch and the rows it acts on.
 struct EditCommands::Target {
-    int kind = 0;
+    RecordKind kind = RecordKind::None;
     int cellType = 0;
     int record = 0;
     bool channels = false;
@@ -72,12 +72,12 @@ EditCommands::EditCommands(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, 
 void EditCommands::attach(ItemHandler& handler) {
     handler.setEditClipboard(&clipboard_);
     handler.setEditCommandHook(
-        [this](int command, int kind, int first, int last, const CellRef& cell,
+        [this](int command, RecordKind kind, int first, int last, const CellRef& cell,
                const ItemEvent& event,
                ItemAnswer& out) { run(command, kind, first, last, cell, event, out); });
 }
 
-EditCommands::Target EditCommands::target(int kind, int first, int last, const CellRef& cell,
+EditCommands::Target EditCommands::target(RecordKind kind, int first, int last, const CellRef& cell,
                                           const ItemEvent& event) {
     Target t;
     t.kind = kind;
@@ -104,9 +104,9 @@ EditCommands::Target EditCommands::target(int kind, int first, int last, const C
     return t;
 }
 
-void EditCommands::run(int command, int kind, int first, int last, const CellRef& cell,
+void EditCommands::run(int command, RecordKind kind, int first, int last, const CellRef& cell,
                        const ItemEvent& event, ItemAnswer& out) {
-    if (kind == 0) return;
+    if (kind == RecordKind::None) return;
     const Target t = target(kind, first, last, cell, event);
     switch (command) {
         case item::CL_PMenu_Copy:
@@ -337,7 +337,7 @@ void EditCommands::insertRecords(const Target& t, int at, int n, ItemAnswer& out
     status(kInserted);
 }
 
-RecordStore EditCommands::blanks(int kind, int start, int count) {
+RecordStore EditCommands::blanks(RecordKind kind, int start, int count) {
     RecordStore s;
     if (const cmcEeprom* initial = app_.initialImage())
         s.copy(*initial, kind, start, count);
@@ -347,7 +347,7 @@ RecordStore EditCommands::blanks(int kind, int start, int count) {
 }
 
 // Not in use, or no different from the factory's: losing it loses nothing.
-bool EditCommands::freeRecord(int kind, int index) {
+bool EditCommands::freeRecord(RecordKind kind, int index) {
     cmcFieldAccess fa(image_.bytes());
     fa.load(kind, index);
     if (!fa.inUse()) return true;
@@ -359,7 +359,7 @@ bool EditCommands::freeRecord(int kind, int index) {
     return a.ints == b.ints && a.texts == b.texts && a.tones == b.tones;
 }
 
-bool EditCommands::anyInUse(int kind, int low, int high) {
+bool EditCommands::anyInUse(RecordKind kind, int low, int high) {
     cmcFieldAccess fa(image_.bytes());
     for (int r = low; r <= high; ++r) {
         fa.load(kind, r);

@@ -29,13 +29,14 @@ public:
     void attach(ItemHandler& handler);
 
     // Runs one command on records first..last of `kind` (the handler's bounds).
-    void run(int command, int kind, int first, int last, const CellRef& cell,
+    void run(int command, RecordKind kind, int first, int last, const CellRef& cell,
              const ItemEvent& event, ItemAnswer& out);
 
 private:
     struct Target;
 
-    Target target(int kind, int first, int last, const CellRef& cell, const ItemEvent& event);
+    Target target(RecordKind kind, int first, int last, const CellRef& cell,
+                  const ItemEvent& event);
     void copy(const Target& t, ItemAnswer& out);
     void paste(const Target& t, ItemAnswer& out);
     void carry(const Target& t, int step, ItemAnswer& out);
@@ -48,9 +49,9 @@ private:
     void insertRecords(const Target& t, int at, int n, ItemAnswer& out);
 
     // Blank records of `kind` from the factory data (cleared without it).
-    RecordStore blanks(int kind, int start, int count);
-    bool anyInUse(int kind, int low, int high);
-    bool freeRecord(int kind, int index);
+    RecordStore blanks(RecordKind kind, int start, int count);
+    bool anyInUse(RecordKind kind, int low, int high);
+    bool freeRecord(RecordKind kind, int index);
     bool confirm(const char* key);
     void status(const char* key);
     void send(int type, int first = 0, int second = 0);

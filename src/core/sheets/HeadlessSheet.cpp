@@ -35,7 +35,8 @@ HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser
     : layout_(buildSheet(key, texts, parser, options)) {}
 
 HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                                        int modelKind, const cmcEeprom& image, SheetKind kind) {
+                                        ModelKind modelKind, const cmcEeprom& image,
+                                        SheetKind kind) {
     const cmcImageConditions conditions(modelKind, image);
     cmcFixedPitchMeasure measure;
     cmcSheetOptions options;

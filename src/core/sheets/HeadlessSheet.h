@@ -26,7 +26,7 @@ public:
     // The sheet as the open image and model variant lay it out, measured in
     // fixed-pitch characters.
     static HeadlessSheet forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                                    int modelKind, const cmcEeprom& image,
+                                    ModelKind modelKind, const cmcEeprom& image,
                                     SheetKind kind = SheetKind::Settings);
 
     const cmcSheetLayout& layout() const { return layout_; }

@@ -74,12 +74,12 @@ ItemHandler::ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists
     };
 }
 
-int ItemHandler::channelFamily() const {
-    return familyOfKind(scope_.app.modelKind());
+ModelFamily ItemHandler::channelFamily() const {
+    return familyOf(scope_.app.modelKind());
 }
 
 bool ItemHandler::mobile() const {
-    return scope_.app.modelKind() >= 5;
+    return isMobile(scope_.app.modelKind());
 }
 
 void ItemHandler::query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) {
@@ -125,9 +125,8 @@ std::uint8_t ItemHandler::checkMarks(int cellType, int item, int record, int ban
 
 int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
     answer.reset();
-    ItemCall call{cell, event, answer, scope_, 0, 1, 0, {}};
-    call.kind = scope_.app.modelKind();
-    call.family = familyOfKind(call.kind);
+    const ModelKind kind = scope_.app.modelKind();
+    ItemCall call{cell, event, answer, scope_, kind, familyOf(kind), RecordKind::None, {}};
     // Fatal for a cell type outside 0-29.
     call.recordKind = recordKindOfCellType(cell.cellType, call.family);
     // Only channel and repeater cells need to know where their records stand.
@@ -135,7 +134,7 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
 
     cmcFieldAccess& fa = scope_.fa;
     fa.rebind(scope_.image.bytes());
-    if (call.recordKind != 0) fa.load(call.recordKind, cell.record);
+    if (call.recordKind != RecordKind::None) fa.load(call.recordKind, cell.record);
 
     answer.jumpCellType = cell.cellType;
     answer.jumpItem = cell.item;
@@ -186,7 +185,8 @@ bool ItemHandler::popupCommand(ItemCall& call) {
             }
             editCommand_(command, call.recordKind, first, last, call.cell, call.event, call.out);
             // The record may have moved or gone: the cell shows what is there now.
-            if (call.recordKind != 0) scope_.fa.load(call.recordKind, call.cell.record);
+            if (call.recordKind != RecordKind::None)
+                scope_.fa.load(call.recordKind, call.cell.record);
         }
     } else if (command == kCommandHelp) {
         app.showItemHelp(call.cell.item, call.cell.record);
@@ -213,9 +213,8 @@ std::string_view ItemHandler::choiceList(int item) {
         case Form::DialFunction: {
             const CellRef cell = CellRef::temporary(kTitleCellType, item, 0);
             ItemAnswer unused;
-            ItemCall call{cell, {}, unused, scope_, 0, 1, 0, {}};
-            call.kind = scope_.app.modelKind();
-            call.family = familyOfKind(call.kind);
+            const ModelKind kind = scope_.app.modelKind();
+            ItemCall call{cell, {}, unused, scope_, kind, familyOf(kind), RecordKind::None, {}};
             return call.listFor(*form);
         }
         case Form::Tone:

@@ -64,7 +64,7 @@ public:
     // first..last of `kind`; they answer through `out` (re-select, jump,
     // refresh).
     using EditCommandHook =
-        std::function<void(int command, int kind, int first, int last, const CellRef& cell,
+        std::function<void(int command, RecordKind kind, int first, int last, const CellRef& cell,
                            const ItemEvent& event, ItemAnswer& out)>;
     void setEditCommandHook(EditCommandHook hook) { editCommand_ = std::move(hook); }
     // The edit clipboard, which decides whether Paste is offered; none: never.
@@ -84,8 +84,8 @@ public:
     // variant; empty for a cell without one.
     std::string_view choiceList(int item);
 
-    // The channel family (1-5) of the current model and whether it is a mobile set.
-    int channelFamily() const;
+    // The channel family of the current model and whether it is a mobile set.
+    ModelFamily channelFamily() const;
     bool mobile() const;
 
 private:

@@ -61,12 +61,13 @@ int ModelTreeNode::bank() const {
     return sheet.bank();
 }
 
-bool prunedFromTree(const cmcCell& cell, int family, bool makerMode) {
-    const bool pmr = family == kFamilyPmr || family == kFamilyZephPmr;
+bool prunedFromTree(const cmcCell& cell, ModelFamily family, bool makerMode) {
+    const bool pmr = isPmrFamily(family);
     return (cell.flag(0) && !makerMode) || (cell.flag(1) && pmr) || (cell.flag(2) && !pmr) ||
-           (cell.flag(3) && family != kFamilyZephPmr) ||
-           (cell.flag(4) && family != kFamilyLmrP25) || (cell.flag(5) && family != kFamilyLmrLtr) ||
-           (cell.flag(6) && family == kFamilyLmrP25);
+           (cell.flag(3) && family != ModelFamily::PmrZ) ||
+           (cell.flag(4) && family != ModelFamily::LmrP25) ||
+           (cell.flag(5) && family != ModelFamily::LmrLtr) ||
+           (cell.flag(6) && family == ModelFamily::LmrP25);
 }
 
 std::string fillFormat(std::string_view format, const std::vector<std::string>& args) {
@@ -88,25 +89,25 @@ std::string fillFormat(std::string_view format, const std::vector<std::string>& 
     return out;
 }
 
-ModelTree::ModelTree(cmcGTex& texts, cmcCellParser& parser, int kind, bool makerMode,
+ModelTree::ModelTree(cmcGTex& texts, cmcCellParser& parser, ModelKind kind, bool makerMode,
                      BankName bankName)
-    : kind_(validKind(kind)), makerMode_(makerMode), bankName_(std::move(bankName)) {
+    : kind_(kind), makerMode_(makerMode), bankName_(std::move(bankName)) {
     cmcOutline outline = buildOutline(kTreeSection, texts, parser);
     basic_ = std::move(outline.basic);
     roots_.reserve(outline.roots.size());
     for (auto& o : outline.roots)
         roots_.push_back(fromOutline(std::move(o)));
 
-    prune(roots_, familyOfKind(kind_));
+    prune(roots_, familyOf(kind_));
     buildBankBranch(texts, parser);
     link(roots_, nullptr);
     if (!roots_.empty()) {
         roots_[0].expanded = true;
-        roots_[0].caption += texts.text("GI_AppInd_ModelTree", kind_);
+        roots_[0].caption += texts.text("GI_AppInd_ModelTree", numberOf(kind_));
     }
 }
 
-void ModelTree::prune(std::vector<ModelTreeNode>& nodes, int family) {
+void ModelTree::prune(std::vector<ModelTreeNode>& nodes, ModelFamily family) {
     std::erase_if(
         nodes, [&](const ModelTreeNode& n) { return prunedFromTree(n.cell, family, makerMode_); });
     for (auto& n : nodes)
@@ -127,7 +128,7 @@ void ModelTree::buildBankBranch(cmcGTex& texts, cmcCellParser& parser) {
     if (!top) return;
     top->children.clear();
     top->children.reserve(1 + kBanks);
-    const int operation = familyOfKind(kind_) == kFamilyLmrLtr ? 1 : 0;
+    const int operation = hasLtrGroups(familyOf(kind_)) ? 1 : 0;
     top->children.push_back(
         makeNode(parser, texts.text("GI_Tree_Branch_Mch_BankOperation", operation)));
     // The bank nodes name the same sheets as the bank checks, so that the

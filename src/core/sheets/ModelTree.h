@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "image/Kinds.h"
 #include "overlay/Cell.h"
 #include "overlay/SheetDescriptor.h"
 
@@ -62,12 +64,12 @@ public:
 
     // `bankName` may be empty: the bank nodes then keep the captions of the
     // overlay's format.
-    ModelTree(cmcGTex& texts, cmcCellParser& parser, int kind, bool makerMode,
+    ModelTree(cmcGTex& texts, cmcCellParser& parser, ModelKind kind, bool makerMode,
               BankName bankName = {});
     ModelTree(const ModelTree&) = delete;
     ModelTree& operator=(const ModelTree&) = delete;
 
-    int kind() const { return kind_; }
+    ModelKind kind() const { return kind_; }
     bool makerMode() const { return makerMode_; }
 
     std::vector<ModelTreeNode>& roots() { return roots_; }
@@ -99,11 +101,11 @@ public:
     bool handleMessage(const cmcEvMsg& message, const std::uint8_t* image);
 
 private:
-    void prune(std::vector<ModelTreeNode>& nodes, int family);
+    void prune(std::vector<ModelTreeNode>& nodes, ModelFamily family);
     void buildBankBranch(cmcGTex& texts, cmcCellParser& parser);
     ModelTreeNode makeNode(cmcCellParser& parser, std::string_view definition);
 
-    int kind_;
+    ModelKind kind_;
     bool makerMode_;
     BankName bankName_;
     std::unique_ptr<cmcCell> basic_;  // the section defaults every node's cell inherits
@@ -111,8 +113,8 @@ private:
 };
 
 // Whether the node's item definition asks for the node to be left out of the
-// tree of a model family (1-5), in or out of maker mode.
-bool prunedFromTree(const cmcCell& cell, int family, bool makerMode);
+// tree of a model family, in or out of maker mode.
+bool prunedFromTree(const cmcCell& cell, ModelFamily family, bool makerMode);
 
 // Fills the %s and %d of an overlay format with the texts in turn; "%%" gives
 // "%". Anything else is kept as it stands, so an overlay text can never reach

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         texts.setLineSource(&overlay);
         images.onTitleChange([this] { ++titleChanges; });
-        models.changeModel(0, false);
+        models.changeModel(ModelKind::Lmr, false);
         models.newImage();
         ops.chooseSavePath = [this] { return savePath; };
         ops.chooseOpenPath = [this] { return openPath; };
@@ -138,11 +138,11 @@ TEST_F(AppItemOperationsTest, ModelChangeAsksAndStartsAnUntitledImage) {
     savePath = dir.file("c.dat");
     ops.saveAs();
     screen.answer(MsgAnswer::Cancel);
-    ops.changeModel(3, true);
-    EXPECT_EQ(ops.modelKind(), 0);
+    ops.changeModel(ModelKind::Pmr, true);
+    EXPECT_EQ(ops.modelKind(), ModelKind::Lmr);
     EXPECT_FALSE(ops.isUntitled());
-    ops.changeModel(3, true);
-    EXPECT_EQ(ops.modelKind(), 3);
+    ops.changeModel(ModelKind::Pmr, true);
+    EXPECT_EQ(ops.modelKind(), ModelKind::Pmr);
     EXPECT_TRUE(ops.isUntitled());
     EXPECT_EQ(screen.boxes.size(), 2u);
 }

@@ -20,7 +20,6 @@
 namespace qx {
 namespace {
 
-constexpr int kRepeaterKind = 24;
 constexpr std::int64_t kBase = 100'000'000;
 constexpr FieldId kMarks[] = {FieldId::Mch_Mark0, FieldId::Mch_Mark1, FieldId::Mch_Mark2};
 constexpr int kNone = -1;
@@ -66,9 +65,9 @@ struct Model {
 
 class BankRun {
 public:
-    BankRun(int kind, unsigned seed)
+    BankRun(ModelKind kind, unsigned seed)
         : kind_(kind),
-          family_(familyOfKind(kind)),
+          channels_(channelRecordKind(familyOf(kind))),
           rng_(seed),
           initial_(test::factoryImage(kind)),
           image_(initial_) {
@@ -115,18 +114,18 @@ public:
         ASSERT_LE(banks::channelsInAllBanks(image_), kChannelSlots);
         ASSERT_LE(banks::repeatersInAllGroups(image_), kRepeaterSlots);
         ASSERT_EQ(firstSlot(bytes, kBanks), model_.channels());
-        ASSERT_EQ(banks::usedChannels(image_, family_), model_.channels())
+        ASSERT_EQ(banks::usedChannels(image_, channels_), model_.channels())
             << "a used channel outside every bank";
         cmcFieldAccess fa(bytes);
         std::array<int, 3> marked{kNone, kNone, kNone};
         for (int g = 0; g < kBanks; ++g) {
             const auto& tags = model_.banks[std::size_t(g)];
             ASSERT_EQ(bankCount(bytes, g), int(tags.size())) << "bank " << g;
-            ASSERT_EQ(usedInBank(bytes, g, family_), int(tags.size())) << "bank " << g;
+            ASSERT_EQ(usedInBank(bytes, g, channels_), int(tags.size())) << "bank " << g;
             ASSERT_EQ(bankFlagA(bytes, g), model_.flagA[std::size_t(g)]) << "bank " << g;
             const int first = firstSlot(bytes, g);
             for (std::size_t i = 0; i < tags.size(); ++i) {
-                fa.load(family_, first + int(i));
+                fa.load(channels_, first + int(i));
                 const int tag = tagOf(fa.text(FieldId::Mch_Text));
                 ASSERT_EQ(tag, tags[i]) << "bank " << g << " channel " << i;
                 ASSERT_EQ(fa.value(FieldId::Mch_FreqR), kBase + tag);
@@ -143,7 +142,7 @@ public:
             const int first = firstRepeater(bytes, g);
             int markedTag = kNone;
             for (std::size_t i = 0; i < tags.size(); ++i) {
-                fa.load(kRepeaterKind, first + int(i));
+                fa.load(RecordKind::Repeater, first + int(i));
                 ASSERT_EQ(fa.value(FieldId::Rpt_FreqR), kBase + tags[i]) << "group " << g;
                 if (fa.value(FieldId::K24_Mark)) markedTag = tags[i];
             }
@@ -170,7 +169,7 @@ private:
     // Blank channels take a tag at once, as a user types into them.
     void name(int slot, int tag) {
         cmcFieldAccess fa(image_.bytes());
-        fa.load(family_, slot);
+        fa.load(channels_, slot);
         fa.setValue(FieldId::Mch_FreqR, kBase + tag);
         fa.setValue(FieldId::Mch_FreqT, kBase + tag);
         fa.setText(FieldId::Mch_Text, nameOf(tag));
@@ -279,7 +278,7 @@ private:
                 image_, &initial_, g, firstRepeater(image_.bytes(), g) + at, n);
             ASSERT_EQ(c.records, n);
             for (int i = 0; i < n; ++i) {
-                fa.load(kRepeaterKind, c.first + i);
+                fa.load(RecordKind::Repeater, c.first + i);
                 fa.setValue(FieldId::Rpt_FreqR, kBase + next_);
                 fa.store();
                 tags.insert(tags.begin() + at + i, next_++);
@@ -287,7 +286,7 @@ private:
             if (rng_() % 3 == 0) {
                 // Mark one of the group's repeaters.
                 const int pick = int(rng_() % tags.size());
-                fa.load(kRepeaterKind, firstRepeater(image_.bytes(), g) + pick);
+                fa.load(RecordKind::Repeater, firstRepeater(image_.bytes(), g) + pick);
                 fa.setValue(FieldId::K24_Mark, 1);
                 fa.store();
                 model_.groupMark[std::size_t(g)] = tags[std::size_t(pick)];
@@ -311,7 +310,7 @@ private:
         const int i = int(rng_() % tags.size());
         const int m = int(rng_() % 3);
         cmcFieldAccess fa(image_.bytes());
-        fa.load(family_, firstSlot(image_.bytes(), g) + i);
+        fa.load(channels_, firstSlot(image_.bytes(), g) + i);
         fa.setValue(kMarks[m], 1);
         fa.store();
         model_.marks[std::size_t(m)] = tags[std::size_t(i)];
@@ -323,8 +322,8 @@ private:
         model_.flagA[std::size_t(g)] = on;
     }
 
-    int kind_;
-    int family_;
+    ModelKind kind_;
+    RecordKind channels_;
     std::mt19937 rng_;
     cmcEeprom initial_;
     cmcEeprom image_;
@@ -336,9 +335,9 @@ TEST(BankBookkeeping, RandomRunsKeepCountsMarksAndScanListsWithTheirChannels) {
     constexpr int kStepsPerVariant = 400;
     int steps = 0;
     int imports = 0;
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
-        BankRun run(kind, 4410u + unsigned(kind));
+        BankRun run(kind, 4410u + unsigned(numberOf(kind)));
         run.check("start");
         for (int s = 0; s < kStepsPerVariant; ++s) {
             run.step();

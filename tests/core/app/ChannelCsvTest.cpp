@@ -48,9 +48,9 @@ ToneSetting normal(ToneSetting t) {
     return {true, false, false, t.tone, 0};
 }
 
-Channel channelAt(cmcEeprom& image, int kind, int slot) {
+Channel channelAt(cmcEeprom& image, ModelKind kind, int slot) {
     cmcFieldAccess fa(image.bytes());
-    fa.load(familyOfKind(kind), slot);
+    fa.load(channelRecordKind(familyOf(kind)), slot);
     Channel c;
     c.rx = fa.value(FieldId::Mch_FreqR);
     c.tx = fa.value(FieldId::Mch_FreqT);
@@ -64,7 +64,7 @@ Channel channelAt(cmcEeprom& image, int kind, int slot) {
     return c;
 }
 
-std::vector<Channel> bankChannels(cmcEeprom& image, int kind, int g) {
+std::vector<Channel> bankChannels(cmcEeprom& image, ModelKind kind, int g) {
     std::vector<Channel> out;
     for (int i = 0; i < bankCount(image.bytes(), g); ++i)
         out.push_back(channelAt(image, kind, firstSlot(image.bytes(), g) + i));
@@ -83,7 +83,7 @@ ToneSetting randomTone(std::mt19937& rng) {
 }
 
 // Channels in random banks with every value the columns carry.
-std::vector<int> randomPlan(std::mt19937& rng, cmcEeprom& image, int kind, int channels) {
+std::vector<int> randomPlan(std::mt19937& rng, cmcEeprom& image, ModelKind kind, int channels) {
     std::uint8_t* bytes = image.bytes();
     for (int g = 0; g < kBanks; ++g)
         setBankCount(bytes, g, 0);
@@ -96,7 +96,7 @@ std::vector<int> randomPlan(std::mt19937& rng, cmcEeprom& image, int kind, int c
     }
     cmcFieldAccess fa(bytes);
     for (int slot = 0; slot < channels; ++slot) {
-        fa.load(familyOfKind(kind), slot);
+        fa.load(channelRecordKind(familyOf(kind)), slot);
         // Whole hertz anywhere, not only on a channel raster.
         const std::int64_t rx = rng() % 2 ? 136000000 + std::int64_t(rng() % 60000) * 6250
                                           : 1 + std::int64_t(rng() % 799999950);
@@ -137,7 +137,7 @@ std::vector<int> randomPlan(std::mt19937& rng, cmcEeprom& image, int kind, int c
 
 TEST(ChannelCsv, ExportThenImportGivesTheSameChannelsForEveryVariant) {
     std::mt19937 rng(4410);
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         const cmcEeprom initial = factoryImage(kind);
         cmcEeprom source = initial;
@@ -161,16 +161,16 @@ TEST(ChannelCsv, ExportThenImportGivesTheSameChannelsForEveryVariant) {
 TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
     struct Case {
         const char* what;
-        int kind;
+        ModelKind kind;
         Channel ch;
         const char* row;
     } cases[] = {
         {"simplex, no tone, hand-held high",
-         kKindLmr,
+         ModelKind::Lmr,
          {146520000, 146520000, false, {}, {}, "CALL", 0, 3, 1},
          "1,CALL,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,10.00,,5.0W,,,,,,3"},
         {"repeater minus, transmit tone, narrow, mobile low",
-         kKindLmrMob,
+         ModelKind::Lmr_Mob,
          {146940000,
           146340000,
           false,
@@ -183,7 +183,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
          "1,\"RPT, \"\"W\"\"\",146.940000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,NFM,"
          "10.00,S,10W,,,,,,3"},
         {"split with tone squelch, whole hertz",
-         kKindPmr,
+         ModelKind::Pmr,
          {446006251,
           146000000,
           false,
@@ -196,7 +196,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
          "1,,446.006251,split,146.000000,TSQL,88.5,123.0,023,NN,023,Tone->Tone,FM,5.00,,2.5W,,,,,,"
          "3"},
         {"receive only, DTCS inverted on receive",
-         kKindLmrP25,
+         ModelKind::LmrP25,
          {155000000,
           155000000,
           true,
@@ -208,7 +208,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           1},
          "1,,155.000000,off,0.000000,DTCS,88.5,88.5,754,NR,754,Tone->Tone,FM,25.00,,5.0W,,,,,,3"},
         {"cross DTCS to tone",
-         kKindLmr,
+         ModelKind::Lmr,
          {155000000,
           155500000,
           false,
@@ -220,7 +220,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           1},
          "1,,155.000000,+,0.500000,Cross,88.5,88.5,023,NN,023,DTCS->Tone,FM,25.00,,5.0W,,,,,,3"},
         {"cross receive tone only",
-         kKindLmr,
+         ModelKind::Lmr,
          {155000000, 155000000, false, {}, {true, false, false, kTone1000, 0}, "", 0, 3, 1},
          "1,,155.000000,,0.000000,Cross,88.5,100.0,023,NN,023,->Tone,FM,25.00,,5.0W,,,,,,3"},
     };
@@ -230,7 +230,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
         for (int g = 0; g < kBanks; ++g)
             setBankCount(image.bytes(), g, g == 3 ? 1 : 0);
         cmcFieldAccess fa(image.bytes());
-        fa.load(familyOfKind(c.kind), 0);
+        fa.load(channelRecordKind(familyOf(c.kind)), 0);
         fa.setValue(FieldId::Mch_FreqR, c.ch.rx);
         fa.setValue(FieldId::Mch_FreqT, c.ch.tx);
         fa.setValue(FieldId::Mch_TxInh, c.ch.txInhibit);
@@ -247,7 +247,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
 }
 
 // An image whose banks are all empty, to import into.
-cmcEeprom emptyImage(int kind) {
+cmcEeprom emptyImage(ModelKind kind) {
     cmcEeprom image = factoryImage(kind);
     for (int g = 0; g < kBanks; ++g)
         setBankCount(image.bytes(), g, 0);
@@ -327,13 +327,13 @@ TEST(ChannelCsv, ImportReadsEachRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const cmcEeprom initial = factoryImage(kKindLmr);
-        cmcEeprom image = emptyImage(kKindLmr);
-        const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(), c.csv);
+        const cmcEeprom initial = factoryImage(ModelKind::Lmr);
+        cmcEeprom image = emptyImage(ModelKind::Lmr);
+        const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), c.csv);
         ASSERT_TRUE(r.ok()) << r.failure;
         ASSERT_TRUE(r.refused.empty()) << r.refused.front().text();
         ASSERT_EQ(bankCount(image.bytes(), 0), 1);
-        const Channel ch = channelAt(image, kKindLmr, 0);
+        const Channel ch = channelAt(image, ModelKind::Lmr, 0);
         EXPECT_EQ(ch.rx, c.rx);
         EXPECT_EQ(ch.tx, c.tx);
         EXPECT_EQ(ch.txTone, c.txTone);
@@ -344,16 +344,16 @@ TEST(ChannelCsv, ImportReadsEachRule) {
 
 TEST(ChannelCsv, ImportReadsModeSkipPowerAndReceiveOnly) {
     struct Case {
-        int kind;
+        ModelKind kind;
         const char* row;
         int narrow, power, scan;
         bool inhibit;
     } cases[] = {
-        {kKindLmr, "1,146.52,off,0,NFM,S,5.0W", 1, 3, 0, true},
-        {kKindLmr, "1,146.52,,0,FM,,1W", 0, 1, 1, false},
-        {kKindLmr, "1,146.52,,0,FM,,2.2", 0, 2, 1, false},  // nearest level
-        {kKindLmrMob, "1,146.52,,0,NFM,,50W", 1, 3, 1, false},
-        {kKindLmrMob, "1,146.52,,0,FM,,5.0W", 0, 1, 1, false},
+        {ModelKind::Lmr, "1,146.52,off,0,NFM,S,5.0W", 1, 3, 0, true},
+        {ModelKind::Lmr, "1,146.52,,0,FM,,1W", 0, 1, 1, false},
+        {ModelKind::Lmr, "1,146.52,,0,FM,,2.2", 0, 2, 1, false},  // nearest level
+        {ModelKind::Lmr_Mob, "1,146.52,,0,NFM,,50W", 1, 3, 1, false},
+        {ModelKind::Lmr_Mob, "1,146.52,,0,FM,,5.0W", 0, 1, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -404,11 +404,11 @@ TEST(ChannelCsv, RefusedRowsNameLineAndColumnAndTheRestGoesIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        const cmcEeprom initial = factoryImage(kKindLmr);
-        cmcEeprom image = emptyImage(kKindLmr);
+        const cmcEeprom initial = factoryImage(ModelKind::Lmr);
+        cmcEeprom image = emptyImage(ModelKind::Lmr);
         const std::string csv = std::string(kHeader) + "\r\n2,GOOD,146.52,,,,,,,,,,,,,,,,,,,0\r\n" +
                                 c.row + "\r\n3,AFTER,146.55,,,,,,,,,,,,,,,,,,,0\r\n";
-        const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(), csv);
+        const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), csv);
         ASSERT_TRUE(r.ok()) << r.failure;
         std::string all;
         for (const CsvDiagnostic& d : r.refused)
@@ -417,15 +417,15 @@ TEST(ChannelCsv, RefusedRowsNameLineAndColumnAndTheRestGoesIn) {
         EXPECT_EQ(r.refused[0].text().rfind(c.says, 0), 0u) << r.refused[0].text();
         EXPECT_EQ(r.imported, 2);
         ASSERT_EQ(bankCount(image.bytes(), 0), 2);
-        EXPECT_EQ(channelAt(image, kKindLmr, 0).name, "GOOD        ");
-        EXPECT_EQ(channelAt(image, kKindLmr, 1).name, "AFTER       ");
+        EXPECT_EQ(channelAt(image, ModelKind::Lmr, 0).name, "GOOD        ");
+        EXPECT_EQ(channelAt(image, ModelKind::Lmr, 1).name, "AFTER       ");
     }
 }
 
 TEST(ChannelCsv, AQuoteNeverClosedTakesTheRestOfThePlanAndSaysSo) {
-    const cmcEeprom initial = factoryImage(kKindLmr);
-    cmcEeprom image = emptyImage(kKindLmr);
-    const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(),
+    const cmcEeprom initial = factoryImage(ModelKind::Lmr);
+    cmcEeprom image = emptyImage(ModelKind::Lmr);
+    const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(),
                                                "Location,Name,Frequency\n1,GOOD,146.52\n"
                                                "2,\"open,146.53\n3,LOST,146.54\n");
     ASSERT_EQ(r.refused.size(), 1u);
@@ -436,13 +436,13 @@ TEST(ChannelCsv, AQuoteNeverClosedTakesTheRestOfThePlanAndSaysSo) {
 }
 
 TEST(ChannelCsv, RowsGoIntoTheirBankInLocationOrderAfterWhatIsThere) {
-    const cmcEeprom initial = factoryImage(kKindLmr);
-    cmcEeprom image = emptyImage(kKindLmr);
-    ASSERT_TRUE(importChannelCsv(image, initial, kKindLmr, tones(),
+    const cmcEeprom initial = factoryImage(ModelKind::Lmr);
+    cmcEeprom image = emptyImage(ModelKind::Lmr);
+    ASSERT_TRUE(importChannelCsv(image, initial, ModelKind::Lmr, tones(),
                                  "Location,Frequency,Name,Bank\n1,150,B0,0\n1,151,B5,5\n")
                     .ok());
     const CsvImportResult r = importChannelCsv(
-        image, initial, kKindLmr, tones(),
+        image, initial, ModelKind::Lmr, tones(),
         "Location,Frequency,Name,Bank\n9,152,LAST,2\n4,153,FIRST,2\n2,154,MORE,0\n");
     ASSERT_TRUE(r.ok() && r.refused.empty());
     EXPECT_EQ(bankCount(image.bytes(), 0), 2);
@@ -450,22 +450,22 @@ TEST(ChannelCsv, RowsGoIntoTheirBankInLocationOrderAfterWhatIsThere) {
     EXPECT_EQ(bankCount(image.bytes(), 5), 1);
     const char* names[] = {"B0", "MORE", "FIRST", "LAST", "B5"};
     for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(channelAt(image, kKindLmr, slot).name.substr(0, 5),
+        EXPECT_EQ(channelAt(image, ModelKind::Lmr, slot).name.substr(0, 5),
                   std::string(names[slot]) + std::string(5 - std::strlen(names[slot]), ' '));
 
     // The bank given overrides the column; --replace empties it first.
-    const CsvImportResult again = importChannelCsv(image, initial, kKindLmr, tones(),
+    const CsvImportResult again = importChannelCsv(image, initial, ModelKind::Lmr, tones(),
                                                    "Location,Frequency,Name,Bank\n1,160,NEW,0\n",
                                                    {.bank = 2, .replace = true});
     ASSERT_TRUE(again.ok() && again.refused.empty());
     EXPECT_EQ(bankCount(image.bytes(), 0), 2);
     EXPECT_EQ(bankCount(image.bytes(), 2), 1);
-    EXPECT_EQ(channelAt(image, kKindLmr, 2).name, "NEW         ");
-    EXPECT_EQ(channelAt(image, kKindLmr, 3).name, "B5          ");
+    EXPECT_EQ(channelAt(image, ModelKind::Lmr, 2).name, "NEW         ");
+    EXPECT_EQ(channelAt(image, ModelKind::Lmr, 3).name, "B5          ");
 }
 
 TEST(ChannelCsv, ReplaceEmptiesTheBankOnlyForAPlanThatMeansIt) {
-    const cmcEeprom initial = factoryImage(kKindLmr);
+    const cmcEeprom initial = factoryImage(ModelKind::Lmr);
     struct Case {
         const char* csv;
         int left;
@@ -476,11 +476,11 @@ TEST(ChannelCsv, ReplaceEmptiesTheBankOnlyForAPlanThatMeansIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
-        cmcEeprom image = emptyImage(kKindLmr);
-        ASSERT_TRUE(importChannelCsv(image, initial, kKindLmr, tones(),
+        cmcEeprom image = emptyImage(ModelKind::Lmr);
+        ASSERT_TRUE(importChannelCsv(image, initial, ModelKind::Lmr, tones(),
                                      "Location,Frequency\n1,150\n2,151\n3,152\n", {.bank = 4})
                         .ok());
-        const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(), c.csv,
+        const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), c.csv,
                                                    {.bank = 4, .replace = true});
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(bankCount(image.bytes(), 4), c.left);
@@ -488,7 +488,7 @@ TEST(ChannelCsv, ReplaceEmptiesTheBankOnlyForAPlanThatMeansIt) {
 }
 
 TEST(ChannelCsv, APlanThatCannotGoInChangesNothing) {
-    const cmcEeprom initial = factoryImage(kKindLmr);
+    const cmcEeprom initial = factoryImage(ModelKind::Lmr);
     std::string big = "Location,Frequency\n";
     for (int i = 1; i <= 20; ++i)
         big += std::to_string(i) + ",146.52\n";
@@ -504,10 +504,10 @@ TEST(ChannelCsv, APlanThatCannotGoInChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        cmcEeprom image = emptyImage(kKindLmr);
+        cmcEeprom image = emptyImage(ModelKind::Lmr);
         setBankCount(image.bytes(), 7, c.existing);
         const cmcEeprom before = image;
-        const CsvImportResult r = importChannelCsv(image, initial, kKindLmr, tones(), c.csv);
+        const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), c.csv);
         EXPECT_EQ(r.failure, c.says);
         EXPECT_TRUE(image.equals(before));
     }

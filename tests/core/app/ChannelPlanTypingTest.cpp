@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,11 @@ namespace qx {
 namespace {
 
 // An image as the program holds it, with a handler that types into it: a
-// model variant started anew, or (kind -1) the shipped sample. The document's
+// model variant started anew, or (no variant) the shipped sample. The document's
 // sheets read the open bank afresh, as an open sheet shows its bank growing.
 struct Session {
-    explicit Session(int kind) : t(kind >= 0 ? kind : 0) {
-        if (kind < 0) opened = t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat");
+    explicit Session(std::optional<ModelKind> kind) : t(kind.value_or(ModelKind::Lmr)) {
+        if (!kind) opened = t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat");
     }
     cmcEeprom& image() { return t.doc.image(); }
 
@@ -88,12 +89,14 @@ std::string firstDifference(const cmcEeprom& a, const cmcEeprom& b, std::int32_t
 }
 
 TEST(ChannelPlanTyping, AnImportedPlanEqualsTheSameChannelsTypedOnTheNewRow) {
-    for (int variant = -1; variant < kModelKindCount; ++variant) {
-        SCOPED_TRACE(variant < 0 ? "sample" : kindShortName(variant));
+    std::vector<std::optional<ModelKind>> variants = {std::nullopt};
+    variants.insert(variants.end(), allModelKinds().begin(), allModelKinds().end());
+    for (const std::optional<ModelKind> variant : variants) {
+        SCOPED_TRACE(variant ? kindShortName(*variant) : "sample");
         Session imported(variant);
         Session typed(variant);
         ASSERT_EQ(imported.opened, kFileOk);
-        const int kind = imported.models.kind();
+        const ModelKind kind = imported.models.kind();
         cmcEeprom& image = imported.image();
 
         // A bank that holds channels takes the plan's behind them.

@@ -30,11 +30,11 @@ namespace qx {
 namespace {
 
 // A new radio of `kind` with a channel in bank 0.
-cmcEeprom radioMemory(int kind) {
+cmcEeprom radioMemory(ModelKind kind) {
     cmcEeprom image = test::factoryImage(kind);
     image.SetByte(0x16D6C + 1, 1);  // bank 0 holds one channel
     cmcFieldAccess ch(image.bytes());
-    ch.load(familyOfKind(kind), 0);
+    ch.load(channelRecordKind(familyOf(kind)), 0);
     ch.setValue(FieldId::Mch_FreqR, 146520000);
     ch.setText(FieldId::Mch_Text, "CALLING");
     ch.store();
@@ -91,7 +91,7 @@ protected:
     ModelController models{images, texts, screen};
     indCloneMan clone{texts, screen};
     CloneCommands commands{images, models, clone, texts, screen};
-    sim::RadioProtocol radio{radioMemory(kKindLmr)};
+    sim::RadioProtocol radio{radioMemory(ModelKind::Lmr)};
 
     // The check list of the write gate: one overlay check and the bank checks,
     // answered by a stand-in for the item handler.
@@ -130,7 +130,7 @@ TEST_F(CloneCommandsTest, InformationKeepsTheIdentityBlock) {
     };
     std::string shown;
     for (const Case& c : cases) {
-        cloneInfoText(c.item, commands.identityBlock(), kKindLmr, texts, shown);
+        cloneInfoText(c.item, commands.identityBlock(), ModelKind::Lmr, texts, shown);
         EXPECT_EQ(shown, c.shown) << c.item;
     }
     EXPECT_EQ(cloneInfoSerialText(commands.identityBlock()), "04D2010001E2");
@@ -141,7 +141,7 @@ TEST(CloneInformationTexts, OddIdentitiesShowWhatTheyHold) {
     texts.setFileSource(QX_TEST_BIN_DIR "/KT5513B.OVL");
     std::string shown;
     // Before any identity read every cell is empty.
-    cloneInfoText(item::CL_CloneInfo_CheckSum, {}, kKindLmr, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_CheckSum, {}, ModelKind::Lmr, texts, shown);
     EXPECT_EQ(shown, "");
 
     std::vector<std::uint8_t> block(identity::kBlockSize, 0);
@@ -157,15 +157,15 @@ TEST(CloneInformationTexts, OddIdentitiesShowWhatTheyHold) {
     at(identity::kComment1 + 2) = 'B';
     at(identity::kBuild) = identity::kOverVoltageBit | 0x0F;
     at(identity::kOptionUnits) = 0x0A;  // units 2 and 4
-    cloneInfoText(item::CL_CloneInfo_Esn, block, kKindLmr, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_Esn, block, ModelKind::Lmr, texts, shown);
     EXPECT_EQ(shown, "ABCDXY123456");
-    cloneInfoText(item::CL_CloneInfo_Comment1, block, kKindLmr, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_Comment1, block, ModelKind::Lmr, texts, shown);
     EXPECT_EQ(shown, "A B");
-    cloneInfoText(item::CL_CloneInfo_OverVolt, block, kKindLmr, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_OverVolt, block, ModelKind::Lmr, texts, shown);
     EXPECT_EQ(shown, "Over-voltage detected");
-    cloneInfoText(item::CL_CloneInfo_Model, block, 9, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_Model, block, ModelKind::PmrZ_Mob, texts, shown);
     EXPECT_EQ(shown, "QX-R4410 PMR/Zeph mobile (special 2), full keypad");
-    cloneInfoText(item::CL_CloneInfo_Option, block, kKindLmr, texts, shown);
+    cloneInfoText(item::CL_CloneInfo_Option, block, ModelKind::Lmr, texts, shown);
     EXPECT_EQ(shown, "Option unit 2(Rev:?.?:$0000), Option unit 4(Rev:?.?:$0000)");
 }
 
@@ -182,10 +182,10 @@ TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
     // The bytes as received stay apart from the image prepared for editing.
     EXPECT_EQ(
         0, std::memcmp(commands.receivedImage().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
-    EXPECT_EQ(models.kind(), kKindLmr);
+    EXPECT_EQ(models.kind(), ModelKind::Lmr);
     EXPECT_FALSE(images.isModified());
     cmcFieldAccess ch(images.main().bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     EXPECT_EQ(ch.text(FieldId::Mch_Text), "CALLING     ");
 }
 
@@ -220,7 +220,7 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
 TEST_F(CloneCommandsTest, WriteAsksThenStoresThePreparedImage) {
     ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
     cmcFieldAccess ch(images.main().bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "WRITTEN");
     ch.store();
     const cmcEeprom before = radio.memory();
@@ -235,9 +235,9 @@ TEST_F(CloneCommandsTest, WriteAsksThenStoresThePreparedImage) {
     EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(screen.boxes[1].icon, MsgIcon::Information);
     cmcEeprom stored = radio.memory();
-    unpackImage(stored, kKindLmr);
+    unpackImage(stored, ModelKind::Lmr);
     ch.rebind(stored.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     EXPECT_EQ(ch.text(FieldId::Mch_Text), "WRITTEN     ");
     EXPECT_EQ(std::memcmp(stored.bytes(), before.bytes(), 0x100), 0) << "the header stays";
 }
@@ -270,7 +270,7 @@ TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
 
     // No channel in use: said before any check runs.
     cmcFieldAccess ch(images.main().bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 0);
     ch.store();
     checker.calls.clear();
@@ -286,7 +286,7 @@ TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
 TEST_F(CloneCommandsTest, WarningsAloneDoNotStopTheWrite) {
     ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
     cmcFieldAccess ch(images.main().bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "WARNED");
     ch.store();
     checker.answers[kBank0] = kCheckWarning;
@@ -299,9 +299,9 @@ TEST_F(CloneCommandsTest, WarningsAloneDoNotStopTheWrite) {
     ASSERT_EQ(screen.boxes.size(), 2u) << "the question and the success, nothing about warnings";
     EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_Confirm_CloneWrite"));
     cmcEeprom stored = radio.memory();
-    unpackImage(stored, kKindLmr);
+    unpackImage(stored, ModelKind::Lmr);
     ch.rebind(stored.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     EXPECT_EQ(ch.text(FieldId::Mch_Text), "WARNED      ");
 }
 
@@ -342,12 +342,12 @@ TEST(CloneIdentity, UsedEndAndBandEdges) {
     for (const Case& c : cases) {
         cmcEeprom image(place::kImageSize);
         cmcFieldAccess fa(image.bytes());
-        fa.load(13, 1);
+        fa.load(RecordKind::TwoToneCode, 1);
         fa.setValue(FieldId::N2T_RxFreq_1st, 10000);
         fa.setValue(FieldId::N2T_RxFreq_2nd, 20000);
         fa.store();
         applyBandEdgeMargins(image, c.byte34);
-        fa.load(13, 1);
+        fa.load(RecordKind::TwoToneCode, 1);
         EXPECT_EQ(fa.value(FieldId::K13_DecLow1), std::int64_t(10000 * (1 - c.margin) + 0.5));
         EXPECT_EQ(fa.value(FieldId::K13_DecHigh2), std::int64_t(20000 * (1 + c.margin) + 0.5));
     }

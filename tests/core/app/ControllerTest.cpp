@@ -18,6 +18,7 @@
 #include "sim/RadioProtocol.h"
 #include "support/FakePort.h"
 #include "support/FakeScreen.h"
+#include "support/KindNames.h"
 #include "support/TempDir.h"
 
 namespace qx {
@@ -57,7 +58,7 @@ protected:
 };
 
 TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
-    EXPECT_EQ(controller.kind(), settings.modelType);
+    EXPECT_EQ(numberOf(controller.kind()), settings.modelType);
     ASSERT_TRUE(controller.tree);
     EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
     EXPECT_EQ(controller.doc.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
@@ -87,9 +88,8 @@ TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
 }
 
 TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
-    constexpr int kUserTones = 12;
     cmcFieldAccess fa(controller.doc.images.main().bytes());
-    fa.load(kUserTones, 2);
+    fa.load(RecordKind::UserTone, 2);
     fa.setValue(FieldId::UTone_Encode, 1234);
     fa.store();
     ItemAnswer answer;
@@ -97,17 +97,17 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
         return CellRef::temporary(cell::CT_UserTone, item::CL_UTone_Encode, record);
     };
     controller.doc.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
-    EXPECT_TRUE(controller.doc.editClipboard.holds(kUserTones));
+    EXPECT_TRUE(controller.doc.editClipboard.holds(RecordKind::UserTone));
     EXPECT_TRUE(answer.reselect);
 
-    controller.doc.models.changeModel(3, false);
+    controller.doc.models.changeModel(ModelKind::Pmr, false);
     const CellRef parent = tone(5);
     controller.doc.handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
                                  answer, &parent);
     EXPECT_FALSE(answer.state & kStateDisabled);
     controller.doc.handler.event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
     fa.rebind(controller.doc.images.main().bytes());
-    fa.load(kUserTones, 5);
+    fa.load(RecordKind::UserTone, 5);
     EXPECT_EQ(fa.value(FieldId::UTone_Encode), 1234);
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0].text, controller.texts.message("GI_AppMess_Conv_Overwrite"));
@@ -123,7 +123,7 @@ TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
 
     test::FakeScreen startScreen;
     cmcSettings startSettings;
-    startSettings.modelType = (controller.kind() + 1) % kModelKindCount;
+    startSettings.modelType = (numberOf(controller.kind()) + 1) % kModelKindCount;
     indMain started{startScreen, startSettings};
     started.start(sample);
     EXPECT_TRUE(startScreen.boxes.empty());
@@ -144,7 +144,7 @@ TEST_F(ControllerTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSay
     indMain started{startScreen, startSettings};
     started.start(dir.file("missing.dat"));
     ASSERT_EQ(startScreen.boxes.size(), 1u);
-    EXPECT_EQ(started.kind(), 2);
+    EXPECT_EQ(started.kind(), ModelKind::LmrP25);
     EXPECT_EQ(started.doc.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
     EXPECT_TRUE(started.tree);
 }

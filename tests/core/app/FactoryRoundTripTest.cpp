@@ -19,7 +19,7 @@ namespace {
 
 using test::factoryImage;
 
-void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
+void randomEdits(std::mt19937& rng, cmcEeprom& image, ModelKind kind) {
     std::uint8_t* bytes = image.bytes();
     for (int g = 0; g < kBanks; ++g)
         setBankCount(bytes, g, 0);
@@ -31,7 +31,7 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
     }
     cmcFieldAccess fa(bytes);
     for (int slot = 0; slot < channels; ++slot) {
-        fa.load(familyOfKind(kind), slot);
+        fa.load(channelRecordKind(familyOf(kind)), slot);
         fa.setValue(FieldId::Mch_FreqR, 136000000 + std::int64_t(rng() % 40000) * 6250);
         fa.setValue(FieldId::Mch_FreqT, 136000000 + std::int64_t(rng() % 40000) * 6250);
         fa.setText(FieldId::Mch_Text, "CH" + std::to_string(slot));
@@ -40,7 +40,7 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
         fa.setValue(FieldId::Mch_Scan_Inc, rng() % 2);
         fa.store();
     }
-    if (familyOfKind(kind) == kFamilyLmrLtr) {
+    if (hasLtrGroups(familyOf(kind))) {
         int repeaters = int(rng() % 600);
         for (int g = 0; g < kBanks && repeaters > 0; ++g) {
             const int n = std::min(repeaters, int(rng() % 20));
@@ -48,7 +48,7 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
             repeaters -= n;
         }
         for (int r = 0; r < firstRepeater(bytes, kBanks); ++r) {
-            fa.load(24, r);
+            fa.load(RecordKind::Repeater, r);
             fa.setValue(FieldId::Rpt_FreqR, 450000000 + std::int64_t(rng() % 1000) * 12500);
             fa.store();
         }
@@ -57,7 +57,7 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, int kind) {
 
 // Blocks one behind the other from 0x0200 in table order, the PTBL right
 // behind them, the closing maker text just before the end mark.
-void expectConsistentPackedArea(const cmcEeprom& image, int kind) {
+void expectConsistentPackedArea(const cmcEeprom& image, ModelKind kind) {
     const int count = image.GetWord(place::kPtblDescriptor + 4);
     const int table = image.GetWord(place::kPtblDescriptor + 6);
     int at = 0x0200;
@@ -80,7 +80,7 @@ void expectConsistentPackedArea(const cmcEeprom& image, int kind) {
 }
 
 TEST(FactoryRoundTrip, NewImagesHaveAConsistentPackedArea) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         const cmcEeprom initial = factoryImage(kind);
         cmcEeprom image(initial);
@@ -93,7 +93,7 @@ TEST(FactoryRoundTrip, NewImagesHaveAConsistentPackedArea) {
 
 TEST(FactoryRoundTrip, PackThenUnpackGivesBackEveryPackedBlock) {
     std::mt19937 rng(20261212);
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         const cmcEeprom initial = factoryImage(kind);
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(testing::Message() << kindShortName(kind) << " round " << round);

@@ -23,7 +23,7 @@ TEST(FileOpen, ChecksInOrder) {
     badRevision.SetByte(0x0108, 6);
     cmcEeprom newer = good;
     newer.SetByte(0x17FE8, 1);  // the marker of a newer radio version
-    ASSERT_FALSE(packImage(newer, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(newer, ModelKind::Lmr, PackMode::File));
 
     std::string full = test::cloneFileText(good);
     std::string missingLine = full;
@@ -124,9 +124,9 @@ TEST(FileSave, DataThatDoNotFitAreRefusedAndNothingIsWritten) {
         image.SetByte(0x16D6C + 2 * g + 1, 4);
         image.SetByte(0x1A03C + g, 20);
     }
-    EXPECT_EQ(saveMainImage(path, image, initial, kKindLmrLtr), kFileErrOverflow);
+    EXPECT_EQ(saveMainImage(path, image, initial, ModelKind::LmrLtr), kFileErrOverflow);
     EXPECT_EQ(test::readFile(path), "yesterday\n");
-    EXPECT_EQ(saveMainImage(path, image, initial, kKindLmr), kFileOk) << "fits without LTR";
+    EXPECT_EQ(saveMainImage(path, image, initial, ModelKind::Lmr), kFileOk) << "fits without LTR";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "overlay/GTex.h"
 #include "support/FakeScreen.h"
 #include "support/FatalTrap.h"
+#include "support/KindNames.h"
 #include "support/TempDir.h"
 
 namespace qx {
@@ -22,21 +23,22 @@ using namespace place;
 class ModelControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int kind : {kKindLmr, kKindPmrMob}) {
+        for (ModelKind kind : {ModelKind::Lmr, ModelKind::Pmr_Mob}) {
             cmcEeprom image(place::kImageSize);
             image.SetByte(0x0000, 0x55);
             image.SetByte(0x0001, 0x21);
             image.SetByte(0x0002, 1);
-            image.SetByte(kHandHeldByte, isHandHeldKind(kind) ? kHandHeldBit : 0);
-            image.SetByte(kVariantBits, kind == kKindPmrMob ? 0x40 : 0x00);
-            image.SetByte(findBlock(47)->work, std::uint8_t(0x30 + kind));  // repeated record
+            image.SetByte(kHandHeldByte, isHandHeld(kind) ? kHandHeldBit : 0);
+            image.SetByte(kVariantBits, kind == ModelKind::Pmr_Mob ? 0x40 : 0x00);
+            image.SetByte(findBlock(47)->work,
+                          std::uint8_t(0x30 + numberOf(kind)));  // repeated record
             ASSERT_FALSE(packImage(image, kind, PackMode::Factory));
             ASSERT_EQ(saveCloneFile(dir.file(std::string("init") + kindShortName(kind)), image), 0);
         }
         setDataFolderOverride(dir.path());
         texts.setLineSource(&overlay);
         images.markSaved({});
-        models.onModelChanged = [this](int kind) { changes.push_back(kind); };
+        models.onModelChanged = [this](ModelKind kind) { changes.push_back(kind); };
         models.onImageReplaced = [this] { ++replaced; };
     }
     void TearDown() override { setDataFolderOverride(""); }
@@ -66,23 +68,23 @@ protected:
     test::FakeScreen screen;
     ImageSet images{place::kImageSize};
     ModelController models{images, texts, screen};
-    std::vector<int> changes;
+    std::vector<ModelKind> changes;
     int replaced = 0;
 };
 
 TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
     images.main().SetByte(0x17000, 1);
     screen.answer(MsgAnswer::Cancel);
-    EXPECT_FALSE(models.changeModel(kKindPmrMob, true));
-    EXPECT_EQ(models.kind(), -1);
+    EXPECT_FALSE(models.changeModel(ModelKind::Pmr_Mob, true));
+    EXPECT_FALSE(models.hasKind());
     EXPECT_TRUE(changes.empty());
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0].text, "Change?");
     EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
 
-    EXPECT_TRUE(models.changeModel(kKindPmrMob, true));
-    EXPECT_EQ(models.kind(), kKindPmrMob);
-    EXPECT_EQ(changes, std::vector<int>{kKindPmrMob});
+    EXPECT_TRUE(models.changeModel(ModelKind::Pmr_Mob, true));
+    EXPECT_EQ(models.kind(), ModelKind::Pmr_Mob);
+    EXPECT_EQ(changes, std::vector<ModelKind>{ModelKind::Pmr_Mob});
     EXPECT_EQ(replaced, 1);
     EXPECT_FALSE(images.isModified());
     EXPECT_EQ(images.main().GetByte(0x17000), 0);
@@ -90,25 +92,25 @@ TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
     const BlockDef* b47 = findBlock(47);
     EXPECT_EQ(images.main().GetByte(b47->work + 2 * 127), 0x38);
 
-    EXPECT_TRUE(models.changeModel(kKindPmrMob, true));  // same kind: nothing
+    EXPECT_TRUE(models.changeModel(ModelKind::Pmr_Mob, true));  // same kind: nothing
     EXPECT_EQ(screen.boxes.size(), 2u);
 }
 
 TEST_F(ModelControllerTest, DetectionFollowsTheDataWithoutAsking) {
-    models.changeModel(kKindLmr, false);
+    models.changeModel(ModelKind::Lmr, false);
     EXPECT_EQ(replaced, 0);
     cmcEeprom pmr;
     ASSERT_EQ(openCloneFile(dir.file("initPmr_Mob"), pmr, true), 0);
     images.main().copyFrom(pmr);
-    EXPECT_EQ(models.detectVariant(), kKindPmrMob);
-    EXPECT_EQ(changes, (std::vector<int>{kKindLmr, kKindPmrMob}));
+    EXPECT_EQ(models.detectVariant(), ModelKind::Pmr_Mob);
+    EXPECT_EQ(changes, (std::vector<ModelKind>{ModelKind::Lmr, ModelKind::Pmr_Mob}));
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(images.main().GetByte(kHandHeldByte) & kHandHeldBit, 0);
 }
 
 TEST_F(ModelControllerTest, MissingInitialFileShowsWhyThenEnds) {
-    const std::string path = models.initialFilePath(kKindLmrLtr);
-    EXPECT_FATAL(models.changeModel(kKindLmrLtr, false), "Cannot open '" + path + "'.");
+    const std::string path = models.initialFilePath(ModelKind::LmrLtr);
+    EXPECT_FATAL(models.changeModel(ModelKind::LmrLtr, false), "Cannot open '" + path + "'.");
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0].text, "Head\n\nCannot open it");
 }

@@ -81,12 +81,12 @@ Strings marks(const ModelTree& tree) {
 struct CheckList : ::testing::Test {
     explicit CheckList(const Strings& list = kList) : ovl(overlay(list)) {}
 
-    CheckFindings collect(int kind = kKindLmr) {
+    CheckFindings collect(ModelKind kind = ModelKind::Lmr) {
         return collectFindings(ovl.texts, ovl.parser, checker, kind);
     }
     ModelTree& tree() {
         if (!tree_)
-            tree_ = std::make_unique<ModelTree>(ovl.texts, ovl.parser, kKindLmr, false,
+            tree_ = std::make_unique<ModelTree>(ovl.texts, ovl.parser, ModelKind::Lmr, false,
                                                 [](int b) { return "B" + std::to_string(b); });
         return *tree_;
     }
@@ -103,7 +103,7 @@ struct BankChecksOnly : CheckList {
 
 TEST_F(BankChecksOnly, AListOpeningWithHashAsksOnlyTheBanks) {
     checker.answers[bank(9, "PmrZ_Mob")] = kCheckError;
-    const CheckFindings f = collect(kKindZephPmrMob);
+    const CheckFindings f = collect(ModelKind::PmrZ_Mob);
     ASSERT_EQ(checker.calls.size(), std::size_t(kBanks));
     for (int b = 0; b < kBanks; ++b) {
         EXPECT_EQ(checker.calls[b].item, item::CL_Check_Mch);
@@ -137,7 +137,7 @@ TEST_F(CheckList, AnErrorAndAWarningOnOneBankShowTheErrorAlsoOnItsCollapsedParen
     // The bank check reports both; a list entry names the same sheet with a warning.
     checker.answers[bank(3)] = kCheckError | kCheckWarning;
     WarningCheckList checks(
-        ovl.texts, ovl.parser, checker, [] { return kKindLmr; }, nullptr);
+        ovl.texts, ovl.parser, checker, [] { return ModelKind::Lmr; }, nullptr);
     checks.attachTree(&tree());
     EXPECT_EQ(marks(tree()), (Strings{"Memory=E", "B3=E"})) << "the expanded root takes nothing";
 
@@ -151,7 +151,7 @@ TEST_F(CheckList, ExpandingOrCollapsingRunsTheChecksAgain) {
     checker.answers[bank(3)] = kCheckError;
     checker.answers["GI_Sheet_UserTone"] = kCheckWarning;
     WarningCheckList checks(
-        ovl.texts, ovl.parser, checker, [] { return kKindLmr; }, nullptr);
+        ovl.texts, ovl.parser, checker, [] { return ModelKind::Lmr; }, nullptr);
     checks.attachTree(&tree());
     EXPECT_EQ(marks(tree()), (Strings{"Memory=E", "B3=E", "Settings=W", "User tones=W"}));
 
@@ -208,7 +208,7 @@ TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
     checker.answers["GI_Sheet_UserTone"] = kCheckWarning;
     checker.answers[bank(1, "LmrLtr")] = kCheckError;
     checker.answers[bank(2, "LmrLtr")] = kCheckWarning;
-    int kind = kKindLmrLtr;
+    ModelKind kind = ModelKind::LmrLtr;
     WarningCheckList checks(
         ovl.texts, ovl.parser, checker, [&kind] { return kind; }, &bus);
 
@@ -220,7 +220,7 @@ TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
     clock.advance(20);
     EXPECT_EQ(seen, (std::vector<int>{35, 31}));
 
-    kind = kKindLmr;  // the bank checks follow the variant
+    kind = ModelKind::Lmr;  // the bank checks follow the variant
     checks.run(&errors, &warnings);
     checks.run();
     EXPECT_EQ(errors, 0);
@@ -234,7 +234,7 @@ TEST_F(CheckList, EditsCheckOnceTheyPause) {
     cmcManualClock clock;
     cmcTimerHostScope host{clock};
     WarningCheckList checks(
-        ovl.texts, ovl.parser, checker, [] { return kKindLmr; }, nullptr);
+        ovl.texts, ovl.parser, checker, [] { return ModelKind::Lmr; }, nullptr);
     checks.attachTree(&tree());
     checker.calls.clear();
     checker.answers[bank(2)] = kCheckError;

@@ -52,7 +52,7 @@ TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
         {"", false, "1234567890123456", 16},
         {"9", true, "9", 1},
     };
-    fa.load(7, 0);
+    fa.load(RecordKind::DtmfMemory, 0);
     for (const Case& c : cases) {
         CellContext ctx = commit(c.typed);
         EXPECT_EQ(formatDtmf(ctx, fa, p), c.changed) << c.typed;
@@ -67,7 +67,7 @@ TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
 }
 
 TEST_F(DtmfCell, CountIsCutToTheMaximumOnDisplay) {
-    fa.load(7, 0);
+    fa.load(RecordKind::DtmfMemory, 0);
     fa.setText(F::Dtmf_ChNo, "123456789ABCDEF012345678");
     fa.setValue(F::K7_Byte36, 200);
     CellContext ctx;
@@ -88,7 +88,7 @@ using FiveToneCell = RecordCell;
 
 TEST_F(FiveToneCell, ReceiveCodeWithMarksAndRepeatDigit) {
     image.SetByte(0x16CF9, 3);  // the repeat digit
-    fa.load(10, 1);
+    fa.load(RecordKind::FiveToneRxCode, 1);
     const auto p = FiveToneParams::receiveCode(8);
     CellContext ctx = commit("12+4");
     EXPECT_TRUE(formatFiveTone(ctx, fa, p));
@@ -105,7 +105,7 @@ TEST_F(FiveToneCell, ReceiveCodeWithMarksAndRepeatDigit) {
 }
 
 TEST_F(FiveToneCell, TransmitCodeDropsMarks) {
-    fa.load(11, 0);
+    fa.load(RecordKind::FiveToneTxCode, 0);
     CellContext ctx = commit("12+4");
     EXPECT_TRUE(formatFiveTone(ctx, fa, FiveToneParams::transmitCode(8)));
     EXPECT_EQ(ctx.text, "124");
@@ -113,7 +113,7 @@ TEST_F(FiveToneCell, TransmitCodeDropsMarks) {
 }
 
 TEST_F(FiveToneCell, ShorterMaximumEndsTheWholeCode) {
-    fa.load(10, 2);
+    fa.load(RecordKind::FiveToneRxCode, 2);
     fa.setValue(F::N5TRx_RxCode, 0x12345678);
     const auto p = FiveToneParams::receiveCode(5);
     CellContext ctx = commit("987654321");

@@ -75,13 +75,13 @@ protected:
     FrequencyCell() : image(place::kImageSize), fa(image.bytes()) {}
 
     void loadChannel(std::int64_t rx, std::int64_t tx) {
-        fa.load(1, 3);
+        fa.load(RecordKind::LmrChannel, 3);
         fa.setValue(F::Mch_FreqR, rx);
         fa.setValue(F::Mch_FreqT, tx);
         fa.storeAndReload();
     }
     void loadRepeater(std::int64_t rx, std::int64_t tx) {
-        fa.load(24, 7);
+        fa.load(RecordKind::Repeater, 7);
         fa.setValue(F::Rpt_FreqR, rx);
         fa.setValue(F::Rpt_FreqT, tx);
         fa.storeAndReload();

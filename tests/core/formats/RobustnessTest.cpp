@@ -55,13 +55,13 @@ protected:
         lists.add(std::string(kCodeList), kItem, {{1, "1"}, {2, "2"}, {32, "32"}});
         image.SetByte(0x16CF9, 3);
 
-        fa.load(1, 5);
+        fa.load(RecordKind::LmrChannel, 5);
         fa.setValue(F::Mch_FreqR, 146520000);
         fa.setValue(F::Mch_FreqT, 146520000);
         fa.setTone(F::Mch_CTone_R, {true, false, false, 1, 0});
         fa.setText(F::Mch_Text, "Name");
         fa.storeAndReload();
-        fa.load(10, 3);
+        fa.load(RecordKind::FiveToneRxCode, 3);
         fa.setValue(F::N5TRx_RxCode, 0x123456FF);
         fa.storeAndReload();
 
@@ -74,7 +74,7 @@ protected:
         add(
             "frequency rx",
             [this](CellContext& c) {
-                return onRecord(1, 5, [&] {
+                return onRecord(RecordKind::LmrChannel, 5, [&] {
                     return formatFrequency(c, fa, FrequencyParams::channelCell(true));
                 });
             },
@@ -82,7 +82,7 @@ protected:
         add(
             "frequency tx",
             [this](CellContext& c) {
-                return onRecord(1, 5, [&] {
+                return onRecord(RecordKind::LmrChannel, 5, [&] {
                     return formatFrequency(c, fa, FrequencyParams::channelCell(false));
                 });
             },
@@ -90,7 +90,7 @@ protected:
         add(
             "tone",
             [this](CellContext& c) {
-                return onRecord(1, 5, [&] {
+                return onRecord(RecordKind::LmrChannel, 5, [&] {
                     return formatTone(c, fa, ToneParams::channelCell(true, kItem), ctcss, lists);
                 });
             },
@@ -149,30 +149,31 @@ protected:
         add(
             "dtmf",
             [this](CellContext& c) {
-                return onRecord(7, 1, [&] {
+                return onRecord(RecordKind::DtmfMemory, 1, [&] {
                     return formatDtmf(c, fa, {F::Dtmf_ChNo, F::K7_Byte36, 16});
                 });
             },
             [this] {
-                fa.load(7, 1);
+                fa.load(RecordKind::DtmfMemory, 1);
                 inRange(fa.value(F::K7_Byte36), 0, 16);
             },
             [this] {
-                fa.load(7, 1);
+                fa.load(RecordKind::DtmfMemory, 1);
                 return fa.text(F::Dtmf_ChNo) + text(fa.value(F::K7_Byte36));
             });
         add(
             "five tone",
             [this](CellContext& c) {
-                return onRecord(
-                    10, 3, [&] { return formatFiveTone(c, fa, FiveToneParams::receiveCode(6)); });
+                return onRecord(RecordKind::FiveToneRxCode, 3, [&] {
+                    return formatFiveTone(c, fa, FiveToneParams::receiveCode(6));
+                });
             },
             [this] {
-                fa.load(10, 3);
+                fa.load(RecordKind::FiveToneRxCode, 3);
                 EXPECT_LE(fiveToneLength(std::uint32_t(fa.value(F::N5TRx_RxCode))), 6);
             },
             [this] {
-                fa.load(10, 3);
+                fa.load(RecordKind::FiveToneRxCode, 3);
                 return text(fa.value(F::N5TRx_RxCode)) + text(fa.value(F::K10_Byte28));
             });
     }
@@ -184,14 +185,14 @@ protected:
 
     // Runs a format on a freshly loaded record and stores what it changed.
     template <typename Body>
-    bool onRecord(int kind, int index, Body body) {
+    bool onRecord(RecordKind kind, int index, Body body) {
         fa.load(kind, index);
         const bool changed = body();
         if (changed) fa.storeAndReload();
         return changed;
     }
     std::string channelState() {
-        fa.load(1, 5);
+        fa.load(RecordKind::LmrChannel, 5);
         std::string s;
         for (auto v : fa.values().ints)
             s += std::to_string(v) + ",";
@@ -200,7 +201,7 @@ protected:
         return s;
     }
     void checkFrequencies() {
-        fa.load(1, 5);
+        fa.load(RecordKind::LmrChannel, 5);
         inRange(fa.value(F::Mch_FreqR), 0, codec::kMaxFrequency);
         inRange(fa.value(F::Mch_FreqT), 0, codec::kMaxFrequency);
     }

@@ -84,7 +84,7 @@ protected:
         entries.push_back({kToneEntryOff, "OFF"});
         entries.push_back({kToneEntryDtcs, "DTCS"});
         lists.add(std::string(kToneList), kItem, entries);
-        fa.load(1, 0);
+        fa.load(RecordKind::LmrChannel, 0);
     }
 
     void set(const ToneSetting& rxTone, const ToneSetting& txTone) {

@@ -97,12 +97,16 @@ TEST_F(BanksTest, UsedChannelsOfABank) {
     bytes()[0x0FF80 + 30 * 8] = 0x80;  // inhibit flag only: not in use
 
     const struct {
-        int g, kind, used, last;
-    } cases[] = {{1, 1, 2, 4}, {1, 5, 2, 4},  {0, 1, 0, 0},
-                 {2, 1, 0, 0}, {-1, 1, 0, 0}, {1, 0, 0, 0}};
+        int g;
+        RecordKind kind;
+        int used, last;
+    } cases[] = {{1, RecordKind::LmrChannel, 2, 4},  {1, RecordKind::PmrZChannel, 2, 4},
+                 {0, RecordKind::LmrChannel, 0, 0},  {2, RecordKind::LmrChannel, 0, 0},
+                 {-1, RecordKind::LmrChannel, 0, 0}, {1, RecordKind::None, 0, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(usedInBank(bytes(), c.g, c.kind), c.used) << c.g << "/" << c.kind;
-        EXPECT_EQ(lastUsedInBank(bytes(), c.g, c.kind), c.last) << c.g << "/" << c.kind;
+        EXPECT_EQ(usedInBank(bytes(), c.g, c.kind), c.used) << c.g << "/" << recordKindName(c.kind);
+        EXPECT_EQ(lastUsedInBank(bytes(), c.g, c.kind), c.last)
+            << c.g << "/" << recordKindName(c.kind);
     }
 }
 
@@ -112,9 +116,9 @@ TEST_F(BanksTest, SlotsBeyondTheChannelsAreNeverUsed) {
         setBankCount(bytes(), g, 0);
     setBankCount(bytes(), 0, 510);
     setBankCount(bytes(), 1, 10);  // slots 510..519
-    EXPECT_EQ(usedInBank(bytes(), 1, 2), 2);
-    EXPECT_EQ(lastUsedInBank(bytes(), 1, 2), 2);
-    EXPECT_EQ(usedInBank(bytes(), 0, 2), 510);
+    EXPECT_EQ(usedInBank(bytes(), 1, RecordKind::LmrLtrChannel), 2);
+    EXPECT_EQ(lastUsedInBank(bytes(), 1, RecordKind::LmrLtrChannel), 2);
+    EXPECT_EQ(usedInBank(bytes(), 0, RecordKind::LmrLtrChannel), 510);
 }
 
 }  // namespace

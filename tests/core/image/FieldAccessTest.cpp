@@ -11,6 +11,7 @@
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
 #include "support/FatalTrap.h"
+#include "support/KindNames.h"
 
 namespace qx {
 namespace {
@@ -18,6 +19,10 @@ namespace {
 using fields::Enc;
 using fields::FieldDef;
 using F = FieldId;
+
+// Numbers no record kind has, as a corrupt number would arrive.
+constexpr RecordKind kPastLastKind = static_cast<RecordKind>(kRecordKindCount + 1);
+constexpr RecordKind kWrappedKind = static_cast<RecordKind>(0xFF);
 
 constexpr std::int32_t kA = 0x0FF80;  // channel record A, 30 bytes per slot
 constexpr std::int32_t kB = 0x140D0;  // channel record B, 22 bytes per slot
@@ -65,7 +70,7 @@ protected:
 TEST_F(FieldAccessTest, FrequencyFlagAndClamp) {
     put32(recordA(5), 0x80000000u + 146520000u);
     put32(recordA(5) + 4, 0x7FFFFFFFu);
-    fa.load(1, 5);
+    fa.load(RecordKind::LmrChannel, 5);
     EXPECT_EQ(fa.value(F::Mch_FreqR), 146520000);
     EXPECT_EQ(fa.value(F::Mch_Inh), 1);
     EXPECT_EQ(fa.value(F::Mch_FreqT), 799999950);
@@ -80,7 +85,7 @@ TEST_F(FieldAccessTest, FrequencyFlagAndClamp) {
 }
 
 TEST_F(FieldAccessTest, DtcsInvertedStoresItsBits) {
-    fa.load(1, 3);
+    fa.load(RecordKind::LmrChannel, 3);
     fa.setTone(F::Mch_CTone_R, ToneSetting{true, true, true, 0, 0754});
     fa.store();
     EXPECT_EQ(*at(recordA(3) + 8), 0x61);
@@ -99,7 +104,7 @@ TEST_F(FieldAccessTest, NameBlankBitFollowsTheText) {
                  {"          .", false},
                  {std::string(1, '\x7F'), false}};
     for (const auto& c : cases) {
-        fa.load(1, 7);
+        fa.load(RecordKind::LmrChannel, 7);
         fa.setText(F::Mch_Text, c.name);
         fa.store();
         EXPECT_EQ((*at(recordA(7) + 12) & 0x20) != 0, c.blank) << "'" << c.name << "'";
@@ -110,10 +115,10 @@ TEST_F(FieldAccessTest, NameBlankBitFollowsTheText) {
 TEST_F(FieldAccessTest, ChannelIndex512IsNoChannel) {
     image.fill(0xFF);
     const cmcEeprom before = image;
-    fa.load(1, 512);
+    fa.load(RecordKind::LmrChannel, 512);
     EXPECT_FALSE(fa.hasRecord());
     EXPECT_EQ(fa.status(), 0);
-    EXPECT_EQ(fa.kind(), 1);
+    EXPECT_EQ(fa.kind(), RecordKind::LmrChannel);
     EXPECT_EQ(fa.index(), 512);
     for (const FieldDef& f : fa.fieldList()) {
         if (fields::typeOf(f.id) == FieldType::Int) {
@@ -130,16 +135,38 @@ TEST_F(FieldAccessTest, ChannelIndex512IsNoChannel) {
 
 TEST_F(FieldAccessTest, LoadRefusesRecordsOutsideTheirBlocks) {
     const struct {
-        int kind;
+        RecordKind kind;
         int index;
         bool loads;
     } cases[] = {
-        {1, -1, false},  {1, 0, true},    {5, 511, true},   {3, 513, false},  {2, 100000, false},
-        {0, 0, false},   {26, 0, false},  {-1, 0, false},   {10, 0, true},    {10, 10, true},
-        {10, 11, false}, {13, 0, true},   {13, 10, true},   {13, 11, false},  {18, 23, true},
-        {18, 24, false}, {14, 9, true},   {14, 10, false},  {24, 2559, true}, {24, 2560, false},
-        {12, 14, true},  {12, 15, false}, {21, 249, true},  {21, 250, false}, {9, 39, true},
-        {9, 40, false},  {15, 127, true}, {15, 128, false},
+        {RecordKind::LmrChannel, -1, false},
+        {RecordKind::LmrChannel, 0, true},
+        {RecordKind::PmrZChannel, 511, true},
+        {RecordKind::LmrP25Channel, 513, false},
+        {RecordKind::LmrLtrChannel, 100000, false},
+        {RecordKind::None, 0, false},
+        {kPastLastKind, 0, false},
+        {kWrappedKind, 0, false},
+        {RecordKind::FiveToneRxCode, 0, true},
+        {RecordKind::FiveToneRxCode, 10, true},
+        {RecordKind::FiveToneRxCode, 11, false},
+        {RecordKind::TwoToneCode, 0, true},
+        {RecordKind::TwoToneCode, 10, true},
+        {RecordKind::TwoToneCode, 11, false},
+        {RecordKind::MskStatusMessage, 23, true},
+        {RecordKind::MskStatusMessage, 24, false},
+        {RecordKind::TwoToneTxCommon, 9, true},
+        {RecordKind::TwoToneTxCommon, 10, false},
+        {RecordKind::Repeater, 2559, true},
+        {RecordKind::Repeater, 2560, false},
+        {RecordKind::UserTone, 14, true},
+        {RecordKind::UserTone, 15, false},
+        {RecordKind::DigitalTalkGroup, 249, true},
+        {RecordKind::DigitalTalkGroup, 250, false},
+        {RecordKind::CtcssTonePair, 39, true},
+        {RecordKind::CtcssTonePair, 40, false},
+        {RecordKind::Bank, 127, true},
+        {RecordKind::Bank, 128, false},
     };
     randomFill(7);
     const cmcEeprom before = image;
@@ -157,14 +184,33 @@ TEST_F(FieldAccessTest, LoadRefusesRecordsOutsideTheirBlocks) {
 
 TEST_F(FieldAccessTest, IndexRangesAndAttributes) {
     const struct {
-        int kind, first, last, attribute;
+        RecordKind kind;
+        int first, last, attribute;
     } cases[] = {
-        {1, 0, 511, 3},   {5, 0, 511, 3},  {6, 0, 15, 3},         {7, 0, 7, 2},
-        {8, 0, 10, 2},    {9, 0, 39, 2},   {10, 1, 8, 2},         {11, 0, 31, 2},
-        {12, 0, 14, 0},   {13, 1, 10, 2},  {14, 0, 9, 2},         {15, 0, 127, 2},
-        {16, 0, 7, 2},    {17, 0, 31, 2},  {18, 0, 22, 2},        {19, 0, 7, 2},
-        {20, 0, 99, 2},   {21, 0, 249, 2}, {22, 0, 39, 2},        {23, 0, 31, 2},
-        {24, 0, 2559, 3}, {25, 0, 9, 2},   {26, 0, 100000000, 0}, {0, 0, 100000000, 0},
+        {RecordKind::LmrChannel, 0, 511, 3},
+        {RecordKind::PmrZChannel, 0, 511, 3},
+        {RecordKind::CharacterPattern, 0, 15, 3},
+        {RecordKind::DtmfMemory, 0, 7, 2},
+        {RecordKind::ScanList, 0, 10, 2},
+        {RecordKind::CtcssTonePair, 0, 39, 2},
+        {RecordKind::FiveToneRxCode, 1, 8, 2},
+        {RecordKind::FiveToneTxCode, 0, 31, 2},
+        {RecordKind::UserTone, 0, 14, 0},
+        {RecordKind::TwoToneCode, 1, 10, 2},
+        {RecordKind::TwoToneTxCommon, 0, 9, 2},
+        {RecordKind::Bank, 0, 127, 2},
+        {RecordKind::MskIdGroup, 0, 7, 2},
+        {RecordKind::MskCallList, 0, 31, 2},
+        {RecordKind::MskStatusMessage, 0, 22, 2},
+        {RecordKind::MskShortText, 0, 7, 2},
+        {RecordKind::DigitalIndividualId, 0, 99, 2},
+        {RecordKind::DigitalTalkGroup, 0, 249, 2},
+        {RecordKind::NacChannel, 0, 39, 2},
+        {RecordKind::DigitalStatusMessage, 0, 31, 2},
+        {RecordKind::Repeater, 0, 2559, 3},
+        {RecordKind::DtmfDecode, 0, 9, 2},
+        {kPastLastKind, 0, 100000000, 0},
+        {RecordKind::None, 0, 100000000, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cmcFieldAccess::indexRange(c.kind), std::pair(c.first, c.last)) << c.kind;
@@ -186,7 +232,7 @@ std::uint32_t valueMask(const FieldDef& f) {
 
 // Address of a piece on a plain record part for `index`, -1 when the part has
 // no record there.
-std::int32_t pieceAddress(int kind, int index, const fields::Piece& p) {
+std::int32_t pieceAddress(RecordKind kind, int index, const fields::Piece& p) {
     const fields::PartDef& part = fields::layoutOf(kind)->parts[p.part];
     if (part.shape == fields::Shape::Image) return p.byte;
     if (part.shape != fields::Shape::Record) return -1;
@@ -197,7 +243,7 @@ std::int32_t pieceAddress(int kind, int index, const fields::Piece& p) {
 // The bits that a store of unchanged fields may rewrite: the documented
 // normalisations (frequency clamp, blank bits, CTCSS code bits, BCD, kind 13's
 // "set" byte).
-std::vector<std::uint8_t> normalisingMask(int kind, int index) {
+std::vector<std::uint8_t> normalisingMask(RecordKind kind, int index) {
     std::vector<std::uint8_t> mask(place::kImageSize, 0);
     for (const FieldDef& f : fields::fieldsOf(kind)) {
         const std::int32_t a = f.pieceCount ? pieceAddress(kind, index, f.pieces[0]) : -1;
@@ -321,18 +367,18 @@ void changeField(cmcFieldAccess& fa, const FieldDef& f, std::mt19937& rng) {
     }
 }
 
-std::vector<int> sampleIndexes(int kind) {
+std::vector<int> sampleIndexes(RecordKind kind) {
     const auto [first, last] = cmcFieldAccess::indexRange(kind);
     std::set<int> s = {first, last, (first + last) / 2, first + 1};
     // Records that load outside the offered range.
-    if (kind == 10) s.insert({0, 10});
-    if (kind == 18) s.insert(23);
+    if (kind == RecordKind::FiveToneRxCode) s.insert({0, 10});
+    if (kind == RecordKind::MskStatusMessage) s.insert(23);
     return {s.begin(), s.end()};
 }
 
 TEST_F(FieldAccessTest, EveryKindStoresBitExactlyAndEachFieldAlone) {
     std::mt19937 rng(20240611);
-    for (int kind = 1; kind <= fields::kKindCount; ++kind) {
+    for (RecordKind kind : allRecordKinds()) {
         for (int index : sampleIndexes(kind)) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " index " << index);
             randomFill(static_cast<unsigned>(rng()));
@@ -389,10 +435,10 @@ TEST_F(FieldAccessTest, EveryKindStoresBitExactlyAndEachFieldAlone) {
 
 TEST_F(FieldAccessTest, TwoToneIndexZeroHasOnlyItsReceiveEntry) {
     randomFill(3);
-    fa.load(13, 0);
+    fa.load(RecordKind::TwoToneCode, 0);
     fa.store();  // normalises the blank bit
     const cmcEeprom before = image;
-    fa.load(13, 0);
+    fa.load(RecordKind::TwoToneCode, 0);
     ASSERT_TRUE(fa.hasRecord());
     EXPECT_EQ(fa.value(F::N2T_GroupCall), *at(0x17E72));
     EXPECT_EQ(fa.value(F::N2T_RxFreq_1st), 0);
@@ -402,7 +448,7 @@ TEST_F(FieldAccessTest, TwoToneIndexZeroHasOnlyItsReceiveEntry) {
     fa.store();
     EXPECT_TRUE(image.equals(before));
 
-    fa.load(13, 1);  // index 1 reaches the records 0 of the other blocks
+    fa.load(RecordKind::TwoToneCode, 1);  // index 1 reaches the records 0 of the other blocks
     EXPECT_EQ(fa.value(F::N2T_RxFreq_1st), codec::readBe(at(0x13E50), 2));
     EXPECT_EQ(fa.value(F::K13_DecHigh2), codec::readBe(at(0x17336 + 6), 2));
     EXPECT_EQ(fa.value(F::N2T_2nd_Period), *at(0x17398 + 2 + 1));
@@ -423,32 +469,39 @@ TEST_F(FieldAccessTest, FamiliesReadRecordBTheirOwnWay) {
     *at(recordB(slot) + 18) = 0xE0;  // DtmfDec, Scrm_Type (kinds 1-3)
     *at(recordB(slot) + 20) = 0x42;  // RxCNoDtmf (kinds 1-3)
     const struct {
-        int kind;
+        RecordKind kind;
         FieldId id;
         std::int64_t value;
     } cases[] = {
-        {1, F::Mch_AutoReset, 0}, {4, F::Mch_AutoReset, 2},    {2, F::Mch_2Tone, 5},
-        {3, F::Mch_Stn_C, 1},     {5, F::Mch_Stn_C, 5},        {5, F::Mch_B8Bit7, 1},
-        {1, F::Mch_RxCNo, 0x2AF}, {4, F::Mch_RxCNo, 0xAB},     {3, F::Mch_DtmfDec, 1},
-        {1, F::Mch_Scrm_Type, 3}, {2, F::Mch_RxCNoDtmf, 0x42},
+        {RecordKind::LmrChannel, F::Mch_AutoReset, 0},
+        {RecordKind::PmrChannel, F::Mch_AutoReset, 2},
+        {RecordKind::LmrLtrChannel, F::Mch_2Tone, 5},
+        {RecordKind::LmrP25Channel, F::Mch_Stn_C, 1},
+        {RecordKind::PmrZChannel, F::Mch_Stn_C, 5},
+        {RecordKind::PmrZChannel, F::Mch_B8Bit7, 1},
+        {RecordKind::LmrChannel, F::Mch_RxCNo, 0x2AF},
+        {RecordKind::PmrChannel, F::Mch_RxCNo, 0xAB},
+        {RecordKind::LmrP25Channel, F::Mch_DtmfDec, 1},
+        {RecordKind::LmrChannel, F::Mch_Scrm_Type, 3},
+        {RecordKind::LmrLtrChannel, F::Mch_RxCNoDtmf, 0x42},
     };
     for (const auto& c : cases) {
         fa.load(c.kind, slot);
         EXPECT_EQ(fa.value(c.id), c.value) << c.kind << " " << fields::nameOf(c.id);
     }
-    fa.load(1, slot);
+    fa.load(RecordKind::LmrChannel, slot);
     EXPECT_FALSE(fa.has(F::Mch_Id_C));
-    fa.load(4, slot);
+    fa.load(RecordKind::PmrChannel, slot);
     EXPECT_FALSE(fa.has(F::Mch_DtmfDec));
 
     // Stn_C of kinds 1-3 is a constant and is never written.
     const cmcEeprom before = image;
-    fa.load(2, slot);
+    fa.load(RecordKind::LmrLtrChannel, slot);
     fa.setValue(F::Mch_Stn_C, 9);
     fa.store();
     EXPECT_TRUE(image.equals(before));
     // The two-bit AutoReset of kinds 4-5 swaps its bits.
-    fa.load(5, slot);
+    fa.load(RecordKind::PmrZChannel, slot);
     fa.setValue(F::Mch_AutoReset, 1);
     fa.store();
     EXPECT_EQ(*at(recordB(slot) + 2) & 0x03, 0x02);
@@ -456,7 +509,7 @@ TEST_F(FieldAccessTest, FamiliesReadRecordBTheirOwnWay) {
 
 TEST_F(FieldAccessTest, SplitFieldsGatherTheirBits) {
     const int slot = 30;
-    fa.load(4, slot);
+    fa.load(RecordKind::PmrChannel, slot);
     fa.setValue(F::Mch_Lockout_Dig, 0x1F);
     fa.setValue(F::Mch_Moni, 0x0F);
     fa.setValue(F::Mch_Scan_Zeph, 0x405);  // scan lists 0, 2 and 10
@@ -475,8 +528,8 @@ TEST_F(FieldAccessTest, GroupDataIsReadForEveryFamily) {
     const int slot = 40;
     const std::uint8_t c[] = {11, 12, 3, 0xE0, 1, 250};
     std::copy(std::begin(c), std::end(c), at(recordC(slot)));
-    for (int kind = 1; kind <= 5; ++kind) {
-        fa.load(kind, slot);
+    for (ModelFamily family : allModelFamilies()) {
+        fa.load(channelRecordKind(family), slot);
         EXPECT_EQ(fa.value(F::Grp_RxId), 11);
         EXPECT_EQ(fa.value(F::Grp_TxId), 12);
         EXPECT_EQ(fa.value(F::Grp_HomeRptCh), 3);
@@ -505,18 +558,18 @@ TEST_F(FieldAccessTest, StatusFlagsFollowTheGroupBankRule) {
         setBankFlagB(image.bytes(), 2, c.groupBank);
         put32(recordA(slot), c.freq);
         *at(recordC(slot)) = c.rxId;
-        fa.load(2, slot);
+        fa.load(RecordKind::LmrLtrChannel, slot);
         EXPECT_EQ(fa.inUse(), c.inUse) << c.groupBank << " " << c.freq << " " << int(c.rxId);
         EXPECT_EQ(fa.active(), c.active) << c.groupBank << " " << c.freq << " " << int(c.rxId);
     }
-    fa.load(7, 0);
+    fa.load(RecordKind::DtmfMemory, 0);
     EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
-    fa.load(14, 3);
+    fa.load(RecordKind::TwoToneTxCommon, 3);
     EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
-    fa.load(24, 5);
+    fa.load(RecordKind::Repeater, 5);
     EXPECT_EQ(fa.status(), 0);
     put32(0x1A4C0 + 10 * 5, 450000000);
-    fa.load(24, 5);
+    fa.load(RecordKind::Repeater, 5);
     EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
 }
 
@@ -524,27 +577,27 @@ TEST_F(FieldAccessTest, MarksAreSlotNumbersThatMove) {
     put16(0x13B80, 7);
     put16(0x13B82, 7);
     put16(0x16CF4, 7);  // mark 2 place, but its enable bit is clear
-    fa.load(1, 7);
+    fa.load(RecordKind::LmrChannel, 7);
     EXPECT_EQ(fa.value(F::Mch_Mark0), 1);
     EXPECT_EQ(fa.value(F::Mch_Mark1), 1);
     EXPECT_EQ(fa.value(F::Mch_Mark2), 0);
 
     // Setting a mark on another channel moves it there.
-    fa.load(1, 9);
+    fa.load(RecordKind::LmrChannel, 9);
     fa.setValue(F::Mch_Mark0, 1);
     fa.setValue(F::Mch_Mark2, 1);
     fa.store();
     EXPECT_EQ(codec::readBe(at(0x13B80), 2), 9u);
     EXPECT_EQ(codec::readBe(at(0x16CF4), 2), 9u);
     EXPECT_EQ(*at(0x16CFE), 0x20);
-    fa.load(1, 7);
+    fa.load(RecordKind::LmrChannel, 7);
     EXPECT_EQ(fa.value(F::Mch_Mark0), 0);
     EXPECT_EQ(fa.value(F::Mch_Mark1), 1);
 
     // Storing channel 7 (no mark 2) must not switch off channel 9's mark 2.
     fa.store();
     EXPECT_EQ(*at(0x16CFE), 0x20);
-    fa.load(1, 9);
+    fa.load(RecordKind::LmrChannel, 9);
     EXPECT_EQ(fa.value(F::Mch_Mark2), 1);
 
     // Clearing mark 0 leaves its place; clearing mark 2 on its holder disables it.
@@ -559,7 +612,7 @@ TEST_F(FieldAccessTest, MarksAreSlotNumbersThatMove) {
 TEST_F(FieldAccessTest, BankFlagsBelongToTheSlotsBank) {
     evenBanks();
     setBankFlagA(image.bytes(), 2, true);
-    fa.load(3, 9);  // bank 2
+    fa.load(RecordKind::LmrP25Channel, 9);  // bank 2
     EXPECT_EQ(fa.value(F::Mch_BankFlagA), 1);
     EXPECT_EQ(fa.value(F::Mch_BankFlagB), 0);
     fa.setValue(F::Mch_BankFlagB, 1);
@@ -571,7 +624,7 @@ TEST_F(FieldAccessTest, BankFlagsBelongToTheSlotsBank) {
     // A slot in no bank has no bank flags to read or write.
     setBankCount(image.bytes(), 127, 0);
     const cmcEeprom before = image;
-    fa.load(3, 510);
+    fa.load(RecordKind::LmrP25Channel, 510);
     EXPECT_EQ(fa.value(F::Mch_BankFlagA), 0);
     fa.setValue(F::Mch_BankFlagA, 1);
     fa.store();
@@ -585,9 +638,9 @@ TEST_F(FieldAccessTest, RepeaterMarkIsTheGroupsPosition) {
     const int group = 3, position = 4;
     const int repeater = 20 * group + position - 1;
     *at(0x1A0C0 + 8 * group + 7) = position;
-    fa.load(24, repeater);
+    fa.load(RecordKind::Repeater, repeater);
     EXPECT_EQ(fa.value(F::K24_Mark), 1);
-    fa.load(24, repeater + 1);
+    fa.load(RecordKind::Repeater, repeater + 1);
     EXPECT_EQ(fa.value(F::K24_Mark), 0);
     fa.setValue(F::K24_Mark, 1);
     fa.store();
@@ -600,13 +653,19 @@ TEST_F(FieldAccessTest, SharedAndBitmapPlaces) {
     codec::setBitmapBit(at(0x16D53), 2, true);
     codec::setBitmapBit(at(0x16E6C), 100, true);
     const struct {
-        int kind, index;
+        RecordKind kind;
+        int index;
         FieldId id;
         std::int64_t value;
     } cases[] = {
-        {10, 3, F::RepeatDigit, 0x0E}, {11, 31, F::RepeatDigit, 0x0E}, {9, 33, F::K9_Flag, 1},
-        {9, 32, F::K9_Flag, 0},        {22, 2, F::K22_Flag, 1},        {22, 3, F::K22_Flag, 0},
-        {15, 100, F::K15_Flag, 1},     {15, 101, F::K15_Flag, 0},
+        {RecordKind::FiveToneRxCode, 3, F::RepeatDigit, 0x0E},
+        {RecordKind::FiveToneTxCode, 31, F::RepeatDigit, 0x0E},
+        {RecordKind::CtcssTonePair, 33, F::K9_Flag, 1},
+        {RecordKind::CtcssTonePair, 32, F::K9_Flag, 0},
+        {RecordKind::NacChannel, 2, F::K22_Flag, 1},
+        {RecordKind::NacChannel, 3, F::K22_Flag, 0},
+        {RecordKind::Bank, 100, F::K15_Flag, 1},
+        {RecordKind::Bank, 101, F::K15_Flag, 0},
     };
     for (const auto& c : cases) {
         fa.load(c.kind, c.index);
@@ -617,7 +676,7 @@ TEST_F(FieldAccessTest, SharedAndBitmapPlaces) {
 TEST_F(FieldAccessTest, KindFourteenHasNoRecord) {
     image.fill(0x5A);
     const cmcEeprom before = image;
-    fa.load(14, 4);
+    fa.load(RecordKind::TwoToneTxCommon, 4);
     EXPECT_TRUE(fa.hasRecord());
     EXPECT_TRUE(fa.fieldList().empty());
     fa.store();
@@ -625,7 +684,7 @@ TEST_F(FieldAccessTest, KindFourteenHasNoRecord) {
 }
 
 TEST_F(FieldAccessTest, ChangedReportsStoresThatWroteSomething) {
-    fa.load(20, 4);
+    fa.load(RecordKind::DigitalIndividualId, 4);
     fa.store();
     EXPECT_FALSE(fa.changed());
     fa.setValue(F::Digi_Ind_Id_Hex, 0x12345678);
@@ -639,7 +698,7 @@ TEST_F(FieldAccessTest, ChangedReportsStoresThatWroteSomething) {
 }
 
 TEST_F(FieldAccessTest, RebindWritesTheRecordIntoAnotherImage) {
-    fa.load(21, 8);
+    fa.load(RecordKind::DigitalTalkGroup, 8);
     fa.setText(F::Digi_Grp_Id_Name, "GROUP");
     cmcEeprom other(place::kImageSize);
     fa.rebind(other.bytes());
@@ -649,7 +708,7 @@ TEST_F(FieldAccessTest, RebindWritesTheRecordIntoAnotherImage) {
 }
 
 TEST_F(FieldAccessTest, WrongTypedAccessIsAProgramFault) {
-    fa.load(1, 0);
+    fa.load(RecordKind::LmrChannel, 0);
     EXPECT_FATAL(fa.value(F::Mch_Text), "Field access of the wrong type (Mch_Text).");
     EXPECT_FATAL(fa.setText(F::Mch_FreqR, "1"), "Field access of the wrong type (Mch_FreqR).");
     EXPECT_FATAL(fa.tone(F::Mch_Nar), "Field access of the wrong type (Mch_Nar).");

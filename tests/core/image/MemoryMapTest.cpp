@@ -10,6 +10,7 @@
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/Prepare.h"
+#include "support/KindNames.h"
 
 namespace qx {
 namespace {
@@ -79,7 +80,7 @@ TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
     for (bool fillBit : {false, true}) {
         cmcEeprom image(place::kImageSize);
         if (fillBit) image.SetByte(kFillBank127, kFillBank127Bit);
-        ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+        ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
         auto t = ptbl(image);
         ASSERT_TRUE(entryOf(t, 2) && entryOf(t, 3));
         EXPECT_EQ(entryOf(t, 2)->count, 0);
@@ -106,11 +107,11 @@ TEST(Pack, EmptyBanksStillPlaceTheChannelBlocks) {
 
 TEST(Pack, BlocksOfEachVariant) {
     struct Case {
-        int kind;
+        ModelKind kind;
         bool ltr, p25;
-    } cases[] = {{kKindLmr, false, false},      {kKindLmrLtr, true, false},
-                 {kKindLmrP25, false, true},    {kKindZephPmrMob, false, false},
-                 {kKindLmrLtrMob, true, false}, {kKindLmrP25Mob, false, true}};
+    } cases[] = {{ModelKind::Lmr, false, false},       {ModelKind::LmrLtr, true, false},
+                 {ModelKind::LmrP25, false, true},     {ModelKind::PmrZ_Mob, false, false},
+                 {ModelKind::LmrLtr_Mob, true, false}, {ModelKind::LmrP25_Mob, false, true}};
     for (const Case& c : cases) {
         cmcEeprom image(place::kImageSize);
         ASSERT_FALSE(packImage(image, c.kind, PackMode::Factory));
@@ -128,11 +129,11 @@ TEST(Pack, BlocksOfEachVariant) {
 
 TEST(PackUnpack, ReproduceTheWorkingAreaOfEveryPackedBlock) {
     std::mt19937 rng(4410);
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " round " << round);
             const int channels = int(rng() % 513);
-            const int repeaters = familyOfKind(kind) == kFamilyLmrLtr ? int(rng() % 800) : 0;
+            const int repeaters = hasLtrGroups(familyOf(kind)) ? int(rng() % 800) : 0;
             cmcEeprom image = randomImage(rng, channels, repeaters);
             ASSERT_FALSE(packImage(image, kind, PackMode::File));
 
@@ -161,7 +162,7 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
     const BlockDef* b10 = findBlock(10);
     for (int i = 0; i < 24 * 16; ++i)
         image.SetByte(b10->work + i, 0x11);
-    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
     // Rewrite the table so that block 10 says 20 bytes a record.
     const int at = image.GetWord(kPtblDescriptor + 6);
     for (int i = 0; i < image.GetWord(kPtblDescriptor + 4); ++i)
@@ -169,7 +170,7 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
 
     for (int i = 0; i < 24 * 16; ++i)
         image.SetByte(b10->work + i, 0xEE);
-    unpackImage(image, kKindLmr);
+    unpackImage(image, ModelKind::Lmr);
     for (int r = 0; r < 16; ++r)
         for (int i = 0; i < 24; ++i) {
             const std::int32_t a = b10->work + 24 * r + i;
@@ -180,7 +181,7 @@ TEST(Unpack, StoredSizesAndCountsAreHonoured) {
     cmcEeprom bare(place::kImageSize);
     bare.SetByte(0x17000, 0x42);
     cmcEeprom before(bare);
-    unpackImage(bare, kKindLmr);
+    unpackImage(bare, ModelKind::Lmr);
     EXPECT_TRUE(bare.equals(before));
 }
 
@@ -188,7 +189,7 @@ TEST(Pack, OverflowIsReportedAndTheEndMarkKept) {
     std::mt19937 rng(7);
     cmcEeprom image = randomImage(rng, 512, 2560);
     image.SetWord(place::kPackedEndMark, 0x1234);
-    EXPECT_TRUE(packImage(image, kKindLmrLtr, PackMode::File));
+    EXPECT_TRUE(packImage(image, ModelKind::LmrLtr, PackMode::File));
     EXPECT_EQ(image.GetWord(place::kPackedEndMark), 0x1234);
 }
 
@@ -200,7 +201,7 @@ TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
         image.SetByte(kChannelsA + 30 * slot + 3, std::uint8_t(slot + 1));  // in use
         image.SetByte(kChannelsB + 22 * slot, std::uint8_t(0xA0 + slot));
     }
-    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
     auto t = ptbl(image);
     EXPECT_EQ(entryOf(t, 2)->count, 5);
     EXPECT_EQ(entryOf(t, 4)->count, 2);
@@ -210,7 +211,7 @@ TEST(Pack, Bank127ChannelsTravelInBlocks4And5) {
 
     cmcEeprom back(place::kImageSize);
     std::memcpy(back.bytes(), image.bytes(), place::kEepromSize);
-    unpackImage(back, kKindLmr);
+    unpackImage(back, ModelKind::Lmr);
     EXPECT_EQ(back.GetWord(place::kBankCounts + 2 * 127), 2);
     EXPECT_EQ(back.GetByte(kChannelsA + 30 * 6 + 3), 7);
 }
@@ -219,22 +220,25 @@ TEST(Variant, DetectedFromTheHandHeldAndVariantBits) {
     struct Case {
         bool handHeld;
         std::uint8_t bits;
-        int kind;
-    } cases[] = {{true, 0x00, 0},  {true, 0x01, 1},  {true, 0x10, 2},  {true, 0x40, 3},
-                 {true, 0x20, 4},  {true, 0x60, 4},  {true, 0x11, 2},  {false, 0x00, 5},
-                 {false, 0x01, 6}, {false, 0x30, 9}, {false, 0x41, 8}, {true, 0x8E, 0}};
+        ModelKind kind;
+    } cases[] = {{true, 0x00, ModelKind::Lmr},         {true, 0x01, ModelKind::LmrLtr},
+                 {true, 0x10, ModelKind::LmrP25},      {true, 0x40, ModelKind::Pmr},
+                 {true, 0x20, ModelKind::PmrZ},        {true, 0x60, ModelKind::PmrZ},
+                 {true, 0x11, ModelKind::LmrP25},      {false, 0x00, ModelKind::Lmr_Mob},
+                 {false, 0x01, ModelKind::LmrLtr_Mob}, {false, 0x30, ModelKind::PmrZ_Mob},
+                 {false, 0x41, ModelKind::Pmr_Mob},    {true, 0x8E, ModelKind::Lmr}};
     for (const Case& c : cases) {
         cmcEeprom image(place::kImageSize);
         image.SetByte(kVariantBits, c.bits);
-        ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+        ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
         image.SetByte(kVariantBits, 0);  // the packed copy must be what counts
         image.SetByte(kHandHeldByte, c.handHeld ? kHandHeldBit : 0);
         EXPECT_EQ(detectKind(image), c.kind) << int(c.bits);
     }
-    for (int k = 0; k < kModelKindCount; ++k)
+    for (ModelKind k : allModelKinds())
         EXPECT_EQ(kindFromShortName(kindShortName(k)), k);
-    EXPECT_EQ(kindFromShortName("pmrz_mob"), 9);
-    EXPECT_EQ(kindFromShortName("Zeph"), -1);
+    EXPECT_EQ(kindFromShortName("pmrz_mob"), ModelKind::PmrZ_Mob);
+    EXPECT_EQ(kindFromShortName("Zeph"), std::nullopt);
 }
 
 TEST(Prepare, CountsIndexesMarkerAndHeader) {
@@ -261,7 +265,7 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
     image.SetByte(place::kCloneComment1, 0x07);
     image.SetByte(kHandHeldByte, 0xFF);
 
-    EXPECT_FALSE(prepareImage(image, initial, kKindLmrMob, PrepareMode::PackAfter));
+    EXPECT_FALSE(prepareImage(image, initial, ModelKind::Lmr_Mob, PrepareMode::PackAfter));
     EXPECT_EQ(image.GetWord(place::kBankCounts), 300);
     EXPECT_EQ(image.GetWord(place::kBankCounts + 2), 0);
     EXPECT_EQ(image.GetWord(place::kBankCounts + 4), 212);
@@ -286,7 +290,7 @@ TEST(Prepare, CountsIndexesMarkerAndHeader) {
 TEST(Prepare, NewerDataMarkerIsSeenThroughTheEepromArea) {
     cmcEeprom image(place::kImageSize);
     image.SetByte(kNewerDataMarker, 1);
-    ASSERT_FALSE(packImage(image, kKindLmr, PackMode::File));
+    ASSERT_FALSE(packImage(image, ModelKind::Lmr, PackMode::File));
     image.SetByte(kNewerDataMarker, 0);
     EXPECT_TRUE(hasNewerDataMarker(image));
     EXPECT_EQ(image.GetByte(kNewerDataMarker), 0) << "the check works on a copy";
@@ -311,7 +315,7 @@ TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage
     cmcEeprom image(place::kImageSize);
     setBankCount(image.bytes(), 0, 2);
     cmcFieldAccess ch(image.bytes());
-    ch.load(kFamilyLmr, 0);
+    ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 146520000);
     ch.setText(FieldId::Mch_Text, "CALL");
     ch.store();
@@ -320,8 +324,8 @@ TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage
     image.SetByte(kChannelsA + 30 + 14, 'X');
     image.SetByte(b19->work + 13, 0xEF);
 
-    prepareImage(image, initial, kKindLmr, PrepareMode::PackAfter);
-    ch.load(kFamilyLmr, 0);
+    prepareImage(image, initial, ModelKind::Lmr, PrepareMode::PackAfter);
+    ch.load(RecordKind::LmrChannel, 0);
     EXPECT_EQ(ch.value(FieldId::Mch_FreqR), 146520000);
     EXPECT_EQ(ch.text(FieldId::Mch_Text), "CALL        ");
     EXPECT_EQ(image.GetByte(kChannelsA + 13), 0x5A);
@@ -363,9 +367,9 @@ TEST(MemoryMap, AnyEepromContentIsHandledSafely) {
                 image.SetByte(at + 1, std::uint8_t(blockTable()[rng() % blockTable().size()].id));
             }
         }
-        const int kind = detectKind(image);
-        EXPECT_GE(kind, 0);
-        EXPECT_LT(kind, kModelKindCount);
+        const ModelKind kind = detectKind(image);
+        EXPECT_GE(numberOf(kind), 0);
+        EXPECT_LT(numberOf(kind), kModelKindCount);
         prepareImage(image, initial, kind, PrepareMode::UnpackFirst);
         if (!prepareImage(image, initial, kind, PrepareMode::PackAfter)) {
             EXPECT_FALSE(hasNewerDataMarker(image)) << "preparation clears the marker";

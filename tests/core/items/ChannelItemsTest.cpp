@@ -26,7 +26,7 @@ constexpr const char* kOverflow = "GI_AppMess_ChErr_Overflow";
 
 class Channels : public ::testing::Test {
 protected:
-    void useKind(int kind) { t.useKind(kind); }
+    void useKind(ModelKind kind) { t.useKind(kind); }
     // The channel sheet of `bank` is open.
     void openBank(int bank) { t.openBank(bank); }
     ItemAnswer& send(int item, int record, const ItemEvent& e, int cellType = cell::CT_Mch) {
@@ -56,7 +56,9 @@ protected:
 // A digit opens the editor on the new row; the channel is added only when the
 // frequency typed there is taken, so an editor left with Escape leaves nothing.
 TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndAFrequencyAddsChannelOne) {
-    for (int kind : {0, 2, 3, 4, 5, 7, 8, 9}) {
+    for (ModelKind kind :
+         {ModelKind::Lmr, ModelKind::LmrP25, ModelKind::Pmr, ModelKind::PmrZ, ModelKind::Lmr_Mob,
+          ModelKind::LmrP25_Mob, ModelKind::Pmr_Mob, ModelKind::PmrZ_Mob}) {
         SCOPED_TRACE(kindShortName(kind));
         useKind(kind);
         ASSERT_EQ(bankCount(image.bytes(), 0), 0);
@@ -85,7 +87,8 @@ struct KeyCase {
 // One channel tuned in bank 0, then each cell of a conventional channel takes
 // a key, typed text or a choice.
 TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
-    for (int kind : {0, 1, 2, 3, 4}) {
+    for (ModelKind kind :
+         {ModelKind::Lmr, ModelKind::LmrLtr, ModelKind::LmrP25, ModelKind::Pmr, ModelKind::PmrZ}) {
         SCOPED_TRACE(kindShortName(kind));
         useKind(kind);
         sizeBank(0, 1);
@@ -102,8 +105,9 @@ TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
             {item::CL_Mch_Nar, ItemEvent::choice("GI_Sheet_Sel_Mch_Nar", 0), "Narrow", "Wide"},
             {item::CL_Mch_RfPo, ItemEvent::choice("GI_Sheet_Sel_Mch_RfPwr", 1), nullptr, "Low"},
             {item::CL_Mch_Atr,
-             ItemEvent::choice(kind == 2 ? "GI_Sheet_Sel_Mch_Atr2" : "GI_Sheet_Sel_Mch_Atr", 4),
-             nullptr, kind == 2 ? "Home" : "Skip"},
+             ItemEvent::choice(
+                 kind == ModelKind::LmrP25 ? "GI_Sheet_Sel_Mch_Atr2" : "GI_Sheet_Sel_Mch_Atr", 4),
+             nullptr, kind == ModelKind::LmrP25 ? "Home" : "Skip"},
         };
         for (const KeyCase& c : cases) {
             SCOPED_TRACE(itemName(c.item));
@@ -120,7 +124,7 @@ TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
 }
 
 TEST_F(Channels, BlankChannelKeysGoToTheReceiveFrequency) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     sizeBank(0, 2);
     const ItemAnswer& a = send(item::CL_Mch_Text, 1, ItemEvent::key('A'));
     EXPECT_TRUE(a.jump);
@@ -132,7 +136,7 @@ TEST_F(Channels, BlankChannelKeysGoToTheReceiveFrequency) {
 }
 
 TEST_F(Channels, GroupBankTakesKeysAtTheReceiveIdAndGreysConventionalCells) {
-    useKind(1);
+    useKind(ModelKind::LmrLtr);
     sizeBank(0, 1);
     send(item::CL_Mch_LTR, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
     ASSERT_TRUE(bankFlagB(image.bytes(), 0));
@@ -154,7 +158,7 @@ TEST_F(Channels, GroupBankTakesKeysAtTheReceiveIdAndGreysConventionalCells) {
 }
 
 TEST_F(Channels, NewRowRefusesWhenAllChannelsAreTaken) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     setBankCount(image.bytes(), 5, kChannelSlots);
     openBank(0);
     const cmcEeprom before = image;
@@ -177,7 +181,7 @@ TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
     };
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.bank * 1000 + c.freeA);
-        useKind(0);
+        useKind(ModelKind::Lmr);
         image.SetWord(place::kBank127End, place::kEepromSize - c.freeA);
         image.SetWord(place::kPackedEndMark, place::kEepromSize - c.freeB);
         openBank(c.bank);
@@ -191,7 +195,7 @@ TEST_F(Channels, NewRowNeedsThePackedMemoryOfOneChannel) {
 }
 
 TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     setBankCount(image.bytes(), 0, kChannelSlots - 1);
     image.SetWord(place::kBank127End, 0x0200);
     image.SetWord(place::kPackedEndMark, 0x0200);
@@ -209,7 +213,7 @@ TEST_F(Channels, TheLastSlotTakesTheFiveHundredTwelfthChannel) {
 }
 
 TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     openBank(1);
     send(item::CL_Mch_FreqR, 0, ItemEvent::key('1'));
     send(item::CL_Mch_FreqR, 0, ItemEvent::commit("440.000"));
@@ -234,7 +238,7 @@ TEST_F(Channels, AddedChannelsMoveTheChannelsBehindThem) {
 }
 
 TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     sizeBank(0, 10);
     EXPECT_EQ(bankCount(image.bytes(), 0), 10);
     EXPECT_EQ(show(item::CL_Mch_Bank, 128, cell::CT_BankOp), "10");
@@ -258,7 +262,7 @@ TEST_F(Channels, BankSizeGrowsWithBlanksAndShrinksOnlyOverTrailingBlanks) {
 }
 
 TEST_F(Channels, BankOperationCells) {
-    useKind(1);
+    useKind(ModelKind::LmrLtr);
     sizeBank(3, 2);
     send(item::CL_Mch_BankText, 3, ItemEvent::commit("FIRE"), cell::CT_BankOp);
     EXPECT_EQ(show(item::CL_Mch_BankText, 3, cell::CT_BankOp), "FIRE");
@@ -273,7 +277,7 @@ TEST_F(Channels, BankOperationCells) {
 }
 
 TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
-    useKind(1);
+    useKind(ModelKind::LmrLtr);
     auto openGroup = [&](int g) { t.openGroup(g); };
     openGroup(2);
     const int first = t.group().first;
@@ -302,7 +306,7 @@ TEST_F(Channels, RepeaterNewRowAddsUpToTwentyInAGroup) {
 // Every cell of the channel, bank and repeater sheets of every variant
 // answers, with channels in the bank and the new-channel row.
 TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         useKind(kind);
         sizeBank(0, 2);
@@ -328,7 +332,7 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
                 key.find("Memory_CH") != std::string::npos)
                 check(n.sheet);
         });
-        if (familyOfKind(kind) == 2) {
+        if (hasLtrGroups(familyOf(kind))) {
             // A site with one repeater and the row for another.
             send(item::CL_Rpt_FreqR, firstRepeater(image.bytes(), 0), ItemEvent::key('4'),
                  cell::CT_Rpt);
@@ -347,7 +351,7 @@ namespace {
 // With MSK signalling on, a channel's monitor, selective call, call and PTT
 // choices that cannot work are marked, and the bank's check item sees them.
 TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
-    useKind(4);
+    useKind(ModelKind::PmrZ);
     sizeBank(0, 1);
     tune(0, "446.000");
     send(item::CL_Mch_Moni, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Moni", 0));
@@ -366,7 +370,7 @@ TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
 // On the grid: a digit typed into the name of the new-channel row moves the
 // cursor to the receive frequency, adds the channel and opens the editor there.
 TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     const cmcSheetLayout layout =
         t.doc.buildSheet(parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0"));
     ASSERT_EQ(layout.rowCount(), 2) << "the captions and the new row";
@@ -386,7 +390,7 @@ TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
 
 // What a channel row shows types back into it without changing the image.
 TEST_F(Channels, ShownChannelValuesTypeBack) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         useKind(kind);
         sizeBank(0, 1);
@@ -418,7 +422,7 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
                 }
         };
         typeBack(false);
-        if (familyOfKind(kind) == 2) {
+        if (hasLtrGroups(familyOf(kind))) {
             // The group cells of a channel with a receive group ID.
             send(item::CL_Grp_RxId, 0, ItemEvent::commit("12"));
             send(item::CL_Grp_BlockIdStart, 0, ItemEvent::commit("3"));

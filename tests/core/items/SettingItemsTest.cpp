@@ -14,11 +14,11 @@ namespace {
 
 using test::HandlerTest;
 
-constexpr int kLmr = 0;
-constexpr int kLtr = 1;
-constexpr int kP25 = 2;
-constexpr int kZeph = 4;
-constexpr int kLmrMobile = 5;
+constexpr ModelKind kLmr = ModelKind::Lmr;
+constexpr ModelKind kLtr = ModelKind::LmrLtr;
+constexpr ModelKind kP25 = ModelKind::LmrP25;
+constexpr ModelKind kZeph = ModelKind::PmrZ;
+constexpr ModelKind kLmrMobile = ModelKind::Lmr_Mob;
 
 TEST(RadioSettings, EveryRowHasItsFormParametersAndOnePlace) {
     EXPECT_EQ(setting::rows().size(), 260u + 13u);  // and the maker's timers
@@ -68,7 +68,7 @@ TEST(RadioSettings, TwinItemsShareTheirPlace) {
 // One setting: bytes before, an event, the text shown after it and the bytes
 // stored.
 struct Case {
-    int kind;
+    ModelKind kind;
     item::Id item;
     int record;
     std::int32_t address;
@@ -112,7 +112,8 @@ protected:
 
     void run(const Case& c) {
         useKind(c.kind);
-        const std::string label = std::string(itemName(c.item)) + " kind " + std::to_string(c.kind);
+        const std::string label =
+            std::string(itemName(c.item)) + " kind " + std::to_string(numberOf(c.kind));
         for (std::size_t i = 0; i < c.before.size(); ++i)
             image.SetByte(c.address + static_cast<std::int32_t>(i), c.before[i]);
         const int cellType = c.item >= item::CL_UTone_Encode && c.item <= item::CL_UTone_Auto
@@ -363,7 +364,7 @@ TEST_F(SettingItems, UserToneDecodeWindowFollowsTheTone) {
 
 TEST_F(SettingItems, DtmfChannelLabelsByFamily) {
     const struct {
-        int kind;
+        ModelKind kind;
         int record;
         const char* shown;
     } cases[] = {{kLmr, 0, "Autodial"}, {kLmr, 6, "Emergency"}, {kP25, 7, "Log/ID"},

@@ -117,16 +117,17 @@ TEST(Names, ReservedPlacesCannotBeNamedByAnOverlay) {
 }
 
 TEST(Names, RecordKinds) {
-    EXPECT_EQ(recordKindOfCellType(cell::CT_Mch, 4), 4);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_Mch_Check, 2), 2);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_CEdit, 4), 6);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_2Tone_Code, 1), 13);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_UserTone, 1), 12);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_DTMF_Rx, 1), 25);
-    EXPECT_EQ(recordKindOfCellType(cell::CT_Null, 1), 0);
-    EXPECT_EQ(recordKindOfCellType(kNoCellType, 1), 0);
-    EXPECT_FATAL(recordKindOfCellType(30, 1), "Unknown Cell Category. (30)");
-    EXPECT_FATAL(recordKindOfCellType(-1, 1), "Unknown Cell Category. (-1)");
+    using F = ModelFamily;
+    EXPECT_EQ(recordKindOfCellType(cell::CT_Mch, F::Pmr), RecordKind::PmrChannel);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_Mch_Check, F::LmrLtr), RecordKind::LmrLtrChannel);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_CEdit, F::Pmr), RecordKind::CharacterPattern);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_2Tone_Code, F::Lmr), RecordKind::TwoToneCode);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_UserTone, F::Lmr), RecordKind::UserTone);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_DTMF_Rx, F::Lmr), RecordKind::DtmfDecode);
+    EXPECT_EQ(recordKindOfCellType(cell::CT_Null, F::Lmr), RecordKind::None);
+    EXPECT_EQ(recordKindOfCellType(kNoCellType, F::Lmr), RecordKind::None);
+    EXPECT_FATAL(recordKindOfCellType(30, F::Lmr), "Unknown Cell Category. (30)");
+    EXPECT_FATAL(recordKindOfCellType(-1, F::Lmr), "Unknown Cell Category. (-1)");
 }
 
 // The checked-in table is what the generator makes of the lists.

@@ -70,14 +70,17 @@ const char* const kBankLabels[] = {"Lmr",     "LmrLtr",     "LmrP25",     "Pmr",
                                    "Lmr_Mob", "LmrLtr_Mob", "LmrP25_Mob", "Pmr_Mob", "PmrZ_Mob"};
 
 // The pruning of the model tree by item flags, maker mode open.
-bool prunedFor(const cmcCell& c, int family) {
-    const bool pmr = family == kFamilyPmr || family == kFamilyZephPmr;
-    return (c.flag(1) && pmr) || (c.flag(2) && !pmr) || (c.flag(3) && family != kFamilyZephPmr) ||
-           (c.flag(4) && family != kFamilyLmrP25) || (c.flag(5) && family != kFamilyLmrLtr) ||
-           (c.flag(6) && family == kFamilyLmrP25);
+bool prunedFor(const cmcCell& c, ModelFamily family) {
+    const bool pmr = family == ModelFamily::Pmr || family == ModelFamily::PmrZ;
+    return (c.flag(1) && pmr) || (c.flag(2) && !pmr) ||
+           (c.flag(3) && family != ModelFamily::PmrZ) ||
+           (c.flag(4) && family != ModelFamily::LmrP25) ||
+           (c.flag(5) && family != ModelFamily::LmrLtr) ||
+           (c.flag(6) && family == ModelFamily::LmrP25);
 }
 
-void collect(const std::vector<cmcOutlineNode>& nodes, int family, std::vector<std::string>& out) {
+void collect(const std::vector<cmcOutlineNode>& nodes, ModelFamily family,
+             std::vector<std::string>& out) {
     for (const cmcOutlineNode& n : nodes) {
         if (prunedFor(n.cell, family)) continue;
         if (n.cell.item == item::CallSheet) out.push_back(n.cell.argument);
@@ -86,11 +89,11 @@ void collect(const std::vector<cmcOutlineNode>& nodes, int family, std::vector<s
 }
 
 // Whether a check of the warning check list runs for the family.
-bool checkRuns(int checkItem, int family) {
+bool checkRuns(int checkItem, ModelFamily family) {
     if (checkItem == item::CL_Check_Msk_IdRange || checkItem == item::CL_Check_Msk_OwnIdGroup ||
         checkItem == item::CL_Check_Msk_Config)
-        return family == kFamilyZephPmr;
-    if (checkItem == item::CL_Check_Dig_Nacch) return family == kFamilyLmrP25;
+        return family == ModelFamily::PmrZ;
+    if (checkItem == item::CL_Check_Dig_Nacch) return family == ModelFamily::LmrP25;
     return true;
 }
 
@@ -186,8 +189,8 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
     std::set<int> sheetItems;
     std::set<std::string> popups;
 
-    auto build = [&](const std::string& descriptor, int kind) {
-        SCOPED_TRACE(descriptor + " on " + kBankLabels[kind]);
+    auto build = [&](const std::string& descriptor, ModelKind kind) {
+        SCOPED_TRACE(descriptor + " on " + kBankLabels[numberOf(kind)]);
         try {
             const cmcSheetDescriptor d = parseSheetDescriptor(descriptor);
             test::FakeConditions conditions;
@@ -234,18 +237,18 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
     }
     EXPECT_EQ(checks.size(), 7u);
 
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
-        const int family = familyOfKind(kind);
+    for (ModelKind kind : allModelKinds()) {
+        const ModelFamily family = familyOf(kind);
         std::vector<std::string> descriptors;
         collect(tree.roots, family, descriptors);
         // The bank branch the program hangs below the memory-channel node.
         cmcCell op;
         parser.parseNextCell(
-            texts.text("GI_Tree_Branch_Mch_BankOperation", family == kFamilyLmrLtr ? 1 : 0), op,
-            nullptr, nullptr);
+            texts.text("GI_Tree_Branch_Mch_BankOperation", family == ModelFamily::LmrLtr ? 1 : 0),
+            op, nullptr, nullptr);
         descriptors.push_back(op.argument);
-        const std::string label = texts.text("GI_Tree_Branch_Mch_BankLabel", kind);
-        EXPECT_EQ(label, kBankLabels[kind]);
+        const std::string label = texts.text("GI_Tree_Branch_Mch_BankLabel", numberOf(kind));
+        EXPECT_EQ(label, kBankLabels[numberOf(kind)]);
         char bank[256];
         std::snprintf(bank, sizeof bank, texts.text("GI_Tree_Branch_Mch_Bank").c_str(),
                       label.c_str(), 5);
@@ -262,11 +265,11 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
             if (!checkRuns(std::stoi(check[0]), family)) continue;
             EXPECT_NE(std::find(descriptors.begin(), descriptors.end(), check[1]),
                       descriptors.end())
-                << check[1] << " has no tree node on " << kBankLabels[kind];
+                << check[1] << " has no tree node on " << kBankLabels[numberOf(kind)];
         }
     }
     for (const char* window : {"GI_Sheet_CloneInfo", "GI_Sheet_EeDebugWin", "GI_Sheet_Sel_Text"})
-        build(window, kKindLmr);
+        build(window, ModelKind::Lmr);
 
     for (const char* key : {"GI_Menu_Main", "GI_ToolBar_Main", "GI_ToolBar_CEdit"})
         EXPECT_GT(outline(key).nodeCount(), 0) << key;
@@ -285,7 +288,7 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
             EXPECT_GT(lists.list(row[0], itemIdOfName(row[1])).choiceCount(), 0);
             for (std::size_t i = 2; i < row.size(); ++i)
                 EXPECT_NE(itemIdOfName(row[i]), kNoItem) << row[i];
-            build(row[0], kKindLmr);
+            build(row[0], ModelKind::Lmr);
         } catch (const test::FatalCalled& e) {
             ADD_FAILURE() << e.what();
         }

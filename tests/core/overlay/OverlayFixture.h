@@ -26,9 +26,9 @@ struct MemoryOverlay {
 
 // Directive conditions of a chosen variant and image bytes (0 unless set).
 struct FakeConditions : cmcLayoutConditions {
-    int kind = kKindLmr;
+    ModelKind kind = ModelKind::Lmr;
     std::map<std::int64_t, std::uint8_t> bytes;
-    int modelKind() const override { return kind; }
+    ModelKind modelKind() const override { return kind; }
     std::uint8_t imageByte(std::int64_t address) const override {
         auto it = bytes.find(address);
         return it == bytes.end() ? 0 : it->second;

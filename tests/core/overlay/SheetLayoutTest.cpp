@@ -6,6 +6,7 @@
 #include "overlay/Outline.h"
 #include "overlay/SheetLayout.h"
 #include "support/FatalTrap.h"
+#include "support/KindNames.h"
 
 namespace qx {
 namespace {
@@ -196,7 +197,7 @@ TEST(SheetLayout, DirectivesSkipLines) {
     SheetOverlay handy(rows);
     EXPECT_EQ(handy.rowLines(), (Lines{3}));
     SheetOverlay mobile(rows);
-    mobile.conditions.kind = kKindPmrMob;
+    mobile.conditions.kind = ModelKind::Pmr_Mob;
     EXPECT_EQ(mobile.rowLines(), (Lines{1, 2, 3}));
 
     struct {
@@ -228,15 +229,15 @@ TEST(SheetLayout, SettingsDirectivesFollowTheModelVariant) {
                                            ":(Only_P25 1)",  "p25",  ":(Only_Analog 1)",  "analog",
                                            ":(Only_Ltr 1)",  "ltr",  ":(Only_SACC 1)",    "sacc"};
     struct {
-        int kind;
+        ModelKind kind;
         std::uint8_t sacc;
         std::vector<std::string> want;
     } cases[] = {
-        {kKindLmr, 0, {"lmr", "nz", "analog"}},
-        {kKindLmrLtrMob, 0x08, {"lmr", "nz", "analog", "ltr", "sacc"}},
-        {kKindLmrP25, 0xF7, {"lmr", "nz", "p25"}},
-        {kKindPmr, 0, {"pmr", "nz", "analog"}},
-        {kKindZephPmrMob, 0, {"pmr", "zeph", "analog"}},
+        {ModelKind::Lmr, 0, {"lmr", "nz", "analog"}},
+        {ModelKind::LmrLtr_Mob, 0x08, {"lmr", "nz", "analog", "ltr", "sacc"}},
+        {ModelKind::LmrP25, 0xF7, {"lmr", "nz", "p25"}},
+        {ModelKind::Pmr, 0, {"pmr", "nz", "analog"}},
+        {ModelKind::PmrZ_Mob, 0, {"pmr", "zeph", "analog"}},
     };
     for (const auto& c : cases) {
         SheetOverlay s(rows);

@@ -250,7 +250,7 @@ TEST(PatternGeometry, DotsGapsAndFrame) {
 using PatternCell = test::HandlerTest;
 
 TEST_F(PatternCell, OpensWithTheStoredDotsAndStoresWhatComesBack) {
-    useKind(0);
+    useKind(ModelKind::Lmr);
     image.SetByte(place::kFontByte, image.GetByte(place::kFontByte) | place::kNFontBit);
     const CellRef cell = CellRef::temporary(cell::CT_CEdit, item::CL_CEdit, 3);
     handler.query(cell, answer);

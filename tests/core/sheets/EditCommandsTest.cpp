@@ -48,14 +48,14 @@ protected:
     }
 
     // Banks 0, 1, ... of the given sizes, every channel tuned to its tag.
-    void useBanks(const std::vector<int>& counts, int kind = 0) {
+    void useBanks(const std::vector<int>& counts, ModelKind kind = ModelKind::Lmr) {
         t.useKind(kind);
         cmcFieldAccess fa(image.bytes());
         int slot = 0;
         for (std::size_t b = 0; b < counts.size(); ++b) {
             setBankCount(image.bytes(), static_cast<int>(b), counts[b]);
             for (int i = 0; i < counts[b]; ++i, ++slot) {
-                fa.load(1, slot);
+                fa.load(RecordKind::LmrChannel, slot);
                 fa.setValue(FieldId::Mch_FreqR, kBase + slot);
                 fa.store();
             }
@@ -83,7 +83,7 @@ protected:
         std::vector<int> out;
         const int first = firstSlot(image.bytes(), b);
         for (int s = first; s < first + bankCount(image.bytes(), b); ++s) {
-            fa.load(1, s);
+            fa.load(RecordKind::LmrChannel, s);
             const std::int64_t f = fa.value(FieldId::Mch_FreqR);
             out.push_back(f == 0 ? -1 : static_cast<int>(f - kBase));
         }
@@ -91,12 +91,12 @@ protected:
     }
     std::int64_t mark(FieldId id, int slot) {
         cmcFieldAccess fa(image.bytes());
-        fa.load(1, slot);
+        fa.load(RecordKind::LmrChannel, slot);
         return fa.value(id);
     }
     void setMark(FieldId id, int slot) {
         cmcFieldAccess fa(image.bytes());
-        fa.load(1, slot);
+        fa.load(RecordKind::LmrChannel, slot);
         fa.setValue(id, 1);
         fa.store();
     }
@@ -111,8 +111,8 @@ protected:
         for (int bankNo = 0; bankNo < kBanks; ++bankNo)
             ASSERT_EQ(bankCount(back.bytes(), bankNo), bankCount(image.bytes(), bankNo)) << bankNo;
         for (int s = 0; s < banks::channelsInAllBanks(image); ++s) {
-            a.load(1, s);
-            b.load(1, s);
+            a.load(RecordKind::LmrChannel, s);
+            b.load(RecordKind::LmrChannel, s);
             ASSERT_EQ(b.value(FieldId::Mch_FreqR), a.value(FieldId::Mch_FreqR)) << "slot " << s;
         }
     }
@@ -125,7 +125,7 @@ protected:
     cmcManualClock clock;
     cmcTimerHostScope scope{clock};
     cmcEvMan bus;
-    test::TestDocument t{0, &bus};
+    test::TestDocument t{ModelKind::Lmr, &bus};
     cmcGTex& texts = t.texts;
     test::FakeScreen& screen = t.screen;
     cmcEeprom& image = t.doc.image();
@@ -324,7 +324,7 @@ TEST_F(Editing, CarryOnTheBankTableExchangesWholeBanks) {
     useBanks({2, 3, 1});
     cmcFieldAccess names(image.bytes());
     for (int b = 0; b < 3; ++b) {
-        names.load(15, b);
+        names.load(RecordKind::Bank, b);
         names.setText(FieldId::K15_Text, "BANK" + std::to_string(b));
         names.store();
     }
@@ -335,9 +335,9 @@ TEST_F(Editing, CarryOnTheBankTableExchangesWholeBanks) {
     EXPECT_EQ(bank(0), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(bank(1), (std::vector<int>{5}));
     EXPECT_EQ(bank(2), (std::vector<int>{0, 1}));
-    names.load(15, 0);
+    names.load(RecordKind::Bank, 0);
     EXPECT_EQ(names.text(FieldId::K15_Text).substr(0, 5), "BANK1");
-    names.load(15, 2);
+    names.load(RecordKind::Bank, 2);
     EXPECT_EQ(names.text(FieldId::K15_Text).substr(0, 5), "BANK0");
     EXPECT_TRUE(bankFlagA(image.bytes(), 0));
     EXPECT_FALSE(bankFlagA(image.bytes(), 1));
@@ -359,17 +359,17 @@ class RepeaterEditing : public Editing {
 protected:
     void SetUp() override {
         Editing::SetUp();
-        useBanks({}, 1);
+        useBanks({}, ModelKind::LmrLtr);
         setRepeaterGroupCount(image.bytes(), 0, 3);
         setRepeaterGroupCount(image.bytes(), 1, 4);
         cmcFieldAccess fa(image.bytes());
         for (int r = 0; r < 7; ++r) {
-            fa.load(kRepeaterKind, r);
+            fa.load(RecordKind::Repeater, r);
             fa.setValue(FieldId::Rpt_FreqR, kBase + r);
             fa.setValue(FieldId::K24_Mark, r == 5);
             fa.store();
         }
-        ASSERT_FALSE(packImage(image, 1, PackMode::File));
+        ASSERT_FALSE(packImage(image, ModelKind::LmrLtr, PackMode::File));
         openGroup(1);
     }
     void openGroup(int g) { t.openGroup(g); }
@@ -379,13 +379,12 @@ protected:
         std::vector<int> out;
         const int first = firstRepeater(image.bytes(), g);
         for (int r = first; r < first + repeaterGroupCount(image.bytes(), g); ++r) {
-            fa.load(kRepeaterKind, r);
+            fa.load(RecordKind::Repeater, r);
             const int tag = static_cast<int>(fa.value(FieldId::Rpt_FreqR) - kBase);
             out.push_back(fa.value(FieldId::K24_Mark) ? -tag : tag);
         }
         return out;
     }
-    static constexpr int kRepeaterKind = 24;
 };
 
 TEST_F(RepeaterEditing, DeleteClosesTheGroupAndTheMarkStaysOnItsRepeater) {
@@ -396,7 +395,7 @@ TEST_F(RepeaterEditing, DeleteClosesTheGroupAndTheMarkStaysOnItsRepeater) {
     command(item::CL_PMenu_Delete, 4, 4, 5, cell::CT_Rpt);
     EXPECT_EQ(group(1), (std::vector<int>{4}));
     EXPECT_EQ(firstRepeater(image.bytes(), 2), 4);
-    EXPECT_FALSE(packImage(image, 1, PackMode::File));
+    EXPECT_FALSE(packImage(image, ModelKind::LmrLtr, PackMode::File));
 }
 
 TEST_F(RepeaterEditing, InsertStopsAtTwentyInTheGroup) {
@@ -420,11 +419,11 @@ TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     // Kind 6: 16 records, every one counted as in use.
     cmcFieldAccess fa(image.bytes());
     auto name = [&](int r) {
-        fa.load(6, r);
+        fa.load(RecordKind::CharacterPattern, r);
         return fa.text(FieldId::K6_Text).substr(0, 3);
     };
     for (int r = 0; r < 16; ++r) {
-        fa.load(6, r);
+        fa.load(RecordKind::CharacterPattern, r);
         fa.setText(FieldId::K6_Text, "R" + std::to_string(r + 10));
         fa.store();
     }
@@ -432,8 +431,8 @@ TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     EXPECT_EQ(name(3), "R15");
     EXPECT_EQ(name(13), "R25");
     cmcFieldAccess factory(initial.bytes());
-    factory.load(6, 15);
-    fa.load(6, 15);
+    factory.load(RecordKind::CharacterPattern, 15);
+    fa.load(RecordKind::CharacterPattern, 15);
     EXPECT_EQ(fa.text(FieldId::K6_Text), factory.text(FieldId::K6_Text)) << "blank at the end";
     command(item::CL_PMenu_Insert, 0, 0, 2, cell::CT_CEdit);
     EXPECT_EQ(t.errors(), t.error(kOverflow)) << "two free records at the end";

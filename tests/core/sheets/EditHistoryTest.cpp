@@ -16,6 +16,7 @@
 #include "sheets/HeadlessSheet.h"
 #include "sheets/SheetClipboard.h"
 #include "sheets/SheetView.h"
+#include "support/KindNames.h"
 #include "support/TestDocument.h"
 
 namespace qx {
@@ -73,12 +74,13 @@ protected:
 };
 
 TEST_F(History, RandomEditsUndoToTheOriginalAndRedoToTheEditedImageByteForByte) {
-    for (int kind : {0, 2, 4, 7}) {
+    for (ModelKind kind :
+         {ModelKind::Lmr, ModelKind::LmrP25, ModelKind::PmrZ, ModelKind::LmrP25_Mob}) {
         SCOPED_TRACE(kind);
         t.useKind(kind);
         const std::vector<cmcCell> cells = valueCells("GI_Sheet_Common");
         ASSERT_FALSE(cells.empty());
-        std::mt19937 rng(static_cast<unsigned>(kind) + 7);
+        std::mt19937 rng(static_cast<unsigned>(numberOf(kind)) + 7);
         // The image after each action that changed it, the original first.
         std::vector<cmcEeprom> states{image};
         for (int i = 0; i < 150; ++i) {

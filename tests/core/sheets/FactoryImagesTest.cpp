@@ -42,7 +42,7 @@ int cellTypeOf(int item) {
 // On every factory image, every item that has a row is answered by a query
 // without touching the image, and never with "*Yet*".
 TEST_F(HandlerTest, QueriesOfEveryFactoryImageLeaveItAlone) {
-    for (int kind = 0; kind < 10; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         useKind(kind);
         const cmcEeprom before = image;
         for (int id = 0; id < kItemCount; ++id) {
@@ -60,7 +60,8 @@ TEST_F(HandlerTest, QueriesOfEveryFactoryImageLeaveItAlone) {
 
 // Stepping a radio-wide setting changes its own bytes and nothing else.
 TEST_F(HandlerTest, SteppingASettingTouchesOnlyItsPlace) {
-    for (int kind : {0, 2, 4, 6}) {
+    for (ModelKind kind :
+         {ModelKind::Lmr, ModelKind::LmrP25, ModelKind::PmrZ, ModelKind::LmrLtr_Mob}) {
         useKind(kind);
         for (const setting::Row& row : setting::rows()) {
             std::set<std::int64_t> own;
@@ -86,21 +87,22 @@ TEST_F(HandlerTest, SteppingASettingTouchesOnlyItsPlace) {
 // sheets carry them.
 TEST_F(HandlerTest, RecordFieldSettings) {
     const struct {
-        int kind;
+        ModelKind kind;
         item::Id item;
         int record;
         const char* typed;
         const char* shown;
     } cases[] = {
-        {0, item::CL_Dtmf_Code, 1, "123*#", "123*#"},
-        {2, item::CL_Digi_Grp_Id_Hex, 3, "1A2B", "1A2B"},
-        {2, item::CL_Digi_Grp_Id_Dec, 3, "6700", "6700"},
-        {2, item::CL_Digi_Grp_Id_Name, 3, "DISPATCH", "DISPATCH"},
-        {2, item::CL_Digi_Ind_Id_Hex, 0, "FFFFFF", "98967F"},  // up to the largest unit id
-        {2, item::CL_Digi_NacCh_TxNac, 4, "F7E", "F7E"},
-        {4, item::CL_Msk_CallList_Adr, 2, "123", "0123"},
-        {4, item::CL_Msk_CallList_Adr, 2, "5000", "0123"},  // refused: above 4095
-        {3, item::CL_5TRx_RxCode, 1, "12345", "12345"},
+        {ModelKind::Lmr, item::CL_Dtmf_Code, 1, "123*#", "123*#"},
+        {ModelKind::LmrP25, item::CL_Digi_Grp_Id_Hex, 3, "1A2B", "1A2B"},
+        {ModelKind::LmrP25, item::CL_Digi_Grp_Id_Dec, 3, "6700", "6700"},
+        {ModelKind::LmrP25, item::CL_Digi_Grp_Id_Name, 3, "DISPATCH", "DISPATCH"},
+        {ModelKind::LmrP25, item::CL_Digi_Ind_Id_Hex, 0, "FFFFFF",
+         "98967F"},  // up to the largest unit id
+        {ModelKind::LmrP25, item::CL_Digi_NacCh_TxNac, 4, "F7E", "F7E"},
+        {ModelKind::PmrZ, item::CL_Msk_CallList_Adr, 2, "123", "0123"},
+        {ModelKind::PmrZ, item::CL_Msk_CallList_Adr, 2, "5000", "0123"},  // refused: above 4095
+        {ModelKind::Pmr, item::CL_5TRx_RxCode, 1, "12345", "12345"},
     };
     for (const auto& c : cases) {
         if (c.kind != app.kind) useKind(c.kind);

@@ -49,7 +49,7 @@ protected:
     FCacheSelectionLists lists{cache};
     test::FakeApp app;
     test::FakeSheets sheets;
-    cmcEeprom image = test::factoryImage(0);
+    cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
     cmcSheetOptions options;
 };
@@ -68,8 +68,8 @@ TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
 }
 
 TEST_F(Headless, BuiltForTheModelVariantOfTheImage) {
-    const HeadlessSheet sheet =
-        HeadlessSheet::forVariant("S", ovl.texts, ovl.parser, 0, image, SheetKind::Settings);
+    const HeadlessSheet sheet = HeadlessSheet::forVariant(
+        "S", ovl.texts, ovl.parser, ModelKind::Lmr, image, SheetKind::Settings);
     EXPECT_EQ(sheet.rowCount(), 4);
     EXPECT_EQ(sheet.colCount(), 2);
     ItemAnswer a;

@@ -164,7 +164,7 @@ TEST_F(HandlerTest, MenuStates) {
     app.speed = 1;
     app.fontIndex = 2;
     app.toolBar = false;
-    app.kind = 3;
+    app.kind = ModelKind::Pmr;
     app.printable = false;
     app.recent = {"", "", "/c.dat"};
     const struct {
@@ -205,10 +205,10 @@ TEST_F(HandlerTest, MenuStates) {
 TEST_F(HandlerTest, PopupCommandsSkipTheItemsOwnCase) {
     image.SetByte(0x16D18, 30);
     std::vector<int> commands;
-    handler.setEditCommandHook([&](int command, int kind, int first, int last, const CellRef&,
-                                   const ItemEvent&, ItemAnswer&) {
+    handler.setEditCommandHook([&](int command, RecordKind kind, int first, int last,
+                                   const CellRef&, const ItemEvent&, ItemAnswer&) {
         commands.push_back(command);
-        EXPECT_EQ(kind, 12);
+        EXPECT_EQ(kind, RecordKind::UserTone);
         EXPECT_EQ(first, 0);
         EXPECT_EQ(last, 14);
     });
@@ -261,9 +261,9 @@ TEST_F(HandlerTest, EveryChangeRestartsTheDelayedCheck) {
 // Choice entries of a channel on ZephPmr sets mark the choices that need
 // attention while MSK signalling is on.
 TEST_F(HandlerTest, ChoiceEntriesMarkedForMskChannels) {
-    useKind(4);
+    useKind(ModelKind::PmrZ);
     cmcFieldAccess fa(image.bytes());
-    fa.load(5, 0);
+    fa.load(RecordKind::PmrZChannel, 0);
     ASSERT_TRUE(fa.has(FieldId::Mch_Msk_Sig));
     fa.setValue(FieldId::Mch_Msk_Sig, 1);
     fa.store();

@@ -76,22 +76,24 @@ Strings outline(const ModelTree& tree) {
 
 TEST(ModelTree, PrunedByVariantAndMakerMode) {
     struct Case {
-        int kind;
+        ModelKind kind;
         bool maker;
         Strings nodes;
     } cases[] = {
-        {kKindLmr, false, {"Radio LMR", ".Memory", ".Tones", ".LMR only", ".Not P25", ".Kept"}},
-        {kKindLmrLtrMob,
+        {ModelKind::Lmr,
+         false,
+         {"Radio LMR", ".Memory", ".Tones", ".LMR only", ".Not P25", ".Kept"}},
+        {ModelKind::LmrLtr_Mob,
          false,
          {"Radio LMR LTR mobile", ".Memory", ".Tones", ".LMR only", ".LTR", ".Not P25", ".Kept"}},
-        {kKindLmrP25,
+        {ModelKind::LmrP25,
          true,
          {"Radio LMR P25", ".Memory", ".Tones", "..Maker tones", ".LMR only", ".P25", ".Kept"}},
-        {kKindPmrMob,
+        {ModelKind::Pmr_Mob,
          false,
          {"Radio PMR mobile", ".Memory", ".Tones", ".PMR only", ".Not P25", ".Kept"}},
         // Flags 1, 4 and 5 go; 2, 3 and 6 stay.
-        {kKindZephPmr,
+        {ModelKind::PmrZ,
          true,
          {"Radio PMR Zeph", ".Memory", ".Tones", "..Maker tones", ".PMR only", ".Zeph",
           "..Id groups", ".Not P25", ".Kept"}},
@@ -106,7 +108,7 @@ TEST(ModelTree, PrunedByVariantAndMakerMode) {
 
 TEST(ModelTree, ChannelBranchHoldsOneNodePerBank) {
     test::MemoryOverlay ovl = treeOverlay();
-    ModelTree tree(ovl.texts, ovl.parser, kKindLmrMob, false, bankName);
+    ModelTree tree(ovl.texts, ovl.parser, ModelKind::Lmr_Mob, false, bankName);
     ModelTreeNode* memory = tree.findSheet("gi_sheet_memory_ch_top");
     ASSERT_TRUE(memory);
     ASSERT_EQ(memory->children.size(), 129u) << "the overlay's own children are replaced";
@@ -130,7 +132,7 @@ TEST(ModelTree, ChannelBranchHoldsOneNodePerBank) {
     EXPECT_EQ(tree.findSheet("GI_Sheet_UserTone")->imageIndex, 1) << "from the section defaults";
 
     test::MemoryOverlay ltr = treeOverlay();
-    ModelTree ltrTree(ltr.texts, ltr.parser, kKindLmrLtr, false);
+    ModelTree ltrTree(ltr.texts, ltr.parser, ModelKind::LmrLtr, false);
     const ModelTreeNode* op = &ltrTree.findSheet("GI_Sheet_Memory_CH_Top")->children[0];
     EXPECT_EQ(op->caption, "LTR bank selection");
     EXPECT_EQ(ltrTree.findBank(3)->caption, "") << "no names given: the format's caption";
@@ -142,7 +144,7 @@ TEST(ModelTree, BankNodesFollowTheBus) {
     cmcEvMan bus;
     test::MemoryOverlay ovl = treeOverlay();
     Strings names(kBanks, "");
-    ModelTree tree(ovl.texts, ovl.parser, kKindLmr, false, [&](int b) { return names[b]; });
+    ModelTree tree(ovl.texts, ovl.parser, ModelKind::Lmr, false, [&](int b) { return names[b]; });
 
     std::vector<std::uint8_t> image(place::kImageSize, 0);
     struct Listener {
@@ -186,7 +188,7 @@ TEST(ModelTree, BankNodesFollowTheBus) {
 
 TEST(ModelTree, ExpansionChangesAreReported) {
     test::MemoryOverlay ovl = treeOverlay();
-    ModelTree tree(ovl.texts, ovl.parser, kKindLmr, false);
+    ModelTree tree(ovl.texts, ovl.parser, ModelKind::Lmr, false);
     int calls = 0;
     tree.onExpansionChanged = [&calls] { ++calls; };
     ModelTreeNode& memory = *tree.findSheet("GI_Sheet_Memory_CH_Top");

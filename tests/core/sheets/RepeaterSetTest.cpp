@@ -17,7 +17,7 @@
 namespace qx {
 namespace {
 
-constexpr int kLtr = 1;
+constexpr ModelKind kLtr = ModelKind::LmrLtr;
 
 class Repeaters : public ::testing::Test {
 protected:

@@ -45,7 +45,7 @@ TEST(ShippedOverlay, HoldsEveryListTheItemTablesName) {
 // A factory image of a model variant under the shipped overlay, with every
 // sheet of its tree (maker sheets included).
 struct Variant {
-    explicit Variant(int kind) : t(kind) {}
+    explicit Variant(ModelKind kind) : t(kind) {}
     test::TestDocument t;
     cmcGTex& texts = t.texts;
     cmcCellParser& parser = t.doc.parser;
@@ -55,7 +55,7 @@ struct Variant {
 };
 
 TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         Variant v(kind);
         auto [texts, parser, handler, tree, image] =
@@ -81,7 +81,7 @@ TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
 // Every value a sheet shows can be typed back, and stepping forward then back
 // returns to it: what a user sees is what the cell takes.
 TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
-    for (int kind = 0; kind < kModelKindCount; ++kind) {
+    for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         Variant v(kind);
         auto [texts, parser, handler, tree, image] =

@@ -44,13 +44,13 @@ std::vector<std::string> numberSpellings(std::string_view shown) {
 // A document on the factory data of a model variant, or on the shipped
 // sample, with every sheet of its tree (maker sheets included).
 struct Variant {
-    explicit Variant(int k, const char* file = nullptr) : t(k), kind(k) {
+    explicit Variant(ModelKind k, const char* file = nullptr) : t(k), kind(k) {
         if (file) {
             EXPECT_EQ(t.doc.models.openFile(file), 0) << file;
         }
     }
     test::TestDocument t;
-    int kind;
+    ModelKind kind;
     ItemHandler& handler = t.doc.handler;
     cmcEeprom& image = t.doc.image();
 
@@ -99,9 +99,9 @@ std::string where(const std::string& key, const CellRef& ref, std::string_view t
 
 // Every factory image, and the shipped sample as its own variant.
 std::vector<Variant*> variants(std::vector<std::unique_ptr<Variant>>& keep) {
-    for (int kind = 0; kind < kModelKindCount; ++kind)
+    for (ModelKind kind : allModelKinds())
         keep.push_back(std::make_unique<Variant>(kind));
-    keep.push_back(std::make_unique<Variant>(0, QX_TEST_BIN_DIR "/sample.dat"));
+    keep.push_back(std::make_unique<Variant>(ModelKind::Lmr, QX_TEST_BIN_DIR "/sample.dat"));
     std::vector<Variant*> out;
     for (auto& v : keep)
         out.push_back(v.get());
