@@ -9,22 +9,21 @@
 
 namespace qx {
 
+namespace {
+
+RecordRange rangeOf(int number, int first, int count) {
+    return RecordRange{number, first, std::max(first + count - 1, 0), count};
+}
+
+}  // namespace
+
 RecordRange bankRange(const cmcEeprom& image, int bank) {
-    RecordRange r;
-    r.number = bank;
-    r.first = firstSlot(image.bytes(), bank);
-    r.count = bankCount(image.bytes(), bank);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
+    return rangeOf(bank, firstSlot(image.bytes(), bank), bankCount(image.bytes(), bank));
 }
 
 RecordRange repeaterGroupRange(const cmcEeprom& image, int group) {
-    RecordRange r;
-    r.number = group;
-    r.first = firstRepeater(image.bytes(), group);
-    r.count = repeaterGroupCount(image.bytes(), group);
-    r.last = std::max(r.first + r.count - 1, 0);
-    return r;
+    return rangeOf(group, firstRepeater(image.bytes(), group),
+                   repeaterGroupCount(image.bytes(), group));
 }
 
 RecordRange ownerRange(const cmcEeprom& image, SheetContext& sheets, const CellRef& cell) {

@@ -36,6 +36,13 @@ inline bool nothingStored(ItemAnswer& out, std::string_view shown) {
     return false;
 }
 
+// A value committed to a blank record's other cells before its first one.
+inline bool firstValueFirst(ItemAnswer& out) {
+    nothingStored(out, "");
+    out.refusal = Refusal::FirstValue;
+    return false;
+}
+
 // The caption of the new-channel row.
 inline void showNewRow(ItemAnswer& out, cmcGTex& texts) {
     std::string title;

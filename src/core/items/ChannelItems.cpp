@@ -205,27 +205,18 @@ std::int64_t fromMembers(std::int64_t members) {
 // caller tells the views once the record stays.
 bool addRecord(ItemCall& call, RecordRange& range, banks::Change& added) {
     ItemScope& s = call.scope;
-    if (call.cell.cellType == cell::CT_Rpt) {
-        const int group = range.number;
-        if (!banks::roomForRepeaters(s.image, group)) {
-            s.app.errorMessage(kOverflow);
-            return false;
-        }
-        added = banks::appendRepeaters(s.image, s.app.initialImage(), group);
-        packImage(s.image, call.kind, PackMode::File);
-        s.fa.load(call.recordKind, added.first);
-        range = repeaterGroupRange(s.image, group);
-        return true;
-    }
-    const int bank = range.number;
-    if (!banks::roomForChannels(s.image, bank)) {
+    const bool repeater = call.cell.cellType == cell::CT_Rpt;
+    const int owner = range.number;
+    if (!(repeater ? banks::roomForRepeaters(s.image, owner)
+                   : banks::roomForChannels(s.image, owner))) {
         s.app.errorMessage(kOverflow);
         return false;
     }
-    added = banks::appendChannels(s.image, s.app.initialImage(), bank);
+    added = repeater ? banks::appendRepeaters(s.image, s.app.initialImage(), owner)
+                     : banks::appendChannels(s.image, s.app.initialImage(), owner);
     packImage(s.image, call.kind, PackMode::File);
     s.fa.load(call.recordKind, added.first);
-    range = bankRange(s.image, bank);
+    range = repeater ? repeaterGroupRange(s.image, owner) : bankRange(s.image, owner);
     return true;
 }
 
@@ -265,11 +256,8 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
     // A blank channel shows nothing until a key reaches its first cell, and
     // takes no other value before that one.
     if (freq == 0 && rxId == 0 && !event.acts()) return nothingStored(out, "");
-    if (event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0) {
-        nothingStored(out, "");
-        out.refusal = Refusal::FirstValue;
-        return false;
-    }
+    if (event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0)
+        return firstValueFirst(out);
 
     call.prepare();
     bool changed = false;

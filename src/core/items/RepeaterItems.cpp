@@ -62,11 +62,8 @@ bool repeaterValue(ItemCall& call, const CellRef& cell) {
     if (s.fa.value(FieldId::Rpt_FreqR) == 0) {
         if (!event.acts()) return nothingStored(out, "");
         // A blank repeater takes its receive frequency first.
-        if (event.kind != CallKind::Plain && cell.item != item::CL_Rpt_FreqR) {
-            nothingStored(out, "");
-            out.refusal = Refusal::FirstValue;
-            return false;
-        }
+        if (event.kind != CallKind::Plain && cell.item != item::CL_Rpt_FreqR)
+            return firstValueFirst(out);
     }
 
     call.prepare();
