@@ -88,6 +88,10 @@ void QtScreen::endProgress() {
     if (progress_) progress_->close();
 }
 
+void QtScreen::setProgressText(const std::string& text) {
+    if (progress_) progress_->setLabelText(QString::fromStdString(text));
+}
+
 void QtScreen::showCancellableProgress(const std::string& caption, const std::string& label,
                                        const std::string& button, std::function<void()> cancel) {
     if (progress_) progress_->close();

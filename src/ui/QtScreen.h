@@ -22,6 +22,7 @@ public:
     void setMainEnabled(bool enabled) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
     void endProgress() override;
+    void setProgressText(const std::string& text) override;
     void showCancellableProgress(const std::string& caption, const std::string& label,
                                  const std::string& button, std::function<void()> cancel) override;
 

@@ -4,12 +4,15 @@
 
 #include "comm/SerialDevices.h"
 #include "common/Screen.h"
+#include "formats/TextNumbers.h"
 #include "overlay/GTex.h"
 
 namespace qx {
 namespace {
 
 constexpr int kProgressMs = 30;
+constexpr const char* kProgressKey = "GI_Sys_CloneProgress";
+constexpr const char* kCancelledKey = "GI_Mess_Clone_Cancelled";
 constexpr int kWriteReadyTimeout = 20000;
 constexpr int kWriteGeneralTimeout = 2000;
 constexpr int kGeneralTimeout = 1000;
@@ -80,9 +83,7 @@ bool indCloneMan::cloneRead(const CloneRangeList& ranges, Handler handler, Compl
     prepare(highSpeed_, false);
     total_ = cloneRangeTotal(ranges);
     screen_.setMainEnabled(false);
-    progressShown_ = true;
-    screen_.showProgress(0, total_);
-    progress_->setInterval(kProgressMs);
+    showProgress(false);
     return driver_.startCloneRead(ranges, [this, handler, completion](CloneResult& r) {
         finish(r, handler, kCloneErrIncomplete, completion);
     });
@@ -94,12 +95,26 @@ bool indCloneMan::cloneWrite(const cmcEeprom& image, const CloneRangeList& range
     prepare(highSpeed_, true);
     total_ = cloneRangeTotal(ranges);
     screen_.setMainEnabled(false);
-    progressShown_ = true;
-    screen_.showProgress(0, total_);
-    progress_->setInterval(kProgressMs);
+    showProgress(true);
     return driver_.startCloneWrite(image, ranges, [this, completion](CloneResult& r) {
         finish(r, nullptr, kCloneOk, completion);
     });
+}
+
+void indCloneMan::showProgress(bool write) {
+    writing_ = write;
+    progressShown_ = true;
+    screen_.showCancellableProgress(texts_.text(kProgressKey, 0), progressText(write, 0),
+                                    texts_.text(kProgressKey, 3), [this] { cancel(); });
+    screen_.showProgress(0, total_);
+    progress_->setInterval(kProgressMs);
+}
+
+std::string indCloneMan::progressText(bool write, std::int64_t done) const {
+    std::string text;
+    textnum::assignFormat(text, texts_.text(kProgressKey, write ? 2 : 1).c_str(),
+                          static_cast<int>(done), static_cast<int>(total_));
+    return text;
 }
 
 void indCloneMan::finish(CloneResult& result, const Handler& handler, int noHandlerCode,
@@ -111,8 +126,10 @@ void indCloneMan::finish(CloneResult& result, const Handler& handler, int noHand
             result.error = noHandlerCode;
     }
     if (result.error != kCloneOk)
-        screen_.messageBox(texts_.text("GI_Sys_AppTitle"), errorMessage(result), MsgIcon::Error,
-                           MsgButtons::Ok);
+        screen_.messageBox(
+            texts_.text("GI_Sys_AppTitle"), errorMessage(result),
+            result.error == kCloneErrCancelled ? MsgIcon::Information : MsgIcon::Error,
+            MsgButtons::Ok);
     progress_->setInterval(-1);
     if (progressShown_) {
         screen_.showProgress(driver_.dataCount(), total_);
@@ -130,10 +147,20 @@ void indCloneMan::progressTick(void* self, cmcTask* task) {
         return;
     }
     man->screen_.showProgress(man->driver_.dataCount(), man->total_);
+    man->screen_.setProgressText(man->progressText(man->writing_, man->driver_.dataCount()));
 }
 
 std::string indCloneMan::errorMessage(const CloneResult& result) {
     const int code = result.error;
+    if (code == kCloneErrCancelled) {
+        // What matters now is what the radio holds.
+        const bool write = result.operation == kOpWrite;
+        const int line = !write ? 0 : driver_.dataCount() == 0 ? 1 : 2;
+        std::string text;
+        textnum::assignFormat(text, texts_.text(kCancelledKey, line).c_str(),
+                              static_cast<int>(driver_.dataCount()), static_cast<int>(total_));
+        return text;
+    }
     std::string head = texts_.text("GI_Mess_CloneErr_Head", code);
     head = replaceFirst(head, "%s", result.port);
     if (result.portError != PortError::None && (code == kCloneErrPort || code == kCloneErrLine)) {

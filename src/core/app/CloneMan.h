@@ -37,13 +37,22 @@ public:
     bool cloneWrite(const cmcEeprom& image, const CloneRangeList& ranges, Completion completion);
 
     // The message of a failed result: the head text of its code, the port's
-    // trouble where there was one, then the checks a technician should make.
+    // trouble where there was one, then the checks a technician should make;
+    // for a cancelled one, what the radio holds now.
     std::string errorMessage(const CloneResult& result);
+
+    // Cancel in the progress window: the operation stops at its next safe
+    // point (the driver's cancel) and says what the radio holds.
+    void cancel() { driver_.cancel(); }
 
     cmcCloneDrv& driver() { return driver_; }
 
 private:
     void prepare(bool highSpeed, bool write);
+    // The progress window of a read or write, captioned "Cloning" with the
+    // phase, the bytes and a Cancel button.
+    void showProgress(bool write);
+    std::string progressText(bool write, std::int64_t done) const;
     void finish(CloneResult& result, const Handler& handler, int noHandlerCode,
                 const Completion& completion);
     static void progressTick(void* self, cmcTask* task);
@@ -56,6 +65,7 @@ private:
     bool highSpeed_ = true;
     std::int64_t total_ = 0;
     bool progressShown_ = false;
+    bool writing_ = false;
     cmcTaskPtr progress_;
 };
 

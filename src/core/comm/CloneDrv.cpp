@@ -127,6 +127,7 @@ bool cmcCloneDrv::start(int operation, Completion completion) {
     dataCount_ = 0;
     firstDataFrame_ = true;
     flushPending_ = false;
+    cancelRequested_ = false;
     receive_.clear();
     frame_.clear();
     state_ = kStart;
@@ -140,7 +141,14 @@ void cmcCloneDrv::tick(void* self, cmcTask*) {
 }
 
 void cmcCloneDrv::tick() {
-    if (state_ != kIdle) {
+    // Between steps no frame is being built; once the line has sent what it
+    // holds, stopping leaves the radio with whole frames only.
+    if (cancelRequested_ && state_ != kIdle && state_ != kFinish && state_ < kSendEnd &&
+        port_.outputPending() == 0) {
+        result_->error = kCloneErrCancelled;
+        state_ = kFinish;
+    }
+    if (state_ != kIdle && state_ != kFinish) {
         const int before = state_;
         step();
         // The radio is ready again: the next frames go out now rather than a

@@ -29,6 +29,7 @@ enum CloneError : int {
     kCloneErrCheck = 15,       // the received image fails the model check
     kCloneErrLocked = 16,      // the received image is locked out as newer data
     kCloneErrLine = 17,        // the port failed while in use
+    kCloneErrCancelled = 18,   // the user stopped it, at a safe point
 };
 
 enum CloneOperation : int { kOpIdentity = 1, kOpRead = 2, kOpWrite = 3 };
@@ -93,6 +94,14 @@ public:
     void setReadyTimeout(int ms);
 
     bool busy() const { return state_ != kIdle; }
+    // Stops the running operation at its next safe point, with code 18: a
+    // read or identity read once no frame is half sent (nothing of the radio
+    // changes), a write before its next data frame goes out (the radio keeps
+    // the `dataCount()` bytes it took, and its old memory beyond them). A
+    // write whose data are all out runs on to the radio's result.
+    void cancel() {
+        if (busy()) cancelRequested_ = true;
+    }
     // Each is refused (false) while busy.
     bool startIdentityRead(Completion completion);
     bool startCloneRead(const CloneRangeList& ranges, Completion completion);
@@ -176,6 +185,7 @@ private:
     cmcTick deadline_;
     cmcTick flush_;
     bool flushPending_ = false;
+    bool cancelRequested_ = false;
     cmcTaskPtr task_;
 };
 

@@ -52,6 +52,8 @@ public:
         (void)button;
         (void)cancel;
     }
+    // The line of text of that window, as the job moves on.
+    virtual void setProgressText(const std::string& text) { (void)text; }
 };
 
 }  // namespace qx

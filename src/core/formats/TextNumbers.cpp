@@ -129,13 +129,24 @@ std::optional<std::int64_t> readCount(std::string_view text) {
 }
 
 void assignFormat(std::string& out, const char* format, ...) {
+    // Short texts (a cell's value) are made without allocating; a message
+    // with a long file name in it is made whole, never cut.
     char buffer[64];
     va_list args;
     va_start(args, format);
+    va_list again;
+    va_copy(again, args);
     const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    out.assign(buffer,
-               n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
+    if (n < 0) {
+        out.clear();
+    } else if (static_cast<std::size_t>(n) < sizeof buffer) {
+        out.assign(buffer, static_cast<std::size_t>(n));
+    } else {
+        out.resize(static_cast<std::size_t>(n));
+        std::vsnprintf(out.data(), static_cast<std::size_t>(n) + 1, format, again);
+    }
+    va_end(again);
 }
 
 }  // namespace qx::textnum

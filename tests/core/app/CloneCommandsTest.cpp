@@ -242,6 +242,43 @@ TEST_F(CloneCommandsTest, WriteAsksThenStoresThePreparedImage) {
     EXPECT_EQ(std::memcmp(stored.bytes(), before.bytes(), 0x100), 0) << "the header stays";
 }
 
+// Cancel in the "Cloning" window stops at a safe point: a read leaves the
+// image as it was; a write stops between frames and says how much of the new
+// memory the radio holds.
+TEST_F(CloneCommandsTest, CancelStopsAtASafePointAndSaysWhatTheRadioHolds) {
+    auto runCancelled = [&](const std::function<bool(CloneCommands::Done)>& start) {
+        std::optional<int> code;
+        screen.boxes.clear();
+        if (!start([&code](int c) { code = c; })) return -100;
+        for (int t = 0; t < 600000 && !code && clone.driver().dataCount() < 4096; t += 10)
+            clock.advance(10);
+        EXPECT_FALSE(code) << "still under way";
+        EXPECT_EQ(screen.progressTexts.at(0), "Cloning");
+        screen.cancelButton();
+        for (int t = 0; t < 600000 && !code; t += 10)
+            clock.advance(10);
+        return code.value_or(-200);
+    };
+    const cmcEeprom opened = images.main();
+    EXPECT_EQ(runCancelled([&](auto done) { return commands.cloneRead(done); }),
+              kCloneErrCancelled);
+    EXPECT_TRUE(images.main().equals(opened));
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Information);
+    EXPECT_EQ(screen.boxes[0].text, texts.text("GI_Mess_Clone_Cancelled", 0));
+    EXPECT_TRUE(screen.mainEnabled);
+
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    screen.answer(MsgAnswer::Ok);
+    EXPECT_EQ(runCancelled([&](auto done) { return commands.cloneWrite(done); }),
+              kCloneErrCancelled);
+    ASSERT_EQ(screen.boxes.size(), 2u) << "the question, then what the radio holds";
+    const std::string& told = screen.boxes[1].text;
+    EXPECT_NE(told.find("The write was cancelled after "), std::string::npos) << told;
+    EXPECT_NE(told.find("Write it again"), std::string::npos) << told;
+    EXPECT_FALSE(screen.progressShown);
+}
+
 TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
     ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
     const cmcEeprom before = radio.memory();

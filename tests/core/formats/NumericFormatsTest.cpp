@@ -38,6 +38,17 @@ const TimerSpec& timerSpec(item::Id item) {
     return s ? *s : none;
 }
 
+// A message made from a format holds all of it, however long (a file name in
+// it was cut at 63 characters once).
+TEST(AssignFormat, MakesShortAndLongTextsWhole) {
+    std::string out;
+    textnum::assignFormat(out, "%3d.%03d", 12, 5);
+    EXPECT_EQ(out, " 12.005");
+    const std::string name(300, 'x');
+    textnum::assignFormat(out, "Cannot write %s now.", name.c_str());
+    EXPECT_EQ(out, "Cannot write " + name + " now.");
+}
+
 TEST(FormatTables, EntriesAreUniqueAndConsistent) {
     std::set<int> names;
     for (const auto& s : fixedPointItems()) {
