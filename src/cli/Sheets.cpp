@@ -30,6 +30,7 @@
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
+#include "sheets/SheetView.h"
 
 namespace qx::cli {
 namespace {
@@ -246,10 +247,22 @@ int runSet(Context& ctx) {
     return 0;
 }
 
+// A cell of a sheet as the sheet names it ("Selective call, 1-  3").
+std::string cellNamed(Session& s, const cmcSheetDescriptor& d, const CellRef& ref) {
+    const HeadlessSheet sheet = s.sheet(d, ref.bank == CellRef::kBankFromSheet ? 0 : ref.bank);
+    int col = 0, row = 0;
+    if (!sheet.layout().findSelectable(ref.item, ref.record, col, row))
+        return std::string(itemName(ref.item)) + " record " + std::to_string(ref.record);
+    HandlerItems items(s.doc.handler);
+    SheetView view(sheet.layout(), items);
+    return view.cellName(col, row);
+}
+
 int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
-    const CheckFindings f = collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind());
+    const CheckFindings f =
+        collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind(), true);
     // The sheet each finding concerns, by the caption of its tree node.
     std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     auto named = [&](const std::string& descriptor) {
@@ -261,10 +274,21 @@ int runCheck(Context& ctx) {
         });
         return caption.empty() ? descriptor : caption + "  (" + descriptor + ")";
     };
-    for (const std::string& e : f.errors)
-        std::printf("error    %s\n", oneLine(named(e)).c_str());
-    for (const std::string& w : f.warnings)
-        std::printf("warning  %s\n", oneLine(named(w)).c_str());
+    // Each finding with the cells behind it, as their sheet names them, and
+    // what the check asks for.
+    auto tell = [&](bool error) {
+        for (const CheckFindings::Detail& d : f.details) {
+            if (d.error != error) continue;
+            std::printf("%s%s\n", error ? "error    " : "warning  ",
+                        oneLine(named(d.sheet)).c_str());
+            const cmcSheetDescriptor sheet = parseSheetDescriptor(d.sheet);
+            for (const CheckHit& hit : d.hits)
+                std::printf("         %s: %s\n", oneLine(cellNamed(s, sheet, hit.cell)).c_str(),
+                            oneLine(hit.why).c_str());
+        }
+    };
+    tell(true);
+    tell(false);
     std::fprintf(stderr, "%zu error%s, %zu warning%s\n", f.errors.size(),
                  f.errors.size() == 1 ? "" : "s", f.warnings.size(),
                  f.warnings.size() == 1 ? "" : "s");

@@ -153,6 +153,9 @@ TEST(QxrSheets, CheckTellsErrorsFromWarningsByItsStatus) {
     EXPECT_EQ(check.status, 21);
     EXPECT_TRUE(has(check.out, "error    Address range  ([St_Common]GI_Sheet_Msk_AdrRange)"))
         << check.out;
+    // Each finding names its cell as the sheet does, and says why.
+    EXPECT_TRUE(has(check.out, "         Killer address: The MSK killer address lies outside"))
+        << check.out;
 }
 
 TEST(QxrSheets, ItemsNameTheSheetTheyAppearOn) {

@@ -27,11 +27,17 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-void collect(CheckFindings& f, const cmcCell& entry, std::uint32_t answer) {
+void collect(CheckFindings& f, const cmcCell& entry, std::uint32_t answer, cmcCellChecker* details,
+             int requestIndex) {
     if (answer & kCheckError)
         f.errors.push_back(entry.argument);
     else if (answer & kCheckWarning)
         f.warnings.push_back(entry.argument);
+    else
+        return;
+    if (details)
+        f.details.push_back(
+            {entry.argument, (answer & kCheckError) != 0, details->checkHits(entry, requestIndex)});
 }
 
 using Names = std::unordered_set<std::string>;
@@ -63,7 +69,8 @@ std::string bankCheckEntry(ModelKind kind, int bank) {
 }
 
 CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                              ModelKind kind) {
+                              ModelKind kind, bool details) {
+    cmcCellChecker* why = details ? &checker : nullptr;
     CheckFindings f;
     cmcCell entry;
     for (int n = 0;; ++n) {
@@ -72,11 +79,11 @@ CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChec
         parser.parseNextCell(line, entry, nullptr, nullptr);
         // A line without an item is no check; the handler is not bothered.
         if (entry.item == kNoItem) continue;
-        collect(f, entry, checker.checkCell(entry, entry.index));
+        collect(f, entry, checker.checkCell(entry, entry.index), why, entry.index);
     }
     for (int b = 0; b < kBanks; ++b) {
         parser.parseNextCell(bankCheckEntry(kind, b), entry, nullptr, nullptr);
-        collect(f, entry, checker.checkCell(entry, b));
+        collect(f, entry, checker.checkCell(entry, b), why, b);
     }
     return f;
 }

@@ -6,6 +6,7 @@
 
 #include "comm/Task.h"
 #include "image/Kinds.h"
+#include "sheets/CellChecker.h"
 
 namespace qx {
 
@@ -21,13 +22,22 @@ class ModelTree;
 struct CheckFindings {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
+    // With details: each entry that found something, with its cells.
+    struct Detail {
+        std::string sheet;  // the descriptor of the sheet the cells are on
+        bool error = false;
+        std::vector<CheckHit> hits;
+    };
+    std::vector<Detail> details = {};
 };
 
 // Asks the checker about every entry of "GI_WarningCheckList" (up to its
 // first line beginning with "#") and then about the channels of each of the
 // 128 banks of the model kind's channel sheet.
+// With `details` each finding also names its cells and why (for the one who
+// asks; the marks of the tree need none of it).
 CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
-                              ModelKind kind);
+                              ModelKind kind, bool details = false);
 
 // The check entry of the channels of bank `bank`: a cell of the channel check
 // whose argument is the descriptor of that bank's channel sheet.

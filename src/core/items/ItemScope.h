@@ -106,6 +106,12 @@ void repeaterItem(ItemCall& call);
 // The cell of a blank channel, or of the new-channel row, that takes the
 // first value when `cell` is another; -1 when `cell` takes a value now.
 int firstValueCell(ItemCall& call, const CellRef& cell);
+// Every cell a check item watches that carries the check's mark, in the
+// order checked: the check's row and the cell; `visit` returns false when it
+// wants no more of that row.
+using HitVisit = std::function<bool(const CheckRow& row, const CellRef& cell)>;
+void visitCheckHits(ItemScope& s, ModelFamily family, int item, int bank, const HitVisit& visit);
+
 // A key on a channel or repeater cell that cannot take a value yet goes to
 // the cell that can (a jump and a re-delivery); false when it can.
 bool redirectToFirstValue(ItemCall& call);

@@ -60,14 +60,14 @@ constexpr MenuRow kMenus[] = {
 constexpr Id kNone = item::CL_Null;
 constexpr CheckRow kChecks[] = {
     // item                           families cell type             scope                      n   watched                                                          watched      own
-    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Moni, item::CL_Mch_CH_Mute, kNone},                 kMarkWarning, kMarkWarning},
-    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Sel, item::CL_Mch_Call, item::CL_Mch_PTT},          kMarkError,   kMarkError},
-    {item::CL_Check_Mch,              kP25,  cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_TxNac, kNone, kNone},                               kMarkError,   kMarkError},
-    {item::CL_Check_User_Tone_Encode, kAll,  cell::CT_UserTone,     CheckScope::Entries,       15, {item::CL_UTone_Dec_Low, item::CL_UTone_Dec_High, kNone},         kMarkWarning, kMarkWarning},
-    {item::CL_Check_Msk_IdRange,      kZeph, cell::CT_MSK_AdrRange, CheckScope::Entries,       1,  {item::CL_Msk_AdrRange_Killer, kNone, kNone},                     kMarkError,   kMarkError},
-    {item::CL_Check_Msk_OwnIdGroup,   kZeph, cell::CT_MSK_IdGroup,  CheckScope::Entries,       8,  {item::CL_Msk_IdGroup_Adr, kNone, kNone},                         kMarkError,   kMarkError},
-    {item::CL_Check_Msk_Config,       kZeph, cell::CT_MSK_Cfg,      CheckScope::Entries,       1,  {item::CL_Msk_Cfg_Status_FixBaseId, item::CL_Msk_Cfg_Gps_FixBaseId, kNone}, kMarkError, kMarkError},
-    {item::CL_Check_Dig_Nacch,        kP25,  cell::CT_DIG_NacCh,    CheckScope::Entries,       40, {item::CL_Digi_NacCh_TxNac, kNone, kNone},                        kMarkError,   kMarkError},
+    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Moni, item::CL_Mch_CH_Mute, kNone},                 kMarkWarning, kMarkWarning, "GI_Check_Why_MskChoice"},
+    {item::CL_Check_Mch,              kZeph, cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_Sel, item::CL_Mch_Call, item::CL_Mch_PTT},          kMarkError,   kMarkError, "GI_Check_Why_MskCall"},
+    {item::CL_Check_Mch,              kP25,  cell::CT_Mch_Check,    CheckScope::BankChannels,  0,  {item::CL_Mch_TxNac, kNone, kNone},                               kMarkError,   kMarkError, "GI_Check_Why_TxNac"},
+    {item::CL_Check_User_Tone_Encode, kAll,  cell::CT_UserTone,     CheckScope::Entries,       15, {item::CL_UTone_Dec_Low, item::CL_UTone_Dec_High, kNone},         kMarkWarning, kMarkWarning, "GI_Check_Why_UserTone"},
+    {item::CL_Check_Msk_IdRange,      kZeph, cell::CT_MSK_AdrRange, CheckScope::Entries,       1,  {item::CL_Msk_AdrRange_Killer, kNone, kNone},                     kMarkError,   kMarkError, "GI_Check_Why_MskKiller"},
+    {item::CL_Check_Msk_OwnIdGroup,   kZeph, cell::CT_MSK_IdGroup,  CheckScope::Entries,       8,  {item::CL_Msk_IdGroup_Adr, kNone, kNone},                         kMarkError,   kMarkError, "GI_Check_Why_MskIdGroup"},
+    {item::CL_Check_Msk_Config,       kZeph, cell::CT_MSK_Cfg,      CheckScope::Entries,       1,  {item::CL_Msk_Cfg_Status_FixBaseId, item::CL_Msk_Cfg_Gps_FixBaseId, kNone}, kMarkError, kMarkError, "GI_Check_Why_MskFixBase"},
+    {item::CL_Check_Dig_Nacch,        kP25,  cell::CT_DIG_NacCh,    CheckScope::Entries,       40, {item::CL_Digi_NacCh_TxNac, kNone, kNone},                        kMarkError,   kMarkError, "GI_Check_Why_NacChannel"},
 };
 
 // The decoders of 2-tone, 5-tone and DTMF calls share the receive-code lists

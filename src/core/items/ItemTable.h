@@ -90,6 +90,7 @@ struct CheckRow {
     std::array<item::Id, 3> watched;  // CL_Null ends the list
     std::uint8_t watchedMark;
     std::uint8_t ownMark;
+    const char* why;  // the text key that explains the check to the user
 };
 std::span<const CheckRow> checkRows();
 

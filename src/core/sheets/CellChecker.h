@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "items/ItemEvent.h"
 #include "overlay/Cell.h"
 
 namespace qx {
@@ -18,10 +21,24 @@ enum CheckAnswer : std::uint32_t {
 // records that check stands for and answers with CheckAnswer bits. For the
 // channel check the request index is the bank whose channels are examined;
 // for the other checks it is the entry's own record number.
+// One marked cell behind a check entry, and the check's explanation in the
+// user's words.
+struct CheckHit {
+    CellRef cell;
+    bool error = false;
+    std::string why;
+};
+
 class cmcCellChecker {
 public:
     virtual ~cmcCellChecker() = default;
     virtual std::uint32_t checkCell(const cmcCell& entry, int requestIndex) = 0;
+    // The cells behind the entry's marks, for the one who asks why.
+    virtual std::vector<CheckHit> checkHits(const cmcCell& entry, int requestIndex) {
+        (void)entry;
+        (void)requestIndex;
+        return {};
+    }
 };
 
 }  // namespace qx

@@ -14,6 +14,9 @@ public:
     std::uint32_t checkCell(const cmcCell& entry, int requestIndex) override {
         return handler_.checkMarks(entry.cellType, entry.item, requestIndex, requestIndex);
     }
+    std::vector<CheckHit> checkHits(const cmcCell& entry, int requestIndex) override {
+        return handler_.checkHits(entry.item, requestIndex);
+    }
 
 private:
     ItemHandler& handler_;

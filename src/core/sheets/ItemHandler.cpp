@@ -11,6 +11,7 @@
 #include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
+#include "overlay/GTex.h"
 #include "overlay/Names.h"
 
 namespace qx {
@@ -121,6 +122,17 @@ std::uint8_t ItemHandler::checkMarks(int cellType, int item, int record, int ban
     ItemAnswer answer;
     query(CellRef::temporary(cellType, item, record, bank), answer);
     return answer.marks & (kMarkWarning | kMarkError);
+}
+
+std::vector<CheckHit> ItemHandler::checkHits(int checkItem, int bank) {
+    std::vector<CheckHit> hits;
+    items::visitCheckHits(
+        scope_, familyOf(scope_.app.modelKind()), checkItem, bank,
+        [&](const items::CheckRow& row, const CellRef& cell) {
+            hits.push_back({cell, (row.ownMark & kMarkError) != 0, scope_.texts.message(row.why)});
+            return true;
+        });
+    return hits;
 }
 
 int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {

@@ -8,6 +8,7 @@
 #include "items/ItemEvent.h"
 #include "items/ItemScope.h"
 #include "items/SheetContext.h"
+#include "sheets/CellChecker.h"
 #include "sheets/DelayedCheck.h"
 #include "sheets/EditHistory.h"
 
@@ -50,6 +51,9 @@ public:
     // record held in `bank`.
     std::uint8_t checkMarks(int cellType, int item, int record, int bank);
     std::uint8_t checkMarks(const cmcCell& cell, int record, int bank);
+    // Every cell a check item's marks come from, with the check's text: the
+    // channels of `bank` for the channel check, the item's entries otherwise.
+    std::vector<CheckHit> checkHits(int checkItem, int bank);
 
     // The channel sheet's blank-record redirection: called for channel and
     // repeater cells on events up to 127 without a popup command; returning

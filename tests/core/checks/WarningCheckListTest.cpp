@@ -1,5 +1,5 @@
 // The warning check list over crafted check lists, a fake item handler and a
-// small model tree.
+// small model tree; and what its findings tell on a real document.
 #include "checks/WarningCheckList.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,10 @@
 #include "image/MemoryMap.h"
 #include "overlay/ItemIds.h"
 #include "sheets/CellChecker.h"
+#include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
 #include "support/FakeChecker.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
@@ -250,6 +252,34 @@ TEST_F(CheckList, EditsCheckOnceTheyPause) {
     clock.advance(1000);
     EXPECT_EQ(checker.calls.size(), 3u + kBanks) << "one run per pause";
     checks.attachTree(nullptr);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Asked for details, a finding names the cells behind its mark and says what
+// the check asks for, in the overlay's words; the marks alone cost no more.
+TEST(CheckDetails, AFindingNamesItsCellsAndWhy) {
+    test::TestDocument t(ModelKind::PmrZ);
+    Document& doc = t.doc;
+    ASSERT_TRUE(
+        typeIntoCell(doc.handler,
+                     CellRef::temporary(cell::CT_MSK_AdrRange, item::CL_Msk_AdrRange_Killer, 0),
+                     "4000")
+            .taken);
+    const CheckFindings plain = collectFindings(t.texts, doc.parser, doc.checker, doc.kind());
+    EXPECT_EQ(plain.errors.size(), 1u);
+    EXPECT_TRUE(plain.details.empty());
+    const CheckFindings f = collectFindings(t.texts, doc.parser, doc.checker, doc.kind(), true);
+    ASSERT_EQ(f.details.size(), 1u);
+    EXPECT_TRUE(f.details[0].error);
+    EXPECT_EQ(f.details[0].sheet, f.errors[0]);
+    ASSERT_EQ(f.details[0].hits.size(), 1u);
+    EXPECT_EQ(f.details[0].hits[0].cell.item, item::CL_Msk_AdrRange_Killer);
+    EXPECT_EQ(f.details[0].hits[0].why, t.texts.message("GI_Check_Why_MskKiller"));
 }
 
 }  // namespace
