@@ -20,6 +20,7 @@
 #include "image/Banks.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
 #include "overlay/GTex.h"
@@ -118,17 +119,6 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
                                  const std::string& spec, std::string& error) {
     const std::size_t at = spec.find('@');
     const std::string name = spec.substr(0, at);
-    int record = 0;
-    if (at != std::string::npos) {
-        const std::string r = spec.substr(at + 1);
-        char* end = nullptr;
-        const long n = std::strtol(r.c_str(), &end, 10);
-        if (r.empty() || *end || n < 0 || n > 65535) {
-            error = "'" + spec + "': the record after '@' must be a number";
-            return std::nullopt;
-        }
-        record = static_cast<int>(n);
-    }
     const std::optional<int> item = findItemByName(name);
     if (!item) {
         error = "'" + name + "' names no item (qxr items lists them)";
@@ -141,13 +131,55 @@ std::optional<CellRef> cellNamed(Session& s, const std::map<int, Placement>& pla
     const items::Entry& entry = items::entryOf(*item);
     if (p == placed.end() && entry.family == items::Family::Channel)
         cellType = items::cellTypeOf(items::channelRows()[entry.row]);
+    const bool records = isChannelCell(cellType) || cellType == cell::CT_Rpt;
+    const cmcEeprom& image = s.doc.image();
+
+    const std::string r = at == std::string::npos ? "0" : spec.substr(at + 1);
+    const std::size_t dash = r.find('-');
+    if (records && dash != std::string::npos) {
+        // BANK-POSITION as the channel sheet numbers its rows ("2-  5"), both
+        // from 1, or BANK-new for the bank's new row; for a repeater, its
+        // site and place.
+        char* end = nullptr;
+        const long bank = std::strtol(r.c_str(), &end, 10);
+        const std::string at2 = r.substr(dash + 1);
+        if (end != r.c_str() + dash || bank < 1 || bank > kBanks) {
+            error = "'" + spec + "': the bank before '-' is a number from 1 to " +
+                    std::to_string(kBanks);
+            return std::nullopt;
+        }
+        const RecordRange range = cellType == cell::CT_Rpt
+                                      ? repeaterGroupRange(image, static_cast<int>(bank) - 1)
+                                      : bankRange(image, static_cast<int>(bank) - 1);
+        int record = range.first + range.count;
+        if (at2 != "new") {
+            const long position = std::strtol(at2.c_str(), &end, 10);
+            if (at2.empty() || *end || position < 1 || position > range.count) {
+                error = "'" + spec + "': " +
+                        (range.count == 0 ? "the bank holds no record yet (BANK-new adds one)"
+                                          : "the place after '-' is a number from 1 to " +
+                                                std::to_string(range.count) + ", or new");
+                return std::nullopt;
+            }
+            record = range.first + static_cast<int>(position) - 1;
+        }
+        return CellRef::temporary(cellType, *item, record, static_cast<int>(bank) - 1);
+    }
+    char* end = nullptr;
+    const long n = std::strtol(r.c_str(), &end, 10);
+    if (r.empty() || *end || n < 0 || n > 65535) {
+        error = "'" + spec + "': the record after '@' must be a number" +
+                (records ? std::string(", or BANK-PLACE (BANK-new for a new one)") : "");
+        return std::nullopt;
+    }
+    const int record = static_cast<int>(n);
     // A channel is asked for within its own bank, as its channel sheet shows
     // it, and a repeater within its own group; a record no bank holds is
     // where a new channel would go.
     if (isChannelCell(cellType))
-        s.doc.sheets.bank = bankOfSlot(s.doc.image().bytes(), record);
+        s.doc.sheets.bank = bankOfSlot(image.bytes(), record);
     else if (cellType == cell::CT_Rpt)
-        s.doc.sheets.group = groupOfRepeater(s.doc.image().bytes(), record);
+        s.doc.sheets.group = groupOfRepeater(image.bytes(), record);
     return CellRef::temporary(cellType, *item, record);
 }
 

@@ -137,7 +137,9 @@ const std::vector<Command>& commands() {
          .synopsis = "FILE ITEM[@RECORD]...",
          .summary = "The text each named cell shows, one a line. ITEM is an item name with or "
                     "without its CL_ prefix, in any letter case; RECORD the record it shows "
-                    "(a channel slot, a list entry; 0 when left out).",
+                    "(a channel slot, a list entry; 0 when left out), or for a channel or "
+                    "repeater BANK-PLACE as its sheet numbers it (2-5: bank 2, channel 5, "
+                    "both from 1).",
          .operand = "FILE ITEM[@RECORD]",
          .minOperands = 2,
          .maxOperands = 100000,
@@ -145,8 +147,11 @@ const std::vector<Command>& commands() {
         {.name = "set",
          .synopsis = "FILE ITEM[@RECORD]=TEXT... [-o OUT]",
          .summary = "Type each TEXT into its cell exactly as the sheet's editor takes it, then "
-                    "save (to OUT, or over FILE). A refused text names the item, the record and "
-                    "what the cell accepts; when any is refused nothing is saved.",
+                    "save (to OUT, or over FILE). BANK-new names a bank's new row: its first "
+                    "value (the receive frequency) adds the channel, which BANK-PLACE then "
+                    "names. A text beyond a cell's bounds is taken as the nearest value and "
+                    "said so; a refused text names the item, the record and why; when any is "
+                    "refused nothing is saved.",
          .options = {{"output", 'o', "OUT", "save here instead of over FILE"}},
          .operand = "FILE ITEM[@RECORD]=TEXT",
          .minOperands = 2,

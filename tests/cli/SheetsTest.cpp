@@ -130,6 +130,16 @@ TEST(QxrSheets, SetIsIdempotentAndARefusedTextLeavesNoTrace) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(test::readFile(once), test::readFile(twice));
 
+    // A channel added on its bank's new row, then named as its sheet numbers it.
+    const std::string added = dir.file("added.dat");
+    ASSERT_EQ(runProgram("qxr", {"set", kSample, "mch_freqr@2-new=155.5", "mch_text@2-3=YARD", "-o",
+                                 added})
+                  .status,
+              0);
+    EXPECT_EQ(runProgram("qxr", {"get", added, "mch_freqr@2-3", "mch_text@2-3"}).out,
+              "155.500000\nYARD\n");
+    EXPECT_EQ(runProgram("qxr", {"get", added, "mch_text@2-4"}).status, 65);
+
     const std::string fresh = dir.file("new.dat"), after = dir.file("after.dat");
     ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr", "-o", fresh}).status, 0);
     const auto empty = runProgram("qxr", {"set", fresh, "CL_Mch_FreqR@0=", "-o", after});
