@@ -35,6 +35,13 @@ constexpr std::string_view kOnOff2 = "GI_Sheet_Sel_Misc_OnOff2";
 constexpr std::string_view kTxInh = "GI_Sheet_Sel_Mch_CH_TxInh";
 constexpr std::string_view kNarrow = "GI_Sheet_Sel_Mch_Nar";
 
+// The receive codes a channel answers, 1..n, as a set.
+constexpr FormSpec members(int n) {
+    FormSpec f = of(Form::Number);
+    f.digits = static_cast<std::uint8_t>(n);
+    return f;
+}
+
 constexpr FormSpec pmrList(std::string_view other, std::string_view pmr) {
     FormSpec f = make(Form::List, other, pmr);
     f.listBy = ListBy::Pmr;
@@ -97,15 +104,15 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Mch_Id_C,           R::Field,        Fi::Mch_Id_C,         list("GI_Sheet_Sel_Mch_Id_C")},
     {item::CL_Mch_Id_L,           R::Field,        Fi::Mch_B9Bit7,       list(kOnOff)},
     {item::CL_Mch_Pos,            R::Field,        Fi::Mch_Pos,          list("GI_Sheet_Sel_Mch_Pos"), S::FiveTone},
-    {item::CL_Mch_RxCNo,          R::Field,        Fi::Mch_RxCNo,        number(0, 255),      S::FiveTone},
-    {item::CL_Mch_RxCNo2,         R::Field,        Fi::Mch_RxCNo,        number(0, 1023)},
+    {item::CL_Mch_RxCNo,          R::Members,      Fi::Mch_RxCNo,        members(8),          S::FiveTone},
+    {item::CL_Mch_RxCNo2,         R::Members,      Fi::Mch_RxCNo,        members(10)},
     {item::CL_Mch_RxCNoDtmf,      R::Field,        Fi::Mch_RxCNoDtmf,    list("GI_Sheet_Sel_Mch_RxCNoDtmf")},
     {item::CL_Mch_DtmfDec,        R::Field,        Fi::Mch_DtmfDec,      list(kOnOff)},
     {item::CL_Mch_Msk_Sig,        R::Field,        Fi::Mch_Msk_Sig,      list(kOnOff)},
     {item::CL_Mch_Msk_SendStatus, R::Field,        Fi::Mch_Msk_SendStatus, list(kOnOff),      S::Msk},
     {item::CL_Mch_Msk_Rpt,        R::Field,        Fi::Mch_Msk_Rpt,      list("GI_Sheet_Sel_Mch_Msk_Rpt"), S::Msk},
     {item::CL_Mch_Msk_Stn,        R::Field,        Fi::Mch_Stn_C,        list("GI_Sheet_Sel_Mch_Msk_Stn"), S::Msk},
-    {item::CL_Mch_Msk_RxCNo,      R::Field,        Fi::Mch_RxCNo,        number(0, 255),      S::Msk},
+    {item::CL_Mch_Msk_RxCNo,      R::Members,      Fi::Mch_RxCNo,        members(7),          S::Msk},
     {item::CL_Mch_Dig_Sig,        R::Field,        Fi::Mch_Dig_Sig,      list("GI_Sheet_Sel_Mch_Dig_Signal")},
     {item::CL_Mch_RxNac,          R::ReceiveNac,   Fi::Mch_RxNac,        hex(3, 0, 0xFFF),    S::Analogue},
     {item::CL_Mch_TxNac,          R::Field,        Fi::Mch_TxNac,        hex(3, 0, 0xFFF),    S::Analogue},
@@ -334,6 +341,12 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
             std::int64_t m = toMembers(s.fa.value(row.field));
             changed = formatMemberSet(out, m, kScanLists);
             if (changed) s.fa.setValue(row.field, fromMembers(m));
+            break;
+        }
+        case ChannelRule::Members: {
+            std::int64_t m = s.fa.value(row.field);
+            changed = formatMemberSet(out, m, row.form.digits);
+            if (changed) s.fa.setValue(row.field, m);
             break;
         }
         case ChannelRule::GroupRxId: {

@@ -22,6 +22,7 @@ enum class ChannelRule : std::uint8_t {
     Text,       // the channel name
     Power,      // transmit power, bits 0 taken as the highest
     ScanLists,  // membership of the 11 scan lists
+    Members,    // a set of codes 1..n (the form's digits), shown and typed as a member set
     GroupRxId,
     GroupTxId,
     HomeRepeater,

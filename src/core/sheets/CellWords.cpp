@@ -119,6 +119,9 @@ std::string describeChannel(const items::ChannelRow& row, const std::string& cap
         case ChannelRule::ScanLists:
             return "the scan lists as the cell shows them, such as 1_3_5______ (lists 1 to 9, 0 "
                    "and Z)";
+        case ChannelRule::Members:
+            return "the codes as the cell shows them, such as 1_3_____ (codes 1 to " +
+                   std::to_string(row.form.digits) + (row.form.digits >= 10 ? ", 10 as 0)" : ")");
         case ChannelRule::GroupRxId:
         case ChannelRule::GroupTxId:
             return "a group ID from 1 to 250";
