@@ -90,6 +90,19 @@ void setBankFlagA(std::uint8_t* image, int g, bool on) {
     if (validBank(g)) codec::setBitmapBit(image + place::kBankFlagsA, g, on);
 }
 
+bool groupAreaBit(const std::uint8_t* image, int g) {
+    return validBank(g) &&
+           (image[place::kGroupRecords + place::kGroupRecordBytes * g + place::kGroupAreaByte] &
+            place::kGroupAreaBit) != 0;
+}
+
+void setGroupAreaBit(std::uint8_t* image, int g, bool on) {
+    if (!validBank(g)) return;
+    std::uint8_t& b =
+        image[place::kGroupRecords + place::kGroupRecordBytes * g + place::kGroupAreaByte];
+    b = static_cast<std::uint8_t>(on ? b | place::kGroupAreaBit : b & ~place::kGroupAreaBit);
+}
+
 bool bankFlagB(const std::uint8_t* image, int g) {
     return validBank(g) && codec::bitmapBit(image + place::kBankFlagsB, g);
 }

@@ -34,6 +34,10 @@ void setBankFlagA(std::uint8_t* image, int g, bool on);
 bool bankFlagB(const std::uint8_t* image, int g);
 void setBankFlagB(std::uint8_t* image, int g, bool on);
 
+// The area bit of repeater group g; false and ignored outside 0..127.
+bool groupAreaBit(const std::uint8_t* image, int g);
+void setGroupAreaBit(std::uint8_t* image, int g, bool on);
+
 // 0 outside 0..127.
 int repeaterGroupCount(const std::uint8_t* image, int g);
 // Ignored outside 0..127; n is clamped to 0..255. The same caution as for

@@ -82,6 +82,10 @@ inline constexpr int kRepeaterRecordBytes = 10;
 // Byte 7 of a group record: the place (from 1) of the group's marked
 // repeater, 0 for none.
 inline constexpr int kGroupMarkByte = 7;
+// Byte 0 of a group record: bit 7 is the group's area bit, the one the radio
+// reads (the repeater window shows it, the bank and repeater sheets edit it).
+inline constexpr int kGroupAreaByte = 0;
+inline constexpr std::uint8_t kGroupAreaBit = 0x80;
 
 // Single settings that layouts test.
 inline constexpr std::int32_t kFontByte = 0x16D00;

@@ -131,13 +131,11 @@ void bankItem(ItemCall& call) {
                 out.color = ItemColor::Grey;
                 return showOnly(out, kNotGroupBank);
             }
-            const std::int32_t at = place::kGroupRecords + place::kGroupRecordBytes * bank;
-            std::int64_t v = s.image.GetByte(at) & 1;
+            std::int64_t v = groupAreaBit(bytes, bank) ? 1 : 0;
             const std::int64_t before = v;
             call.prepare();
             if (call.editValue(row.form, cell.item, v, 0, 1) && v != before) {
-                s.image.SetByte(at,
-                                static_cast<std::uint8_t>((s.image.GetByte(at) & ~1) | (v & 1)));
+                setGroupAreaBit(bytes, bank, v != 0);
                 out.refresh |= kRefreshCell;
             }
             return call.finish();

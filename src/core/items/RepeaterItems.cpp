@@ -38,11 +38,11 @@ void repeaterItem(ItemCall& call) {
         return call.finish();
     }
     if (row.rule == ChannelRule::RepeaterAreaBit) {
-        if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
-        const int bit =
-            s.image.GetByte(place::kGroupRecords + place::kGroupRecordBytes * group) & 1;
+        // Shown beside the group's repeaters and its new row, not the rows below.
+        if (group < 0 || group > banks::kLastBank || cell.record > range.first + range.count)
+            return showOnly(out, "");
         std::string text;
-        s.texts.tryText(kAreaTexts, bit, text);
+        s.texts.tryText(kAreaTexts, groupAreaBit(s.image.bytes(), group) ? 1 : 0, text);
         return showOnly(out, text);
     }
     if (range.outside(cell.record)) return newRecord(call);

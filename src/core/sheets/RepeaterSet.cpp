@@ -82,9 +82,8 @@ std::string RepeaterSet::siteName() const {
 
 std::string RepeaterSet::areaText() const {
     // The same bit the sheet's area cells show, so that the two never disagree.
-    const int bit = image_.GetByte(place::kGroupRecords + place::kGroupRecordBytes * group_) & 1;
     std::string text;
-    texts_.tryText(kAreaTexts, bit, text);
+    texts_.tryText(kAreaTexts, groupAreaBit(image_.bytes(), group_) ? 1 : 0, text);
     return text;
 }
 

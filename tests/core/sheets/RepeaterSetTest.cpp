@@ -8,6 +8,7 @@
 #include "comm/EvMan.h"
 #include "comm/ManualClock.h"
 #include "image/Banks.h"
+#include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
@@ -71,6 +72,25 @@ TEST_F(Repeaters, TheOpenSetIsTheCurrentGroupAndTitlesIt) {
         EXPECT_TRUE(screen.boxes.empty());
     }
     EXPECT_TRUE(sheets.currentGroup().empty()) << "closed: the query goes unanswered";
+}
+
+// The area bit is bit 7 of the group record's first byte, the one the radio
+// reads: the bank sheet sets it, the window and the site sheet show it, and
+// the rows below the new row show nothing.
+TEST_F(Repeaters, TheAreaBitIsBitSevenOfTheGroupRecord) {
+    const int group = 3;
+    setBankFlagB(image.bytes(), group, true);
+    const std::int32_t byte0 = place::kGroupRecords + place::kGroupRecordBytes * group;
+    image.SetByte(byte0, 0x01);  // a bit beside it is not the area bit
+    RepeaterSet set = open(group);
+    EXPECT_EQ(set.areaText(), "Area 0");
+    handler.event(CellRef::temporary(cell::CT_BankOp, item::CL_Mch_AreaBit, group),
+                  ItemEvent::choice("GI_Sheet_Sel_Misc_OnOff2", 1), answer);
+    EXPECT_EQ(image.GetByte(byte0), 0x81);
+    EXPECT_EQ(set.areaText(), "Area 1");
+    const int first = set.range().first;
+    EXPECT_EQ(show(item::CL_Rpt_AreaBit, first), "Area 1") << "beside the new row";
+    EXPECT_EQ(show(item::CL_Rpt_AreaBit, first + 1), "") << "below it";
 }
 
 TEST_F(Repeaters, CancelAsksThenRestoresEverythingItsSheetChanged) {
