@@ -127,8 +127,8 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Grp_HomeRptCh,      R::HomeRepeater, Fi::Grp_HomeRptCh,    number(0, 20)},
     {item::CL_Grp_PhonePriv,      R::Field,        Fi::Grp_PhonePriv,    list("GI_Sheet_Sel_Misc_Enable2")},
     {item::CL_Grp_BlockIdEnable,  R::Field,        Fi::Grp_BlockIdEnable, list("GI_Sheet_Sel_Misc_OnOff_I")},
-    {item::CL_Grp_BlockIdStart,   R::Field,        Fi::Grp_BlockIdStart, number(1, 250)},
-    {item::CL_Grp_BlockIdEnd,     R::Field,        Fi::Grp_BlockIdEnd,   number(1, 250)},
+    {item::CL_Grp_BlockIdStart,   R::Field,        Fi::Grp_BlockIdStart, number(1, 250).unusedAt(0)},
+    {item::CL_Grp_BlockIdEnd,     R::Field,        Fi::Grp_BlockIdEnd,   number(1, 250).unusedAt(0)},
     // bank operation sheet (record = bank)
     {item::CL_Mch_Bank,           R::BankSize,     Fi::K15_Text,         of(Form::Number)},
     {item::CL_Mch_BankText,       R::BankText,     Fi::K15_Text,         textForm()},

@@ -102,9 +102,33 @@ std::string_view ItemCall::listFor(const FormSpec& form) const {
     return form.list;
 }
 
+bool ItemCall::unusedValue(std::int64_t& value, std::int64_t unused, bool& changed) {
+    CellContext& c = out;
+    changed = false;
+    if (unused < 0) return false;
+    if (c.committing()) {
+        if (!textnum::trim(c.typed).empty()) return false;
+        changed = value != unused;
+        value = unused;
+        c.judge(true, changed);
+        c.show("");
+        return true;
+    }
+    if (value != unused) return false;
+    c.show("");
+    // A key starts the value afresh: the editor opens empty or on the key.
+    if (c.key == kKeyEnter)
+        c.editText("");
+    else if (c.keyChar() != 0)
+        c.editWith(c.keyChar());
+    return c.key != kKeySpace && c.key != kKeyBackspace;
+}
+
 bool ItemCall::editValue(const FormSpec& form, int item, std::int64_t& value, std::int64_t lo,
                          std::int64_t hi) {
     CellContext& c = out;
+    bool cleared = false;
+    if (unusedValue(value, form.unused, cleared)) return cleared;
     SelectionLists& lists = scope.lists;
     const auto id = static_cast<item::Id>(item);
     switch (form.form) {

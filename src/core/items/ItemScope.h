@@ -82,6 +82,10 @@ struct ItemCall {
     void noInput(std::string_view shown, Refusal why = Refusal::ReadOnly);
     // The list a form offers on this model variant.
     std::string_view listFor(const setting::FormSpec& form) const;
+    // A value the radio takes as unused: shown blank (the editor opens
+    // empty), and an empty text stores it. True when the call is answered
+    // here; `value` then holds what is stored.
+    bool unusedValue(std::int64_t& value, std::int64_t unused, bool& changed);
     // Shows and edits one value in an integer form; true when it changed.
     bool editValue(const setting::FormSpec& form, int item, std::int64_t& value, std::int64_t lo,
                    std::int64_t hi);

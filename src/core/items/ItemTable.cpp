@@ -85,7 +85,8 @@ constexpr FieldRow kFields[] = {
     {item::CL_Digi_Grp_Id_Name,       Fi::Digi_Grp_Id_Name,   textForm()},
     {item::CL_Digi_NacCh_RxNac,       Fi::Digi_NacCh_RxNac,   hex(3, 0, 0xFFF)},
     {item::CL_Digi_NacCh_TxNac,       Fi::Digi_NacCh_TxNac,   hex(3, 0, 0xFFF)},
-    {item::CL_Msk_CallList_Adr,       Fi::Msk_CallList_Adr,   fourDigits(0, kMskLastAddress)},
+    // An entry never set holds BCD FF FF.
+    {item::CL_Msk_CallList_Adr,       Fi::Msk_CallList_Adr,   fourDigits(0, kMskLastAddress).unusedAt(0xFFFF)},
     {item::CL_Msk_CallList_Text,      Fi::Msk_CallList_Text,  textForm()},
     {item::CL_Msk_IdGroup_Text,       Fi::K16_Text,           textForm()},
     {item::CL_ScanList_ScanMode,      Fi::ScanList_ScanMode,  list("GI_Sheet_Sel_ScanMode")},

@@ -82,6 +82,16 @@ void ownItem(ItemCall& call) {
             if (!spec) return notYetItem(call);
             call.prepare();
             std::int64_t f = s.fa.value(row.field);
+            // A tone never set holds 0, below every tone the cell takes.
+            bool cleared = false;
+            if (call.unusedValue(f, 0, cleared)) {
+                if (cleared) {
+                    s.fa.setValue(row.field, 0);
+                    s.fa.storeAndReload();
+                    out.refresh |= kRefreshRow;
+                }
+                return call.finish();
+            }
             if (formatFixedPoint(out, f, *spec)) {
                 s.fa.setValue(row.field, f);
                 if (row.rule == items::OwnRule::UserToneEncode) {

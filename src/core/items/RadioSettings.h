@@ -89,6 +89,10 @@ struct FormSpec {
     bool allowF = false;             // SpecialTone
     ListBy listBy = ListBy::Single;  // listAlt applies to these sets
     bool upToUnitId = false;         // the maximum is the largest unit id
+    // A stored value the radio takes as "unused" (-1 for none): shown blank,
+    // never as a number a technician might believe, and what an empty text
+    // stores.
+    std::int64_t unused = -1;
 
     constexpr FormSpec storedTimes(int k) const {  // stored = shown x k
         FormSpec f = *this;
@@ -98,6 +102,11 @@ struct FormSpec {
     constexpr FormSpec storedPer(int k) const {  // stored = shown / k
         FormSpec f = *this;
         f.times = k;
+        return f;
+    }
+    constexpr FormSpec unusedAt(std::int64_t v) const {
+        FormSpec f = *this;
+        f.unused = v;
         return f;
     }
     constexpr FormSpec toUnitId() const {

@@ -120,9 +120,6 @@ TEST(TypingVerdicts, EverySpellingOfAShownValueIsTakenUnchanged) {
             const std::string shown = a.text;
             // A blank cell (the new row, a blank channel) shows no value.
             if (textnum::trim(shown).empty()) return;
-            // Known: an unused call-list entry shows its stored 0xFFFF, which
-            // no address takes.
-            if (ref.item == item::CL_Msk_CallList_Adr && shown == "65535") return;
             TypedResult typed = typeIntoCell(v->handler, ref, shown);
             if (!typed.taken) {
                 // Cells that show a value nobody types say so; others must
