@@ -162,6 +162,8 @@ constexpr OwnRow kOwn[] = {
     {item::CL_CloneInfo_Esn,           OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CloneInfo_CheckSum,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::K6_Bytes0_47},
+    // The set-mode bit error rate display: no set keeps a place for it.
+    {item::CL_SetM_BERDisp,            OwnRule::NoSuchDisplay,      Fi::Mch_Mark0},
 };
 // clang-format on
 

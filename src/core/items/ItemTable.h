@@ -114,6 +114,7 @@ enum class OwnRule : std::uint8_t {
     RecordNumber,      // the row's record number, from 0 or from 1
     CloneInfo,         // read-only texts of the radio's last identity
     CharacterPattern,  // a user display character, drawn in its own editor
+    NoSuchDisplay,     // a display the sets of this family do not have: "----"
 };
 struct OwnRow {
     item::Id item;

@@ -139,6 +139,8 @@ void ownItem(ItemCall& call) {
             out.caretStart = 0;
             out.caretLength = static_cast<int>(out.text.size());
             return;
+        case items::OwnRule::NoSuchDisplay:
+            return call.noInput(kNoValue, Refusal::NotOnModel);
         case items::OwnRule::CharacterPattern:
             return characterPattern(call, row.field);
     }
