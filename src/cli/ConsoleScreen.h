@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
-#include "common/Screen.h"
+#include "app/Shell.h"
 
 namespace qx::cli {
 
-// Message boxes on a terminal: texts go to standard error; a question is asked
-// on the terminal when there is one, and answered "no" (cancel) without a word
-// when there is none, so scripts never hang. Progress is a bar on a terminal.
-class ConsoleScreen : public cmcScreen {
+// The shell on a terminal: texts of message boxes go to standard error; a
+// question is asked on the terminal when there is one, and answered "no"
+// (cancel) without a word when there is none, so scripts never hang.
+// Progress is a bar on a terminal. There are no windows: the rest of the
+// shell shows nothing and its dialogs are cancelled.
+class ConsoleScreen : public cuiShell {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/Document.h"
+#include "app/Shell.h"
 #include "overlay/GTex.h"
 #include "ui/Icons.h"
 
@@ -239,7 +240,7 @@ void CharacterEditorWindow::buildToolBar() {
             if (tools->actions().size() == 1) a->setChecked(true);
         }
         connect(a, &QAction::triggered, this, [this, image] {
-            if (editor_.button(image, doc_.screen, doc_.texts)) repaintPattern();
+            if (editor_.button(image, doc_.shell, doc_.texts)) repaintPattern();
         });
     }
     // The first tool is down, and is the tool.

@@ -122,22 +122,8 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
         app_.doc.ops.applyFontSize(percent);
     });
 
-    wireOperations();
-    // The core may rebuild or re-mark its tree from inside a signal of the
-    // tree view (a node opening a sheet whose cells announce changes): the
-    // view follows once that signal has returned, never under its own feet.
-    app_.onTreeRebuilt = [this] {
-        if (treeRefreshPending_) return;
-        treeRefreshPending_ = true;
-        // A timer, not a posted call: showing a window delivers the posted
-        // events of its widgets on the way.
-        QTimer::singleShot(1, this, [this] {
-            treeRefreshPending_ = false;
-            refreshTree();
-        });
-    };
-    app_.doc.images.onTitleChange([this] { setWindowTitle(qs(app_.doc.caption())); });
-    app_.doc.handler.history().onChange = [this] { refreshUndoActions(); };
+    app_.shell.setDesktop(this);
+    editMenuChanged(app_.editMenu);
 
     // Where it was last time, pulled back onto the screen.
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -148,80 +134,120 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    app_.onTreeRebuilt = nullptr;
-    app_.doc.handler.history().onChange = nullptr;
-    app_.doc.images.onTitleChange(nullptr);
+    // The sheets about to go tell of it: nobody is here to show it any more.
+    if (app_.shell.desktop() == this) app_.shell.setDesktop(nullptr);
 }
 
-void MainWindow::wireOperations() {
-    AppItemOperations& ops = app_.doc.ops;
+std::string MainWindow::chooseOpenPath() {
     const std::string filter = app_.texts.text("GI_Sys_Dialog_FOpen", 1);
-    const QString extension = qs(app_.texts.text("GI_Sys_Dialog_FOpen", 0));
-    ops.chooseOpenPath = [this, filter] {
-        return QFileDialog::getOpenFileName(this, QString(), qs(app_.settings.currentDirectory),
-                                            fileFilter(filter))
-            .toStdString();
-    };
-    ops.chooseSavePath = [this, filter, extension] {
-        QFileDialog dialog(this, QString(), qs(app_.settings.currentDirectory), fileFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(extension);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().front().toStdString()
-                   : std::string();
-    };
-    ops.closeMainWindow = [this] { close(); };
-    ops.toolBarChanged = [this](bool visible) { toolBar_->setVisible(visible); };
-    ops.showSheet = [this](std::string_view key) { selectSheet(key); };
-    ops.clipboard = [](std::string_view text) { QApplication::clipboard()->setText(qs(text)); };
-    ops.sheetCanPrint = [this] { return pane_->isOpen(); };
-    ops.showUsbNotice = [this] { choosePort(); };
-    ops.helpContents = [this] { showHelp(0); };
-    ops.itemHelp = [this](int item, int) {
-        showHelp(app_.help.helpContext("GI_AppItem_Topic_ID", std::string(itemName(item))));
-    };
-    connect(pane_, &SheetPane::helpRequested, this,
-            [this](int item, int record) { app_.doc.ops.showItemHelp(item, record); });
-    ops.printSheets = [this](bool allSheets) { print(allSheets); };
-    ops.fontSizeChanged = [this](int percent) { pane_->setFontScale(percent); };
-    ops.showCloneInformation = [this] { showCloneInformation(); };
-    ops.repeaterWindow = [this](int group) {
-        // One group at a time: two windows would both claim to be the current group.
-        if (auto* open = findChild<RepeaterSetWindow*>(); open && open->isVisible())
-            return open->activateWindow();
-        auto* w = new RepeaterSetWindow(app_, group, this);
-        connect(w, &RepeaterSetWindow::edited, this, [this] {
-            pane_->refresh();
-            refreshStates();
-        });
-        w->show();
-    };
-    ops.characterEditor = [this](const CharacterPatternRequest& request) {
-        // One pattern at a time: a second Enter finds the open editor.
-        if (auto* open = findChild<CharacterEditorWindow*>(); open && open->isVisible())
-            return open->activateWindow();
-        auto* w = new CharacterEditorWindow(app_.doc, request, app_.settings.fontPercent, this);
-        connect(w, &CharacterEditorWindow::stored, this, [this] {
-            pane_->refresh();
-            refreshStates();
-        });
-        if (SheetGridView* grid = pane_->grid(); grid && grid->model().current().valid()) {
-            const CellPos at = grid->model().current();
-            const QRect cell = grid->cellRect(at.col, at.row);
-            w->placeUnder(QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
-        }
-        w->show();
-    };
-    app_.bus.registerListener(
-        [](void* self, const cmcEvMsg& m) {
-            auto* w = static_cast<MainWindow*>(self);
-            if (m.type() == busmsg::kStatus) w->status_->setText(qs(m.text()));
-            if (m.type() == busmsg::kAboutBox) w->about();
-        },
-        this);
+    return QFileDialog::getOpenFileName(this, QString(), qs(app_.settings.currentDirectory),
+                                        fileFilter(filter))
+        .toStdString();
 }
 
-void MainWindow::about() {
+std::string MainWindow::chooseSavePath() {
+    const std::string filter = app_.texts.text("GI_Sys_Dialog_FOpen", 1);
+    QFileDialog dialog(this, QString(), qs(app_.settings.currentDirectory), fileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(qs(app_.texts.text("GI_Sys_Dialog_FOpen", 0)));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front().toStdString()
+               : std::string();
+}
+
+void MainWindow::showSheet(std::string_view layoutKey) {
+    selectSheet(layoutKey);
+}
+
+void MainWindow::showRepeaterGroup(int group) {
+    // One group at a time: two windows would both claim to be the current group.
+    if (auto* open = findChild<RepeaterSetWindow*>(); open && open->isVisible())
+        return open->activateWindow();
+    auto* w = new RepeaterSetWindow(app_, group, this);
+    connect(w, &RepeaterSetWindow::edited, this, [this] {
+        pane_->refresh();
+        refreshStates();
+    });
+    w->show();
+}
+
+void MainWindow::showCharacterEditor(const CharacterPatternRequest& request) {
+    // One pattern at a time: a second Enter finds the open editor.
+    if (patternEditor_ && patternEditor_->isVisible()) return patternEditor_->activateWindow();
+    auto* w = new CharacterEditorWindow(app_.doc, request, app_.settings.fontPercent, this);
+    // The pattern cells redraw from the bus; the menus follow the change.
+    connect(w, &CharacterEditorWindow::stored, this, [this] { refreshStates(); });
+    patternSheet_ = 0;
+    if (SheetGridView* grid = pane_->grid(); grid && grid->model().current().valid()) {
+        patternSheet_ = grid->model().id();
+        const CellPos at = grid->model().current();
+        const QRect cell = grid->cellRect(at.col, at.row);
+        w->placeUnder(QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    }
+    patternEditor_ = w;
+    w->show();
+}
+
+void MainWindow::sheetClosed(int sheet) {
+    // A pattern handed back to a sheet that is gone would land in whatever
+    // record has its number in the image now.
+    if (patternEditor_ && sheet == patternSheet_) {
+        patternSheet_ = 0;
+        patternEditor_->reject();
+    }
+}
+
+bool MainWindow::canPrintSheet() {
+    return pane_->isOpen();
+}
+
+void MainWindow::showStatus(std::string_view text) {
+    status_->setText(qs(text));
+}
+
+void MainWindow::copyToClipboard(std::string_view text) {
+    QApplication::clipboard()->setText(qs(text));
+}
+
+void MainWindow::showTitle(std::string_view caption) {
+    setWindowTitle(qs(caption));
+}
+
+void MainWindow::treeChanged() {
+    // The core may rebuild or re-mark its tree from inside a signal of the
+    // tree view (a node opening a sheet whose cells announce changes): the
+    // view follows once that signal has returned, never under its own feet.
+    if (treeRefreshPending_) return;
+    treeRefreshPending_ = true;
+    // A timer, not a posted call: showing a window delivers the posted
+    // events of its widgets on the way.
+    QTimer::singleShot(1, this, [this] {
+        treeRefreshPending_ = false;
+        refreshTree();
+    });
+}
+
+void MainWindow::menuStatesChanged() {
+    for (QAction* a : menuActions_)
+        refreshAction(a);
+    refreshEditEntries();
+    refreshUndoActions();
+}
+
+void MainWindow::toolStatesChanged() {
+    for (QAction* a : toolActions_)
+        refreshAction(a);
+}
+
+void MainWindow::fontSizeChanged(int percent) {
+    pane_->setFontScale(percent);
+}
+
+void MainWindow::toolBarChanged(bool visible) {
+    toolBar_->setVisible(visible);
+}
+
+void MainWindow::showAbout() {
     QMessageBox box(
         QMessageBox::Information, qs(app_.texts.text("GI_App_About_Caption")),
         qs(app_.texts.text("GI_Sys_AppTitleRev")) + "\n" + tr("Version %1").arg(programVersion()),
@@ -268,7 +294,7 @@ void MainWindow::buildMenus() {
                 a->setData(QVariant::fromValue(static_cast<void*>(&n.cell)));
                 if (!n.cell.argument.empty()) a->setShortcut(QKeySequence(qs(n.cell.argument)));
                 connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
-                itemActions_.push_back(a);
+                menuActions_.push_back(a);
                 // Channel plans go in and out beside Save As.
                 if (n.cell.item == item::CL_Menu_File_SaveAs) {
                     menu->addSeparator();
@@ -289,14 +315,22 @@ void MainWindow::buildMenus() {
         };
     for (cmcOutlineNode& top : menuOutline_.roots) {
         QMenu* menu = menuBar()->addMenu(qs(top.cell.text));
-        if (top.cell.item == item::CL_Menu_Edit_Top) addUndoActions(menu);
-        fill(menu, top.children);
         const bool edit = top.cell.item == item::CL_Menu_Edit_Top;
-        if (edit) menu->setObjectName(QStringLiteral("editMenu"));
+        if (edit) {
+            // Its entries are the sheet's (editMenuChanged); the item of the
+            // menu itself fills an empty one with a placeholder when asked.
+            editMenu_ = menu;
+            menu->setObjectName(QStringLiteral("editMenu"));
+            menu->menuAction()->setData(QVariant::fromValue(static_cast<void*>(&top.cell)));
+            menuActions_.push_back(menu->menuAction());
+            addUndoActions(menu);
+        }
+        fill(menu, top.children);
         connect(menu, &QMenu::aboutToShow, this, [this, menu, edit] {
+            if (edit) refreshAction(menu->menuAction());
             for (QAction* a : menu->actions())
                 refreshAction(a);
-            if (edit) refreshEditMenu(*menu);
+            if (edit) refreshEditEntries();
         });
     }
 }
@@ -346,9 +380,9 @@ std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets) const 
 void MainWindow::print(bool allSheets) {
     if (!pane_->isOpen() || app_.printJob.active()) return;
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        app_.screen.messageBox(app_.texts.text("GI_Sys_AppTitle"),
-                               app_.texts.message("GI_Sys_Printer_NoPrinter"), MsgIcon::Error,
-                               MsgButtons::Ok);
+        app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"),
+                              app_.texts.message("GI_Sys_Printer_NoPrinter"), MsgIcon::Error,
+                              MsgButtons::Ok);
         return;
     }
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -396,7 +430,7 @@ void MainWindow::buildToolBar() {
         a->setToolTip(qs(n.cell.text));
         a->setData(QVariant::fromValue(static_cast<void*>(&n.cell)));
         connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
-        itemActions_.push_back(a);
+        toolActions_.push_back(a);
     }
     toolBar_->setVisible(app_.doc.ops.toolBarVisible());
 }
@@ -405,12 +439,7 @@ void MainWindow::runItem(const cmcCell& cell) {
     ItemAnswer answer;
     ItemEvent e = ItemEvent::key(ev::kEnter);
     e.grid = false;
-    const int portBefore = app_.doc.ops.port();
     app_.doc.handler.event(CellRef::of(cell), e, answer);
-    // A numbered port of the Port menu went into the settings. A port chosen
-    // in the port dialog stays until another is chosen.
-    if (app_.doc.ops.port() != portBefore) app_.clone.setPort(app_.settings.port);
-    app_.clone.setHighSpeed(app_.settings.highSpeed);
     refreshStates();
     if (pane_->isOpen()) pane_->refresh();
 }
@@ -428,10 +457,9 @@ void MainWindow::refreshAction(QAction* a) {
 }
 
 void MainWindow::refreshStates() {
-    for (QAction* a : itemActions_)
-        refreshAction(a);
-    refreshUndoActions();
-    setWindowTitle(qs(app_.doc.caption()));
+    menuStatesChanged();
+    toolStatesChanged();
+    setWindowTitle(qs(app_.doc.images.caption()));
 }
 
 bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
@@ -456,7 +484,7 @@ void MainWindow::refreshTree() {
     if (tree_->topLevelItemCount() > 0 &&
         syncTree(tree_->invisibleRootItem(), app_.tree->roots())) {
         rebuilding_ = false;
-        setWindowTitle(qs(app_.doc.caption()));
+        setWindowTitle(qs(app_.doc.images.caption()));
         return;
     }
     const QString current = tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
@@ -481,7 +509,7 @@ void MainWindow::refreshTree() {
             if (nodeOf(*it) && !nodeOf(*it)->sheet.key.empty()) select = *it;
     }
     if (select) tree_->setCurrentItem(select);
-    setWindowTitle(qs(app_.doc.caption()));
+    setWindowTitle(qs(app_.doc.images.caption()));
 }
 
 void MainWindow::addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
@@ -537,13 +565,21 @@ bool MainWindow::selectSheet(std::string_view key) {
 
 void MainWindow::showHelp(int context) {
     const QString page = qs(dataFilePath("help/index.html"));
+    const auto tell = [this](const QString& text) {
+        app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"), text.toStdString(),
+                              MsgIcon::Information, MsgButtons::Ok);
+    };
     if (!QFileInfo::exists(page)) {
-        status_->setText(tr("The help pages are not installed (%1).").arg(page));
+        tell(tr("The help pages are not installed: %1 is missing.").arg(page));
         return;
     }
     QUrl url = QUrl::fromLocalFile(page);
     if (context > 0) url.setFragment(QString("ctx-%1").arg(context));
-    if (!openUrl(url)) status_->setText(tr("Help: %1").arg(url.toString()));
+    // F1 that does nothing at all leaves the user wondering: the page is
+    // named, to be opened by hand.
+    if (!openUrl(url))
+        tell(tr("No web browser was found to show the help.\nThe help page is %1")
+                 .arg(QDir::toNativeSeparators(page)));
 }
 
 QString MainWindow::modelName() const {
@@ -563,8 +599,7 @@ void MainWindow::choosePort() {
     }
     const QString path = dialog.chosenPath();
     if (path.isEmpty()) return;
-    app_.settings.port = path.toStdString();
-    app_.clone.setPort(app_.settings.port);
+    app_.doc.ops.selectPortPath(path.toStdString());
     status_->setText(tr("Port: %1").arg(path));
 }
 
@@ -574,7 +609,7 @@ bool MainWindow::useVirtualRadio() {
     virtualRadio_ = std::make_unique<sim::VirtualRadio>(memory);
     std::string error;
     if (!virtualRadio_->start(&error)) {
-        app_.screen.messageBox(
+        app_.shell.messageBox(
             app_.texts.text("GI_Sys_AppTitle"),
             tr("The virtual radio could not start: %1").arg(qs(error)).toStdString(),
             MsgIcon::Error, MsgButtons::Ok);
@@ -637,26 +672,69 @@ void MainWindow::showMakerPanel() {
     statusBar()->addPermanentWidget(makerPanel_);
 }
 
-void MainWindow::refreshEditMenu(QMenu& menu) {
-    // The Edit menu offers what the open sheet's popup menu offers at the
-    // current cell, so every command is also reachable from the keyboard.
+void MainWindow::editMenuChanged(const EditMenu& menu) {
+    // Dropped later: the menu may change under one of its own entries' clicks.
     for (QAction* a : std::as_const(editEntries_)) {
-        menu.removeAction(a);
+        editMenu_->removeAction(a);
+        if (QMenu* sub = a->menu()) sub->deleteLater();
         a->deleteLater();
     }
     editEntries_.clear();
-    if (SheetGridView* grid = pane_->isOpen() ? pane_->grid() : nullptr) {
-        if (!menu.actions().isEmpty()) editEntries_.append(menu.addSeparator());
-        editEntries_.append(grid->addEditEntries(menu));
+    editItemActions_.clear();
+    if (menu.entries().empty()) return;
+    const qsizetype before = editMenu_->actions().size();
+    if (before > 0) editMenu_->addSeparator();
+    addEditEntries(*editMenu_, menu.entries());
+    editEntries_ = editMenu_->actions().mid(before);
+    refreshEditEntries();
+}
+
+void MainWindow::addEditEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
+    for (const cmcOutlineNode& node : nodes) {
+        if (node.cell.text == "-") {
+            menu.addSeparator();
+            continue;
+        }
+        if (!node.children.empty()) {
+            addEditEntries(*menu.addMenu(qs(node.cell.text)), node.children);
+            continue;
+        }
+        QAction* a = menu.addAction(qs(node.cell.text));
+        a->setData(QVariant::fromValue(static_cast<void*>(const_cast<cmcCell*>(&node.cell))));
+        const int item = node.cell.item;
+        connect(a, &QAction::triggered, this, [this, item] { runEditEntry(item); });
+        editItemActions_.append(a);
     }
-    const bool onlySeparator = editEntries_.size() == 1 && editEntries_.front()->isSeparator();
-    if (editEntries_.isEmpty() || onlySeparator) {
-        const cmcOutline noItem = buildOutline("GI_PMenu_NoItem", app_.texts, app_.doc.parser);
-        QAction* none =
-            menu.addAction(noItem.roots.empty() ? QString() : qs(noItem.roots.front().cell.text));
-        none->setEnabled(false);
-        editEntries_.append(none);
+}
+
+void MainWindow::refreshEditEntries() {
+    // As the popup menu of the cell shows them: the states are the items'
+    // for the cell the menu was filled for. The key is named, not bound:
+    // the sheet takes it itself.
+    ItemAnswer answer;
+    for (QAction* a : std::as_const(editItemActions_)) {
+        const cmcCell* cell = cellOf(a);
+        app_.editMenu.query(*cell, answer);
+        QString caption = qs(answer.text);
+        if (!cell->argument.empty()) caption += '\t' + qs(cell->argument);
+        a->setText(caption);
+        a->setCheckable(answer.state & kStateChecked);
+        a->setChecked(answer.state & kStateChecked);
+        a->setVisible(!(answer.state & kStateHidden));
+        a->setEnabled(!(answer.state & kStateDisabled));
     }
+}
+
+void MainWindow::runEditEntry(int item) {
+    // The sheet that filled the menu runs the command at its current cell,
+    // as its own popup menu does.
+    const int owner = app_.editMenu.owner();
+    for (SheetGridView* grid : findChildren<SheetGridView*>()) {
+        if (owner == 0 || grid->model().id() != owner) continue;
+        grid->runCommand(item);
+        break;
+    }
+    refreshStates();
 }
 
 // A channel sheet in view narrows a plan to its bank; elsewhere every bank

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Shell.h"
 #include "overlay/Outline.h"
 #include "sheets/ModelTree.h"
 
@@ -28,23 +29,59 @@ class QPrinter;
 
 namespace qx::ui {
 
+class CharacterEditorWindow;
 class SheetPane;
 class SheetPrinter;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
 // an item: states come from the item handler's query, clicks go to it as
-// Enter. The window holds no radio logic.
-class MainWindow final : public QMainWindow {
+// Enter. The window holds no radio logic: it is the desktop of the
+// controller's shell, which it attaches itself to, and shows what the core
+// asks it to.
+class MainWindow final : public QMainWindow, public cuiDesktop {
     Q_OBJECT
 public:
     explicit MainWindow(indMain& app, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The desktop.
+    std::string chooseOpenPath() override;
+    std::string chooseSavePath() override;
+    // The port dialog: a device, a typed path, or the virtual radio.
+    void choosePort() override;
+    void showSheet(std::string_view layoutKey) override;
+    // The help pages in the user's browser, at a topic's anchor (0: the
+    // contents); the address is kept for tests. Without a browser to take
+    // it, a message says where the page is.
+    void showHelp(int context) override;
+    void showRepeaterGroup(int group) override;
+    void showCharacterEditor(const CharacterPatternRequest& request) override;
+    // The clone information window: what the radio said of itself in its
+    // last identity, in a sheet of its own beside the main window.
+    void showCloneInformation() override;
+    // The About box; the maker's word typed into it opens maker mode.
+    void showAbout() override;
+    void sheetClosed(int sheet) override;
+    void closeMainWindow() override { close(); }
+    bool canPrintSheet() override;
+    void printSheets(bool allSheets) override { print(allSheets); }
+    void showStatus(std::string_view text) override;
+    void copyToClipboard(std::string_view text) override;
+    void showTitle(std::string_view caption) override;
+    void treeChanged() override;
+    void menuStatesChanged() override;
+    void toolStatesChanged() override;
+    void editMenuChanged(const EditMenu& menu) override;
+    void fontSizeChanged(int percent) override;
+    void toolBarChanged(bool visible) override;
+
     // Mirrors the controller's tree (after a rebuild or new marks).
     void refreshTree();
     // Menu and toolbar states and the caption, from the item handler.
     void refreshStates();
+    // The Edit menu, filled by the sheet with the focus.
+    QMenu* editMenu() const { return editMenu_; }
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
@@ -53,24 +90,14 @@ public:
     void setStartSheet(std::string key) { startSheet_ = std::move(key); }
     // A rebuilt controller tree the view has yet to follow.
     bool treeRefreshPending() const { return treeRefreshPending_; }
-    // The help pages in the user's browser, at a topic's anchor (0: the
-    // contents); the address is kept for tests.
-    void showHelp(int context);
     // How an address reaches the browser; tests keep it to themselves.
     std::function<bool(const QUrl&)> openUrl;
-    // The About box; the maker's word typed into it opens maker mode.
-    void about();
-    // The port dialog: a device, a typed path, or the virtual radio.
-    void choosePort();
     // Serves the virtual radio (a new radio of the current variant) and
     // makes it the port; false when the system has no pseudo-terminal.
     bool useVirtualRadio();
     // File > Import / Export channel plan; an empty path asks for one.
     void importChannelPlan(const QString& path = {});
     void exportChannelPlan(const QString& path = {});
-    // The clone information window: what the radio said of itself in its
-    // last identity, in a sheet of its own beside the main window.
-    void showCloneInformation();
     QDialog* cloneInformationWindow() const { return cloneInfo_; }
     // The maker-mode panel of the status bar; null outside maker mode.
     QLabel* makerPanel() const { return makerPanel_; }
@@ -98,9 +125,10 @@ protected:
 private:
     void buildMenus();
     void buildToolBar();
-    void wireOperations();
     void showMakerPanel();
-    void refreshEditMenu(QMenu& menu);
+    void addEditEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
+    void refreshEditEntries();
+    void runEditEntry(int item);
     void runItem(const cmcCell& cell);
     void refreshAction(QAction* action);
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
@@ -116,8 +144,11 @@ private:
     indMain& app_;
     cmcOutline menuOutline_;
     cmcOutline toolOutline_;
-    std::vector<QAction*> itemActions_;  // every action that stands for an item
+    // The actions that stand for items: of the menus, of the toolbar.
+    std::vector<QAction*> menuActions_;
+    std::vector<QAction*> toolActions_;
     QToolBar* toolBar_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -125,7 +156,10 @@ private:
     SheetPane* pane_ = nullptr;
     QPointer<QDialog> cloneInfo_;
     QLabel* makerPanel_ = nullptr;
-    QList<QAction*> editEntries_;  // what the open sheet put into the Edit menu
+    QList<QAction*> editEntries_;      // what the sheet put into the Edit menu
+    QList<QAction*> editItemActions_;  // those of its entries, submenus' too, that are items
+    QPointer<CharacterEditorWindow> patternEditor_;
+    int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;

@@ -4,14 +4,15 @@
 #include <QProgressDialog>
 #include <QWidget>
 
-#include "common/Screen.h"
+#include "app/Shell.h"
 
 namespace qx::ui {
 
-// The core's windows as Qt shows them: message boxes over the main window,
-// the busy cursor, the main window taking no input while the radio is talked
-// to, and the progress windows of a clone read or write and of printing.
-class QtScreen final : public cmcScreen {
+// The desktop program's shell: message boxes over the main window, the busy
+// cursor, the main window taking no input while the radio is talked to, and
+// the progress windows of a clone read or write and of printing. The other
+// windows are the main window's, which attaches itself as the desktop.
+class QtScreen final : public cuiShell {
 public:
     explicit QtScreen(QWidget* mainWindow = nullptr) : main_(mainWindow) {}
     void setMainWindow(QWidget* mainWindow) { main_ = mainWindow; }

@@ -41,7 +41,7 @@ public:
 RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
-      set_(app.doc.image(), app.texts, app.screen, &app.bus, group),
+      set_(app.doc.image(), app.texts, app.shell, &app.bus, group),
       items_(app.doc.handler) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window waits: what it could do meanwhile (another file, another

@@ -146,13 +146,11 @@ bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        const CellPos at = grid_->model().current();
-        if (at.valid()) {
-            const cmcCell& cell = grid_->layout().cell(at.col, at.row);
-            Q_EMIT helpRequested(cell.item, cell.index);
-            return true;
-        }
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && grid_->model().hasCursor()) {
+        // Help on the cell, whatever its popup menu offers: the item finds
+        // the topic (a programmable key's is its function's).
+        grid_->apply(grid_->model().popupCommand(item::CL_PMenu_Help));
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -58,8 +58,6 @@ protected:
 Q_SIGNALS:
     void edited();
     void fontSizeStepRequested(int step);
-    // F1 on a cell: its item and record.
-    void helpRequested(int item, int record);
 
 private:
     static void onBus(void* self, const cmcEvMsg& message);

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "common/Screen.h"
+#include "app/Shell.h"
 
 namespace qx::test {
 
-// Records every call in order and answers message boxes from a script; with
-// the script empty it answers the first button (Ok or Yes). Never runs a
-// modal loop.
-class FakeScreen : public cmcScreen {
+// The shell that records every call in order and answers message boxes and
+// dialogs from a script; with the script empty a box answers its first
+// button (Ok or Yes) and a file dialog is cancelled. Never runs a modal
+// loop: what would (the dialogs, the About box) it answers itself; every
+// other window it passes on to the desktop attached, if any.
+class FakeScreen : public cuiShell {
 public:
     struct Box {
         std::string caption;
@@ -30,11 +32,41 @@ public:
     void showCancellableProgress(const std::string& caption, const std::string& label,
                                  const std::string& button, std::function<void()> cancel) override;
 
+    std::string chooseOpenPath() override;
+    std::string chooseSavePath() override;
+    void choosePort() override;
+    void showSheet(std::string_view layoutKey) override;
+    void showHelp(int context) override;
+    void showRepeaterGroup(int group) override;
+    void showCharacterEditor(const CharacterPatternRequest& request) override;
+    void showCloneInformation() override;
+    void showAbout() override;
+    void sheetClosed(int sheet) override;
+    void closeMainWindow() override;
+    bool canPrintSheet() override;
+    void printSheets(bool allSheets) override;
+    void showStatus(std::string_view text) override;
+    void copyToClipboard(std::string_view text) override;
+    void showTitle(std::string_view caption) override;
+    void treeChanged() override;
+    void menuStatesChanged() override;
+    void toolStatesChanged() override;
+    void editMenuChanged(const EditMenu& menu) override;
+    void fontSizeChanged(int percent) override;
+    void toolBarChanged(bool visible) override;
+
     void answer(MsgAnswer a) { script.push_back(a); }
+    // The calls named `prefix` (exactly, or followed by a blank and more).
+    std::vector<std::string> callsOf(const std::string& prefix) const;
 
     // Every call by name: "box", "busy", "idle", "main off", "main on",
-    // "progress" (each update), "cancellable progress",
-    // "progress end".
+    // "progress" (each update), "cancellable progress", "progress end";
+    // "open dialog", "save dialog", "port dialog"; "sheet KEY", "help N",
+    // "repeaters N", "pattern RECORD", "clone information", "about",
+    // "sheet closed N", "close", "can print", "print current",
+    // "print all"; "status TEXT", "clipboard TEXT"; "title CAPTION",
+    // "tree", "menu states", "tool states", "edit menu SECTION" (empty when
+    // cleared), "font PERCENT", "toolbar on", "toolbar off".
     std::vector<std::string> calls;
     std::vector<Box> boxes;
     std::deque<MsgAnswer> script;
@@ -44,6 +76,12 @@ public:
     // The cancellable window's texts (caption, label, button) and its button.
     std::vector<std::string> progressTexts;
     std::function<void()> cancelButton;
+    // What the file dialogs answer; empty: cancelled.
+    std::string openPath;
+    std::string savePath;
+    // What the window shows last.
+    std::string title;
+    std::string status;
 };
 
 }  // namespace qx::test

@@ -63,8 +63,8 @@ struct FakeApp : AppOperations {
     void about() override { log("about"); }
     void openSheet(std::string_view name) override { log("sheet " + std::string(name)); }
     void showHelpContents() override { log("help contents"); }
-    void showItemHelp(int item, int record) override {
-        log("help " + std::to_string(item) + " " + std::to_string(record));
+    void showItemHelp(const HelpName& help) override {
+        log("help " + std::string(help.topicKey) + " " + help.name);
     }
     void copyToClipboard(std::string_view text) override { log("clip " + std::string(text)); }
     void updateModified() override { ++modifiedUpdates; }

@@ -84,6 +84,9 @@ TEST(MainWindow, ClosingAModifiedImageAsksAndHonoursTheAnswer) {
     EXPECT_FALSE(stay.isAccepted());
     ASSERT_EQ(w.screen.boxes.size(), 1u);
     EXPECT_EQ(w.screen.boxes[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_NE(w.screen.boxes[0].text.find("Untitled"), std::string::npos)
+        << "a new image is named as the title names it: " << w.screen.boxes[0].text;
+    EXPECT_TRUE(w.window.windowTitle().startsWith("Untitled *"));
 
     w.screen.answer(MsgAnswer::No);
     QCloseEvent leave;
@@ -130,6 +133,15 @@ TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains(QString("id=\"ctx-%1\"").arg(context).toUtf8()))
         << "the anchor is on the page";
+    EXPECT_TRUE(w.screen.boxes.empty());
+
+    // No browser takes the page: the user is told where it is.
+    w.window.openUrl = [](const QUrl&) { return false; };
+    QCoreApplication::sendEvent(pane.grid(), &f1);
+    ASSERT_EQ(w.screen.boxes.size(), 1u);
+    EXPECT_NE(w.screen.boxes[0].text.find("browser"), std::string::npos);
+    EXPECT_NE(w.screen.boxes[0].text.find(opened.toLocalFile().toStdString()), std::string::npos)
+        << w.screen.boxes[0].text;
 }
 
 TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
@@ -148,8 +160,13 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     EXPECT_EQ(pane.rowOf("New"), newRow + 1);
 }
 
+// The Edit menu is what the sheet with the focus fills it with: the popup
+// section of its current cell, followed as the cursor moves and run by that
+// sheet; without a sheet with the focus it holds its placeholder.
 TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
-    Window w(ModelKind::Lmr);
+    Window w(ModelKind::Lmr, true);
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
     const int rx = columnOf(pane, "Rx (MHz)");
@@ -157,18 +174,22 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     const int newRow = pane.rowOf("New");
     ASSERT_TRUE(pane.typeInto(rx, newRow, "146.52"));
     QTest::qWait(20);
+    pane.grid()->setFocus();
+    ASSERT_TRUE(pane.grid()->hasFocus());
+    w.screen.calls.clear();
     ASSERT_TRUE(pane.grid()->model().select(rx, newRow, false));
 
-    auto* edit = w.window.findChild<QMenu*>(QStringLiteral("editMenu"));
+    QMenu* edit = w.window.editMenu();
     ASSERT_NE(edit, nullptr);
     const auto entry = [&](const QString& caption) -> QAction* {
         Q_EMIT edit->aboutToShow();
         for (QAction* a : edit->actions())
-            if (a->text().startsWith(caption)) return a;
+            if (a->text().startsWith(caption) && a->isVisible()) return a;
         return nullptr;
     };
     QAction* insert = entry(QStringLiteral("Insert"));
     ASSERT_NE(insert, nullptr) << "the record commands of a channel row";
+    EXPECT_EQ(insert->text(), "Insert\tIns") << "the key is named";
     int separators = 0;
     for (const QAction* a : edit->actions()) {
         EXPECT_NE(a->text(), "-") << "a separator shows as a line, not as an entry";
@@ -183,7 +204,16 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
 
     // Entries are the open sheet's: another sheet offers its own.
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    ASSERT_TRUE(pane.grid()->hasFocus());
     EXPECT_EQ(entry(QStringLiteral("Insert")), nullptr);
+    EXPECT_NE(entry(QStringLiteral("Edit...")), nullptr);
+
+    // The focus elsewhere: the sheet's entries go and the placeholder shows.
+    w.window.tree()->setFocus();
+    EXPECT_EQ(entry(QStringLiteral("Edit...")), nullptr);
+    QAction* none = entry(QStringLiteral("No item"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
 }
 
 TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {

@@ -98,6 +98,30 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
 }
 
+// The sheet the editor was opened from goes (another file handed over, the
+// model changed): the editor closes, and nothing is handed back to the
+// record that now has the pattern's number.
+TEST(CharacterEditorWindow, ClosesWithoutHandingBackWhenItsSheetGoes) {
+    Window w(ModelKind::Lmr);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
+    SheetGridView* grid = w.window.sheetPane()->grid();
+    ASSERT_TRUE(grid->model().select(1, 3, false));
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* editor = w.window.findChild<CharacterEditorWindow*>();
+    ASSERT_NE(editor, nullptr);
+    const PixelRect d = editor->geometry().dot(1, 1);
+    QTest::mouseClick(editor->drawingArea(), Qt::LeftButton, {},
+                      centre(QRect(d.x, d.y, d.width, d.height)));
+    ASSERT_TRUE(editor->editor().shown(1, 1));
+
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    settle();
+    EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
+    EXPECT_FALSE(w.controller.doc.images.isModified());
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
+    EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), QString(64, '0'));
+}
+
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     Window w(ModelKind::LmrLtr);
     const cmcEeprom before = w.controller.doc.images.main();

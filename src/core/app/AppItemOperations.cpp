@@ -4,15 +4,17 @@
 #include <cctype>
 
 #include "app/CloneCommands.h"
+#include "app/EditMenu.h"
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 #include "app/Settings.h"
+#include "app/Shell.h"
+#include "checks/WarningCheckList.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "comm/PortName.h"
-#include "common/Screen.h"
 #include "common/TextCase.h"
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
@@ -23,11 +25,11 @@
 namespace qx {
 
 AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts,
-                                     cmcScreen& screen, cmcSettings& settings, cmcEvMan* bus)
+                                     cuiShell& shell, cmcSettings& settings, cmcEvMan* bus)
     : images_(images),
       models_(models),
       texts_(texts),
-      screen_(screen),
+      shell_(shell),
       settings_(settings),
       bus_(bus) {}
 
@@ -40,8 +42,8 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
     else
         textnum::assignFormat(text, texts_.message("GI_Mess_Confirm_WriteFile").c_str(),
                               images_.title().c_str());
-    switch (screen_.messageBox(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Warning,
-                               MsgButtons::YesNoCancel)) {
+    switch (shell_.messageBox(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Warning,
+                              MsgButtons::YesNoCancel)) {
         case MsgAnswer::Yes:
             return (isUntitled() || reopening) ? saveAsChosen() : saveTo(images_.path());
         case MsgAnswer::No:
@@ -54,7 +56,7 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
 bool AppItemOperations::saveTo(const std::string& path) {
     const int code = saveMainImage(path, images_.main(), images_.initial(), models_.kind());
     if (code != 0) {
-        showFileResult(screen_, texts_, code);
+        showFileResult(shell_, texts_, code);
         return false;
     }
     images_.markSaved(path);
@@ -63,7 +65,7 @@ bool AppItemOperations::saveTo(const std::string& path) {
 }
 
 bool AppItemOperations::saveAsChosen() {
-    const std::string path = chooseSavePath ? chooseSavePath() : std::string();
+    const std::string path = shell_.chooseSavePath();
     return !path.empty() && saveTo(path);
 }
 
@@ -75,11 +77,11 @@ bool AppItemOperations::openPath(const std::string& path) {
 
 bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
-    screen_.setBusy(true);
+    shell_.setBusy(true);
     const int code = models_.openFile(path);
     if (code == 0) addRecent(path);
-    screen_.setBusy(false);
-    if (code != 0) showFileResult(screen_, texts_, code);
+    shell_.setBusy(false);
+    if (code != 0) showFileResult(shell_, texts_, code);
     return code == 0;
 }
 
@@ -109,7 +111,7 @@ void AppItemOperations::newFile() {
 
 void AppItemOperations::openFile() {
     if (bus_) bus_->post(busmsg::kFinishEdits);
-    const std::string path = chooseOpenPath ? chooseOpenPath() : std::string();
+    const std::string path = shell_.chooseOpenPath();
     if (!path.empty()) openPath(path);
 }
 
@@ -133,12 +135,16 @@ void AppItemOperations::openRecentFile(int index) {
     if (!path.empty()) openPath(path);
 }
 
+bool AppItemOperations::canPrintCurrent() {
+    return shell_.canPrintSheet();
+}
+
 void AppItemOperations::print(bool allSheets) {
-    if (printSheets) printSheets(allSheets);
+    shell_.printSheets(allSheets);
 }
 
 void AppItemOperations::exit() {
-    if (closeMainWindow) closeMainWindow();
+    shell_.closeMainWindow();
 }
 
 int AppItemOperations::fontSizeIndex() {
@@ -147,7 +153,7 @@ int AppItemOperations::fontSizeIndex() {
 
 void AppItemOperations::applyFontSize(int index) {
     settings_.fontPercent = index;
-    if (fontSizeChanged) fontSizeChanged(index);
+    shell_.fontSizeChanged(index);
 }
 
 bool AppItemOperations::toolBarVisible() {
@@ -156,7 +162,7 @@ bool AppItemOperations::toolBarVisible() {
 
 void AppItemOperations::toggleToolBar() {
     settings_.toolbarVisible = !settings_.toolbarVisible;
-    if (toolBarChanged) toolBarChanged(settings_.toolbarVisible);
+    shell_.toolBarChanged(settings_.toolbarVisible);
 }
 
 int AppItemOperations::port() {
@@ -166,6 +172,18 @@ int AppItemOperations::port() {
 void AppItemOperations::selectPort(int number) {
     settings_.portNumber = number;
     settings_.port = portPathForNumber(number);
+    portChanged(true);
+}
+
+void AppItemOperations::selectPortPath(const std::string& path) {
+    settings_.port = path;
+    portChanged(true);
+}
+
+void AppItemOperations::portChanged(bool portChosen) {
+    // Whoever talks to the radio takes the port from the settings now; the
+    // menus and the toolbar show it.
+    if (bus_) bus_->send(busmsg::kPortChanged, portChosen ? 1 : 0);
 }
 
 int AppItemOperations::speedHigh() {
@@ -174,30 +192,31 @@ int AppItemOperations::speedHigh() {
 
 void AppItemOperations::setSpeedHigh(int flag) {
     settings_.highSpeed = flag != 0;
+    portChanged(false);
 }
 
 void AppItemOperations::usbPortNotice() {
-    if (showUsbNotice) showUsbNotice();
+    shell_.choosePort();
 }
 
 void AppItemOperations::cloneRead() {
-    if (clone_) clone_->cloneRead([](int) {});
+    if (desktop_.clone) desktop_.clone->cloneRead([](int) {});
 }
 
 void AppItemOperations::cloneWrite() {
-    if (clone_) clone_->cloneWrite([](int) {});
+    if (desktop_.clone) desktop_.clone->cloneWrite([](int) {});
 }
 
 void AppItemOperations::cloneInformation() {
-    if (!clone_) return;
-    clone_->cloneInformation([this](int code) {
-        if (code == 0 && showCloneInformation) showCloneInformation();
+    if (!desktop_.clone) return;
+    desktop_.clone->cloneInformation([this](int code) {
+        if (code == 0) shell_.showCloneInformation();
     });
 }
 
 std::span<const std::uint8_t> AppItemOperations::identityBlock() {
-    if (!clone_) return {};
-    return clone_->identityBlock();
+    if (!desktop_.clone) return {};
+    return desktop_.clone->identityBlock();
 }
 
 std::string AppItemOperations::serialNumberText() {
@@ -217,8 +236,8 @@ const cmcEeprom* AppItemOperations::initialImage() {
 }
 
 void AppItemOperations::errorMessage(std::string_view key) {
-    screen_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message(std::string(key)),
-                       MsgIcon::Error, MsgButtons::Ok);
+    shell_.messageBox(texts_.text("GI_Sys_AppTitle"), texts_.message(std::string(key)),
+                      MsgIcon::Error, MsgButtons::Ok);
 }
 
 void AppItemOperations::about() {
@@ -226,19 +245,24 @@ void AppItemOperations::about() {
 }
 
 void AppItemOperations::openSheet(std::string_view name) {
-    if (showSheet) showSheet(name);
+    shell_.showSheet(name);
 }
 
 void AppItemOperations::showHelpContents() {
-    if (helpContents) helpContents();
+    shell_.showHelp(0);
 }
 
-void AppItemOperations::showItemHelp(int item, int record) {
-    if (itemHelp) itemHelp(item, record);
+void AppItemOperations::showItemHelp(const HelpName& help) {
+    // No topic found is no reason to show nothing: the contents then.
+    shell_.showHelp(desktop_.help ? desktop_.help->helpContext(help.topicKey, help.name) : 0);
 }
 
 void AppItemOperations::copyToClipboard(std::string_view text) {
-    if (clipboard) clipboard(text);
+    shell_.copyToClipboard(text);
+}
+
+int AppItemOperations::editMenuEntries() {
+    return desktop_.editMenu ? desktop_.editMenu->entryCount() : -1;
 }
 
 void AppItemOperations::updateModified() {
@@ -250,15 +274,15 @@ void AppItemOperations::updateModified() {
 }
 
 void AppItemOperations::runDataCheck() {
-    if (dataCheck) dataCheck();
+    if (desktop_.checks) desktop_.checks->run();
 }
 
 void AppItemOperations::openRepeaterGroup(int group) {
-    if (group >= 0 && group < kBanks && repeaterWindow) repeaterWindow(group);
+    if (group >= 0 && group < kBanks) shell_.showRepeaterGroup(group);
 }
 
 void AppItemOperations::openCharacterEditor(const CharacterPatternRequest& request) {
-    if (characterEditor) characterEditor(request);
+    shell_.showCharacterEditor(request);
 }
 
 }  // namespace qx

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,49 +9,40 @@
 namespace qx {
 
 class CloneCommands;
+class EditMenu;
 class ImageSet;
 class cmcSettings;
 class ModelController;
 class cmcEvMan;
 class cmcGTex;
-class cmcScreen;
+class cmcHelpGTex;
+class cuiShell;
+class WarningCheckList;
 
 // The application operations that menu items start, on the controller's
 // images, model controller and clone commands. Everything that needs no
-// window of its own is done here; message boxes go through the screen, and
-// what needs a real window (file dialogs, printing, help, sheets) is a hook
-// the desktop program and the command-line tool fill.
+// window of its own is done here; what the user sees (message boxes, file
+// dialogs, printing, help, sheets and the other windows) goes through the
+// shell.
 //
 // The preferences the menus show and change (port, speed, font size, the
 // toolbar, the recent files) are the settings' own: read from them and
 // written into them, never kept a second time.
 class AppItemOperations : public AppOperations {
 public:
-    AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, cmcScreen& screen,
+    AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, cuiShell& shell,
                       cmcSettings& settings, cmcEvMan* bus = nullptr);
 
-    // The radio commands; none leaves them without effect.
-    void setCloneCommands(CloneCommands* clone) { clone_ = clone; }
-
-    // Windows: empty hooks do nothing (and the file dialogs cancel).
-    std::function<std::string()> chooseOpenPath;
-    std::function<std::string()> chooseSavePath;
-    std::function<bool()> sheetCanPrint;
-    std::function<void(bool allSheets)> printSheets;
-    std::function<void()> closeMainWindow;
-    std::function<void(int index)> fontSizeChanged;
-    std::function<void(bool visible)> toolBarChanged;
-    std::function<void()> showUsbNotice;
-    std::function<void(std::string_view name)> showSheet;
-    std::function<void(int item, int record)> itemHelp;
-    std::function<void()> helpContents;
-    std::function<void(std::string_view text)> clipboard;
-    std::function<void()> dataCheck;
-    // After a good identity read: the clone information window on the
-    // sheet "GI_Sheet_CloneInfo".
-    std::function<void()> showCloneInformation;
-    std::function<void(int group)> repeaterWindow;
-    std::function<void(const CharacterPatternRequest& request)> characterEditor;
+    // What only the desktop program has: the radio commands, the warning
+    // check list, the help overlay and the Edit menu. An operation on a
+    // part missing does nothing (help shows its contents).
+    struct DesktopParts {
+        CloneCommands* clone = nullptr;
+        WarningCheckList* checks = nullptr;
+        cmcHelpGTex* help = nullptr;
+        const EditMenu* editMenu = nullptr;
+    };
+    void attach(const DesktopParts& parts) { desktop_ = parts; }
 
     // The recent files, newest first.
     std::vector<std::string> recentFiles() const;
@@ -67,6 +57,8 @@ public:
     bool openImage(const std::string& path);
     bool saveTo(const std::string& path);
     void addRecent(const std::string& path);
+    // A port the port dialog named by its path, announced as a numbered one is.
+    void selectPortPath(const std::string& path);
 
     // AppOperations.
     std::string serialNumberText() override;
@@ -78,7 +70,7 @@ public:
     bool isUntitled() override;
     std::string recentFile(int index) override;
     void openRecentFile(int index) override;
-    bool canPrintCurrent() override { return sheetCanPrint && sheetCanPrint(); }
+    bool canPrintCurrent() override;
     void print(bool allSheets) override;
     void exit() override;
     int fontSizeIndex() override;
@@ -99,8 +91,9 @@ public:
     void about() override;
     void openSheet(std::string_view name) override;
     void showHelpContents() override;
-    void showItemHelp(int item, int record) override;
+    void showItemHelp(const HelpName& help) override;
     void copyToClipboard(std::string_view text) override;
+    int editMenuEntries() override;
     void updateModified() override;
     void runDataCheck() override;
     const cmcEeprom* initialImage() override;
@@ -110,13 +103,14 @@ public:
 
 private:
     bool saveAsChosen();
+    void portChanged(bool portChosen);
 
     ImageSet& images_;
     ModelController& models_;
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    cuiShell& shell_;
     cmcSettings& settings_;
-    CloneCommands* clone_ = nullptr;
+    DesktopParts desktop_;
     cmcEvMan* bus_;
     bool titleModified_ = false;
 };

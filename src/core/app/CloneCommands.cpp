@@ -2,12 +2,19 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 
+#include "app/AppItemOperations.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
 #include "comm/IdentityBlock.h"
+#include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/FieldAccess.h"
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "image/ModelCheck.h"
@@ -54,8 +61,8 @@ void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
 }
 
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
-                             cmcGTex& texts, cmcScreen& screen)
-    : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen) {}
+                             cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
+    : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
 
 int CloneCommands::identityByte(int i) const {
     return i >= 0 && i < int(identity_.size()) ? identity_[size_t(i)] : 0;
@@ -106,7 +113,7 @@ bool CloneCommands::cloneInformation(Done done) {
 }
 
 bool CloneCommands::cloneRead(Done done) {
-    if (askUnsavedChanges && !askUnsavedChanges()) return false;
+    if (files && !files->askUnsavedChanges(false)) return false;
     if (clone_.busy()) return false;
     return clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
@@ -129,12 +136,31 @@ bool CloneCommands::cloneRead(Done done) {
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
                         images_.markLoaded();
-                        if (onImageRead) onImageRead();
+                        if (keepReads) keepRead();
+                        if (bus_) bus_->send(busmsg::kTreeRebuild);
                     }
                     if (done) done(r.error);
                 });
             if (!started && done) done(kCloneErrPort);
         });
+}
+
+void CloneCommands::keepRead() {
+    lastBackup_.clear();
+    const std::string folder = userDataFolder() + "reads/";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
+    const std::string path = folder + stamp + "_" + kindShortName(models_.kind()) + ".dat";
+    cmcEeprom copy;
+    copy.copyFrom(received_);
+    if (saveCloneFile(path, copy) != kFileOk) return;
+    lastBackup_ = path;
+    if (files) files->addRecent(path);
 }
 
 bool CloneCommands::anyChannelInUse() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/CloneMan.h"
@@ -10,6 +11,8 @@
 
 namespace qx {
 
+class AppItemOperations;
+class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
 class WarningCheckList;
@@ -21,8 +24,9 @@ class CloneCommands {
 public:
     using Done = std::function<void(int code)>;
 
+    // After a read the tree is asked on `bus` (if any) to be built again.
     CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone, cmcGTex& texts,
-                  cmcScreen& screen);
+                  cmcScreen& screen, cmcEvMan* bus = nullptr);
 
     // Each returns false when it could not start (driver busy, user
     // cancelled, a check refused); `done` then is not called.
@@ -42,10 +46,15 @@ public:
     // erased memory (0xFF), as the factory data hold it.
     const cmcEeprom& receivedImage() const { return received_; }
 
-    // Hooks of subsystems that come later: the unsaved-changes question
-    // (false = cancel), the tree rebuild after a read, and maker mode.
-    std::function<bool()> askUnsavedChanges;
-    std::function<void()> onImageRead;
+    // The file commands: their unsaved-changes question comes before a read,
+    // and a read kept (below) joins their recent files. None: no question.
+    AppItemOperations* files = nullptr;
+    // Every read from a radio is also kept, byte for byte as received, in a
+    // dated clone data file in the user's data folder. The read never
+    // depends on it.
+    bool keepReads = false;
+    // The path of the last read kept, empty when it could not be written.
+    const std::string& lastBackup() const { return lastBackup_; }
     bool makerMode = false;
     // The warning check list that gates clone write: an error found keeps the
     // image from the radio, warnings do not. None: nothing is checked.
@@ -60,15 +69,18 @@ private:
     void startWrite(Done done);
     bool anyChannelInUse();
     void errorBox(const char* key);
+    void keepRead();
 
     ImageSet& images_;
     ModelController& models_;
     indCloneMan& clone_;
     cmcGTex& texts_;
     cmcScreen& screen_;
+    cmcEvMan* bus_;
     std::vector<std::uint8_t> identityBlock_;
     std::vector<std::uint8_t> identity_;
     cmcEeprom received_;
+    std::string lastBackup_;
 };
 
 // The end of the radio's used memory as its identity tells it, with the low

@@ -1,15 +1,9 @@
 #include "app/Controller.h"
 
-#include <ctime>
-#include <filesystem>
-
-#include "app/FileCommands.h"
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
-#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
-#include "image/MemoryMap.h"
 
 namespace qx {
 namespace {
@@ -18,14 +12,23 @@ constexpr const char* kOverlayBase = "KT5513B";
 
 }  // namespace
 
-indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
-    : screen(screenIn),
+indMain::indMain(cuiShell& shellIn, cmcSettings& settingsIn, bool makerMode)
+    : indMain(nullptr, &shellIn, settingsIn, makerMode) {}
+
+indMain::indMain(cmcScreen& screen, cmcSettings& settingsIn, bool makerMode)
+    : indMain(std::make_unique<ScreenShell>(screen), nullptr, settingsIn, makerMode) {}
+
+indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& settingsIn,
+                 bool makerMode)
+    : ownShell_(std::move(own)),
+      shell(shellIn ? *shellIn : *ownShell_),
       settings(settingsIn),
-      doc(texts, screen, settings, &bus),
-      clone(texts, screen),
-      cloneCommands(doc.images, doc.models, clone, texts, screen),
+      doc(texts, shell, settings, &bus),
+      clone(texts, shell),
+      cloneCommands(doc.images, doc.models, clone, texts, shell, &bus),
       checks(
           texts, doc.parser, doc.checker, [this] { return doc.kind(); }, &bus),
+      editMenu(texts, doc.parser, doc.handler, shell, bus),
       makerMode_(makerMode) {
     texts.setFileSource(dataFilePath(std::string(kOverlayBase) + ".OVL"));
     help.setFileSource(dataFilePath(std::string(kOverlayBase) + "H.OVL"));
@@ -35,21 +38,9 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
     clone.setHighSpeed(settings.highSpeed);
     cloneCommands.dataCheck = &checks;
     cloneCommands.makerMode = makerMode_;
-    cloneCommands.askUnsavedChanges = [this] { return doc.ops.askUnsavedChanges(false); };
-    cloneCommands.onImageRead = [this] {
-        keepReadBackup();
-        rebuildTree();
-    };
-
-    doc.ops.setCloneCommands(&cloneCommands);
-    doc.ops.dataCheck = [this] { checks.run(); };
-
-    doc.models.onModelChanged = [this](ModelKind) {
-        if (!starting_) rebuildTree();
-    };
-    doc.models.onImageReplaced = [this] {
-        if (!starting_) rebuildTree();
-    };
+    cloneCommands.files = &doc.ops;
+    cloneCommands.keepReads = true;
+    doc.ops.attach({&cloneCommands, &checks, &help, &editMenu});
     bus.registerListener(&indMain::onBus, this);
 }
 
@@ -77,13 +68,13 @@ void indMain::rebuildTree() {
     checks.attachTree(nullptr);
     tree = doc.buildTree(makerMode_);
     checks.attachTree(tree.get());  // checks at once
-    if (onTreeRebuilt) onTreeRebuilt();
+    shell.treeChanged();
 }
 
 bool indMain::openMakerMode() {
     if (makerMode_) return false;
-    if (screen.messageBox(texts.text("GI_Sys_AppTitle"), texts.message("GI_Mess_Maker_Caution"),
-                          MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+    if (shell.messageBox(texts.text("GI_Sys_AppTitle"), texts.message("GI_Mess_Maker_Caution"),
+                         MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return false;
     makerMode_ = true;
     cloneCommands.makerMode = true;
@@ -91,37 +82,42 @@ bool indMain::openMakerMode() {
     return true;
 }
 
-std::string indMain::keepReadBackup() {
-    lastBackup_.clear();
-    const std::string folder = userDataFolder() + "reads/";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
-    const std::string path = folder + stamp + "_" + kindShortName(doc.kind()) + ".dat";
-    cmcEeprom copy;
-    copy.copyFrom(cloneCommands.receivedImage());
-    if (saveCloneFile(path, copy) != kFileOk) return {};
-    lastBackup_ = path;
-    doc.ops.addRecent(path);
-    return path;
-}
-
 void indMain::saveSettings() {
     settings.modelType = numberOf(doc.kind());
 }
 
+void indMain::portChanged(bool portChosen) {
+    // A port chosen outside the settings (the virtual radio) stays until the
+    // user chooses one again; a change of speed alone keeps it.
+    if (portChosen) clone.setPort(settings.port);
+    clone.setHighSpeed(settings.highSpeed);
+    // After the input that chose it: the menus and the toolbar show the port.
+    bus.post(busmsg::kMenuStates);
+    bus.post(busmsg::kToolStates);
+}
+
 void indMain::onBus(void* self, const cmcEvMsg& message) {
     auto* c = static_cast<indMain*>(self);
-    if (message.type() == busmsg::kTreeRebuild) {
-        c->rebuildTree();
-        return;
+    switch (message.type()) {
+        case busmsg::kTreeRebuild:
+            if (!c->starting_) c->rebuildTree();
+            return;
+        case busmsg::kPortChanged:
+            return c->portChanged(message.first() != 0);
+        case busmsg::kMenuStates:
+            return c->shell.menuStatesChanged();
+        case busmsg::kToolStates:
+            return c->shell.toolStatesChanged();
+        case busmsg::kStatus:
+            return c->shell.showStatus(message.text());
+        case busmsg::kAboutBox:
+            return c->shell.showAbout();
+        case busmsg::kClosing:
+            return c->shell.sheetClosed(message.first());
+        default:
+            break;
     }
-    if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes()) && c->onTreeRebuilt)
-        c->onTreeRebuilt();
+    if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes())) c->shell.treeChanged();
 }
 
 }  // namespace qx

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/Document.h"
+#include "app/EditMenu.h"
 #include "app/PrintJob.h"
 #include "app/Settings.h"
+#include "app/Shell.h"
 #include "checks/WarningCheckList.h"
 #include "comm/EvMan.h"
 #include "overlay/GTex.h"
@@ -16,17 +17,21 @@
 
 namespace qx {
 
-class cmcScreen;
-
 // The desktop program's controller: the overlay texts and the notification
 // bus of the run, the document they serve, and what only a running desktop
 // program has: the radio commands, the model tree with its check marks, the
-// print job and the settings kept between runs. The desktop program adds its
-// windows through the operations' hooks; no object here knows a window.
+// Edit menu, the print job and the settings kept between runs. It hears the
+// bus on behalf of the main window and shows what it hears through the
+// shell; no object here knows a window.
 class indMain {
+private:
+    std::unique_ptr<cuiShell> ownShell_;  // before `shell`, which may be it
+
 public:
     // Needs a timer host (the bus ticks from the start). The overlay files
     // are read from the data folder.
+    indMain(cuiShell& shell, cmcSettings& settings, bool makerMode = false);
+    // Without a desktop (printing to a file): messages go to `screen`.
     indMain(cmcScreen& screen, cmcSettings& settings, bool makerMode = false);
     ~indMain();
     indMain(const indMain&) = delete;
@@ -38,10 +43,9 @@ public:
     // cannot be opened, after the message that says why.
     void start(const std::string& path = {});
 
-    // The tree of the current variant and maker mode, checked and marked.
-    // Views that mirror it rebuild from it after the callback.
+    // The tree of the current variant and maker mode, checked and marked;
+    // the shell's tree view follows.
     void rebuildTree();
-    std::function<void()> onTreeRebuilt;
 
     // What the settings keep of the run besides the preferences the menus
     // change in them directly.
@@ -52,14 +56,11 @@ public:
     // Opens maker mode after the caution; false when declined or already open.
     bool openMakerMode();
 
-    // Every read from a radio is also kept, byte for byte as received, in a
-    // dated clone data file in the user's data folder, and listed among the
-    // recent files. The read never depends on it; the path of the last one
-    // kept, empty when it could not be written.
-    std::string keepReadBackup();
-    const std::string& lastBackup() const { return lastBackup_; }
+    // Every read from a radio is kept (CloneCommands::keepReads); the path
+    // of the last one kept, empty when it could not be written.
+    const std::string& lastBackup() const { return cloneCommands.lastBackup(); }
 
-    cmcScreen& screen;
+    cuiShell& shell;
     cmcSettings& settings;
     // Where windows remembered by an earlier run are looked up; none looks
     // only at those of this run.
@@ -71,16 +72,18 @@ public:
     indCloneMan clone;
     CloneCommands cloneCommands;
     WarningCheckList checks;
+    EditMenu editMenu;
     std::unique_ptr<ModelTree> tree;
     // The running print job; the desktop program supplies the printer.
-    PrintJob printJob{screen, texts, &bus};
+    PrintJob printJob{shell, texts, &bus};
 
 private:
+    indMain(std::unique_ptr<cuiShell> own, cuiShell* shell, cmcSettings& settings, bool makerMode);
     static void onBus(void* self, const cmcEvMsg& message);
+    void portChanged(bool portChosen);
 
     bool makerMode_;
     bool starting_ = false;
-    std::string lastBackup_;
 };
 
 }  // namespace qx

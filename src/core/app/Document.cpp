@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "app/Settings.h"
+#include "app/Shell.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
-#include "common/Screen.h"
 #include "formats/CtcssList.h"
 #include "formats/TextNumbers.h"
 #include "image/Banks.h"
@@ -52,23 +52,23 @@ std::uint8_t DocumentConditions::imageByte(std::int64_t address) const {
     return doc_.images.main().GetByte(address);
 }
 
-Document::Document(cmcGTex& textsIn, cmcScreen& screenIn, cmcSettings& settingsIn, cmcEvMan* busIn)
+Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn, cmcEvMan* busIn)
     : texts(textsIn),
-      screen(screenIn),
+      shell(shellIn),
       settings(settingsIn),
       bus(busIn),
-      images(place::kImageSize),
-      models(images, texts, screen),
+      images(place::kImageSize, &shell, &texts),
+      models(images, texts, shell, bus),
       parser(texts),
       cache(texts, parser),
       lists(cache),
       sheets(images.main(), bus),
-      ops(images, models, texts, screen, settings, bus),
+      ops(images, models, texts, shell, settings, bus),
       handler(images.main(), texts, lists, sheets, ops, bus),
-      editCommands(images.main(), texts, screen, ops, sheets, editClipboard, bus),
+      editCommands(images.main(), texts, shell, ops, sheets, editClipboard, bus),
       checker(handler) {
     editCommands.attach(handler);
-    images.onLoaded([this] { handler.history().clear(); });
+    images.setHistory(&handler.history());
 }
 
 SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
@@ -124,11 +124,6 @@ std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
     return tree;
 }
 
-std::string Document::caption() {
-    return images.title() + (images.isModified() ? " *" : "") + " - " +
-           texts.text("GI_Sys_AppTitle");
-}
-
 bool Document::undo() {
     if (!handler.history().undo()) return false;
     imageRestored();
@@ -153,9 +148,9 @@ PasteResult Document::pasteText(SheetView& view, std::string_view text) {
     const PasteResult r = pasteSheetText(view, handler, text);
     ops.updateModified();
     if (!r.complete())
-        screen.messageBox(texts.text("GI_Sys_AppTitle"),
-                          "Not every value of the paste was taken:\n" + r.report(),
-                          MsgIcon::Warning, MsgButtons::Ok);
+        shell.messageBox(texts.text("GI_Sys_AppTitle"),
+                         "Not every value of the paste was taken:\n" + r.report(), MsgIcon::Warning,
+                         MsgButtons::Ok);
     return r;
 }
 
@@ -180,7 +175,7 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
     if (!in || in.bad()) {
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_ReadError").c_str(),
                               fileNameOf(path).c_str());
-        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     CsvImportOptions options;
@@ -189,7 +184,7 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
     if (!r.ok()) {
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_Failed").c_str(),
                               r.failure.c_str());
-        screen.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     if (r.imported == 1)
@@ -210,8 +205,8 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
             text += "\n" + more;
         }
     }
-    screen.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
-                      MsgButtons::Ok);
+    shell.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
+                     MsgButtons::Ok);
     return r.imported > 0;
 }
 
@@ -224,7 +219,7 @@ bool Document::exportChannelPlanFile(const std::string& path, int bank) {
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
                               fileNameOf(path).c_str());
         text += "\n\n" + std::string(std::strerror(written.error));
-        screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
+        shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     return true;

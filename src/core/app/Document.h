@@ -28,8 +28,8 @@ namespace qx {
 
 class cmcEvMan;
 class cmcGTex;
-class cmcScreen;
 class cmcSettings;
+class cuiShell;
 class Document;
 
 // Where the sheets stand, for a cell that does not name its bank (a menu
@@ -89,8 +89,8 @@ class Document {
 public:
     // `bus` is the desktop program's notification bus; without one (the
     // command-line tool, tests) nothing is posted and the sheets stand where
-    // `sheets` is told.
-    Document(cmcGTex& texts, cmcScreen& screen, cmcSettings& settings, cmcEvMan* bus = nullptr);
+    // `sheets` is told. What the user sees goes through `shell`.
+    Document(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, cmcEvMan* bus = nullptr);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -117,10 +117,6 @@ public:
     // from the image.
     std::unique_ptr<ModelTree> buildTree(bool makerMode);
 
-    // "name - title", the file's name without its folder ("Untitled" for a
-    // new image), with a "*" while the image is modified.
-    std::string caption();
-
     // Edit > Undo and Redo: the image as it was before the last action (or
     // after the last one undone); false when there is none. The modified
     // flag is the bytes' own again, and the tree is asked to be rebuilt.
@@ -146,7 +142,7 @@ public:
     bool exportChannelPlanFile(const std::string& path, int bank);
 
     cmcGTex& texts;
-    cmcScreen& screen;
+    cuiShell& shell;
     cmcSettings& settings;
     cmcEvMan* const bus;
     ImageSet images;

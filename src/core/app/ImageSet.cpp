@@ -1,10 +1,14 @@
 #include "app/ImageSet.h"
 
+#include "app/Shell.h"
 #include "common/Paths.h"
+#include "overlay/GTex.h"
+#include "sheets/EditHistory.h"
 
 namespace qx {
 
-ImageSet::ImageSet(std::int32_t size) : main_(size), initial_(main_) {}
+ImageSet::ImageSet(std::int32_t size, ShellFrame* frame, cmcGTex* texts)
+    : main_(size), initial_(main_), frame_(frame), texts_(texts) {}
 
 bool ImageSet::isModified() {
     if (!modified_ && !main_.equals(saved_)) modified_ = true;
@@ -25,16 +29,28 @@ void ImageSet::markSaved(const std::string& path) {
 
 void ImageSet::markLoaded(const std::string& path) {
     markSaved(path);
-    if (loaded_) loaded_();
+    if (history_) history_->clear();
+    // Nothing to undo any more, and another file among the recent ones.
+    if (frame_) frame_->menuStatesChanged();
 }
 
 std::string ImageSet::title() const {
     return untitled() ? "Untitled" : fileNameOf(path_);
 }
 
+std::string ImageSet::caption() {
+    std::string c = title() + (isModified() ? " *" : "");
+    if (texts_) c += " - " + texts_->text("GI_Sys_AppTitle");
+    return c;
+}
+
 void ImageSet::recomputeModified() {
     modified_ = !main_.equals(saved_);
     titleChanged();
+}
+
+void ImageSet::titleChanged() {
+    if (frame_) frame_->showTitle(caption());
 }
 
 }  // namespace qx

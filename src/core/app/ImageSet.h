@@ -1,16 +1,22 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "image/Eeprom.h"
 
 namespace qx {
 
+class EditHistory;
+class ShellFrame;
+class cmcGTex;
+
 // The controller's images and the modified state derived from them.
 class ImageSet {
 public:
-    explicit ImageSet(std::int32_t size);
+    // Whenever the name or the modified flag may have changed, `frame` (if
+    // any) is shown the caption, which ends in the application's title from
+    // `texts` (if any).
+    explicit ImageSet(std::int32_t size, ShellFrame* frame = nullptr, cmcGTex* texts = nullptr);
 
     cmcEeprom& main() { return main_; }
     cmcEeprom& initial() { return initial_; }
@@ -23,35 +29,37 @@ public:
     // The main image was written to `path`, which it now comes from.
     void markSaved(const std::string& path);
     // Another image took the place of the main image: saved as it is, and
-    // nothing done to the one before applies. It comes from `path`, or, new
-    // or read from a radio, from no file at all: Save then asks for a name
-    // and never writes over the file of the image before.
+    // nothing done to the one before applies (its edit history ends). It
+    // comes from `path`, or, new or read from a radio, from no file at all:
+    // Save then asks for a name and never writes over the file of the image
+    // before.
     void markLoaded(const std::string& path = {});
     // The file the main image came from; empty while it is untitled.
     const std::string& path() const { return path_; }
     bool untitled() const { return path_.empty(); }
     // How the image is named to the user: its file's name, or "Untitled".
     std::string title() const;
-    void onLoaded(std::function<void()> f) { loaded_ = std::move(f); }
+    // "name - title" for the window: the title above with a "*" while the
+    // image is modified.
+    std::string caption();
     // The flag from the bytes alone: after an undo or redo the image may be
     // back at what was saved.
     void recomputeModified();
 
-    // Called whenever the flag may have changed, so the window title follows.
-    void onTitleChange(std::function<void()> f) { titleChanged_ = std::move(f); }
+    // The steps of the user's actions on the main image.
+    void setHistory(EditHistory* history) { history_ = history; }
 
 private:
-    void titleChanged() {
-        if (titleChanged_) titleChanged_();
-    }
+    void titleChanged();
 
     cmcEeprom main_;
     cmcEeprom initial_;
     cmcEeprom saved_;
     bool modified_ = false;
     std::string path_;
-    std::function<void()> titleChanged_;
-    std::function<void()> loaded_;
+    ShellFrame* frame_;
+    cmcGTex* texts_;
+    EditHistory* history_ = nullptr;
 };
 
 }  // namespace qx

@@ -1,7 +1,9 @@
 #include "app/ModelController.h"
-#include "app/FileMessages.h"
 
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
 #include "common/Fatal.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
@@ -12,8 +14,8 @@
 
 namespace qx {
 
-ModelController::ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen)
-    : images_(images), texts_(texts), screen_(screen) {}
+ModelController::ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
+    : images_(images), texts_(texts), screen_(screen), bus_(bus) {}
 
 std::string ModelController::initialFilePath(ModelKind kind) {
     return dataFilePath(texts_.text("GI_App_InitialFile", numberOf(kind)));
@@ -43,8 +45,8 @@ bool ModelController::changeModel(ModelKind kind, bool ask) {
         return false;
     kind_ = kind;
     loadInitialFile(kind);
-    if (ask) newImage();
-    if (onModelChanged) onModelChanged(kind);
+    if (ask) takeFactoryData();
+    treeRebuild();
     return true;
 }
 
@@ -66,11 +68,19 @@ int ModelController::openFile(const std::string& path, int* systemError) {
 }
 
 void ModelController::newImage() {
+    takeFactoryData();
+    treeRebuild();
+}
+
+void ModelController::takeFactoryData() {
     images_.main().copyFrom(images_.initial());
     // The factory data always fit; an overflow here would be a broken data file.
     packImage(images_.main(), kind(), PackMode::File);
     images_.markLoaded();
-    if (onImageReplaced) onImageReplaced();
+}
+
+void ModelController::treeRebuild() {
+    if (bus_) bus_->send(busmsg::kTreeRebuild, numberOf(kind()));
 }
 
 }  // namespace qx

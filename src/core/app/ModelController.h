@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,15 +8,17 @@
 
 namespace qx {
 
+class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
 
 // Which model variant the program works on, its factory data (the initial
-// image) and the switch between variants. The user interface follows through
-// the callback; it is never called from here.
+// image) and the switch between variants. Whenever the variant or the image
+// changes, the tree is asked on `bus` (if any) to be built again; the windows
+// that depend on the variant follow the tree.
 class ModelController {
 public:
-    ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen);
+    ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus = nullptr);
 
     // Before the first change, the variant a stored number outside 0-9 stands for.
     ModelKind kind() const { return kind_.value_or(ModelKind::Lmr); }
@@ -49,15 +50,14 @@ public:
     // File New: the main image becomes the factory data, packed and saved.
     void newImage();
 
-    // Called after the kind changed (the model-dependent windows rebuild) and
-    // after the main image was replaced by the factory data (it is untitled).
-    std::function<void(ModelKind kind)> onModelChanged;
-    std::function<void()> onImageReplaced;
-
 private:
+    void takeFactoryData();
+    void treeRebuild();
+
     ImageSet& images_;
     cmcGTex& texts_;
     cmcScreen& screen_;
+    cmcEvMan* bus_;
     std::optional<ModelKind> kind_;  // none until the first change
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "image/Kinds.h"
+#include "items/ItemHelp.h"
 
 namespace qx {
 
@@ -39,6 +40,7 @@ public:
     virtual bool toolBarVisible() = 0;
     virtual void toggleToolBar() = 0;
     virtual int port() = 0;
+    // Selecting a port or its speed is announced to whoever talks to the radio.
     virtual void selectPort(int port) = 0;
     virtual void usbPortNotice() = 0;
     virtual int speedHigh() = 0;
@@ -56,9 +58,9 @@ public:
     virtual void openSheet(std::string_view name) = 0;
     // The help file's contents.
     virtual void showHelpContents() = 0;
-    // The help topic of an item; the application finds its context number
-    // (for key-assignment items, from the function now assigned to the key).
-    virtual void showItemHelp(int item, int record) = 0;
+    // The help topic that `help` names; the application finds its context
+    // number in the help overlay.
+    virtual void showItemHelp(const HelpName& help) = 0;
     virtual void copyToClipboard(std::string_view text) = 0;
     // The electronic serial number text of the radio's identity, as stored
     // ("%04X%02X%06X"); empty before an identity read.
@@ -67,6 +69,7 @@ public:
     // (comm/IdentityBlock.h); empty before one.
     virtual std::span<const std::uint8_t> identityBlock() { return {}; }
     // Entries of the main window's Edit menu; -1 when there is no such menu.
+    // A query of the Edit menu fills an empty one with its placeholder.
     virtual int editMenuEntries() { return -1; }
     // Whether the maker-detail switch enables the battery-threshold cells.
     virtual bool makerDetail() { return false; }

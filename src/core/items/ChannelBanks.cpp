@@ -43,12 +43,10 @@ void announce(cmcEvMan* bus, const banks::Change& change) {
     switch (change.what) {
         case What::ChannelsAdded:
         case What::RepeatersAdded:
-            bus->send(busmsg::kRecordAdded, owner, at);
             bus->send(busmsg::kSheetsChanged, owner, at);
             break;
         case What::ChannelsRemoved:
         case What::RepeatersRemoved:
-            bus->send(busmsg::kRecordRemoved, owner, at);
             bus->send(busmsg::kSheetsChanged, owner, at);
             bus->send(busmsg::kRedrawAtOrAbove, at);
             break;

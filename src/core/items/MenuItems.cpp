@@ -141,7 +141,7 @@ void menuItem(ItemCall& call) {
         case MenuAction::EditTop:
             // An Edit menu left without entries gets the placeholder entry.
             if (s.bus && s.app.editMenuEntries() == 0)
-                s.bus->sendText(busmsg::kRebuildSubmenu, 0, 0, kEmptyEditMenu);
+                s.bus->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, kEmptyEditMenu);
             break;
         default:
             break;
@@ -172,9 +172,7 @@ void menuItem(ItemCall& call) {
         case MenuAction::ToolBar:
             return s.app.toggleToolBar();
         case MenuAction::PortCom:
-            s.app.selectPort(record);
-            if (s.bus) s.bus->send(busmsg::kPortChanged, record);
-            return;
+            return s.app.selectPort(record);
         case MenuAction::PortUsb:
             return s.app.usbPortNotice();
         case MenuAction::SpeedHigh:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
 #include "common/HexDigit.h"
 #include "common/Screen.h"
 #include "formats/TextNumbers.h"
@@ -230,7 +232,10 @@ bool handBackPattern(ItemHandler& handler, int record, const std::string& digits
     ItemAnswer answer;
     handler.event(CellRef::temporary(cell::CT_CEdit, item::CL_CEdit, record),
                   ItemEvent::commit(digits), answer);
-    return (answer.refresh & kRefreshCell) != 0;
+    const bool stored = (answer.refresh & kRefreshCell) != 0;
+    // No grid delivered the commit: the sheets showing patterns are told.
+    if (stored && handler.bus()) handler.bus()->send(busmsg::kRedrawItem, item::CL_CEdit);
+    return stored;
 }
 
 }  // namespace qx

@@ -115,8 +115,8 @@ private:
     int keyDrag_ = 0;  // 0 none, 1 left (Draw), 2 right (Erase)
 };
 
-// Hands the edited pattern back to its cell, as the item stores a commit;
-// false when the item refused it.
+// Hands the edited pattern back to its cell, as the item stores a commit,
+// and has the pattern cells redrawn; false when the item refused it.
 bool handBackPattern(ItemHandler& handler, int record, const std::string& digits);
 
 }  // namespace qx

@@ -36,7 +36,7 @@ void EditHistory::end() {
     // An action that loaded another image (File Open from a menu cell) has
     // nothing to undo on it.
     if (actionGeneration_ != generation_ || beforeSize_ != image_.size()) return;
-    if (record()) changed();
+    record();
 }
 
 bool EditHistory::record() {
@@ -100,7 +100,6 @@ bool EditHistory::joinLast(std::uint64_t number) {
     }
     // Both may have cancelled out.
     record();
-    changed();
     return true;
 }
 
@@ -119,7 +118,6 @@ bool EditHistory::undo() {
     apply(done_.back(), false, image_.bytes());
     undone_.push_back(std::move(done_.back()));
     done_.pop_back();
-    changed();
     return true;
 }
 
@@ -132,17 +130,14 @@ bool EditHistory::redo() {
     apply(undone_.back(), true, image_.bytes());
     done_.push_back(std::move(undone_.back()));
     undone_.pop_back();
-    changed();
     return true;
 }
 
 void EditHistory::clear() {
     ++generation_;
-    const bool had = !done_.empty() || !undone_.empty();
     done_.clear();
     undone_.clear();
     bytes_ = 0;
-    if (had) changed();
 }
 
 void EditHistory::setLimits(Limits limits) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,10 +66,6 @@ public:
     // The bytes the kept steps hold.
     std::size_t bytes() const { return bytes_; }
 
-    // After a step was made, undone or redone, or the history cleared: the
-    // menus follow.
-    std::function<void()> onChange;
-
 private:
     struct Run {
         std::int32_t address = 0;
@@ -89,9 +84,6 @@ private:
     // An image of another size than the steps were made on takes none of them.
     bool fits(const Step& step) const;
     void trim();
-    void changed() {
-        if (onChange) onChange();
-    }
 
     cmcEeprom& image_;
     Limits limits_;

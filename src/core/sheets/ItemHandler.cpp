@@ -201,7 +201,7 @@ bool ItemHandler::popupCommand(ItemCall& call) {
                 scope_.fa.load(call.recordKind, call.cell.record);
         }
     } else if (command == kCommandHelp) {
-        app.showItemHelp(call.cell.item, call.cell.record);
+        app.showItemHelp(itemHelpName(call.cell.item, scope_.image, call.kind, scope_.lists));
     } else if (command == kCommandWinCopy && call.cell.item == item::CL_CloneInfo_Esn) {
         if (const auto text = serialNumberForClipboard(app.serialNumberText()))
             app.copyToClipboard(*text);

@@ -79,6 +79,7 @@ public:
     // action open around it.
     EditHistory& history() { return history_; }
     cmcEeprom& image() { return scope_.image; }
+    cmcEvMan* bus() { return scope_.bus; }
     // Where the open sheets stand, as the channel cells see it.
     SheetContext& sheetContext() { return scope_.sheets; }
     // The lists whose choice windows cells open.

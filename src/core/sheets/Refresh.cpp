@@ -25,14 +25,10 @@ std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first) {
     switch (type) {
         case busmsg::kRedrawAll:
             return RefreshRequest{kRefreshAll, CellRef::temporary(0, kNoItem, 0)};
-        case busmsg::kRedrawCellType:
-            return RefreshRequest{kRefreshCellType, CellRef::temporary(first, kNoItem, 0)};
         case busmsg::kRedrawItem:
             return RefreshRequest{kRefreshColumn, CellRef::temporary(0, first, 0)};
         case busmsg::kRedrawRecord:
             return RefreshRequest{kRefreshRow, CellRef::temporary(0, kNoItem, first)};
-        case busmsg::kRedrawAtOrBelow:
-            return RefreshRequest{kRefreshAbove, CellRef::temporary(0, kNoItem, first)};
         case busmsg::kRedrawAtOrAbove:
             return RefreshRequest{kRefreshBelow, CellRef::temporary(0, kNoItem, first)};
         default:

@@ -21,8 +21,8 @@ struct RefreshRequest {
     CellRef cell;
 };
 
-// The refresh a redraw message (13-18) asks for, its first argument naming
-// the cell type, item or record; none for other messages.
+// The refresh a redraw message asks for, its first argument naming the item
+// or record; none for other messages.
 std::optional<RefreshRequest> redrawRequest(int type, std::int32_t first);
 
 }  // namespace qx

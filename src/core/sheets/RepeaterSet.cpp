@@ -130,7 +130,6 @@ void RepeaterSet::restore() {
     copyIn(image_, 0, packed_);
     copyIn(image_, place::kWorkPtbl, packTable_);
     if (bus_) {
-        bus_->send(busmsg::kRecordAdded, group_, 0);
         bus_->send(busmsg::kSheetsChanged, group_, 0);
         bus_->send(busmsg::kRedrawAll);
     }

@@ -103,8 +103,27 @@ std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view
     return reply;
 }
 
+namespace {
+
+int nextSheetId = 0;
+
+}  // namespace
+
+void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* parent,
+                    ItemAnswer& answer) {
+    answer.marks = 0;
+    if (entry.item == kNoItem) {
+        answer.reset();
+        answer.text.assign(entry.text);
+        return;
+    }
+    items.query(CellRef::of(entry), answer, parent);
+    if (answer.text.empty()) answer.text.assign(entry.text);
+}
+
 SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
-    : layout_(layout),
+    : id_(++nextSheetId),
+      layout_(layout),
       items_(items),
       flags_(static_cast<std::size_t>(layout.colCount()) * layout.rowCount(), 0),
       rowShowsCursor_(static_cast<std::size_t>(layout.rowCount()), false) {
@@ -125,7 +144,7 @@ SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
 SheetView::~SheetView() {
     if (!bus_) return;
     bus_->unregisterListener(&SheetView::onBus, this);
-    bus_->send(busmsg::kClosing);
+    bus_->send(busmsg::kClosing, id_);
 }
 
 void SheetView::attachBus(cmcEvMan& bus, BusHooks hooks) {
@@ -177,7 +196,7 @@ void SheetView::refreshEditMenu() {
     editMenuKey_ = key;
     if (!bus_) return;
     bus_->send(busmsg::kClearSubmenu, item::CL_Menu_Edit_Top);
-    if (!key.empty()) bus_->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, key);
+    if (!key.empty()) bus_->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, id_, key);
 }
 
 void SheetView::clearStatus() {
@@ -393,15 +412,9 @@ const std::string& SheetView::popupKey() const {
 }
 
 void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
-    answer.marks = 0;
-    if (!hasCursor() || entry.item == kNoItem) {
-        answer.reset();
-        answer.text.assign(entry.text);
-        return;
-    }
+    if (!hasCursor()) return queryMenuEntry(items_, entry, nullptr, answer);
     const CellRef parent = cellRef(current_.col, current_.row);
-    items_.query(CellRef::of(entry), answer, &parent);
-    if (answer.text.empty()) answer.text.assign(entry.text);
+    queryMenuEntry(items_, entry, &parent, answer);
 }
 
 DispatchOutcome SheetView::popupCommand(int item) {

@@ -153,6 +153,11 @@ struct CurrentCellReply {
 // stands for; none when no sheet has such a menu.
 std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view popupKey);
 
+// How a popup or Edit menu entry shows for the cell `parent` it was opened
+// for (none: no cell, and no record to act on).
+void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* parent,
+                    ItemAnswer& answer);
+
 // A sheet window's logic without a window: current cell, cursor movement,
 // row ranges, event dispatch to the items and which cells to repaint. The
 // desktop grid paints what it says and forwards keys and clicks to it; a
@@ -166,7 +171,8 @@ public:
 
     // On the notification bus: redraw messages reach `redraw` (limited to the
     // visible cells by the view), the finish-edits message `finishEdits`. The
-    // sheet then tells of cell changes, events and its closing.
+    // sheet then fills the Edit menu while it has the focus, and tells of
+    // events and of its closing.
     struct BusHooks {
         std::function<void(const RefreshRequest&)> redraw;
         std::function<void()> finishEdits;
@@ -186,6 +192,10 @@ public:
     void setPrinting(bool on) { printing_ = on; }
     // A delete command runs: ranges do not grow meanwhile.
     void setDeleting(bool on) { deleting_ = on; }
+
+    // Sheets tell one another apart by this number: it names the sheet that
+    // filled the Edit menu and the one that is closing.
+    int id() const { return id_; }
 
     const cmcSheetLayout& layout() const { return layout_; }
     int colCount() const { return layout_.colCount(); }
@@ -315,6 +325,7 @@ private:
     void clearStatus();
     void refreshEditMenu();
 
+    const int id_;
     const cmcSheetLayout& layout_;
     SheetItems& items_;
     SheetView* choiceParent_ = nullptr;

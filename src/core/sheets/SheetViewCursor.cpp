@@ -98,10 +98,7 @@ void SheetView::makeCurrent(CellPos at, bool extend, DispatchOutcome& out) {
     const CellPos old = current_;
     current_ = at;
     out.cursorMoved |= old != at;
-    if (old != at) {
-        if (bus_) bus_->send(busmsg::kCellChanged, at.col, at.row);
-        refreshEditMenu();
-    }
+    if (old != at) refreshEditMenu();
     out.scrollLeft |= at.col <= firstSelectable_.col;
     out.scrollTop |= at.row <= firstSelectable_.row;
     const bool hadRange = rangeHighlighted();

@@ -19,12 +19,11 @@ class AppItemOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         texts.setLineSource(&overlay);
-        images.onTitleChange([this] { ++titleChanges; });
         models.changeModel(ModelKind::Lmr, false);
         models.newImage();
-        ops.chooseSavePath = [this] { return savePath; };
-        ops.chooseOpenPath = [this] { return openPath; };
     }
+
+    int titleChanges() const { return static_cast<int>(screen.callsOf("title").size()); }
 
     void edit() { images.main().SetByte(0x16D18, images.main().GetByte(0x16D18) + 1); }
 
@@ -58,13 +57,11 @@ protected:
                                         "#End_Of_Ovl"};
     cmcGTex texts;
     test::FakeScreen screen;
-    ImageSet images{place::kImageSize};
+    ImageSet images{place::kImageSize, &screen, &texts};
     ModelController models{images, texts, screen};
     cmcSettings settings;
     AppItemOperations ops{images, models, texts, screen, settings};
-    std::string savePath;
-    std::string openPath;
-    int titleChanges = 0;
+    std::string& savePath = screen.savePath;
 };
 
 TEST_F(AppItemOperationsTest, ModifiedStateFollowsTheImages) {
@@ -73,9 +70,10 @@ TEST_F(AppItemOperationsTest, ModifiedStateFollowsTheImages) {
     edit();
     ops.updateModified();
     EXPECT_TRUE(images.isModified());
-    EXPECT_EQ(titleChanges, 2);  // the new image, then the change
+    EXPECT_EQ(titleChanges(), 2);  // the new image, then the change
+    EXPECT_EQ(screen.title, "Untitled * - QX");
     ops.updateModified();
-    EXPECT_EQ(titleChanges, 2);
+    EXPECT_EQ(titleChanges(), 2);
 }
 
 TEST_F(AppItemOperationsTest, UnsavedChangesAreAskedAboutBeforeNew) {
@@ -147,17 +145,15 @@ TEST_F(AppItemOperationsTest, ModelChangeAsksAndStartsAnUntitledImage) {
     EXPECT_EQ(screen.boxes.size(), 2u);
 }
 
-TEST_F(AppItemOperationsTest, SettingsAndWindowHooks) {
-    std::vector<std::string> calls;
-    ops.toolBarChanged = [&](bool on) { calls.push_back(on ? "bar on" : "bar off"); };
-    ops.fontSizeChanged = [&](int i) { calls.push_back("font " + std::to_string(i)); };
-    ops.showSheet = [&](std::string_view name) { calls.push_back(std::string(name)); };
+TEST_F(AppItemOperationsTest, SettingsAndWindowsOfTheShell) {
+    screen.calls.clear();
     ops.toggleToolBar();
     ops.applyFontSize(2);
     ops.openSheet("GI_Sheet_Common");
     ops.selectPort(6);
     ops.setSpeedHigh(1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"bar off", "font 2", "GI_Sheet_Common"}));
+    EXPECT_EQ(screen.calls,
+              (std::vector<std::string>{"toolbar off", "font 2", "sheet GI_Sheet_Common"}));
     EXPECT_FALSE(ops.toolBarVisible());
     EXPECT_EQ(ops.fontSizeIndex(), 2);
     EXPECT_EQ(ops.port(), 6);
@@ -172,8 +168,9 @@ TEST_F(AppItemOperationsTest, SettingsAndWindowHooks) {
     settings.fontPercent = 130;
     EXPECT_EQ(ops.fontSizeIndex(), 130) << "read, not mirrored";
     EXPECT_FALSE(ops.canPrintCurrent());  // no sheet open
-    ops.print(true);                      // no printer hook: nothing happens
+    ops.print(true);                      // no desktop: nothing happens
     ops.cloneRead();                      // no clone commands: nothing happens
+    EXPECT_EQ(screen.callsOf("print all").size(), 1u);
 }
 
 // Channel items take blank records from the factory data and show their

@@ -61,7 +61,8 @@ TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
     EXPECT_EQ(numberOf(controller.kind()), settings.modelType);
     ASSERT_TRUE(controller.tree);
     EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
-    EXPECT_EQ(controller.doc.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(controller.doc.images.caption(),
+              "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
 }
 
 TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
@@ -130,7 +131,8 @@ TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     EXPECT_EQ(started.kind(), controller.kind());
     EXPECT_TRUE(started.doc.images.main().equals(controller.doc.images.main()));
     EXPECT_EQ(started.doc.ops.currentPath(), sample);
-    EXPECT_EQ(started.doc.caption(), "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(started.doc.images.caption(),
+              "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
     ASSERT_TRUE(started.tree);
     const ModelTree* tree = started.tree.get();
     clock.advance(100);
@@ -145,7 +147,7 @@ TEST_F(ControllerTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSay
     started.start(dir.file("missing.dat"));
     ASSERT_EQ(startScreen.boxes.size(), 1u);
     EXPECT_EQ(started.kind(), ModelKind::LmrP25);
-    EXPECT_EQ(started.doc.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(started.doc.images.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
     EXPECT_TRUE(started.tree);
 }
 

@@ -29,7 +29,7 @@ protected:
         controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
                                      ItemEvent::commit(std::to_string(seconds)), a);
     }
-    bool modified() { return controller.doc.caption().find(" *") != std::string::npos; }
+    bool modified() { return controller.doc.images.caption().find(" *") != std::string::npos; }
 
     test::TempDir dir;
     cmcManualClock clock;
@@ -86,8 +86,7 @@ TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
 }
 
 TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
-    int rebuilt = 0;
-    controller.onTreeRebuilt = [&] { ++rebuilt; };
+    const auto rebuilt = [&] { return screen.callsOf("tree").size(); };
     const cmcEeprom before = controller.doc.images.main();
     const CsvImportResult r = controller.doc.importChannelPlan(
         "Location,Frequency\r\n1,146.520000\r\n2,147.000000\r\n3,148.000000\r\n", {.bank = 2});
@@ -98,14 +97,13 @@ TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
     ASSERT_TRUE(controller.doc.undo());
     EXPECT_TRUE(controller.doc.images.main().equals(before));
     EXPECT_FALSE(modified());
-    rebuilt = 0;
+    screen.calls.clear();
     clock.advance(50);
-    EXPECT_GE(rebuilt, 1) << "the tree follows the bank sizes";
+    EXPECT_GE(rebuilt(), 1u) << "the tree follows the bank sizes";
 
     const CsvImportResult refused = controller.doc.importChannelPlan("Name\r\nx\r\n", {.bank = 2});
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(controller.doc.canRedo()) << "a refused plan made no step";
-    controller.onTreeRebuilt = nullptr;
 }
 
 TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {

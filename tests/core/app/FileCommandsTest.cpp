@@ -7,6 +7,7 @@
 #include "app/ImageSet.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
+#include "support/FakeScreen.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
 
@@ -76,9 +77,8 @@ TEST(FileSave, CommentFromTheTwoTexts) {
 }
 
 TEST(ImageSet, ModifiedStaysSetUntilSaved) {
-    ImageSet images(16);
-    int titles = 0;
-    images.onTitleChange([&] { ++titles; });
+    test::FakeScreen screen;
+    ImageSet images(16, &screen);
     images.markSaved({});
     EXPECT_FALSE(images.isModified());
 
@@ -95,7 +95,8 @@ TEST(ImageSet, ModifiedStaysSetUntilSaved) {
     EXPECT_FALSE(images.isModified());
     images.setModified();
     EXPECT_TRUE(images.isModified());
-    EXPECT_EQ(titles, 3);
+    EXPECT_EQ(screen.callsOf("title"),
+              (std::vector<std::string>{"title Untitled", "title Untitled", "title Untitled *"}));
 }
 
 TEST(ImageSet, StartsZeroedWithEmptySavedCopy) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/FileCommands.h"
+#include "comm/BusMessages.h"
+#include "comm/EvMan.h"
+#include "comm/ManualClock.h"
 #include "common/Paths.h"
 #include "image/BlockTable.h"
 #include "image/FixedPlaces.h"
@@ -38,10 +41,17 @@ protected:
         setDataFolderOverride(dir.path());
         texts.setLineSource(&overlay);
         images.markSaved({});
-        models.onModelChanged = [this](ModelKind kind) { changes.push_back(kind); };
-        models.onImageReplaced = [this] { ++replaced; };
+        bus.registerListener(&ModelControllerTest::heard, this);
     }
-    void TearDown() override { setDataFolderOverride(""); }
+    void TearDown() override {
+        bus.unregisterListener(&ModelControllerTest::heard, this);
+        setDataFolderOverride("");
+    }
+    static void heard(void* self, const cmcEvMsg& m) {
+        if (m.type() == busmsg::kTreeRebuild)
+            static_cast<ModelControllerTest*>(self)->rebuilds.push_back(
+                modelKindFromNumber(m.first()));
+    }
 
     test::TempDir dir;
     std::vector<std::string> overlay = {"#GI_Sys_AppTitle",
@@ -66,10 +76,13 @@ protected:
                                         "#End_Of_Ovl"};
     cmcGTex texts;
     test::FakeScreen screen;
+    cmcManualClock clock;
+    cmcTimerHostScope host{clock};
+    cmcEvMan bus;
     ImageSet images{place::kImageSize};
-    ModelController models{images, texts, screen};
-    std::vector<ModelKind> changes;
-    int replaced = 0;
+    ModelController models{images, texts, screen, &bus};
+    // The variant each rebuild of the tree was asked for.
+    std::vector<ModelKind> rebuilds;
 };
 
 TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
@@ -77,15 +90,15 @@ TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
     screen.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(models.changeModel(ModelKind::Pmr_Mob, true));
     EXPECT_FALSE(models.hasKind());
-    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(rebuilds.empty());
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0].text, "Change?");
     EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
 
     EXPECT_TRUE(models.changeModel(ModelKind::Pmr_Mob, true));
     EXPECT_EQ(models.kind(), ModelKind::Pmr_Mob);
-    EXPECT_EQ(changes, std::vector<ModelKind>{ModelKind::Pmr_Mob});
-    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(rebuilds, std::vector<ModelKind>{ModelKind::Pmr_Mob})
+        << "one tree for the variant and its new image";
     EXPECT_FALSE(images.isModified());
     EXPECT_EQ(images.main().GetByte(0x17000), 0);
     // Template expansion repeated the first record into every slot.
@@ -97,13 +110,14 @@ TEST_F(ModelControllerTest, AskedChangeStartsANewImageOnlyOnOk) {
 }
 
 TEST_F(ModelControllerTest, DetectionFollowsTheDataWithoutAsking) {
+    images.main().SetByte(0x17000, 7);
     models.changeModel(ModelKind::Lmr, false);
-    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(images.main().GetByte(0x17000), 7) << "not replaced without asking";
     cmcEeprom pmr;
     ASSERT_EQ(openCloneFile(dir.file("initPmr_Mob"), pmr, true), 0);
     images.main().copyFrom(pmr);
     EXPECT_EQ(models.detectVariant(), ModelKind::Pmr_Mob);
-    EXPECT_EQ(changes, (std::vector<ModelKind>{ModelKind::Lmr, ModelKind::Pmr_Mob}));
+    EXPECT_EQ(rebuilds, (std::vector<ModelKind>{ModelKind::Lmr, ModelKind::Pmr_Mob}));
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(images.main().GetByte(kHandHeldByte) & kHandHeldBit, 0);
 }

@@ -215,11 +215,43 @@ TEST_F(HandlerTest, PopupCommandsSkipTheItemsOwnCase) {
     send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Copy));
     send(cell::CT_UserTone, item::CL_UTone_Encode, 2, ItemEvent::popup(item::CL_PMenu_Help));
     EXPECT_EQ(commands, std::vector<int>{item::CL_PMenu_Copy});
-    EXPECT_EQ(app.calls, std::vector<std::string>{"help 632 2"});
+    EXPECT_EQ(app.calls, std::vector<std::string>{"help GI_AppItem_Topic_ID CL_UTone_Encode"});
     EXPECT_TRUE(answer.text.empty());
     // Edit from the popup is Enter on the cell.
     send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::popup(item::CL_PMenu_Edit));
     EXPECT_EQ(answer.result, kResultEditor);
+}
+
+// Help on a programmable key is help on the function assigned to it now,
+// named by its caption in the key-function list of the variant; any other
+// item (the SmarTrunk left keys among them) is helped by its own name.
+TEST_F(HandlerTest, HelpOnAProgrammableKeyIsHelpOnItsFunction) {
+    const struct {
+        ModelKind kind;
+        int item;
+        std::int32_t place;
+        const char* list;
+    } cases[] = {
+        {ModelKind::Lmr, item::CL_KDisp_Key_Conv_P0, 0x16D26, "GI_Sheet_Sel_KDisp_Key_LmrPopup"},
+        {ModelKind::Pmr_Mob, item::CL_KDisp_Key_Conv_P0, 0x16D26,
+         "GI_Sheet_Sel_KDisp_Key_PmrPopup"},
+        {ModelKind::LmrLtr, item::CL_KDisp_Key_Conv_DialCw, 0x16D2E,
+         "GI_Sheet_Sel_Dials_Conv_ZephPmr"},
+        {ModelKind::Lmr, item::CL_KDisp_Key_SmTr_P1, 0x16D37, "GI_Sheet_Sel_KDisp_Key_SmTrPopup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        useKind(c.kind);
+        image.SetByte(c.place, 5);
+        lists.add(c.list, c.item, {{4, "Light"}, {5, "Scan"}});
+        app.calls.clear();
+        send(cell::CT_Null, c.item, 0, ItemEvent::popup(item::CL_PMenu_Help));
+        EXPECT_EQ(app.calls, std::vector<std::string>{"help GI_AppItem_Key_Assign_Topic_ID Scan"});
+    }
+    app.calls.clear();
+    send(cell::CT_Null, item::CL_KDisp_Key_SmTr_LeftUp, 0, ItemEvent::popup(item::CL_PMenu_Help));
+    EXPECT_EQ(app.calls,
+              std::vector<std::string>{"help GI_AppItem_Topic_ID CL_KDisp_Key_SmTr_LeftUp"});
 }
 
 TEST_F(HandlerTest, BlankRecordHookAnswersChannelCells) {

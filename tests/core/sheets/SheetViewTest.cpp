@@ -513,8 +513,6 @@ TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
         } cases[] = {
             {busmsg::kRedrawRecord, 3, {{0, 4}, {1, 4}, {2, 4}}},
             {busmsg::kRedrawItem, item::CL_Comm_Tot_Timer, {{1, 0}}},
-            {busmsg::kRedrawCellType, cell::CT_Null, {{1, 0}}},
-            {busmsg::kRedrawAtOrBelow, 0, {{1, 0}, {0, 1}, {1, 1}, {2, 1}}},
             {busmsg::kRedrawAtOrAbove, 4, {{0, 5}, {1, 5}, {2, 5}}},
         };
         for (const auto& c : cases) {
@@ -530,8 +528,8 @@ TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
         heard.types.clear();
         v.view.key(SheetKey::Down);
         v.view.character('a');
-        EXPECT_EQ(heard.types, (std::vector<int>{busmsg::kStatus, busmsg::kCellChanged,
-                                                 busmsg::kStatus, busmsg::kMenuStates}));
+        EXPECT_EQ(heard.types,
+                  (std::vector<int>{busmsg::kStatus, busmsg::kStatus, busmsg::kMenuStates}));
         heard.types.clear();
     }
     EXPECT_EQ(heard.types, (std::vector<int>{busmsg::kClosing}));
@@ -705,7 +703,7 @@ TEST_F(SheetViewHandler, TheEditMenuFollowsTheCellsPopupWhileTheGridHasTheFocus)
     EXPECT_EQ(heard.said, (S{"10 " + edit + " ", "11 " + edit + " GI_PMenu_Beep"}));
     heard.said.clear();
     view.moveCursor(0, -1);
-    EXPECT_EQ(heard.said, (S{"19 1 ", "10 " + edit + " ", "11 " + edit + " GI_PMenu_Edit"}));
+    EXPECT_EQ(heard.said, (S{"10 " + edit + " ", "11 " + edit + " GI_PMenu_Edit"}));
     // An Edit menu entry asks which cell it stands for.
     const auto cell = queryCurrentCell(bus, "GI_PMenu_Edit");
     ASSERT_TRUE(cell);
