@@ -11,11 +11,14 @@ namespace qx::ui {
 namespace {
 
 // Input that must not overtake a waiting delivery: what the user does next
-// acts on what the earlier input left.
+// acts on what the earlier input left. A key is caught as it is pressed, or
+// as it fires a shortcut; not as it is offered to the shortcuts first, so
+// that the press goes to the widget that has the focus once the deliveries
+// are through.
 bool isInput(const QEvent& e) {
     switch (e.type()) {
         case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -37,7 +40,14 @@ Redelivery::Redelivery(SheetGridView& grid) : QObject(&grid), grid_(grid) {
 }
 
 Redelivery::~Redelivery() {
-    if (pending_) qApp->removeEventFilter(this);
+    cancel();
+}
+
+void Redelivery::cancel() {
+    if (!pending_) return;
+    timer_.stop();
+    qApp->removeEventFilter(this);
+    pending_.reset();
 }
 
 void Redelivery::wait(DispatchOutcome outcome) {

@@ -28,6 +28,8 @@ public:
     void wait(DispatchOutcome outcome);
     // What waits runs now, and every delivery after it.
     void rush();
+    // The grid goes: what waits is dropped.
+    void cancel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

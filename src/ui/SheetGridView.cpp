@@ -104,6 +104,11 @@ void SheetGridView::setUp() {
 }
 
 SheetGridView::~SheetGridView() {
+    // The parts outlive the grid's own members: nothing may reach the model
+    // through them while the widget comes down, and an open editor's text
+    // is not committed to a sheet that goes.
+    redelivery_->cancel();
+    closeEditor(false);
     popups_->closeAll();
 }
 
