@@ -61,6 +61,22 @@ CellSpan GridGeometry::visibleSpan(QSize view, QPoint scroll) const {
     return s;
 }
 
+int GridGeometry::outside(QPoint p, QSize view) const {
+    int sides = 0;
+    if (p.x() < fixedWidth()) sides |= kLeft;
+    if (p.x() >= view.width()) sides |= kRight;
+    if (p.y() < fixedHeight()) sides |= kUp;
+    if (p.y() >= view.height()) sides |= kDown;
+    return sides;
+}
+
+QPoint GridGeometry::clampedToCells(QPoint p, QSize view) const {
+    const int fw = fixedWidth();
+    const int fh = fixedHeight();
+    return {std::clamp(p.x(), fw, std::max(fw, view.width() - 1)),
+            std::clamp(p.y(), fh, std::max(fh, view.height() - 1))};
+}
+
 void GridGeometry::colLanes(int first, int last, QPoint scroll, CellLanes& out) const {
     out.clear(first <= last ? cellRect(first, 0, scroll).left() : 0);
     for (int c = first; c <= last; ++c)

@@ -35,6 +35,13 @@ public:
     int scrollForCol(int col) const { return at(colX_, col) - at(colX_, fixedCols_); }
     int scrollForRow(int row) const { return at(rowY_, row) - at(rowY_, fixedRows_); }
 
+    // Which ways a point of a view of `view` lies outside the scrolled
+    // cells, as bits: towards those a drag scrolls.
+    enum Side { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
+    int outside(QPoint p, QSize view) const;
+    // The nearest point on the scrolled cells in view.
+    QPoint clampedToCells(QPoint p, QSize view) const;
+
     // Columns `first`..`last` and rows likewise, as the view shows them.
     void colLanes(int first, int last, QPoint scroll, CellLanes& out) const;
     void rowLanes(int first, int last, QPoint scroll, CellLanes& out) const;

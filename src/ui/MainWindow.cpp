@@ -395,6 +395,7 @@ void MainWindow::printPreview(bool allSheets) {
     QPrintPreviewDialog preview(this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, allSheets](QPrinter* p) {
         SheetPrinter printer(app_.doc, *p, [this] { return app_.printJob.cancelled(); });
+        printer.keepOrientation();
         app_.printJob.start(printer, sheetsToPrint(allSheets), app_.doc.images.main().bytes(),
                             false);
         while (app_.printJob.step()) {

@@ -22,11 +22,6 @@ namespace qx::ui {
 namespace {
 
 constexpr int kDragScrollMs = 50;
-// Directions of a timed scroll.
-constexpr int kScrollLeft = 1;
-constexpr int kScrollRight = 2;
-constexpr int kScrollUp = 4;
-constexpr int kScrollDown = 8;
 
 std::optional<SheetKey> sheetKeyOf(int key, int& function) {
     switch (key) {
@@ -416,12 +411,12 @@ void SheetGridView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     dragPos_ = pos;
-    if (dragDirections() != 0) {
+    if (geometry_.outside(pos, viewport()->size()) != 0) {
         if (!dragTimer_.isActive()) dragTimer_.start();
     } else {
         dragTimer_.stop();
     }
-    apply(model_->leftDrag(cellAt(clampedToCells(pos))));
+    apply(model_->leftDrag(cellAt(geometry_.clampedToCells(pos, viewport()->size()))));
 }
 
 void SheetGridView::mouseReleaseEvent(QMouseEvent* event) {
@@ -430,37 +425,21 @@ void SheetGridView::mouseReleaseEvent(QMouseEvent* event) {
         apply(model_->leftRelease(cellAt(event->position().toPoint())));
 }
 
-int SheetGridView::dragDirections() const {
-    int bits = 0;
-    if (dragPos_.x() < geometry_.fixedWidth()) bits |= kScrollLeft;
-    if (dragPos_.x() >= viewport()->width()) bits |= kScrollRight;
-    if (dragPos_.y() < geometry_.fixedHeight()) bits |= kScrollUp;
-    if (dragPos_.y() >= viewport()->height()) bits |= kScrollDown;
-    return bits;
-}
-
-QPoint SheetGridView::clampedToCells(QPoint p) const {
-    const int fw = geometry_.fixedWidth();
-    const int fh = geometry_.fixedHeight();
-    return {std::clamp(p.x(), fw, std::max(fw, viewport()->width() - 1)),
-            std::clamp(p.y(), fh, std::max(fh, viewport()->height() - 1))};
-}
-
 void SheetGridView::timedScroll() {
     // The pointer left the cells with the button down: the grid scrolls
     // towards it and the range follows the cell at the edge.
-    const int bits = dragDirections();
+    const int bits = geometry_.outside(dragPos_, viewport()->size());
     if (bits == 0 || !model_->leftButtonDown()) {
         dragTimer_.stop();
         return;
     }
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
-    if (bits & kScrollLeft) h->setValue(h->value() - h->singleStep());
-    if (bits & kScrollRight) h->setValue(h->value() + h->singleStep());
-    if (bits & kScrollUp) v->setValue(v->value() - v->singleStep());
-    if (bits & kScrollDown) v->setValue(v->value() + v->singleStep());
-    apply(model_->leftDrag(cellAt(clampedToCells(dragPos_))));
+    if (bits & GridGeometry::kLeft) h->setValue(h->value() - h->singleStep());
+    if (bits & GridGeometry::kRight) h->setValue(h->value() + h->singleStep());
+    if (bits & GridGeometry::kUp) v->setValue(v->value() - v->singleStep());
+    if (bits & GridGeometry::kDown) v->setValue(v->value() + v->singleStep());
+    apply(model_->leftDrag(cellAt(geometry_.clampedToCells(dragPos_, viewport()->size()))));
 }
 
 void SheetGridView::mouseDoubleClickEvent(QMouseEvent* event) {

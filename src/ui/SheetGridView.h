@@ -144,8 +144,6 @@ private:
     void setUp();
     void build();
     QPoint scroll() const;
-    int dragDirections() const;
-    QPoint clampedToCells(QPoint p) const;
     void timedScroll();
     void updateScrollBars();
     // One step of what an input did; false once a choice window closed on it.

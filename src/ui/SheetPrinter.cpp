@@ -96,7 +96,8 @@ void SheetPrinter::endDocument() {
 void SheetPrinter::turn(bool across) {
     const auto orientation = across ? QPageLayout::Landscape : QPageLayout::Portrait;
     // Before the next page is started: the pages printed keep their way.
-    if (device_.pageLayout().orientation() != orientation) device_.setPageOrientation(orientation);
+    if (turnPages_ && device_.pageLayout().orientation() != orientation)
+        device_.setPageOrientation(orientation);
     page_ = pageRectangle(device_.width(), device_.height(), dpi_, margins_);
 }
 

@@ -57,6 +57,10 @@ public:
     int printSheet(const cmcSheetDescriptor& sheet, int site) override;
     void endDocument() override;
 
+    // Pages keep the device's way rather than turn with their sheet: a
+    // print preview shows every page in the shape its printer ends with.
+    void keepOrientation() { turnPages_ = false; }
+
     // The document could not be started: the device cannot be written.
     bool failed() const { return failed_; }
     int pages() const { return pages_; }
@@ -81,6 +85,7 @@ private:
     int dpi_ = 0;
     PrintMargins margins_;
     PixelRect page_;
+    bool turnPages_ = true;
     bool started_ = false;
     bool failed_ = false;
     int pages_ = 0;

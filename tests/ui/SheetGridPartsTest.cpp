@@ -289,7 +289,8 @@ TEST_F(GridParts, TheCommandMenuShowsEachEntryAsItsItemAnswersAndRunsOnlyWhatItO
     EXPECT_EQ(edit.actions().size(), 5);
     events().clear();
     added[1]->trigger();
-    EXPECT_EQ(events(), (std::vector<Event>{{item::CL_Mch_Text, record, 0, item::CL_PMenu_Delete}}));
+    EXPECT_EQ(events(),
+              (std::vector<Event>{{item::CL_Mch_Text, record, 0, item::CL_PMenu_Delete}}));
 }
 
 // The in-place editor.

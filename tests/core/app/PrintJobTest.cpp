@@ -4,9 +4,9 @@
 
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
-#include "overlay/GTex.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
+#include "overlay/GTex.h"
 #include "sheets/ModelTree.h"
 #include "support/FakeScreen.h"
 #include "support/TestDocument.h"
