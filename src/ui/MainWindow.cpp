@@ -1,9 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/Controller.h"
 #include "app/KeyWatcher.h"
@@ -364,42 +367,61 @@ void MainWindow::redo() {
     refreshStates();
 }
 
-std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets) const {
+std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets,
+                                                          RecordSheets records) const {
+    if (allSheets)
+        return app_.tree ? qx::sheetsToPrint(*app_.tree, app_.doc.image().bytes(), records)
+                         : std::vector<cmcSheetDescriptor>{};
     std::vector<cmcSheetDescriptor> sheets;
-    if (!allSheets) {
-        if (pane_->isOpen()) sheets.push_back(pane_->descriptor());
-        return sheets;
-    }
-    if (app_.tree)
-        app_.tree->forEach([&](const ModelTreeNode& node) {
-            if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
-        });
+    if (pane_->isOpen()) sheets.push_back(pane_->descriptor());
     return sheets;
 }
 
 void MainWindow::print(bool allSheets) {
     if (!pane_->isOpen() || app_.printJob.active()) return;
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Without a printer the dialog still makes a PDF file, named after the
+    // image in the folder the files were last taken from.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"),
-                              app_.texts.message("GI_Sys_Printer_NoPrinter"), MsgIcon::Error,
-                              MsgButtons::Ok);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        const QString base = QFileInfo(qs(app_.doc.images.title())).completeBaseName();
+        printer_->setOutputFileName(
+            QDir(qs(app_.settings.currentDirectory))
+                .absoluteFilePath(base.isEmpty() ? "sheets.pdf" : base + ".pdf"));
+    }
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    QCheckBox* everyRecord = nullptr;
+    if (allSheets) {
+        auto* options = new QWidget;
+        options->setWindowTitle(tr("Sheets"));
+        everyRecord = new QCheckBox(tr("Empty banks and repeater sites too"), options);
+        everyRecord->setObjectName(QStringLiteral("everyRecordSheet"));
+        (new QVBoxLayout(options))->addWidget(everyRecord);
+        dialog.setOptionTabs({options});
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        printer_.reset();
         return;
     }
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer_.get(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    const RecordSheets records =
+        everyRecord && everyRecord->isChecked() ? RecordSheets::All : RecordSheets::Filled;
     printer_->setCopyCount(1);
     sheetPrinter_ = std::make_unique<SheetPrinter>(app_.doc, *printer_,
                                                    [this] { return app_.printJob.cancelled(); });
-    app_.printJob.finished = [this] {
-        // The job is still inside its printer's call: let go of it afterwards.
-        QTimer::singleShot(0, this, [this] {
-            sheetPrinter_.reset();
-            printer_.reset();
-            refreshStates();
-        });
-    };
-    app_.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets), app_.doc.images.main().bytes());
+    app_.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets, records),
+                        app_.doc.images.main().bytes(), false, records);
+    // One sheet a tick, the window answering between them; the printer goes
+    // once the job says its document has ended.
+    auto* ticks = new QTimer(this);
+    connect(ticks, &QTimer::timeout, this, [this, ticks] {
+        if (app_.printJob.step()) return;
+        ticks->deleteLater();
+        sheetPrinter_.reset();
+        printer_.reset();
+        refreshStates();
+    });
+    ticks->start(PrintJob::kTickMs);
 }
 
 void MainWindow::printPreview(bool allSheets) {
@@ -407,7 +429,7 @@ void MainWindow::printPreview(bool allSheets) {
     QPrintPreviewDialog preview(this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, allSheets](QPrinter* p) {
         SheetPrinter printer(app_.doc, *p, [this] { return app_.printJob.cancelled(); });
-        app_.printJob.finished = nullptr;
+        printer.keepOrientation();
         app_.printJob.start(printer, sheetsToPrint(allSheets), app_.doc.images.main().bytes(),
                             false);
         while (app_.printJob.step()) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PrintJob.h"
 #include "app/Shell.h"
 #include "overlay/Outline.h"
 #include "sheets/ModelTree.h"
@@ -103,12 +104,16 @@ public:
     QLabel* makerPanel() const { return makerPanel_; }
 
     // File > Print current / Print all: the printer dialog, then one sheet
-    // per tick into the chosen printer. The preview lays the same pages out
-    // on screen.
+    // per tick into the chosen printer. Without a printer installed the
+    // dialog makes a PDF file. Print all takes the banks and repeater sites
+    // that hold records, or with the dialog's option all of them. The preview
+    // lays the same pages out on screen.
     void print(bool allSheets);
     void printPreview(bool allSheets);
-    // The sheets a print job prints: the open one, or every node's in tree order.
-    std::vector<cmcSheetDescriptor> sheetsToPrint(bool allSheets) const;
+    // The sheets a print job prints: the open one, or every node's in tree
+    // order but the banks without channels unless `records` is All.
+    std::vector<cmcSheetDescriptor> sheetsToPrint(
+        bool allSheets, RecordSheets records = RecordSheets::Filled) const;
 
     // Edit > Undo and Redo; the open sheet is laid out again from the image.
     void undo();

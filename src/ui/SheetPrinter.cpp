@@ -18,26 +18,9 @@
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "ui/QtTimerHost.h"
-#include "ui/SheetGridView.h"
 
 namespace qx::ui {
 namespace {
-
-// Paper is white and ink black, whatever the desktop's colours are.
-QPalette paperPalette() {
-    QPalette p;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, Qt::white);
-        p.setColor(group, QPalette::Window, Qt::white);
-        p.setColor(group, QPalette::Text, Qt::black);
-        p.setColor(group, QPalette::WindowText, Qt::black);
-        p.setColor(group, QPalette::Button, QColor(0xE0, 0xE0, 0xE0));
-        p.setColor(group, QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
-        p.setColor(group, QPalette::HighlightedText, Qt::black);
-    }
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x60, 0x60));
-    return p;
-}
 
 int overlayNumber(cmcGTex& texts, const char* key) {
     return std::atoi(texts.text(key).c_str());
@@ -49,9 +32,46 @@ QString qs(const std::string& s) {
 
 }  // namespace
 
+PaperSheet::PaperSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+                       SheetItems& items, const cmcSheetOptions& options)
+    : layout_(buildSheet(key, texts, parser, options)), view_(layout_, items) {
+    view_.setPrinting(true);
+}
+
+void PaperSheet::paintBlock(QPainter& p, CellPainter& cells, const PrintSpan& cols,
+                            const PrintSpan& rows) {
+    // The fixed columns and rows on every page, the block's after them.
+    CellLanes across;
+    across.clear(0);
+    for (int c = 0; c < layout_.fixedCols(); ++c)
+        across.add(c, layout_.colWidth(c));
+    for (int c = std::max(cols.first, layout_.fixedCols()); c <= cols.last; ++c)
+        across.add(c, layout_.colWidth(c));
+    CellLanes down;
+    down.clear(0);
+    for (int r = 0; r < layout_.fixedRows(); ++r)
+        down.add(r, layout_.rowHeight(r));
+    for (int r = std::max(rows.first, layout_.fixedRows()); r <= rows.last; ++r)
+        down.add(r, layout_.rowHeight(r));
+
+    static const QPalette paper = paperPalette();
+    CellSurface surface;
+    surface.palette = &paper;
+    surface.printing = true;
+    const QRect block(0, 0, across.edge.back(), down.edge.back());
+    p.fillRect(block, cells.ground(layout_, surface));
+    cells.paint(p, view_, surface, across, down, block, false);
+}
+
 SheetPrinter::SheetPrinter(Document& doc, QPagedPaintDevice& device,
                            std::function<bool()> cancelled)
-    : doc_(doc), device_(device), cancelled_(std::move(cancelled)), items_(doc.handler) {}
+    : doc_(doc),
+      device_(device),
+      cancelled_(std::move(cancelled)),
+      items_(doc.handler),
+      fonts_(QApplication::font()),
+      measure_(fonts_),
+      cells_(fonts_) {}
 
 SheetPrinter::~SheetPrinter() {
     if (painter_.isActive()) painter_.end();
@@ -59,22 +79,63 @@ SheetPrinter::~SheetPrinter() {
 
 void SheetPrinter::beginDocument() {
     started_ = false;
+    failed_ = false;
     pages_ = 0;
     // One resolution both ways, as the layout measures in square pixels.
     dpi_ = device_.logicalDpiY();
-    page_ = pageRectangle(device_.width(), device_.height(), dpi_,
-                          parseMargins(doc_.texts.text("GI_Sys_Printer_Margins")));
-    failed_ = !painter_.begin(&device_);
+    margins_ = parseMargins(doc_.texts.text("GI_Sys_Printer_Margins"));
+    page_ = pageRectangle(device_.width(), device_.height(), dpi_, margins_);
 }
 
 void SheetPrinter::endDocument() {
+    // A job that printed nothing still makes a whole (blank) document.
+    if (!started_ && !failed_) failed_ = !painter_.begin(&device_);
     if (painter_.isActive()) painter_.end();
 }
 
+void SheetPrinter::turn(bool across) {
+    const auto orientation = across ? QPageLayout::Landscape : QPageLayout::Portrait;
+    // Before the next page is started: the pages printed keep their way.
+    if (turnPages_ && device_.pageLayout().orientation() != orientation)
+        device_.setPageOrientation(orientation);
+    page_ = pageRectangle(device_.width(), device_.height(), dpi_, margins_);
+}
+
+bool SheetPrinter::startPage() {
+    if (failed_) return false;
+    if (started_)
+        failed_ = !device_.newPage();
+    else
+        failed_ = !painter_.begin(&device_);
+    started_ = started_ || !failed_;
+    return !failed_;
+}
+
 int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
-    if (failed_ || !painter_.isActive()) return 0;
+    if (failed_) return 0;
     cmcGTex& texts = doc_.texts;
     const cmcSheetStyle style = parseSheetStyle(texts.text(d.key + "_Style"));
+
+    // The sheet's cells name its bank or repeater site: they show its
+    // records, whatever sheet the screen shows.
+    cmcSheetOptions options = doc_.sheet(d, site, true).options;
+    options.printerDpi = dpi_;
+    options.measure = &measure_;
+    const PrintTitleSource titleSource = doc_.printTitleSource(options);
+
+    std::unique_ptr<PaperSheet> sheet;
+    SheetPrinting printing;
+    printing.build = [&](int fontHeight) -> const cmcSheetLayout& {
+        if (!sheet || options.fontHeight != fontHeight) {
+            options.fontHeight = fontHeight;
+            sheet.reset();
+            sheet = std::make_unique<PaperSheet>(d.key, texts, doc_.parser, items_, options);
+        }
+        return sheet->layout();
+    };
+    const int fontHeight = -pointsToPixels(overlayNumber(texts, "GI_Sys_Printer_FontPoints"), dpi_);
+    turn(printsAcross(printing.build(fontHeight)));
+    const std::string title = printTitle(texts, sheet->layout(), d.key, titleSource);
 
     // The frame's font: the sheet's title face at the frame's size.
     QFont frameFont = QApplication::font();
@@ -86,42 +147,22 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     frameFont.setItalic(false);
     const PageFrame frame = pageFrame(page_, QFontMetrics(frameFont, &device_).height());
 
-    // The sheet's cells name its bank or repeater site: they show its
-    // records, whatever sheet the screen shows.
-    cmcSheetOptions options = doc_.sheet(d, site, true).options;
-    options.printerDpi = dpi_;
-    const PrintTitleSource titleSource = doc_.printTitleSource(options);
-
-    std::unique_ptr<SheetGridView> grid;
-    std::string title;
-    SheetPrinting printing;
-    printing.build = [&](int fontHeight) -> const cmcSheetLayout& {
-        if (grid) {
-            grid->setFontHeight(fontHeight);
-        } else {
-            options.fontHeight = fontHeight;
-            grid = std::make_unique<SheetGridView>(d.key, texts, doc_.parser, items_, options);
-            grid->setPalette(paperPalette());
-            title = printTitle(texts, grid->layout(), d.key, titleSource);
-        }
-        return grid->layout();
-    };
-    printing.stop = [this](const cmcSheetLayout& sheet) {
-        return sheet.style().noPrint || (cancelled_ && cancelled_());
+    printing.stop = [this](const cmcSheetLayout& laidOut) {
+        return laidOut.style().noPrint || failed_ || (cancelled_ && cancelled_());
     };
     printing.page = [&](const cmcSheetLayout&, const PrintSpan& cols, const PrintSpan& rows) {
-        if (started_) device_.newPage();
-        started_ = true;
+        if (!startPage()) return;
         drawFrame(frame, frameFont, title);
         painter_.save();
         painter_.translate(frame.grid.x, frame.grid.y);
         painter_.setClipRect(QRect(0, 0, frame.grid.width, frame.grid.height));
-        grid->paintBlock(painter_, CellSpan{cols.first, rows.first, cols.last, rows.last});
+        sheet->paintBlock(painter_, cells_, cols, rows);
         painter_.restore();
         ++pages_;
     };
-    const int fontHeight = -pointsToPixels(overlayNumber(texts, "GI_Sys_Printer_FontPoints"), dpi_);
-    return printSheetPages(printing, fontHeight, frame.grid);
+    const int before = pages_;
+    printSheetPages(printing, fontHeight, frame.grid);
+    return pages_ - before;
 }
 
 void SheetPrinter::drawFrame(const PageFrame& f, const QFont& font, const std::string& title) {
@@ -158,7 +199,8 @@ public:
 
 }  // namespace
 
-int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
+int printPdf(const QString& file, const QString& out, const QString& sheetKey,
+             RecordSheets records) {
     const QByteArray prog = QApplication::applicationName().toUtf8();
     // Without ligatures a PDF's words come out as typed when searched or
     // copied ("configuration", not a ligature glyph in the middle).
@@ -178,9 +220,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
     }
     std::vector<cmcSheetDescriptor> sheets;
     if (sheetKey.isEmpty()) {
-        app.tree->forEach([&](const ModelTreeNode& node) {
-            if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
-        });
+        sheets = sheetsToPrint(*app.tree, app.doc.image().bytes(), records);
     } else if (const ModelTreeNode* node = app.tree->findSheet(sheetKey.toStdString())) {
         sheets.push_back(node->sheet);
     } else {
@@ -209,7 +249,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey) {
         writer.setTitle(QFileInfo(file).fileName());
         writer.setCreator(qs(app.texts.text("GI_Sys_AppTitleRev")));
         SheetPrinter printer(app.doc, writer, [&app] { return app.printJob.cancelled(); });
-        app.printJob.start(printer, sheets, app.doc.image().bytes(), false);
+        app.printJob.start(printer, sheets, app.doc.image().bytes(), false, records);
         while (app.printJob.step()) {
         }
         if (printer.failed()) {

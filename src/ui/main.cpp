@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
         "With FILE OUT.pdf: print every sheet of FILE (or the one --sheet names) "
         "to OUT.pdf, without a window.");
     options.addOption(printPdf);
+    const QCommandLineOption everyRecord(
+        "every-bank", "With --print-pdf: print every bank and repeater site, empty ones too.");
+    options.addOption(everyRecord);
     options.addPositionalArgument("file", "A clone data file to open.", "[FILE]");
     options.process(application);
     // Absolute: the path goes into the recent files and may be handed to an
@@ -80,7 +83,9 @@ int main(int argc, char** argv) {
                          "qx-r4410: usage: qx-r4410 --print-pdf FILE OUT.pdf [--sheet KEY]\n");
             return 2;
         }
-        return qx::ui::printPdf(file, out, options.isSet(sheet) ? options.value(sheet) : QString());
+        return qx::ui::printPdf(
+            file, out, options.isSet(sheet) ? options.value(sheet) : QString(),
+            options.isSet(everyRecord) ? qx::RecordSheets::All : qx::RecordSheets::Filled);
     }
 
     // One program per user: a second start hands its file to the first.

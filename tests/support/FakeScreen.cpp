@@ -28,8 +28,10 @@ void FakeScreen::setMainEnabled(bool enabled) {
     mainEnabled = enabled;
 }
 
-void FakeScreen::showProgress(std::int64_t, std::int64_t) {
+void FakeScreen::showProgress(std::int64_t done, std::int64_t total) {
     calls.push_back("progress");
+    progressDone = done;
+    progressTotal = total;
     progressShown = true;
 }
 

@@ -73,6 +73,9 @@ public:
     int busyDepth = 0;
     bool mainEnabled = true;
     bool progressShown = false;
+    // The last progress shown.
+    std::int64_t progressDone = 0;
+    std::int64_t progressTotal = 0;
     // The cancellable window's texts (caption, label, button) and its button.
     std::vector<std::string> progressTexts;
     std::function<void()> cancelButton;

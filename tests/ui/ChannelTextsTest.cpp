@@ -18,7 +18,7 @@
 
 #include <sstream>
 
-#include "ui/SheetGridView.h"
+#include "ui/SheetPrinter.h"
 
 namespace qx::ui {
 namespace {
@@ -106,7 +106,7 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
             SheetView grid(screen, items);
             cmcSheetOptions paper = t.doc.sheet(d, -1, true).options;
             paper.printerDpi = 600;
-            SheetGridView printed(d.key, t.texts, t.doc.parser, items, paper);
+            PaperSheet printed(d.key, t.texts, t.doc.parser, items, paper);
             ASSERT_EQ(printed.layout().rowCount(), screen.rowCount());
             const test::RunResult show = test::runProgram(
                 "qxr", {"show", file, d.key, "--bank", std::to_string(bank), "--tsv"});

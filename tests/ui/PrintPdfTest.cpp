@@ -2,9 +2,15 @@
 // through a PDF-to-text tool.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +46,39 @@ std::string pdfText(const std::string& pdf) {
     const test::RunResult r = test::runProgram(kPdfToText, {"-q", "-enc", "UTF-8", pdf, "-"});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
+}
+
+// Each page's text; the tool ends every page with a form feed.
+std::vector<std::string> pdfPages(const std::string& pdf) {
+    std::vector<std::string> pages(1);
+    for (char c : pdfText(pdf)) {
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back() += c;
+    }
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+// Each page's width and height in points, as the PDF's own pages say.
+std::vector<std::pair<int, int>> pdfPageSizes(const std::string& pdf, int pages) {
+    const test::RunResult r =
+        test::runProgram("/usr/bin/pdfinfo", {"-f", "1", "-l", std::to_string(pages), pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<int, int>> sizes;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(" size: ");
+        if (line.rfind("Page", 0) != 0 || at == std::string::npos) continue;
+        // "Page    1 size: 842 x 595 pts (A4)"
+        double w = 0;
+        double h = 0;
+        std::string times;
+        std::istringstream(line.substr(at + 7)) >> w >> times >> h;
+        sizes.emplace_back(static_cast<int>(w), static_cast<int>(h));
+    }
+    return sizes;
 }
 
 struct App {
@@ -80,7 +119,8 @@ TEST(PrintPdf, EveryFactoryImagePrintsEachSheetsTitleAndFirstRow) {
                                  a.app.texts.text("GI_App_InitialFile", numberOf(kind));
         SCOPED_TRACE(file);
         const std::string pdf = dir.file(std::string(kindShortName(kind)) + ".pdf");
-        const test::RunResult r = test::runProgram("qx-r4410", {"--print-pdf", file, pdf});
+        const test::RunResult r =
+            test::runProgram("qx-r4410", {"--print-pdf", file, pdf, "--every-bank"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("pages"), std::string::npos) << r.out;
         const std::string printed = squeezed(pdfText(pdf));
@@ -154,6 +194,67 @@ TEST(PrintPdf, TheSamplePrintsEveryChannelOnItsBanksSheet) {
     for (const char* number : {"1-1", "1-4", "2-1", "2-2"})
         EXPECT_NE(printed.find(number), std::string::npos) << number;
     EXPECT_EQ(printed.find("1-5"), std::string::npos) << "bank 0 holds four channels";
+}
+
+// A print of every sheet takes the banks that hold channels; the option
+// takes the empty ones too.
+TEST(PrintPdf, TheBanksWithoutChannelsAreLeftOutUnlessAskedFor) {
+    test::TempDir dir;
+    const std::string sample = std::string(QX_TEST_BIN_DIR) + "/sample.dat";
+    const std::string filled = dir.file("filled.pdf");
+    const std::string every = dir.file("every.pdf");
+    ASSERT_EQ(test::runProgram("qx-r4410", {"--print-pdf", sample, filled}).status, 0);
+    ASSERT_EQ(test::runProgram("qx-r4410", {"--print-pdf", sample, every, "--every-bank"}).status,
+              0);
+    const std::string few = pdfText(filled);
+    const std::string all = pdfText(every);
+    for (const char* bank : {"Bank 1:", "Bank 2:"}) {
+        EXPECT_NE(few.find(bank), std::string::npos) << bank;
+        EXPECT_NE(all.find(bank), std::string::npos) << bank;
+    }
+    for (const char* bank : {"Bank 3:", "Bank 128:"}) {
+        EXPECT_EQ(few.find(bank), std::string::npos) << bank << " holds no channel";
+        EXPECT_NE(all.find(bank), std::string::npos) << bank;
+    }
+    EXPECT_NE(few.find("Common"), std::string::npos) << "the other sheets all print";
+}
+
+// A sheet wider than tall goes on pages turned across, a taller one upright;
+// a sheet wider than a page goes on in column blocks, every page repeating
+// the fixed column and its rows' numbers, and no column is cut in half.
+TEST(PrintPdf, PagesTurnWithTheSheetAndRepeatItsFixedColumn) {
+    test::TempDir dir;
+    const std::string sample = std::string(QX_TEST_BIN_DIR) + "/sample.dat";
+    struct {
+        const char* key;
+        bool across;
+    } cases[] = {{"GI_Sheet_Mch_Lmr", true}, {"GI_Sheet_Common", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string pdf = dir.file(std::string(c.key) + ".pdf");
+        const test::RunResult r =
+            test::runProgram("qx-r4410", {"--print-pdf", sample, pdf, "--sheet", c.key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> pages = pdfPages(pdf);
+        ASSERT_FALSE(pages.empty());
+        const auto sizes = pdfPageSizes(pdf, static_cast<int>(pages.size()));
+        ASSERT_EQ(sizes.size(), pages.size());
+        for (const auto& [width, height] : sizes)
+            EXPECT_EQ(width > height, c.across) << width << " x " << height;
+        if (!c.across) continue;
+        ASSERT_GT(pages.size(), 1u) << "the channel sheet is wider than a page";
+        std::string together;
+        for (const std::string& page : pages) {
+            const std::string text = squeezed(page);
+            EXPECT_NE(text.find("Channel"), std::string::npos) << page;
+            for (const char* number : {"1-1", "1-4"})
+                EXPECT_NE(text.find(number), std::string::npos) << number << " on " << page;
+            together += text;
+        }
+        // Every column's caption whole on some page.
+        for (const char* caption : {"Rx(MHz)", "Tx(MHz)", "Name", "Scrambler"})
+            EXPECT_NE(together.find(caption), std::string::npos) << caption;
+    }
 }
 
 // Printing a bank while another is on screen takes the printed bank's
@@ -239,24 +340,86 @@ TEST(PrintPdf, ACancelledJobEndsTheDocumentWithoutMorePages) {
     EXPECT_TRUE(a.screen.mainEnabled);
 }
 
-TEST(PrintMenu, PrintingWithoutAPrinterSaysSoAndPrintsNothing) {
+// Answers the print dialog once it shows: OK (with the option of every
+// record sheet as given) or Cancel; records what it offered.
+struct DialogAnswer {
+    explicit DialogAnswer(bool accepting = true, bool every = false)
+        : accept(accepting), everyRecord(every) {}
+    bool accept;
+    bool everyRecord;
+    QString fileName;
+    bool hadOption = false;
+    void arm() {
+        QTimer::singleShot(0, [this] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog) << "no print dialog";
+            fileName = dialog->printer()->outputFileName();
+            auto* option = dialog->findChild<QCheckBox*>("everyRecordSheet");
+            hadOption = option != nullptr;
+            if (option) option->setChecked(everyRecord);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    }
+};
+
+TEST(PrintMenu, WithoutAPrinterTheDialogMakesAPdf) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    test::TempDir dir;
     App a;
-    a.app.start();
+    a.app.settings.currentDirectory = dir.path();
+    a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
     MainWindow window(a.app);
     window.refreshTree();
-    ASSERT_TRUE(window.sheetPane()->isOpen());
+    ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
+    const std::string pdf = dir.file("sample.pdf");
+
+    DialogAnswer cancel(false);
+    cancel.arm();
+    a.app.doc.ops.print(false);
+    EXPECT_EQ(cancel.fileName.toStdString(), pdf) << "named after the image, where files go";
+    EXPECT_FALSE(cancel.hadOption) << "the current sheet alone has no record sheets to choose";
+    EXPECT_FALSE(a.app.printJob.active());
+    EXPECT_TRUE(a.screen.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    DialogAnswer ok;
+    ok.arm();
+    a.app.doc.ops.print(false);
+    EXPECT_TRUE(a.app.printJob.active());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 5000));
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_NE(pdfText(pdf).find("Time-out timer"), std::string::npos);
+    EXPECT_TRUE(a.screen.boxes.empty());
+}
+
+TEST(PrintMenu, PrintAllOffersTheEmptyBanksToo) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    test::TempDir dir;
+    App a;
+    a.app.settings.currentDirectory = dir.path();
+    a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
+    MainWindow window(a.app);
+    window.refreshTree();
+    int sheets = 0;
+    a.app.tree->forEach([&](const ModelTreeNode& n) { sheets += !n.sheet.key.empty(); });
     struct {
-        const char* what;
-        bool all;
-    } cases[] = {{"current", false}, {"all", true}};
+        bool everyRecord;
+        int want;
+    } cases[] = {{false, sheets - (kBanks - 2)}, {true, sheets}};
     for (const auto& c : cases) {
-        a.screen.boxes.clear();
-        a.app.doc.ops.print(c.all);
-        ASSERT_EQ(a.screen.boxes.size(), 1u) << c.what;
-        EXPECT_EQ(a.screen.boxes[0].text, a.app.texts.message("GI_Sys_Printer_NoPrinter"));
-        EXPECT_EQ(a.screen.boxes[0].icon, MsgIcon::Error);
-        EXPECT_FALSE(a.app.printJob.active());
+        DialogAnswer answer(true, c.everyRecord);
+        answer.arm();
+        a.app.doc.ops.print(true);
+        EXPECT_TRUE(answer.hadOption);
+        ASSERT_TRUE(a.app.printJob.active());
+        // The sample's channels are in banks 1 and 2.
+        EXPECT_EQ(a.screen.progressTotal, c.want) << c.everyRecord;
+        a.screen.cancelButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 5000));
+        EXPECT_TRUE(std::filesystem::exists(answer.fileName.toStdString()));
     }
 }
 
@@ -270,8 +433,15 @@ TEST(PrintMenu, TheSheetsOfPrintCurrentAndPrintAll) {
     ASSERT_EQ(current.size(), 1u);
     EXPECT_EQ(current[0].key, "GI_Sheet_Common");
     int nodes = 0;
-    a.app.tree->forEach([&](const ModelTreeNode& n) { nodes += !n.sheet.key.empty(); });
-    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true).size()), nodes);
+    int banks = 0;
+    a.app.tree->forEach([&](const ModelTreeNode& n) {
+        nodes += !n.sheet.key.empty();
+        banks += n.bank() >= 0;
+    });
+    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true, RecordSheets::All).size()), nodes);
+    // The factory image holds no channel: no bank's sheet is printed.
+    EXPECT_EQ(banks, kBanks);
+    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true).size()), nodes - banks);
     bool preview = false;
     for (QAction* menu : window.menuBar()->actions())
         if (menu->menu())

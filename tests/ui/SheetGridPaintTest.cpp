@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "ui/SheetGridView.h"
+#include "ui/SheetPrinter.h"
 
 namespace qx::ui {
 namespace {
@@ -111,27 +112,45 @@ TEST_F(GridPaint, RulesMarkersAndTheCurrentCell) {
     EXPECT_EQ(img.pixelColor(view.cellRect(0, 1).topLeft() + QPoint(1, 1)), QColor(Qt::white));
 }
 
+// Where a cell lies on a page that starts with it: the sum of the sizes before.
+QRect pageRect(const cmcSheetLayout& sheet, int col, int row) {
+    int x = 0;
+    for (int c = 0; c < col; ++c)
+        x += sheet.colWidth(c);
+    int y = 0;
+    for (int r = 0; r < row; ++r)
+        y += sheet.rowHeight(r);
+    return {x, y, sheet.colWidth(col), sheet.rowHeight(row)};
+}
+
 TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
     test::MemoryOverlay ovl{overlay()};
     Script items;
     cmcSheetOptions options;
     options.printerDpi = 240;
-    SheetGridView view{"P", ovl.texts, ovl.parser, items, options};
-    view.resize(600, 200);
-    view.show();
-    QApplication::processEvents();
+    CellFonts fonts(QApplication::font());
+    QtTextMeasure measure(fonts);
+    options.measure = &measure;
+    PaperSheet sheet{"P", ovl.texts, ovl.parser, items, options};
+    const cmcSheetLayout& layout = sheet.layout();
+    ASSERT_TRUE(sheet.model().isCurrent(0, 0)) << "a cursor the paper must not show";
     QImage img(QSize(600, 200), QImage::Format_RGB32);
+    img.fill(Qt::green);
+    CellPainter cells(fonts);
     {
         QPainter p(&img);
-        view.paintCells(p, img.rect());
+        sheet.paintBlock(p, cells, {0, layout.colCount() - 1}, {0, layout.rowCount() - 1});
     }
-    const QRect current = view.cellRect(0, 0);
+    EXPECT_EQ(cells.painted(), 5) << "a joined pair once, every other cell";
+    const QRect current = pageRect(layout, 0, 0);
     EXPECT_EQ(img.pixelColor(current.topLeft() + QPoint(1, 1)), QColor(Qt::white));
-    const QRect err = view.cellRect(2, 1);
+    const QRect err = pageRect(layout, 2, 1);
     EXPECT_TRUE(anyPixel(img, err, dark));
     EXPECT_FALSE(anyPixel(img, err, red));
-    EXPECT_FALSE(anyPixel(img, view.cellRect(2, 0), yellow));
+    EXPECT_FALSE(anyPixel(img, pageRect(layout, 2, 0), yellow));
     EXPECT_EQ(img.pixelColor(err.center().x(), err.bottom()), QColor(Qt::black));
+    // The joined text runs on into the cell it continues, on paper as on screen.
+    EXPECT_TRUE(anyPixel(img, pageRect(layout, 1, 0).adjusted(1, 2, -1, -2), dark));
 }
 
 // The rows of a cell's rect that carry dark ink; empty when none does.

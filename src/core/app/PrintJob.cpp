@@ -5,9 +5,32 @@
 #include "comm/TimerHost.h"
 #include "common/Screen.h"
 #include "common/TextCase.h"
+#include "image/Banks.h"
 #include "overlay/GTex.h"
+#include "sheets/ModelTree.h"
 
 namespace qx {
+namespace {
+
+bool siteHolds(const std::uint8_t* image, int site) {
+    return image[kRepeaterCountsAt + site] != 0;
+}
+
+}  // namespace
+
+std::vector<cmcSheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
+                                              RecordSheets records) {
+    std::vector<cmcSheetDescriptor> sheets;
+    tree.forEach([&](const ModelTreeNode& node) {
+        if (node.sheet.key.empty()) return;
+        const int bank = node.bank();
+        if (records == RecordSheets::Filled && image && bank >= 0 && bankCount(image, bank) == 0)
+            return;
+        sheets.push_back(node.sheet);
+    });
+    return sheets;
+}
+
 PrintJob::PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus)
     : screen_(screen), texts_(texts), bus_(bus) {}
 
@@ -16,11 +39,12 @@ PrintJob::~PrintJob() {
 }
 
 void PrintJob::start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
-                     const std::uint8_t* image, bool ticking) {
+                     const std::uint8_t* image, bool ticking, RecordSheets sites) {
     if (active_) return;
     device_ = &device;
     sheets_ = std::move(sheets);
     image_ = image;
+    sites_ = sites;
     next_ = 0;
     cancelled_ = false;
     begun_ = false;
@@ -54,7 +78,7 @@ bool PrintJob::step() {
         if (repeaterPass_) {
             const cmcSheetDescriptor sites = parseSheetDescriptor(kRepeaterSiteSheet);
             for (int s = 0; s < kRepeaterSites && !cancelled_; ++s) {
-                if (image_[kRepeaterCountsAt + s] == 0) continue;
+                if (sites_ == RecordSheets::Filled && !siteHolds(image_, s)) continue;
                 site_ = s;
                 pages_ += device_->printSheet(sites, s);
             }
@@ -66,7 +90,7 @@ bool PrintJob::step() {
             ++sheetsDone_;
             if (image_ && equalsIgnoringCase(sheet.key, kBankOperationKey)) {
                 for (int s = 0; s < kRepeaterSites; ++s)
-                    if (image_[kRepeaterCountsAt + s] != 0) {
+                    if (sites_ == RecordSheets::All || siteHolds(image_, s)) {
                         // The sites follow on the next tick.
                         repeaterPass_ = true;
                         return true;
@@ -89,7 +113,6 @@ void PrintJob::finish() {
     screen_.setMainEnabled(true);
     screen_.endProgress();
     if (bus_) bus_->post(busmsg::kRedrawAll);
-    if (finished) finished();
 }
 
 void PrintJob::onTick(void* self, cmcTask* task) {

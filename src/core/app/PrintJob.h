@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@ namespace qx {
 class cmcScreen;
 class cmcGTex;
 class cmcEvMan;
+class ModelTree;
 
 // The printer as a job drives it: one document, sheets into it.
 class PrintDevice {
@@ -32,6 +32,15 @@ inline constexpr int kRepeaterSites = 128;
 inline constexpr const char* kRepeaterSiteSheet = "GI_Sheet_RptSetWin,R 9";
 inline constexpr const char* kBankOperationKey = "GI_Sheet_BankOpLtr";
 
+// Which sheets of records (a bank's channels, a repeater site's repeaters)
+// a print of every sheet takes: those holding records, or all of them.
+enum class RecordSheets { Filled, All };
+
+// The sheets of a print of every sheet, in tree order: a bank's channel
+// sheet only when the bank holds channels, unless `records` is All.
+std::vector<cmcSheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
+                                              RecordSheets records);
+
 // A print job: one sheet per tick of a 50 ms task, so that the progress
 // window's cancel button is heard between sheets. The main window takes no
 // input while it runs.
@@ -45,10 +54,13 @@ public:
     PrintJob& operator=(const PrintJob&) = delete;
 
     // Prints `sheets` in order into one document of `device`. `image` is
-    // the memory image the repeater pass counts channels in (may be null).
-    // `ticking` runs the steps on a timer task; without it the caller steps.
+    // the memory image the repeater pass counts channels in (may be null);
+    // with `sites` All the pass prints every site, empty ones too.
+    // `ticking` runs the steps on a timer task; without it the caller steps
+    // until step() says the document has ended.
     void start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
-               const std::uint8_t* image, bool ticking = true);
+               const std::uint8_t* image, bool ticking = true,
+               RecordSheets sites = RecordSheets::Filled);
     // One sheet (or the repeater pass); false once the document has ended.
     bool step();
     void cancel() { cancelled_ = true; }
@@ -60,9 +72,6 @@ public:
     int sheetsDone() const { return sheetsDone_; }
     int repeaterSite() const { return site_; }
 
-    // Called once the document has ended.
-    std::function<void()> finished;
-
 private:
     static void onTick(void* self, cmcTask* task);
     void finish();
@@ -73,6 +82,7 @@ private:
     PrintDevice* device_ = nullptr;
     std::vector<cmcSheetDescriptor> sheets_;
     const std::uint8_t* image_ = nullptr;
+    RecordSheets sites_ = RecordSheets::Filled;
     std::size_t next_ = 0;
     bool active_ = false;
     bool cancelled_ = false;

@@ -88,54 +88,76 @@ PageFrame pageFrame(const PixelRect& page, int fontHeight) {
     return f;
 }
 
-std::vector<PrintSpan> cutColumns(const std::vector<int>& widths, int fixed,
-                                  const std::vector<bool>& breakBefore, int areaWidth) {
+namespace {
+
+// The column block starting at `start`: see cutColumns.
+PrintSpan columnBlock(const std::vector<int>& widths, int fixed,
+                      const std::vector<bool>& breakBefore, int areaWidth, int start) {
     const int n = static_cast<int>(widths.size());
     const auto may = [&](int c) {
         return c >= static_cast<int>(breakBefore.size()) ||
                breakBefore[static_cast<std::size_t>(c)];
     };
-    const int fixedWidth = sum(widths, 0, fixed);
-    std::vector<PrintSpan> blocks;
-    int start = std::max(0, fixed);
-    while (start < n) {
-        int width = fixedWidth + widths[static_cast<std::size_t>(start)];
-        int lastBreak = -1;
-        int k = start + 1;
-        for (; k < n; ++k) {
-            if (may(k)) {
-                // Too wide already: end before this column, the last place allowed.
-                if (width > areaWidth) {
-                    lastBreak = k;
-                    break;
-                }
+    int width = sum(widths, 0, fixed) + widths[static_cast<std::size_t>(start)];
+    int lastBreak = -1;
+    int k = start + 1;
+    for (; k < n; ++k) {
+        if (may(k)) {
+            // Too wide already: end before this column, the last place allowed.
+            if (width > areaWidth) {
                 lastBreak = k;
+                break;
             }
-            width += widths[static_cast<std::size_t>(k)];
-            if (width > areaWidth && lastBreak > start) break;
+            lastBreak = k;
         }
-        const int end = k < n ? lastBreak : n;
-        blocks.push_back({start, end - 1});
-        start = end;
+        width += widths[static_cast<std::size_t>(k)];
+        if (width > areaWidth && lastBreak > start) break;
     }
+    return {start, (k < n ? lastBreak : n) - 1};
+}
+
+// The row block starting at `start`: see cutRows.
+PrintSpan rowBlock(const std::vector<int>& heights, int fixed, int areaHeight, int start) {
+    const int n = static_cast<int>(heights.size());
+    int height = sum(heights, 0, fixed) + heights[static_cast<std::size_t>(start)];
+    int k = start + 1;
+    for (; k < n; ++k) {
+        height += heights[static_cast<std::size_t>(k)];
+        if (height > areaHeight) break;
+    }
+    return {start, k - 1};
+}
+
+std::vector<int> colWidths(const cmcSheetLayout& sheet) {
+    std::vector<int> widths;
+    for (int c = 0; c < sheet.colCount(); ++c)
+        widths.push_back(sheet.colWidth(c));
+    return widths;
+}
+
+std::vector<int> rowHeights(const cmcSheetLayout& sheet) {
+    std::vector<int> heights;
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        heights.push_back(sheet.rowHeight(r));
+    return heights;
+}
+
+}  // namespace
+
+std::vector<PrintSpan> cutColumns(const std::vector<int>& widths, int fixed,
+                                  const std::vector<bool>& breakBefore, int areaWidth) {
+    std::vector<PrintSpan> blocks;
+    for (int start = std::max(0, fixed); start < static_cast<int>(widths.size());
+         start = blocks.back().last + 1)
+        blocks.push_back(columnBlock(widths, fixed, breakBefore, areaWidth, start));
     return blocks;
 }
 
 std::vector<PrintSpan> cutRows(const std::vector<int>& heights, int fixed, int areaHeight) {
-    const int n = static_cast<int>(heights.size());
-    const int fixedHeight = sum(heights, 0, fixed);
     std::vector<PrintSpan> blocks;
-    int start = std::max(0, fixed);
-    while (start < n) {
-        int height = fixedHeight + heights[static_cast<std::size_t>(start)];
-        int k = start + 1;
-        for (; k < n; ++k) {
-            height += heights[static_cast<std::size_t>(k)];
-            if (height > areaHeight) break;
-        }
-        blocks.push_back({start, k - 1});
-        start = k;
-    }
+    for (int start = std::max(0, fixed); start < static_cast<int>(heights.size());
+         start = blocks.back().last + 1)
+        blocks.push_back(rowBlock(heights, fixed, areaHeight, start));
     return blocks;
 }
 
@@ -192,20 +214,25 @@ std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_
     return std::string(trimmed(title));
 }
 
+bool printsAcross(const cmcSheetLayout& sheet) {
+    return blockWidth(sheet, {sheet.fixedCols(), sheet.colCount() - 1}) >
+           blockHeight(sheet, {sheet.fixedRows(), sheet.rowCount() - 1});
+}
+
 int printSheetPages(SheetPrinting& printing, int fontHeight, const PixelRect& area) {
     const cmcSheetLayout* sheet = &printing.build(fontHeight);
-    std::vector<int> widths;
-    for (int c = 0; c < sheet->colCount(); ++c)
-        widths.push_back(sheet->colWidth(c));
-    std::vector<int> heights;
-    for (int r = 0; r < sheet->rowCount(); ++r)
-        heights.push_back(sheet->rowHeight(r));
-    // Cut once at the first font: a smaller font later only leaves room.
-    const auto cols = cutColumns(widths, sheet->fixedCols(), columnBreaks(*sheet), area.width);
-    const auto rows = cutRows(heights, sheet->fixedRows(), area.height);
     int pages = 0;
-    for (const PrintSpan& rb : rows)
-        for (const PrintSpan& cb : cols) {
+    // Each block is cut where its page needs it, from the sheet as it is laid
+    // out by then: after a block shrank the font, the blocks that follow
+    // hold what fits at the smaller size.
+    for (int row = sheet->fixedRows(); row < sheet->rowCount();) {
+        const PrintSpan rb = rowBlock(rowHeights(*sheet), sheet->fixedRows(), area.height, row);
+        for (int col = sheet->fixedCols(); col < sheet->colCount();) {
+            const auto cut = [&] {
+                return columnBlock(colWidths(*sheet), sheet->fixedCols(), columnBreaks(*sheet),
+                                   area.width, col);
+            };
+            PrintSpan cb = cut();
             for (int i = 0; i < kMaxShrinks; ++i) {
                 if (printing.stop(*sheet)) return pages;
                 const auto h = shrunkFontHeight(fontHeight, blockWidth(*sheet, cb),
@@ -213,11 +240,15 @@ int printSheetPages(SheetPrinting& printing, int fontHeight, const PixelRect& ar
                 if (!h) break;
                 fontHeight = *h;
                 sheet = &printing.build(fontHeight);
+                cb = cut();
             }
             if (printing.stop(*sheet)) return pages;
             printing.page(*sheet, cb, rb);
             ++pages;
+            col = cb.last + 1;
         }
+        row = rb.last + 1;
+    }
     return pages;
 }
 

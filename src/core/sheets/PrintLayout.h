@@ -81,6 +81,9 @@ int blockHeight(const cmcSheetLayout& sheet, const PrintSpan& rows);
 std::optional<int> shrunkFontHeight(int fontHeight, int width, int height, int areaWidth,
                                     int areaHeight);
 
+// Whether a sheet's pages are turned across: the sheet is wider than tall.
+bool printsAcross(const cmcSheetLayout& sheet);
+
 // How many times a block may shrink the font; after that it prints as it is.
 inline constexpr int kMaxShrinks = 3;
 
@@ -109,7 +112,9 @@ struct SheetPrinting {
 
 // Cuts the sheet into blocks that fit `area` (the grid area of a page),
 // shrinking the font where a block does not fit, and prints each block as a
-// page: rows of blocks top to bottom, each left to right. Returns the pages.
+// page: rows of blocks top to bottom, each left to right. A block is cut when
+// its page comes, from the sheet as laid out by then, so the blocks after a
+// shrink take what fits at the smaller font. Returns the pages.
 int printSheetPages(SheetPrinting& printing, int fontHeight, const PixelRect& area);
 
 }  // namespace qx

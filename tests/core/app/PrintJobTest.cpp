@@ -4,8 +4,12 @@
 
 #include "comm/ManualClock.h"
 #include "comm/TimerHost.h"
+#include "image/Banks.h"
+#include "image/MemoryMap.h"
 #include "overlay/GTex.h"
+#include "sheets/ModelTree.h"
 #include "support/FakeScreen.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
@@ -94,14 +98,22 @@ TEST_F(PrintJobTest, CancelEndsTheDocumentWithoutFurtherSheets) {
 }
 
 TEST_F(PrintJobTest, TheBankOperationSheetIsFollowedByItsRepeaterSites) {
+    Calls everySite = {"begin", "GI_Sheet_BankOpLtr"};
+    for (int s = 0; s < kRepeaterSites; ++s)
+        everySite.push_back("GI_Sheet_RptSetWin@" + std::to_string(s));
+    everySite.insert(everySite.end(), {"GI_Sheet_Z", "end"});
     struct {
         std::vector<int> sitesWithChannels;
+        RecordSheets sites;
         Calls want;
     } cases[] = {
-        {{}, {"begin", "GI_Sheet_BankOpLtr", "GI_Sheet_Z", "end"}},
+        {{}, RecordSheets::Filled, {"begin", "GI_Sheet_BankOpLtr", "GI_Sheet_Z", "end"}},
         {{0, 5, 127},
+         RecordSheets::Filled,
          {"begin", "GI_Sheet_BankOpLtr", "GI_Sheet_RptSetWin@0", "GI_Sheet_RptSetWin@5",
           "GI_Sheet_RptSetWin@127", "GI_Sheet_Z", "end"}},
+        // Asked for, the empty sites print too.
+        {{}, RecordSheets::All, everySite},
     };
     for (const auto& c : cases) {
         std::fill(image.begin(), image.end(), 0);
@@ -109,14 +121,43 @@ TEST_F(PrintJobTest, TheBankOperationSheetIsFollowedByItsRepeaterSites) {
             image[static_cast<std::size_t>(kRepeaterCountsAt + s)] = 3;
         FakeDevice d;
         PrintJob j{screen, texts};
-        j.start(d, sheets({"GI_Sheet_BankOpLtr", "GI_Sheet_Z"}), image.data(), false);
+        j.start(d, sheets({"GI_Sheet_BankOpLtr", "GI_Sheet_Z"}), image.data(), false, c.sites);
         int ticks = 0;
         while (j.step())
             ++ticks;
         EXPECT_EQ(d.calls, c.want);
         // The sites take a tick of their own.
-        EXPECT_EQ(ticks, c.sitesWithChannels.empty() ? 1 : 2);
+        EXPECT_EQ(ticks, c.want.size() == 4 ? 1 : 2);
     }
+}
+
+TEST(PrintJobSheets, PrintAllTakesTheBanksThatHoldChannelsOrAllOfThem) {
+    test::TestDocument t;
+    std::uint8_t* bytes = t.doc.image().bytes();
+    setBankCount(bytes, 0, 2);
+    setBankCount(bytes, 5, 1);
+    const auto tree = t.doc.buildTree(false);
+    int nodes = 0;
+    tree->forEach([&](const ModelTreeNode& n) { nodes += !n.sheet.key.empty(); });
+    const auto banksOf = [](const std::vector<cmcSheetDescriptor>& sheets) {
+        std::vector<int> banks;
+        for (const cmcSheetDescriptor& d : sheets)
+            if (d.bank() >= 0) banks.push_back(d.bank());
+        return banks;
+    };
+    const auto filled = sheetsToPrint(*tree, bytes, RecordSheets::Filled);
+    EXPECT_EQ(banksOf(filled), (std::vector<int>{0, 5}));
+    EXPECT_EQ(static_cast<int>(filled.size()), nodes - kBanks + 2) << "every other sheet prints";
+    const auto all = sheetsToPrint(*tree, bytes, RecordSheets::All);
+    EXPECT_EQ(static_cast<int>(all.size()), nodes);
+    EXPECT_EQ(banksOf(all).size(), static_cast<std::size_t>(kBanks));
+    // In tree order either way.
+    std::vector<std::string> order;
+    tree->forEach([&](const ModelTreeNode& n) {
+        if (!n.sheet.key.empty()) order.push_back(n.sheet.text);
+    });
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].text, order[i]);
 }
 
 }  // namespace

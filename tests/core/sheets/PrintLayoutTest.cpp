@@ -287,6 +287,73 @@ TEST(PrintLayout, ABlockTooLargeShrinksTheFontAndRebuilds) {
     EXPECT_EQ(heights[1], -909);
 }
 
+// After the first block shrank the font, the blocks that follow are cut at
+// the smaller font: each takes every column that fits its page, not the few
+// that fitted at the first font.
+TEST(PrintLayout, BlocksAfterAShrinkAreCutAtTheSmallerFont) {
+    // A first column wider than the page, then short ones.
+    std::vector<std::string> lines = {"#K_Style", "(FixedCols=1)(FixedRows=1)", "#K_BasicCell",
+                                      "{(Font=,,,-10,,,)}", "#K_Cells"};
+    for (int r = 0; r < 3; ++r) {
+        std::string line = "{WH}No." + std::to_string(r) + "|{WH}" + std::string(30, 'A');
+        for (int c = 0; c < 12; ++c)
+            line += "|{WH}cell";
+        lines.push_back(line);
+    }
+    lines.push_back("#");
+    test::MemoryOverlay o(lines);
+    cmcFixedPitchMeasure measure;
+    std::unique_ptr<cmcSheetLayout> sheet;
+    int fontHeight = 0;
+    SheetPrinting p;
+    p.build = [&](int h) -> const cmcSheetLayout& {
+        cmcSheetOptions options;
+        options.printerDpi = 600;
+        options.fontHeight = fontHeight = h;
+        options.measure = &measure;
+        sheet = std::make_unique<cmcSheetLayout>(buildSheet("K", o.texts, o.parser, options));
+        return *sheet;
+    };
+    const PixelRect area{0, 0, 1200, 100000};
+    struct Page {
+        PrintSpan cols;
+        bool fits;
+        bool full;  // the next column would not have fitted as well
+    };
+    std::vector<Page> pages;
+    p.page = [&](const cmcSheetLayout& laidOut, const PrintSpan& cols, const PrintSpan&) {
+        const bool last = cols.last + 1 >= laidOut.colCount();
+        pages.push_back({cols, blockWidth(laidOut, cols) <= area.width,
+                         last || blockWidth(laidOut, {cols.first, cols.last + 1}) > area.width});
+    };
+    p.stop = [](const cmcSheetLayout&) { return false; };
+    printSheetPages(p, -100, area);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GT(fontHeight, -100) << "the wide column shrank the font";
+    EXPECT_EQ(pages[0].cols, (PrintSpan{1, 1}));
+    int next = 1;
+    for (const Page& page : pages) {
+        EXPECT_EQ(page.cols.first, next) << "every column once, in order";
+        next = page.cols.last + 1;
+        EXPECT_TRUE(page.fits) << page.cols.first << "-" << page.cols.last;
+        EXPECT_TRUE(page.full) << page.cols.first << "-" << page.cols.last;
+    }
+    EXPECT_EQ(next, 14);
+    // Cut at the first font, the short columns would take four a page.
+    EXPECT_GT(pages[1].cols.count(), 4);
+}
+
+TEST(PrintLayout, ASheetWiderThanTallPrintsAcross) {
+    struct {
+        int cols, rows;
+        bool across;
+    } cases[] = {{12, 3, true}, {3, 40, false}, {2, 6, false}, {3, 3, true}};
+    for (const auto& c : cases) {
+        ScaledSheet s(c.cols, c.rows);
+        EXPECT_EQ(printsAcross(s.build(-50, 600)), c.across) << c.cols << " x " << c.rows;
+    }
+}
+
 TEST(PrintLayout, ANoPrintSheetOrACancelledJobYieldsNoPage) {
     struct {
         const char* style;
