@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CheckReport.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
@@ -279,48 +280,27 @@ int runSet(Context& ctx) {
     return 0;
 }
 
-// A cell of a sheet as the sheet names it ("Selective call, 1-  3").
-std::string cellNamed(Session& s, const cmcSheetDescriptor& d, const CellRef& ref) {
-    const HeadlessSheet sheet = s.sheet(d, ref.bank == CellRef::kBankFromSheet ? 0 : ref.bank);
-    int col = 0, row = 0;
-    if (!sheet.layout().findSelectable(ref.item, ref.record, col, row))
-        return std::string(itemName(ref.item)) + " record " + std::to_string(ref.record);
-    HandlerItems items(s.doc.handler);
-    SheetView view(sheet.layout(), items);
-    return view.cellName(col, row);
-}
-
 int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
     const CheckFindings f =
         collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind(), true);
-    // The sheet each finding concerns, by the caption of its tree node.
-    std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
-    auto named = [&](const std::string& descriptor) {
-        std::string caption;
-        tree->forEach([&](const ModelTreeNode& n) {
-            if (caption.empty() && !n.sheet.text.empty() &&
-                equalsIgnoringCase(n.sheet.text, descriptor))
-                caption = n.caption;
-        });
-        return caption.empty() ? descriptor : caption + "  (" + descriptor + ")";
-    };
-    // Each finding with the cells behind it, as their sheet names them, and
-    // what the check asks for.
-    auto tell = [&](bool error) {
-        for (const CheckFindings::Detail& d : f.details) {
-            if (d.error != error) continue;
-            std::printf("%s%s\n", error ? "error    " : "warning  ",
-                        oneLine(named(d.sheet)).c_str());
-            const cmcSheetDescriptor sheet = parseSheetDescriptor(d.sheet);
-            for (const CheckHit& hit : d.hits)
-                std::printf("         %s: %s\n", oneLine(cellNamed(s, sheet, hit.cell)).c_str(),
-                            oneLine(hit.why).c_str());
+    // Each sheet with a finding, then the cells behind it as their sheet
+    // names them and what the check asks for.
+    const std::vector<FindingLine> lines = describeFindings(s.doc, f);
+    const FindingLine* last = nullptr;
+    for (const FindingLine& line : lines) {
+        if (!last || last->error != line.error || last->sheet != line.sheet) {
+            const std::string named = line.sheetCaption == line.sheet
+                                          ? line.sheet
+                                          : line.sheetCaption + "  (" + line.sheet + ")";
+            std::printf("%s%s\n", line.error ? "error    " : "warning  ", oneLine(named).c_str());
         }
-    };
-    tell(true);
-    tell(false);
+        last = &line;
+        if (!line.cellName.empty())
+            std::printf("         %s: %s\n", oneLine(line.cellName).c_str(),
+                        oneLine(line.why).c_str());
+    }
     std::fprintf(stderr, "%zu error%s, %zu warning%s\n", f.errors.size(),
                  f.errors.size() == 1 ? "" : "s", f.warnings.size(),
                  f.warnings.size() == 1 ? "" : "s");

@@ -19,14 +19,18 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/CheckReport.h"
 #include "app/Controller.h"
 #include "app/KeyWatcher.h"
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "common/TextCase.h"
 #include "image/MemoryMap.h"
 #include "items/ItemEvent.h"
 #include "overlay/Names.h"
@@ -38,6 +42,7 @@
 #include "ui/RepeaterSetWindow.h"
 #include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
+#include "ui/WarningsWindow.h"
 
 namespace qx::ui {
 namespace {
@@ -81,6 +86,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->header()->setStretchLastSection(false);
     tree_->setIconSize(QSize(kTreeIconSize, kTreeIconSize));
+    tree_->viewport()->installEventFilter(this);
     pane_ = new SheetPane(app_.doc, splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(pane_);
@@ -329,6 +335,16 @@ void MainWindow::buildMenus() {
             addUndoActions(menu);
         }
         fill(menu, top.children);
+        // The checks' findings, one a line, beside the view's settings.
+        const bool view = std::any_of(top.children.begin(), top.children.end(), [](auto& n) {
+            return n.cell.item == item::CL_Menu_View_ToolBar;
+        });
+        if (view) {
+            menu->addSeparator();
+            QAction* warnings = menu->addAction(tr("&Warnings..."));
+            warnings->setObjectName(QStringLiteral("showWarnings"));
+            connect(warnings, &QAction::triggered, this, [this] { showWarnings(); });
+        }
         connect(menu, &QMenu::aboutToShow, this, [this, menu, edit] {
             if (edit) refreshAction(menu->menuAction());
             for (QAction* a : menu->actions())
@@ -498,6 +514,7 @@ bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& n
 
 void MainWindow::refreshTree() {
     showMakerPanel();
+    if (warnings_ && warnings_->isVisible()) warnings_->refresh();
     if (!app_.tree) return;
     treeRefreshPending_ = false;  // the items follow the core's tree from here on
     rebuilding_ = true;
@@ -583,6 +600,58 @@ bool MainWindow::selectSheet(std::string_view key) {
         }
     }
     return false;
+}
+
+WarningsWindow* MainWindow::showWarnings() {
+    if (!warnings_) {
+        warnings_ = new WarningsWindow(app_.doc, this);
+        connect(warnings_, &WarningsWindow::goTo, this, &MainWindow::goToFinding);
+    } else {
+        warnings_->refresh();
+    }
+    warnings_->show();
+    warnings_->raise();
+    warnings_->activateWindow();
+    return warnings_;
+}
+
+void MainWindow::goToFinding(const FindingLine& asked) {
+    // A copy: opening the sheet runs the checks, and the list the line came
+    // from is made anew.
+    const FindingLine line = asked;
+    if (treeRefreshPending_) refreshTree();
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        const ModelTreeNode* n = nodeOf(*it);
+        if (!n || n->sheet.text.empty() || !equalsIgnoringCase(n->sheet.text, line.sheet)) continue;
+        tree_->scrollToItem(*it);
+        tree_->setCurrentItem(*it);
+        // The sheet may open once the tree has followed the core's.
+        QTimer::singleShot(5, this, [this, line] {
+            SheetGridView* grid = pane_->grid();
+            if (!grid || line.col < 0 || !equalsIgnoringCase(pane_->descriptor().text, line.sheet))
+                return;
+            grid->setPosition({CellPos{line.col, line.row}, -1, -1});
+            grid->ensureVisible(CellPos{line.col, line.row}, false, false);
+            grid->setFocus();
+        });
+        return;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const ModelTreeNode* node = nodeOf(tree_->itemAt(help->pos()));
+        const QString text = node && node->mark != TreeMark::None
+                                 ? qs(whyMarked(checkReport(app_.doc), *node))
+                                 : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, tree_->viewport());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showHelp(int context) {

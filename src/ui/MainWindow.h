@@ -21,6 +21,7 @@
 
 namespace qx {
 class indMain;
+struct FindingLine;
 namespace sim {
 class VirtualRadio;
 }
@@ -33,6 +34,7 @@ namespace qx::ui {
 class CharacterEditorWindow;
 class SheetPane;
 class SheetPrinter;
+class WarningsWindow;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -124,8 +126,16 @@ public:
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
 
+    // View > Warnings: the checks' findings in a window of their own, which
+    // follows every new run while it is open.
+    WarningsWindow* showWarnings();
+    // Opens the sheet a finding is on and puts the cursor on its cell.
+    void goToFinding(const FindingLine& line);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A marked tree node tells what its marks mean.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -164,6 +174,7 @@ private:
     QList<QAction*> editEntries_;      // what the sheet put into the Edit menu
     QList<QAction*> editItemActions_;  // those of its entries, submenus' too, that are items
     QPointer<CharacterEditorWindow> patternEditor_;
+    QPointer<WarningsWindow> warnings_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;

@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QToolTip>
 
+#include "app/CheckReport.h"
 #include "app/Document.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
@@ -63,6 +65,7 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
     grid_ = new SheetGridView(d.key, doc_.texts, doc_.parser, items_, options, this);
     if (doc_.bus) grid_->attachBus(*doc_.bus);
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     layout_->addWidget(grid_);
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
     connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
@@ -131,7 +134,30 @@ void SheetPane::pasteCells(const QString& text) {
     Q_EMIT edited();
 }
 
+QString SheetPane::whyMarkedAt(int col, int row) {
+    if (!grid_ || col < 0 || row < 0 || col >= grid_->layout().colCount() ||
+        row >= grid_->layout().rowCount() || grid_->layout().cell(col, row).item >= kNoItem)
+        return {};
+    const CellRef ref = grid_->model().cellRef(col, row);
+    ItemAnswer a;
+    doc_.handler.query(ref, a);
+    if (!(a.marks & (kMarkWarning | kMarkError))) return {};
+    return QString::fromStdString(whyMarked(checkReport(doc_), ref));
+}
+
 bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
+    // A marked cell tells what its mark means.
+    if (grid_ && watched == grid_->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const CellPos at = grid_->cellAt(help->pos());
+        const QString text = whyMarkedAt(at.col, at.row);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, grid_->viewport(),
+                               grid_->cellRect(at.col, at.row));
+        return true;
+    }
     if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {

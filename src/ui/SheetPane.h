@@ -51,6 +51,9 @@ public:
     void setFontScale(int percent);
     // The bank an open channel sheet shows; -1 for other sheets.
     int bank() const;
+    // What the warning or error mark of the cell at (col, row) means; empty
+    // for a cell without one.
+    QString whyMarkedAt(int col, int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
