@@ -19,14 +19,15 @@
 namespace qx::cli {
 namespace {
 
-// The --bank value: -1 when not given, -2 when it is no bank.
+// The --bank value, counted from 1 as the sheets count banks: the bank, -1
+// when not given, -2 when it is no bank.
 int bankOption(const Context& ctx) {
     if (!ctx.args.has("bank")) return -1;
     const std::string text = ctx.args.value("bank");
     if (text.empty() || text.size() > 3 ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return -2;
-    const int bank = std::stoi(text);
+    const int bank = bankOfNumber(std::stol(text));
     return bank < kBanks ? bank : -2;
 }
 
@@ -46,7 +47,7 @@ bool readWhole(const std::string& path, std::string& text) {
 int runExport(Context& ctx) {
     const int bank = bankOption(ctx);
     if (bank == -2)
-        return usageError(ctx.command, "--bank '" + ctx.args.value("bank") + "' is no bank 0-127");
+        return usageError(ctx.command, "--bank '" + ctx.args.value("bank") + "' is no bank 1-128");
     OpenedImage opened(ctx);
     if (int code = opened.open(ctx.args.operands[0])) return code;
     const CtcssList ctcss = CtcssList::load(ctx.texts);
@@ -68,7 +69,7 @@ int runExport(Context& ctx) {
 int runImport(Context& ctx) {
     const int bank = bankOption(ctx);
     if (bank == -2)
-        return usageError(ctx.command, "--bank '" + ctx.args.value("bank") + "' is no bank 0-127");
+        return usageError(ctx.command, "--bank '" + ctx.args.value("bank") + "' is no bank 1-128");
     const std::string& planPath = ctx.args.operands[1];
     std::string csv;
     if (!readWhole(planPath, csv)) {

@@ -66,7 +66,7 @@ int runInfo(Context& ctx) {
         total += n;
         ++banks;
         char line[64];
-        std::snprintf(line, sizeof line, "  %3d  %4d/%d\n", g, u, n);
+        std::snprintf(line, sizeof line, "  %3d  %4d/%d\n", bankNumber(g), u, n);
         table += line;
     }
     std::printf("channels          %d in use of %d in %d banks (%d slots)\n", used, total, banks,

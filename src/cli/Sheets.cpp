@@ -54,11 +54,11 @@ std::optional<int> bankOption(Context& ctx, int& bank) {
     const std::string v = ctx.args.value("bank");
     char* end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < 0 || n >= kBanks) {
-        usageError(ctx.command, "'--bank' takes a bank number from 0 to 127, not '" + v + "'");
+    if (v.empty() || *end || bankOfNumber(n) == kNoBank) {
+        usageError(ctx.command, "'--bank' takes a bank number from 1 to 128, not '" + v + "'");
         return std::nullopt;
     }
-    bank = static_cast<int>(n);
+    bank = bankOfNumber(n);
     return 0;
 }
 

@@ -125,8 +125,8 @@ const std::vector<Command>& commands() {
                     "(GI_Sheet_Common, GI_Sheet_Mch_Lmr) or a sheet descriptor; --tree lists the "
                     "model tree with each node's sheet and its check marks.",
          .options = {{"bank", 0, "N",
-                      "the bank (0-127) a channel sheet shows, or the repeater site (group) "
-                      "GI_Sheet_RptSetWin shows (default 0)"},
+                      "the bank (1-128) a channel sheet shows, or the repeater site (group) "
+                      "GI_Sheet_RptSetWin shows (default 1)"},
                      {"tsv", 0, nullptr, "tab-separated values, one row a line"},
                      {"tree", 0, nullptr, "the model tree instead of a sheet"}},
          .operand = "FILE SHEET",
@@ -184,7 +184,7 @@ const std::vector<Command>& commands() {
          .summary = "The memory channels as a comma-separated channel plan in the common "
                     "exchange layout, with a Bank column of our own.",
          .options = {{"output", 'o', "PLAN.csv", "the plan to write", true},
-                     {"bank", 0, "N", "only this bank (0-127)"}},
+                     {"bank", 0, "N", "only this bank (1-128)"}},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
@@ -196,7 +196,7 @@ const std::vector<Command>& commands() {
                     "the exit status is 65 when any was, and the good rows are still saved.",
          .options = {{"output", 'o', "OUT", "the clone data file to save", true},
                      {"bank", 0, "N",
-                      "all rows into this bank (0-127) instead of their Bank "
+                      "all rows into this bank (1-128) instead of their BankNo "
                       "column"},
                      {"replace", 0, nullptr, "empty each bank the plan fills first"}},
          .operand = "FILE PLAN.csv",

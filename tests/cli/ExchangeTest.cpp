@@ -59,7 +59,7 @@ TEST(QxrExchange, ImportSavesTheGoodRowsAndNamesTheRefusedOnes) {
     EXPECT_EQ(readFile(back),
               "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
               "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
-              "RPT2CALL,DVCODE,Bank\r\n"
+              "RPT2CALL,DVCODE,BankNo\r\n"
               "1,RPT,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,NFM,10.00,S,50W,,"
               ",,,,5\r\n"
               "2,SIMPLEX,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,NFM,10.00,S,10W,,,,,"
@@ -81,7 +81,8 @@ TEST(QxrExchange, NothingIsWrittenWhenThePlanCannotGoIn) {
     } cases[] = {
         {big, {}, 65, "the plan has 600 channels; the radio has room for"},
         {"Location,Name\n1,A\n", {}, 65, "the header (line 1) has no Frequency column"},
-        {"Location,Frequency\n1,446\n", {"--bank", "128"}, 64, "--bank '128' is no bank 0-127"},
+        {"Location,Frequency\n1,446\n", {"--bank", "129"}, 64, "--bank '129' is no bank 1-128"},
+        {"Location,Frequency\n1,446\n", {"--bank", "0"}, 64, "--bank '0' is no bank 1-128"},
         {"", {}, 66, "cannot read"},
     };
     for (const Case& c : cases) {

@@ -36,19 +36,22 @@ TEST(QxrSheets, ShowPrintsASheetAlignedOrTabSeparatedAndTheTree) {
     auto tree = runProgram("qxr", {"show", kSample, "--tree"});
     ASSERT_EQ(tree.status, 0) << tree.err;
     EXPECT_TRUE(has(tree.out, "  Common  [St_Common]GI_Sheet_Common\n")) << tree.out;
-    EXPECT_TRUE(has(tree.out, "    Bank 127  [St_ChBank]GI_Sheet_Mch_Lmr,Bank 127\n"));
+    EXPECT_TRUE(has(tree.out, "    Bank 128  [St_ChBank]GI_Sheet_Mch_Lmr,Bank 127\n"))
+        << "banks are counted from 1 where a person reads them";
 
     // A channel sheet shows the channels of its bank and the row for a new one.
-    auto bank1 = runProgram("qxr", {"show", kSample, "GI_Sheet_Mch_Lmr", "--bank", "1", "--tsv"});
+    auto bank1 = runProgram("qxr", {"show", kSample, "GI_Sheet_Mch_Lmr", "--bank", "2", "--tsv"});
     ASSERT_EQ(bank1.status, 0) << bank1.err;
     EXPECT_EQ(bank1.out.find("2-  1\t"), bank1.out.find('\n') + 1) << bank1.out;
     EXPECT_TRUE(has(bank1.out, "MAINT 1"));
-    EXPECT_FALSE(has(bank1.out, "DISPATCH")) << "bank 0's channels stay out";
+    EXPECT_FALSE(has(bank1.out, "DISPATCH")) << "the first bank's channels stay out";
     EXPECT_TRUE(has(bank1.out, "\nNew"));
 
     EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Nothing"}).status, 65);
     EXPECT_EQ(runProgram("qxr", {"show", kSample}).status, 64);
-    EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Common", "--bank", "128"}).status, 64);
+    for (const char* bank : {"0", "129"})
+        EXPECT_EQ(runProgram("qxr", {"show", kSample, "GI_Sheet_Common", "--bank", bank}).status,
+                  64);
 }
 
 TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
@@ -61,7 +64,7 @@ TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
     const std::string file = dir.file("ltr.dat");
     ASSERT_EQ(saveMainImage(file, image, initial, kLtr), 0);
 
-    auto site = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "1", "--tsv"});
+    auto site = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "2", "--tsv"});
     ASSERT_EQ(site.status, 0) << site.err;
     // The first cell of each row: the repeater's number, or where a new one goes.
     const auto firstCells = [](const std::string& out) {
@@ -80,7 +83,7 @@ TEST(QxrSheets, ShowGivesTheRepeatersOfTheSiteItIsAskedFor) {
     EXPECT_EQ(rows[2], "2");
     EXPECT_EQ(rows[3], "New") << "the row a third repeater would take";
     EXPECT_EQ(rows[4], "");
-    auto empty = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "0", "--tsv"});
+    auto empty = runProgram("qxr", {"show", file, "GI_Sheet_RptSetWin", "--bank", "1", "--tsv"});
     EXPECT_EQ(firstCells(empty.out).at(1), "New") << empty.out;
 }
 

@@ -109,7 +109,7 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
             PaperSheet printed(d.key, t.texts, t.doc.parser, items, paper);
             ASSERT_EQ(printed.layout().rowCount(), screen.rowCount());
             const test::RunResult show = test::runProgram(
-                "qxr", {"show", file, d.key, "--bank", std::to_string(bank), "--tsv"});
+                "qxr", {"show", file, d.key, "--bank", std::to_string(bankNumber(bank)), "--tsv"});
             ASSERT_EQ(show.status, 0) << show.err;
             const std::vector<std::string> shownRows = split(show.out, '\n');
             ASSERT_EQ(static_cast<int>(shownRows.size()), screen.rowCount()) << show.out;

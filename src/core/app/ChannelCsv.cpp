@@ -394,7 +394,7 @@ std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const Ctcss
             row[cPower] = powerText(
                 kind,
                 codec::powerLevel(ch.has(FieldId::Mch_RfPo) ? ch.value(FieldId::Mch_RfPo) : 0));
-            row[cBank] = std::to_string(g);
+            row[cBank] = std::to_string(bankNumber(g));
             appendRow(out, row);
         }
     }
@@ -412,6 +412,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
     }
     const Record& header = records.front();
     const std::vector<int> index = columnIndex(header);
+    const int fromZero = bankFromZeroColumn(header);
     for (Column c : {cLocation, cFrequency})
         if (index[size_t(c)] < 0) {
             result.failure = std::string("the header (line ") + std::to_string(header.line) +
@@ -419,7 +420,8 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
             return result;
         }
     if (options.bank >= kBanks) {
-        result.failure = "bank " + std::to_string(options.bank) + " is outside 0-127";
+        result.failure = "bank " + std::to_string(bankNumber(options.bank)) + " is outside 1-" +
+                         std::to_string(kBanks);
         return result;
     }
 
@@ -466,20 +468,29 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
             continue;
         }
         ch.bank = options.bank >= 0 ? options.bank : 0;
-        if (options.bank < 0 && reader.present(cBank) && !reader.get(cBank).empty()) {
-            const std::string text = reader.get(cBank);
-            const auto b = parseFixed(text, 0);
-            if (!b || *b >= kBanks) {
-                refuse(kColumns[cBank], "'" + text + "' is no bank from 0 to 127");
-                continue;
+        if (options.bank < 0) {
+            // BankNo counts from 1; the older Bank column from 0.
+            const bool numbered = reader.present(cBank) && !reader.get(cBank).empty();
+            const std::string text = numbered        ? reader.get(cBank)
+                                     : fromZero >= 0 ? trimmed(rec.fields[size_t(fromZero)])
+                                                     : std::string();
+            if (!text.empty()) {
+                const int first = numbered ? 1 : 0;
+                const auto b = parseFixed(text, 0);
+                if (!b || *b < first || *b >= first + kBanks) {
+                    refuse(numbered ? kColumns[cBank] : kBankFromZeroColumn,
+                           "'" + text + "' is no bank from " + std::to_string(first) + " to " +
+                               std::to_string(first + kBanks - 1));
+                    continue;
+                }
+                ch.bank = int(*b) - first;
             }
-            ch.bank = int(*b);
         }
         const auto [at, fresh] = taken.emplace(std::make_pair(ch.bank, ch.location), rec.line);
         if (!fresh) {
-            refuse(kColumns[cLocation], "bank " + std::to_string(ch.bank) + " location " +
-                                            std::to_string(ch.location) + " is already on line " +
-                                            std::to_string(at->second));
+            refuse(kColumns[cLocation], "bank " + std::to_string(bankNumber(ch.bank)) +
+                                            " location " + std::to_string(ch.location) +
+                                            " is already on line " + std::to_string(at->second));
             continue;
         }
         plan.push_back(std::move(ch));

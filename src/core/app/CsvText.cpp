@@ -163,4 +163,10 @@ std::vector<int> columnIndex(const Record& header) {
     return index;
 }
 
+int bankFromZeroColumn(const Record& header) {
+    for (std::size_t f = 0; f < header.fields.size(); ++f)
+        if (equalsIgnoringCase(trimmed(header.fields[f]), kBankFromZeroColumn)) return int(f);
+    return -1;
+}
+
 }  // namespace qx::channelcsv

@@ -17,8 +17,11 @@ inline constexpr const char* kColumns[] = {
     "Location",  "Name",      "Frequency", "Duplex",       "Offset",     "Tone",
     "rToneFreq", "cToneFreq", "DtcsCode",  "DtcsPolarity", "RxDtcsCode", "CrossMode",
     "Mode",      "TStep",     "Skip",      "Power",        "Comment",    "URCALL",
-    "RPT1CALL",  "RPT2CALL",  "DVCODE",    "Bank",
+    "RPT1CALL",  "RPT2CALL",  "DVCODE",    "BankNo",
 };
+// The bank as plans written before counted it, from 0 (BankNo counts from 1,
+// as the sheets and the tree number the banks); still read.
+inline constexpr const char* kBankFromZeroColumn = "Bank";
 
 enum Column : int {
     cLocation,
@@ -68,6 +71,8 @@ std::vector<Record> splitRecords(std::string_view text);
 // Where each column stands in a header's fields (-1 when it has none),
 // names compared without regard to case or surrounding blanks.
 std::vector<int> columnIndex(const Record& header);
+// The field of the older bank column counted from 0; -1 when none.
+int bankFromZeroColumn(const Record& header);
 
 std::string trimmed(std::string_view s);
 std::string upper(std::string s);

@@ -17,6 +17,17 @@ inline constexpr int kNoBank = 128;  // bankOfSlot and groupOfRepeater when none
 inline constexpr int kChannelSlots = 512;
 inline constexpr int kRepeaterSlots = 2560;
 
+// The number a person reads for bank `g`, counted from 1 wherever a bank is
+// shown or typed: the tree, the channel rows ("3-  1"), print titles, plans,
+// the command line.
+inline constexpr int bankNumber(int g) {
+    return g + 1;
+}
+// The bank a person's number names; kNoBank when it names none.
+inline constexpr int bankOfNumber(long number) {
+    return number >= 1 && number <= kBanks ? static_cast<int>(number - 1) : kNoBank;
+}
+
 // 0 outside 0..127.
 int bankCount(const std::uint8_t* image, int g);
 // Ignored outside 0..127; n is clamped to 0..65535. Only for images made

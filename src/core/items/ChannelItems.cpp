@@ -587,7 +587,8 @@ void channelItem(ItemCall& call) {
 
     if (row.rule == ChannelRule::Number) {
         if (range.outside(cell.record)) return showNewRow(out, call.scope.texts);
-        textnum::assignFormat(out.text, "%d-%3d", range.number + 1, cell.record - range.first + 1);
+        textnum::assignFormat(out.text, "%d-%3d", bankNumber(range.number),
+                              cell.record - range.first + 1);
         out.refusal = Refusal::ReadOnly;
         return;
     }

@@ -137,7 +137,7 @@ void ModelTree::buildBankBranch(cmcGTex& texts, cmcCellParser& parser) {
     const std::string label = kindShortName(kind_);
     for (int b = 0; b < kBanks; ++b) {
         top->children.push_back(makeNode(parser, fillFormat(format, {label, std::to_string(b)})));
-        if (bankName_) setBankCaption(b, bankName_(b));
+        setBankCaption(b, bankName_ ? bankName_(b) : std::string());
     }
 }
 
@@ -180,11 +180,12 @@ void ModelTree::setExpanded(ModelTreeNode& node, bool expanded) {
 
 void ModelTree::setBankCaption(int bank, std::string_view name) {
     if (bank < 0) return;
-    // A bank without a name would be a blank line in the tree; it shows the
-    // words its sheet is named by ("Bank 3") instead.
+    // A bank without a name would be a blank line in the tree; it shows its
+    // number as its rows count it ("Bank 1" for the first) instead.
     const bool blank = name.find_first_not_of(' ') == std::string_view::npos;
+    const std::string numbered = "Bank " + std::to_string(bankNumber(bank));
     forEach([&](ModelTreeNode& n) {
-        if (n.bank() == bank) n.caption.assign(blank ? std::string_view(n.sheet.rest) : name);
+        if (n.bank() == bank) n.caption.assign(blank ? std::string_view(numbered) : name);
     });
 }
 

@@ -90,7 +90,7 @@ public:
     std::function<void()> onExpansionChanged;
 
     // Bus message 36: the bank node takes the name as its caption; a blank
-    // name gives back the sheet's own words ("Bank 3").
+    // name gives back its number as the rows count it ("Bank 1" for bank 0).
     void setBankCaption(int bank, std::string_view name);
     // Bus message 35: every bank node's icon from the bank's two flags and
     // its channel count in the working area of a full image.

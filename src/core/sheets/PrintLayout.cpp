@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "image/Banks.h"
 #include "overlay/GTex.h"
 #include "sheets/ModelTree.h"
 
@@ -205,7 +206,7 @@ std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_
     } else if (source.bank >= 0) {
         title = fillFormat("%s %d: %s %s",
                            {texts.text("GI_AppInd_MchSheet_Printer_Head"),
-                            std::to_string(source.bank + 1), source.bankName,
+                            std::to_string(bankNumber(source.bank)), source.bankName,
                             source.smarTrunk ? texts.text("GI_AppInd_MchSheet_Printer_SmarTrunk")
                                              : std::string()});
     } else {

@@ -29,7 +29,7 @@ constexpr int kTone885 = 8, kTone1000 = 12, kTone1230 = 18;
 
 const char* kHeader =
     "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
-    "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE,Bank";
+    "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE,BankNo";
 
 // What the exchange columns carry of a channel; tones that are off compare
 // equal whatever stale bits they keep.
@@ -168,7 +168,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
         {"simplex, no tone, hand-held high",
          ModelKind::Lmr,
          {146520000, 146520000, false, {}, {}, "CALL", 0, 3, 1},
-         "1,CALL,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,10.00,,5.0W,,,,,,3"},
+         "1,CALL,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,10.00,,5.0W,,,,,,4"},
         {"repeater minus, transmit tone, narrow, mobile low",
          ModelKind::Lmr_Mob,
          {146940000,
@@ -181,7 +181,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           1,
           0},
          "1,\"RPT, \"\"W\"\"\",146.940000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,NFM,"
-         "10.00,S,10W,,,,,,3"},
+         "10.00,S,10W,,,,,,4"},
         {"split with tone squelch, whole hertz",
          ModelKind::Pmr,
          {446006251,
@@ -194,7 +194,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           2,
           1},
          "1,,446.006251,split,146.000000,TSQL,88.5,123.0,023,NN,023,Tone->Tone,FM,5.00,,2.5W,,,,,,"
-         "3"},
+         "4"},
         {"receive only, DTCS inverted on receive",
          ModelKind::LmrP25,
          {155000000,
@@ -206,7 +206,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           0,
           3,
           1},
-         "1,,155.000000,off,0.000000,DTCS,88.5,88.5,754,NR,754,Tone->Tone,FM,25.00,,5.0W,,,,,,3"},
+         "1,,155.000000,off,0.000000,DTCS,88.5,88.5,754,NR,754,Tone->Tone,FM,25.00,,5.0W,,,,,,4"},
         {"cross DTCS to tone",
          ModelKind::Lmr,
          {155000000,
@@ -218,11 +218,11 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
           0,
           3,
           1},
-         "1,,155.000000,+,0.500000,Cross,88.5,88.5,023,NN,023,DTCS->Tone,FM,25.00,,5.0W,,,,,,3"},
+         "1,,155.000000,+,0.500000,Cross,88.5,88.5,023,NN,023,DTCS->Tone,FM,25.00,,5.0W,,,,,,4"},
         {"cross receive tone only",
          ModelKind::Lmr,
          {155000000, 155000000, false, {}, {true, false, false, kTone1000, 0}, "", 0, 3, 1},
-         "1,,155.000000,,0.000000,Cross,88.5,100.0,023,NN,023,->Tone,FM,25.00,,5.0W,,,,,,3"},
+         "1,,155.000000,,0.000000,Cross,88.5,100.0,023,NN,023,->Tone,FM,25.00,,5.0W,,,,,,4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,25 +389,25 @@ TEST(ChannelCsv, RefusedRowsNameLineAndColumnAndTheRestGoesIn) {
         {"1,,146.52,,,DTCS,,,023,NX,,,,,,,,,,,,0", "line 3: DtcsPolarity: 'NX' is none of"},
         {"1,,146.52,,,Cross,,,023,NN,77,DTCS->DTCS,,,,,,,,,,0", "line 3: RxDtcsCode: '77'"},
         {"1,,146.52,,,Cross,,,,NN,,Tone=>DTCS,,,,,,,,,,0", "line 3: CrossMode: 'Tone=>DTCS'"},
-        {"1,,146.52,,,DCS,,,,,,,,,,,,,,,,0", "line 3: Tone: 'DCS' is none of"},
-        {"1,,146.52,,,,,,,,,,AM,,,,,,,,,0", "line 3: Mode: 'AM' is neither FM"},
-        {"1,,146.52,,,,,,,,,,,,P,,,,,,,0", "line 3: Skip: 'P' is neither S"},
-        {"1,,146.52,,,,,,,,,,,,,lots,,,,,,0", "line 3: Power: 'lots' is no power"},
-        {"1,ABCDEFGHIJKLM,146.52,,,,,,,,,,,,,,,,,,,0", "line 3: Name: 'ABCDEFGHIJKLM' is longer"},
-        {"1,\xE2\x82\xAC,146.52,,,,,,,,,,,,,,,,,,,0",
+        {"1,,146.52,,,DCS,,,,,,,,,,,,,,,,1", "line 3: Tone: 'DCS' is none of"},
+        {"1,,146.52,,,,,,,,,,AM,,,,,,,,,1", "line 3: Mode: 'AM' is neither FM"},
+        {"1,,146.52,,,,,,,,,,,,P,,,,,,,1", "line 3: Skip: 'P' is neither S"},
+        {"1,,146.52,,,,,,,,,,,,,lots,,,,,,1", "line 3: Power: 'lots' is no power"},
+        {"1,ABCDEFGHIJKLM,146.52,,,,,,,,,,,,,,,,,,,1", "line 3: Name: 'ABCDEFGHIJKLM' is longer"},
+        {"1,\xE2\x82\xAC,146.52,,,,,,,,,,,,,,,,,,,1",
          "line 3: Name: '\xE2\x82\xAC' has a character"},
-        {"1,,146.52,,,,,,,,,,,,,,,,,,,128", "line 3: Bank: '128' is no bank"},
-        {"2,,146.52,,,,,,,,,,,,,,,,,,,0",
-         "line 3: Location: bank 0 location 2 is already on line 2"},
+        {"1,,146.52,,,,,,,,,,,,,,,,,,,129", "line 3: BankNo: '129' is no bank from 1 to 128"},
+        {"2,,146.52,,,,,,,,,,,,,,,,,,,1",
+         "line 3: Location: bank 1 location 2 is already on line 2"},
         {"1,,146.52,,", "line 3: Tone: missing"},
-        {"1,,146.52,,,,,,,,,,,,,,,,,,,0,extra", "line 3: field 23: 'extra' lies beyond"},
+        {"1,,146.52,,,,,,,,,,,,,,,,,,,1,extra", "line 3: field 23: 'extra' lies beyond"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const cmcEeprom initial = factoryImage(ModelKind::Lmr);
         cmcEeprom image = emptyImage(ModelKind::Lmr);
-        const std::string csv = std::string(kHeader) + "\r\n2,GOOD,146.52,,,,,,,,,,,,,,,,,,,0\r\n" +
-                                c.row + "\r\n3,AFTER,146.55,,,,,,,,,,,,,,,,,,,0\r\n";
+        const std::string csv = std::string(kHeader) + "\r\n2,GOOD,146.52,,,,,,,,,,,,,,,,,,,1\r\n" +
+                                c.row + "\r\n3,AFTER,146.55,,,,,,,,,,,,,,,,,,,1\r\n";
         const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), csv);
         ASSERT_TRUE(r.ok()) << r.failure;
         std::string all;
@@ -438,12 +438,13 @@ TEST(ChannelCsv, AQuoteNeverClosedTakesTheRestOfThePlanAndSaysSo) {
 TEST(ChannelCsv, RowsGoIntoTheirBankInLocationOrderAfterWhatIsThere) {
     const cmcEeprom initial = factoryImage(ModelKind::Lmr);
     cmcEeprom image = emptyImage(ModelKind::Lmr);
+    // A plan written before BankNo counts its Bank column from 0.
     ASSERT_TRUE(importChannelCsv(image, initial, ModelKind::Lmr, tones(),
                                  "Location,Frequency,Name,Bank\n1,150,B0,0\n1,151,B5,5\n")
                     .ok());
     const CsvImportResult r = importChannelCsv(
         image, initial, ModelKind::Lmr, tones(),
-        "Location,Frequency,Name,Bank\n9,152,LAST,2\n4,153,FIRST,2\n2,154,MORE,0\n");
+        "Location,Frequency,Name,BankNo\n9,152,LAST,3\n4,153,FIRST,3\n2,154,MORE,1\n");
     ASSERT_TRUE(r.ok() && r.refused.empty());
     EXPECT_EQ(bankCount(image.bytes(), 0), 2);
     EXPECT_EQ(bankCount(image.bytes(), 2), 2);

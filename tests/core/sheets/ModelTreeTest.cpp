@@ -135,7 +135,8 @@ TEST(ModelTree, ChannelBranchHoldsOneNodePerBank) {
     ModelTree ltrTree(ltr.texts, ltr.parser, ModelKind::LmrLtr, false);
     const ModelTreeNode* op = &ltrTree.findSheet("GI_Sheet_Memory_CH_Top")->children[0];
     EXPECT_EQ(op->caption, "LTR bank selection");
-    EXPECT_EQ(ltrTree.findBank(3)->caption, "") << "no names given: the format's caption";
+    EXPECT_EQ(ltrTree.findBank(3)->caption, "Bank 4")
+        << "no names given: the number the bank's rows count it by";
 }
 
 TEST(ModelTree, BankNodesFollowTheBus) {
@@ -164,8 +165,8 @@ TEST(ModelTree, BankNodesFollowTheBus) {
     EXPECT_EQ(tree.findBank(6)->caption, "Harbour");
     EXPECT_EQ(tree.findBank(5)->caption, "Marina");
     bus.sendText(36, 5, 0, "      ");
-    EXPECT_EQ(tree.findBank(5)->caption, "Bank 5") << "a blank name shows the sheet's words";
-    EXPECT_EQ(tree.findBank(9)->caption, "Bank 9");
+    EXPECT_EQ(tree.findBank(5)->caption, "Bank 6") << "a blank name shows the bank's number";
+    EXPECT_EQ(tree.findBank(9)->caption, "Bank 10");
 
     // Flag B wins over flag A; a bank holding channels shows the second picture.
     setBankCount(image.data(), 1, 3);
