@@ -115,6 +115,53 @@ TEST(PlacedColumns, EachVariantShowsTypesAndStoresItsColumns) {
     }
 }
 
+// An own MSK ID group keeps its alert, bell and special function in the
+// bits where a 5-tone receive code keeps its beep, bell and special function.
+TEST(PlacedColumns, OwnIdGroupsShowTypeAndStoreTheirAlertBellAndFunction) {
+    struct IdGroupColumn {
+        int item;
+        const char* caption;
+        const char* typed;
+        int byte;
+        std::uint8_t mask;
+        std::uint8_t bits;
+    };
+    const IdGroupColumn columns[] = {
+        {item::CL_Msk_IdGroup_Alert, "Alert", "Beep 5", 28, 0x07, 5},
+        {item::CL_Msk_IdGroup_Bell, "Bell", "Repeat", 29, 0x03, 2},
+        {item::CL_Msk_IdGroup_SFunc, "Special function", "On", 28, 0x08, 0x08},
+    };
+    for (ModelKind kind : {ModelKind::PmrZ, ModelKind::PmrZ_Mob}) {
+        SCOPED_TRACE(kindShortName(kind));
+        test::TestDocument t(kind);
+        const cmcSheetLayout sheet =
+            t.doc.buildSheet(parseSheetDescriptor("[St_Common]GI_Sheet_Msk_IdGroup"));
+        constexpr int kGroup = 3;  // row kGroup + 1
+        for (const IdGroupColumn& col : columns) {
+            SCOPED_TRACE(itemName(col.item));
+            int at = -1;
+            for (int c = 0; c < sheet.colCount(); ++c)
+                if (sheet.cell(c, kGroup + 1).item == col.item) at = c;
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(textnum::trim(sheet.cell(at, 0).text), col.caption);
+            const CellRef ref = CellRef::in(sheet, at, kGroup + 1);
+            ASSERT_EQ(ref.record, kGroup);
+            const std::int32_t address = blockWork(29) + 32 * kGroup + col.byte;
+            const cmcEeprom before = t.doc.image();
+            EXPECT_TRUE(typeIntoCell(t.doc.handler, ref, col.typed).changed());
+            ItemAnswer answer;
+            t.doc.handler.query(ref, answer);
+            EXPECT_EQ(textnum::trim(answer.text), col.typed);
+            const cmcEeprom& after = t.doc.image();
+            EXPECT_EQ(after.GetByte(address) & col.mask, col.bits);
+            for (std::int32_t a = place::kWorkStart; a < after.size(); ++a) {
+                const int moved = before.GetByte(a) ^ after.GetByte(a);
+                EXPECT_EQ(moved & ~(a == address ? col.mask : 0), 0) << "0x" << std::hex << a;
+            }
+        }
+    }
+}
+
 // No set keeps a bit error rate display of its own: the set-mode cell
 // shows "----" on every variant and a typed text changes nothing.
 TEST(PlacedColumns, TheSetModeBitErrorRateDisplayShowsNoValue) {
