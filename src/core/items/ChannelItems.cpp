@@ -82,7 +82,8 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Mch_Scan_Inc,       R::Field,        Fi::Mch_Scan_Inc,     list(kOnOff)},
     {item::CL_Mch_Scrm_On,        R::Field,        Fi::Mch_Scrm_On,      list("GI_Sheet_Sel_Mch_Scrm_On")},
     {item::CL_Mch_Scrm_Type,      R::Field,        Fi::Mch_Scrm_Type,    list("GI_Sheet_Sel_Mch_Scrm_Type")},
-    {item::CL_Mch_Scrm_Code,      R::Field,        Fi::Mch_B5,           number(1, 32),       S::Scrambler},
+    // A channel never given a scrambler code holds 0.
+    {item::CL_Mch_Scrm_Code,      R::Field,        Fi::Mch_B5,           number(1, 32).unusedAt(0), S::Scrambler},
     {item::CL_Mch_Sql_Tight,      R::Field,        Fi::Mch_Sql_Tight,    list(kOnOff)},
     {item::CL_Mch_Moni,           R::Field,        Fi::Mch_Moni,         list("GI_Sheet_Sel_Mch_Moni")},
     {item::CL_Mch_Moni_Zeph,      R::Field,        Fi::Mch_Moni,         list("GI_Sheet_Sel_Mch_Moni")},

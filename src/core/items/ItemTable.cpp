@@ -89,6 +89,11 @@ constexpr FieldRow kFields[] = {
     {item::CL_Msk_CallList_Adr,       Fi::Msk_CallList_Adr,   fourDigits(0, kMskLastAddress).unusedAt(0xFFFF)},
     {item::CL_Msk_CallList_Text,      Fi::Msk_CallList_Text,  textForm()},
     {item::CL_Msk_IdGroup_Text,       Fi::K16_Text,           textForm()},
+    // An own ID group keeps its alert, special function and bell where a
+    // 5-tone receive code keeps its beep, special function and bell.
+    {item::CL_Msk_IdGroup_Alert,      Fi::K16_Byte28Bits0_2,  list("GI_Sheet_Sel_RxC_Beep")},
+    {item::CL_Msk_IdGroup_SFunc,      Fi::K16_Byte28Bit3,     list("GI_Sheet_Sel_Misc_OnOff")},
+    {item::CL_Msk_IdGroup_Bell,       Fi::K16_Byte29Bits0_1,  list(kBell)},
     {item::CL_ScanList_ScanMode,      Fi::ScanList_ScanMode,  list("GI_Sheet_Sel_ScanMode")},
     {item::CL_ScanList_DispText,      Fi::ScanList_DispText,  list("GI_Sheet_Sel_ScanList_DispText")},
     {item::CL_ScanList_PwrSave,       Fi::ScanList_PwrSave,   list("GI_Sheet_Sel_Misc_OnOff")},
