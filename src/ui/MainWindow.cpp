@@ -30,6 +30,7 @@
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 #include "ui/CharacterEditorWindow.h"
+#include "ui/DebugWindows.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
 #include "ui/RepeaterSetWindow.h"
@@ -67,6 +68,7 @@ QString fileFilter(const std::string& overlay) {
 MainWindow::MainWindow(indMain& app, QWidget* parent)
     : QMainWindow(parent), openUrl(&QDesktopServices::openUrl), app_(app) {
     setWindowIcon(appIcon());
+    debug_ = new DebugWindows(app_, *this);
     buildMenus();
     buildToolBar();
 
@@ -115,6 +117,10 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     connect(tree_, &QTreeWidget::itemCollapsed, this,
             [expansion](QTreeWidgetItem* i) { expansion(i, false); });
     connect(pane_, &SheetPane::edited, this, [this] { refreshStates(); });
+    connect(debug_, &DebugWindows::edited, this, [this] {
+        pane_->refresh();
+        refreshStates();
+    });
     // Ctrl+plus and Ctrl+minus in a sheet: the View menu's font sizes a step
     // up or down, within what the settings allow.
     connect(pane_, &SheetPane::fontSizeStepRequested, this, [this](int step) {
@@ -280,6 +286,7 @@ void MainWindow::buildMenus() {
                     connect(out, &QAction::triggered, this, [this] { exportChannelPlan(); });
                     menu->addSeparator();
                 }
+                if (n.cell.item == item::CL_Menu_Debug_Compare) debug_->addReferenceEntry(*menu);
                 // This desktop adds a preview of what "Print all" prints.
                 if (n.cell.item == item::CL_Menu_File_Print_All) {
                     QAction* preview = menu->addAction(tr("Print preview..."));
@@ -431,6 +438,7 @@ void MainWindow::refreshStates() {
     for (QAction* a : itemActions_)
         refreshAction(a);
     refreshUndoActions();
+    debug_->refreshMenu();
     setWindowTitle(qs(app_.doc.caption()));
 }
 
@@ -635,6 +643,7 @@ void MainWindow::showMakerPanel() {
     makerPanel_->setMinimumWidth(
         makerPanel_->fontMetrics().horizontalAdvance(makerPanel_->text() + QStringLiteral("XX")));
     statusBar()->addPermanentWidget(makerPanel_);
+    refreshStates();  // the Debug menu is offered from now on
 }
 
 void MainWindow::refreshEditMenu(QMenu& menu) {

@@ -28,6 +28,7 @@ class QPrinter;
 
 namespace qx::ui {
 
+class DebugWindows;
 class SheetPane;
 class SheetPrinter;
 
@@ -89,6 +90,9 @@ public:
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
 
+    // The maker's debug windows, asked for from the Debug menu.
+    DebugWindows* debugWindows() const { return debug_; }
+
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
 
@@ -125,6 +129,7 @@ private:
     SheetPane* pane_ = nullptr;
     QPointer<QDialog> cloneInfo_;
     QLabel* makerPanel_ = nullptr;
+    DebugWindows* debug_ = nullptr;
     QList<QAction*> editEntries_;  // what the open sheet put into the Edit menu
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;

@@ -53,6 +53,8 @@ public:
     std::function<void()> showCloneInformation;
     std::function<void(int group)> repeaterWindow;
     std::function<void(const CharacterPatternRequest& request)> characterEditor;
+    // Whether maker mode is open; none: never.
+    std::function<bool()> makerModeOpen;
 
     // The recent files, newest first.
     std::vector<std::string> recentFiles() const;
@@ -107,6 +109,7 @@ public:
     void errorMessage(std::string_view key) override;
     void openRepeaterGroup(int group) override;
     void openCharacterEditor(const CharacterPatternRequest& request) override;
+    bool makerMode() override { return makerModeOpen && makerModeOpen(); }
 
 private:
     bool saveAsChosen();

@@ -43,6 +43,7 @@ indMain::indMain(cmcScreen& screenIn, cmcSettings& settingsIn, bool makerMode)
 
     doc.ops.setCloneCommands(&cloneCommands);
     doc.ops.dataCheck = [this] { checks.run(); };
+    doc.ops.makerModeOpen = [this] { return makerMode_; };
 
     doc.models.onModelChanged = [this](ModelKind) {
         if (!starting_) rebuildTree();
@@ -70,6 +71,7 @@ void indMain::start(const std::string& path) {
         doc.models.newImage();
     }
     starting_ = false;
+    doc.images.takeReference(doc.images.initial());
     rebuildTree();
 }
 
@@ -118,6 +120,10 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
     auto* c = static_cast<indMain*>(self);
     if (message.type() == busmsg::kTreeRebuild) {
         c->rebuildTree();
+        return;
+    }
+    if (message.type() == busmsg::kTakeReference) {
+        c->doc.images.takeReference(c->doc.image());
         return;
     }
     if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes()) && c->onTreeRebuilt)

@@ -4,7 +4,7 @@
 
 namespace qx {
 
-ImageSet::ImageSet(std::int32_t size) : main_(size), initial_(main_) {}
+ImageSet::ImageSet(std::int32_t size) : main_(size), initial_(main_), reference_(main_) {}
 
 bool ImageSet::isModified() {
     if (!modified_ && !main_.equals(saved_)) modified_ = true;

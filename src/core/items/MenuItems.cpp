@@ -25,6 +25,21 @@ ModelKind modelOfItem(int item) {
 
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
+// The bus message a debug menu entry raises; 0 for the entries whose
+// command is not known (CL_Menu_Debug_CorrectComp, CL_Menu_Debug_25kCheckComp).
+std::uint8_t debugMessage(int item) {
+    switch (item) {
+        case item::CL_Menu_Debug_Compare:
+            return busmsg::kDebugCompare;
+        case item::CL_Menu_Debug_Window:
+            return busmsg::kFreeDebugWindow;
+        case item::CL_Menu_Debug_EeWindow:
+            return busmsg::kEepromWindow;
+        default:
+            return 0;
+    }
+}
+
 // Whether the popup or Edit menu entry `command` (copy to insert) is offered
 // greyed for the cell it would act on. `owner` is the bank of a channel cell
 // or the group of a repeater cell; `held` whether the edit clipboard holds
@@ -138,6 +153,11 @@ void menuItem(ItemCall& call) {
         case MenuAction::Model:
             checkedIf(modelOfItem(call.cell.item) == call.kind);
             break;
+        case MenuAction::Debug:
+            // The maker's debug commands exist in maker mode only.
+            if (debugMessage(call.cell.item) == 0 || !s.app.makerMode())
+                out.state |= kStateHidden | kStateDisabled;
+            break;
         case MenuAction::EditTop:
             // An Edit menu left without entries gets the placeholder entry.
             if (s.bus && s.app.editMenuEntries() == 0)
@@ -193,8 +213,12 @@ void menuItem(ItemCall& call) {
             return s.app.showHelpContents();
         case MenuAction::CallSheet:
             return s.app.openSheet(call.cell.argument());
-        case MenuAction::EditTop:
         case MenuAction::Debug:
+            // The windows are the desktop's; the controller hears them asked for.
+            if (s.bus && s.app.makerMode() && debugMessage(call.cell.item) != 0)
+                s.bus->send(debugMessage(call.cell.item));
+            return;
+        case MenuAction::EditTop:
             return;
     }
 }
