@@ -98,6 +98,7 @@ int runCoverage(Context& ctx);
 int runPorts(Context& ctx);
 int runExport(Context& ctx);
 int runImport(Context& ctx);
+int runCompare(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

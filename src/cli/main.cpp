@@ -176,7 +176,8 @@ const std::vector<Command>& commands() {
         {.name = "coverage",
          .synopsis = "",
          .summary = "How much of each model variant the overlay and the item handler cover: "
-                    "sheets of the tree, cells with an item, items placed, cells still answering "
+                    "sheets a user can open (the tree's in maker mode and the windows'), cells "
+                    "with an item, items placed, cells still answering "
                     "*Yet*, list values without a caption. Exit status 65 while any remain.",
          .run = runCoverage},
         {.name = "export",
@@ -203,6 +204,18 @@ const std::vector<Command>& commands() {
          .minOperands = 2,
          .maxOperands = 2,
          .run = runImport},
+        {.name = "compare",
+         .synopsis = "FILE [--reference REF]",
+         .summary = "Every byte of the image (EEPROM and working area, as File Open fills them) "
+                    "that differs from a reference, one line ADDRESS : REFERENCE -> IMAGE in "
+                    "hexadecimal, as the desktop's Debug > Compare with reference lists them.",
+         .options = {{"reference", 0, "REF",
+                      "compare with this clone data file instead of the factory data of FILE's "
+                      "model variant"}},
+         .operand = "FILE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runCompare},
     };
     return table;
 }

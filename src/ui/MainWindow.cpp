@@ -37,6 +37,7 @@
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 #include "ui/CharacterEditorWindow.h"
+#include "ui/DebugWindows.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
 #include "ui/RepeaterSetWindow.h"
@@ -75,6 +76,7 @@ QString fileFilter(const std::string& overlay) {
 MainWindow::MainWindow(indMain& app, QWidget* parent)
     : QMainWindow(parent), openUrl(&QDesktopServices::openUrl), app_(app) {
     setWindowIcon(appIcon());
+    debug_ = new DebugWindows(app_, *this);
     buildMenus();
     buildToolBar();
 
@@ -124,6 +126,10 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
     connect(tree_, &QTreeWidget::itemCollapsed, this,
             [expansion](QTreeWidgetItem* i) { expansion(i, false); });
     connect(pane_, &SheetPane::edited, this, [this] { refreshStates(); });
+    connect(debug_, &DebugWindows::edited, this, [this] {
+        pane_->refresh();
+        refreshStates();
+    });
     // Ctrl+plus and Ctrl+minus in a sheet: the View menu's font sizes a step
     // up or down, within what the settings allow.
     connect(pane_, &SheetPane::fontSizeStepRequested, this, [this](int step) {
@@ -315,6 +321,7 @@ void MainWindow::buildMenus() {
                     connect(out, &QAction::triggered, this, [this] { exportChannelPlan(); });
                     menu->addSeparator();
                 }
+                if (n.cell.item == item::CL_Menu_Debug_Compare) debug_->addReferenceEntry(*menu);
                 // This desktop adds a preview of what "Print all" prints.
                 if (n.cell.item == item::CL_Menu_File_Print_All) {
                     QAction* preview = menu->addAction(tr("Print preview..."));
@@ -497,6 +504,7 @@ void MainWindow::refreshAction(QAction* a) {
 void MainWindow::refreshStates() {
     menuStatesChanged();
     toolStatesChanged();
+    debug_->refreshMenu();
     setWindowTitle(qs(app_.doc.images.caption()));
 }
 
@@ -761,6 +769,7 @@ void MainWindow::showMakerPanel() {
     makerPanel_->setMinimumWidth(
         makerPanel_->fontMetrics().horizontalAdvance(makerPanel_->text() + QStringLiteral("XX")));
     statusBar()->addPermanentWidget(makerPanel_);
+    refreshStates();  // the Debug menu is offered from now on
 }
 
 void MainWindow::editMenuChanged(const EditMenu& menu) {

@@ -32,6 +32,7 @@ class QPrinter;
 namespace qx::ui {
 
 class CharacterEditorWindow;
+class DebugWindows;
 class SheetPane;
 class SheetPrinter;
 class WarningsWindow;
@@ -123,6 +124,9 @@ public:
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
 
+    // The maker's debug windows, asked for from the Debug menu.
+    DebugWindows* debugWindows() const { return debug_; }
+
     QTreeWidget* tree() const { return tree_; }
     SheetPane* sheetPane() const { return pane_; }
 
@@ -176,6 +180,7 @@ private:
     QPointer<CharacterEditorWindow> patternEditor_;
     QPointer<WarningsWindow> warnings_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
+    DebugWindows* debug_ = nullptr;
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;

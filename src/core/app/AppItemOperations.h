@@ -41,6 +41,7 @@ public:
         WarningCheckList* checks = nullptr;
         cmcHelpGTex* help = nullptr;
         const EditMenu* editMenu = nullptr;
+        const bool* makerMode = nullptr;  // open: the debug menu is offered
     };
     void attach(const DesktopParts& parts) { desktop_ = parts; }
 
@@ -100,6 +101,7 @@ public:
     void errorMessage(std::string_view key) override;
     void openRepeaterGroup(int group) override;
     void openCharacterEditor(const CharacterPatternRequest& request) override;
+    bool makerMode() override { return desktop_.makerMode && *desktop_.makerMode; }
 
 private:
     bool saveAsChosen();

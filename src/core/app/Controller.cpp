@@ -40,7 +40,7 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
     cloneCommands.makerMode = makerMode_;
     cloneCommands.files = &doc.ops;
     cloneCommands.keepReads = true;
-    doc.ops.attach({&cloneCommands, &checks, &help, &editMenu});
+    doc.ops.attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
     bus.registerListener(&indMain::onBus, this);
 }
 
@@ -61,6 +61,7 @@ void indMain::start(const std::string& path) {
         doc.models.newImage();
     }
     starting_ = false;
+    doc.images.takeReference(doc.images.initial());
     rebuildTree();
 }
 
@@ -116,6 +117,10 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
             return c->shell.sheetClosed(message.first());
         default:
             break;
+    }
+    if (message.type() == busmsg::kTakeReference) {
+        c->doc.images.takeReference(c->doc.image());
+        return;
     }
     if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes())) c->shell.treeChanged();
 }

@@ -8,7 +8,7 @@
 namespace qx {
 
 ImageSet::ImageSet(std::int32_t size, ShellFrame* frame, cmcGTex* texts)
-    : main_(size), initial_(main_), frame_(frame), texts_(texts) {}
+    : main_(size), initial_(main_), reference_(main_), frame_(frame), texts_(texts) {}
 
 bool ImageSet::isModified() {
     if (!modified_ && !main_.equals(saved_)) modified_ = true;

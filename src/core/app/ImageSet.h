@@ -21,6 +21,11 @@ public:
     cmcEeprom& main() { return main_; }
     cmcEeprom& initial() { return initial_; }
     const cmcEeprom& saved() const { return saved_; }
+    // What the maker's debug compare compares the main image with: a copy of
+    // the factory data from the start of the run, or of the main image as it
+    // was when the maker took it again.
+    const cmcEeprom& reference() const { return reference_; }
+    void takeReference(const cmcEeprom& image) { reference_.copyFrom(image); }
 
     // Once the main image was seen to differ from the saved copy the flag
     // stays set until markSaved(), even if the bytes are edited back.
@@ -55,6 +60,7 @@ private:
     cmcEeprom main_;
     cmcEeprom initial_;
     cmcEeprom saved_;
+    cmcEeprom reference_;
     bool modified_ = false;
     std::string path_;
     ShellFrame* frame_;

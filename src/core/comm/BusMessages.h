@@ -13,6 +13,11 @@ inline constexpr std::uint8_t kClosing = 1;  // first: the sheet that closes; wh
 inline constexpr std::uint8_t kPortChanged = 2;  // first: 1 a port was chosen, 0 its speed
 inline constexpr std::uint8_t kAboutBox = 3;
 inline constexpr std::uint8_t kStatus = 4;  // text: the status line's text
+// The maker's debug windows and compare.
+inline constexpr std::uint8_t kFreeDebugWindow = 5;
+inline constexpr std::uint8_t kEepromWindow = 6;
+inline constexpr std::uint8_t kDebugCompare = 7;
+inline constexpr std::uint8_t kTakeReference = 8;  // the compare's reference := the main image
 inline constexpr std::uint8_t kMenuStates = 9;
 inline constexpr std::uint8_t kClearSubmenu = 10;  // first: the menu entry's item
 // First: the menu entry's item; second: the sheet that fills it; text: the

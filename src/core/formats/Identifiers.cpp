@@ -46,19 +46,24 @@ bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
     const int digits = std::clamp(p.digits, 1, 15);
     bool changed = false;
     if (ctx.committing()) {
-        const std::string_view text =
-            textnum::trim(ctx.typed).substr(0, static_cast<std::size_t>(digits) + 1);
-        const bool read =
-            !text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit);
+        const std::string_view whole = textnum::trim(ctx.typed);
+        // Limiting, one digit beyond the width tells the value is too large;
+        // refusing, every digit counts.
+        const std::size_t kept = p.refuseOutside ? 15 : static_cast<std::size_t>(digits) + 1;
+        const std::string_view text = whole.substr(0, kept);
+        bool read = !text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit);
         if (read) {
             std::int64_t v = 0;
             for (char c : text)
                 v = v * 16 + textnum::hexValue(c);
-            const std::int64_t in = std::clamp(v, p.minimum, p.maximum);
-            ctx.limited = in != v;
-            v = in;
-            changed = v != value;
-            value = v;
+            if (p.refuseOutside)
+                read = text.size() == whole.size() && v >= p.minimum && v <= p.maximum;
+            if (read) {
+                const std::int64_t in = std::clamp(v, p.minimum, p.maximum);
+                ctx.limited = in != v;
+                changed = in != value;
+                value = in;
+            }
         }
         ctx.judge(read, changed);
     }

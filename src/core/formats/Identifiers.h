@@ -22,9 +22,13 @@ struct HexIdParams {
     std::int64_t minimum = 0;
     std::int64_t maximum = 0;
     int digits = 4;
+    // A typed value outside the bounds is refused instead of limited: where
+    // the nearest value is no value the user meant (a raw byte).
+    bool refuseOutside = false;
 };
 
-// Hexadecimal identifiers; typed values are clamped into the bounds.
+// Hexadecimal identifiers; typed values are clamped into the bounds, or
+// refused outside them.
 bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p);
 
 }  // namespace qx

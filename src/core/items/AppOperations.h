@@ -73,6 +73,8 @@ public:
     virtual int editMenuEntries() { return -1; }
     // Whether the maker-detail switch enables the battery-threshold cells.
     virtual bool makerDetail() { return false; }
+    // Whether maker mode is open: the debug menu is offered only then.
+    virtual bool makerMode() { return false; }
 
     // The factory data of the current model, which blank records come from;
     // null when there is none (blank records are then cleared).

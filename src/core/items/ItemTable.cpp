@@ -169,6 +169,24 @@ constexpr OwnRow kOwn[] = {
     {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::K6_Bytes0_47},
     // The set-mode bit error rate display: no set keeps a place for it.
     {item::CL_SetM_BERDisp,            OwnRule::NoSuchDisplay,      Fi::Mch_Mark0},
+    // The maker's EEPROM view: a row of 16 bytes a record.
+    {item::CL_EeDebugWin_Adr,          OwnRule::EepromAddress,      Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_0,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_1,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_2,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_3,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_4,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_5,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_6,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_7,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_8,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_9,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_A,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_B,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_C,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_D,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_E,            OwnRule::EepromByte,         Fi::Mch_Mark0},
+    {item::CL_EeDebugWin_F,            OwnRule::EepromByte,         Fi::Mch_Mark0},
 };
 // clang-format on
 

@@ -115,6 +115,8 @@ enum class OwnRule : std::uint8_t {
     CloneInfo,         // read-only texts of the radio's last identity
     CharacterPattern,  // a user display character, drawn in its own editor
     NoSuchDisplay,     // a display the sets of this family do not have: "----"
+    EepromAddress,     // the maker's EEPROM view: the address of a row of 16 bytes
+    EepromByte,        // the maker's EEPROM view: one byte of the EEPROM area, typed in hexadecimal
 };
 struct OwnRow {
     item::Id item;

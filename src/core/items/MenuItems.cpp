@@ -25,6 +25,27 @@ ModelKind modelOfItem(int item) {
 
 constexpr const char* kEmptyEditMenu = "GI_PMenu_NoItem";
 
+// Whether a debug menu entry has a command: not those whose command is not
+// known (CL_Menu_Debug_CorrectComp, CL_Menu_Debug_25kCheckComp).
+bool hasDebugCommand(int item) {
+    return item == item::CL_Menu_Debug_Compare || item == item::CL_Menu_Debug_Window ||
+           item == item::CL_Menu_Debug_EeWindow;
+}
+
+// Asks for the window of a debug menu entry; the windows are the desktop's.
+void raiseDebugCommand(cmcEvMan& bus, int item) {
+    switch (item) {
+        case item::CL_Menu_Debug_Compare:
+            return bus.send(busmsg::kDebugCompare);
+        case item::CL_Menu_Debug_Window:
+            return bus.send(busmsg::kFreeDebugWindow);
+        case item::CL_Menu_Debug_EeWindow:
+            return bus.send(busmsg::kEepromWindow);
+        default:
+            return;
+    }
+}
+
 // Whether the popup or Edit menu entry `command` (copy to insert) is offered
 // greyed for the cell it would act on. `owner` is the bank of a channel cell
 // or the group of a repeater cell; `held` whether the edit clipboard holds
@@ -138,6 +159,11 @@ void menuItem(ItemCall& call) {
         case MenuAction::Model:
             checkedIf(modelOfItem(call.cell.item) == call.kind);
             break;
+        case MenuAction::Debug:
+            // The maker's debug commands exist in maker mode only.
+            if (!hasDebugCommand(call.cell.item) || !s.app.makerMode())
+                out.state |= kStateHidden | kStateDisabled;
+            break;
         case MenuAction::EditTop:
             // An Edit menu left without entries gets the placeholder entry.
             if (s.bus && s.app.editMenuEntries() == 0)
@@ -191,8 +217,11 @@ void menuItem(ItemCall& call) {
             return s.app.showHelpContents();
         case MenuAction::CallSheet:
             return s.app.openSheet(call.cell.argument());
-        case MenuAction::EditTop:
         case MenuAction::Debug:
+            // The windows are the desktop's; the controller hears them asked for.
+            if (s.bus && s.app.makerMode()) raiseDebugCommand(*s.bus, call.cell.item);
+            return;
+        case MenuAction::EditTop:
             return;
     }
 }

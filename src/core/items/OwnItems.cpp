@@ -9,6 +9,7 @@
 #include "items/AppOperations.h"
 #include "items/CharacterPattern.h"
 #include "items/CloneInfo.h"
+#include "items/EepromView.h"
 #include "items/ItemTable.h"
 
 namespace qx::items {
@@ -143,6 +144,10 @@ void ownItem(ItemCall& call) {
             return call.noInput(kNoValue, Refusal::NotOnModel);
         case items::OwnRule::CharacterPattern:
             return characterPattern(call, row.field);
+        case items::OwnRule::EepromAddress:
+            return eepromAddressItem(call);
+        case items::OwnRule::EepromByte:
+            return eepromByteItem(call);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "formats/SelectionLists.h"
 #include "formats/TextNumbers.h"
 #include "items/ChannelItems.h"
+#include "items/EepromView.h"
 #include "items/ItemTable.h"
 #include "items/RadioSettings.h"
 #include "overlay/Names.h"
@@ -154,6 +155,8 @@ std::string describeOwn(const items::OwnRow& row) {
             return describe(setting::of(setting::Form::FixedPoint), row.item);
         case OwnRule::CharacterPattern:
             return "the pattern's rows in hexadecimal, two digits a row, or its dots as 0 and 1";
+        case OwnRule::EepromByte:
+            return "a hexadecimal byte from 00 to FF";
         default:
             return "no typed text";
     }
@@ -209,6 +212,12 @@ std::string refusalReason(ItemHandler& handler, const CellRef& cell, Refusal why
                            "its receive group ID) first";
             break;
         case Refusal::NoRoom:
+            if (isEepromViewByte(cell.item)) {
+                reason =
+                    "the channels and lists no longer fit into the EEPROM area, so no byte "
+                    "of it can be typed";
+                break;
+            }
             reason = cell.cellType == cell::CT_Rpt
                          ? "no other repeater fits into the group"
                          : "no other channel fits into the bank or the radio's memory";

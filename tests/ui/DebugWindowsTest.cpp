@@ -1,0 +1,83 @@
+// The maker's debug windows: offered in maker mode only, the EEPROM view a
+// sheet window whose typed bytes are ordinary edits.
+#include "ui/DebugWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "comm/BusMessages.h"
+#include "ui/WindowFixture.h"
+
+namespace qx::ui {
+namespace {
+
+QAction* menuAction(MainWindow& window, const QString& text) {
+    for (QAction* top : window.menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
+}
+
+QAction* debugMenu(MainWindow& window) {
+    for (QAction* top : window.menuBar()->actions())
+        if (top->text() == QStringLiteral("Debug")) return top;
+    return nullptr;
+}
+
+TEST(DebugWindows, TheEepromViewOpensInMakerModeOnlyAndTakesTypedBytesAsEdits) {
+    WindowFixture w(ModelKind::Lmr);
+    w.window.refreshStates();
+    DebugWindows& debug = *w.window.debugWindows();
+    QAction* menu = debugMenu(w.window);
+    ASSERT_NE(menu, nullptr);
+    QAction* eeprom = menuAction(w.window, QStringLiteral("EEPROM..."));
+    ASSERT_NE(eeprom, nullptr);
+
+    EXPECT_FALSE(menu->isVisible()) << "outside maker mode";
+    eeprom->trigger();
+    w.controller.bus.send(busmsg::kEepromWindow);
+    QTest::qWait(20);
+    EXPECT_EQ(debug.eepromWindow(), nullptr);
+
+    ASSERT_TRUE(w.controller.openMakerMode());
+    QTest::qWait(20);
+    EXPECT_TRUE(menu->isVisible());
+    eeprom->trigger();
+    QTest::qWait(20);
+    QDialog* window = debug.eepromWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), w.controller.texts.text("GI_Sys_AppTitle"));
+    SheetPane* pane = debug.eepromPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->descriptor().key, "GI_Sheet_EeDebugWin");
+    EXPECT_EQ(pane->textAt(0, 1), QStringLiteral("0000"));
+    EXPECT_EQ(pane->textAt(2, 1), QStringLiteral("21"));
+
+    ASSERT_TRUE(pane->typeInto(2, 1, QStringLiteral("aa")));
+    EXPECT_EQ(w.controller.doc.image().GetByte(0x0001), 0xAA);
+    EXPECT_TRUE(w.window.windowTitle().contains('*')) << w.window.windowTitle().toStdString();
+    EXPECT_FALSE(pane->typeInto(2, 1, QStringLiteral("1AA")));
+    w.window.undo();
+    EXPECT_EQ(w.controller.doc.image().GetByte(0x0001), 0x21);
+
+    // The compare lists the byte changed since the reference was taken.
+    w.controller.bus.send(busmsg::kTakeReference);
+    ASSERT_TRUE(pane->typeInto(2, 1, QStringLiteral("22")));
+    w.controller.bus.send(busmsg::kDebugCompare);
+    QTest::qWait(20);
+    ASSERT_NE(debug.compareWindow(), nullptr);
+    EXPECT_EQ(debug.compareWindow()->windowTitle(), QStringLiteral("Debug compare"));
+    auto* text = debug.compareWindow()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("0001 : 21 -> 22\n"));
+}
+
+}  // namespace
+}  // namespace qx::ui
