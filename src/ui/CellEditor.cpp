@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "comm/BusMessages.h"
 #include "comm/EvMan.h"
+#include "common/Screen.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -82,7 +84,10 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
 void CellEditor::tell(const std::string& notice) {
     if (notice.empty()) return;
     QApplication::beep();
-    if (cmcEvMan* bus = grid_.bus()) bus->sendText(busmsg::kStatus, 0, 0, notice);
+    if (cmcEvMan* bus = grid_.bus()) {
+        const StatusColours colours = StatusColours::notice();
+        bus->sendText(busmsg::kStatus, colours.text, colours.background, notice);
+    }
     Q_EMIT grid_.noticed(QString::fromStdString(notice));
 }
 

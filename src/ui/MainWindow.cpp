@@ -216,8 +216,16 @@ bool MainWindow::canPrintSheet() {
     return pane_->isOpen();
 }
 
-void MainWindow::showStatus(std::string_view text) {
+void MainWindow::showStatus(std::string_view text, StatusColours colours) {
     status_->setText(qs(text));
+    // The status bar's own colours unless the text asks for others.
+    QPalette palette = statusBar()->palette();
+    if (colours.text != StatusColours::kSystem)
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(colours.text)));
+    if (colours.background != StatusColours::kSystem)
+        palette.setColor(QPalette::Window, QColor::fromRgb(QRgb(colours.background)));
+    status_->setAutoFillBackground(colours.background != StatusColours::kSystem);
+    status_->setPalette(palette);
 }
 
 void MainWindow::copyToClipboard(std::string_view text) {

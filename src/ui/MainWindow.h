@@ -70,7 +70,7 @@ public:
     void closeMainWindow() override { close(); }
     bool canPrintSheet() override;
     void printSheets(bool allSheets) override { print(allSheets); }
-    void showStatus(std::string_view text) override;
+    void showStatus(std::string_view text, StatusColours colours = {}) override;
     void copyToClipboard(std::string_view text) override;
     void showTitle(std::string_view caption) override;
     void treeChanged() override;

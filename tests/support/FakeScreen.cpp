@@ -118,10 +118,11 @@ void FakeScreen::printSheets(bool allSheets) {
     cuiShell::printSheets(allSheets);
 }
 
-void FakeScreen::showStatus(std::string_view text) {
+void FakeScreen::showStatus(std::string_view text, StatusColours colours) {
     status = text;
+    statusColours = colours;
     calls.push_back("status " + status);
-    cuiShell::showStatus(text);
+    cuiShell::showStatus(text, colours);
 }
 
 void FakeScreen::copyToClipboard(std::string_view text) {

@@ -45,7 +45,7 @@ public:
     void closeMainWindow() override;
     bool canPrintSheet() override;
     void printSheets(bool allSheets) override;
-    void showStatus(std::string_view text) override;
+    void showStatus(std::string_view text, StatusColours colours = {}) override;
     void copyToClipboard(std::string_view text) override;
     void showTitle(std::string_view caption) override;
     void treeChanged() override;
@@ -85,6 +85,7 @@ public:
     // What the window shows last.
     std::string title;
     std::string status;
+    StatusColours statusColours;
 };
 
 }  // namespace qx::test

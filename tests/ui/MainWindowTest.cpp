@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -536,6 +537,37 @@ TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
     QTest::qWait(20);
     EXPECT_EQ(pane.textAt(1, row), "95.000");
     EXPECT_TRUE(w.screen.boxes.empty());
+}
+
+// A refusal is told in the status line in dark red, and the next key gives
+// the line back its own colours.
+TEST(MainWindow, ARefusedValueIsToldInTheStatusLineInItsOwnColour) {
+    Window w(ModelKind::Lmr, true);
+    ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
+    SheetPane& pane = *w.window.sheetPane();
+    SheetGridView& grid = *pane.grid();
+    const int row = pane.rowOf("Time-out timer (s)");
+    ASSERT_GE(row, 0);
+    grid.setPosition({CellPos{1, row}, -1, -1});
+    QLabel* status = nullptr;
+    for (QLabel* l : w.window.statusBar()->findChildren<QLabel*>())
+        if (!status) status = l;
+    ASSERT_NE(status, nullptr);
+    const QColor plain = w.window.statusBar()->palette().color(QPalette::WindowText);
+
+    QTest::keyClick(&grid, Qt::Key_Return);
+    ASSERT_TRUE(grid.editorOpen());
+    grid.editor()->selectAll();
+    QTest::keyClicks(grid.editor(), "soon");
+    QTest::keyClick(grid.editor(), Qt::Key_Return);
+    EXPECT_TRUE(status->text().contains("it takes seconds")) << status->text().toStdString();
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+    EXPECT_EQ(w.screen.statusColours, StatusColours::notice());
+
+    QTest::keyClick(grid.editor(), Qt::Key_Escape);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), plain);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
         case busmsg::kToolStates:
             return c->shell.toolStatesChanged();
         case busmsg::kStatus:
-            return c->shell.showStatus(message.text());
+            return c->shell.showStatus(message.text(), {message.first(), message.second()});
         case busmsg::kAboutBox:
             return c->shell.showAbout();
         case busmsg::kClosing:

@@ -54,8 +54,8 @@ void cuiShell::printSheets(bool allSheets) {
     if (desktop_) desktop_->printSheets(allSheets);
 }
 
-void cuiShell::showStatus(std::string_view text) {
-    if (desktop_) desktop_->showStatus(text);
+void cuiShell::showStatus(std::string_view text, StatusColours colours) {
+    if (desktop_) desktop_->showStatus(text, colours);
 }
 
 void cuiShell::copyToClipboard(std::string_view text) {

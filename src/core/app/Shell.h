@@ -59,7 +59,7 @@ public:
 class ShellStatus {
 public:
     virtual ~ShellStatus() = default;
-    virtual void showStatus(std::string_view /*text*/) {}
+    virtual void showStatus(std::string_view /*text*/, StatusColours /*colours*/ = {}) {}
 };
 
 // The system clipboard.
@@ -117,7 +117,7 @@ public:
     void closeMainWindow() override;
     bool canPrintSheet() override;
     void printSheets(bool allSheets) override;
-    void showStatus(std::string_view text) override;
+    void showStatus(std::string_view text, StatusColours colours = {}) override;
     void copyToClipboard(std::string_view text) override;
     void showTitle(std::string_view caption) override;
     void treeChanged() override;

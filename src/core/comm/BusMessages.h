@@ -12,7 +12,9 @@ namespace busmsg {
 inline constexpr std::uint8_t kClosing = 1;  // first: the sheet that closes; what it filled goes
 inline constexpr std::uint8_t kPortChanged = 2;  // first: 1 a port was chosen, 0 its speed
 inline constexpr std::uint8_t kAboutBox = 3;
-inline constexpr std::uint8_t kStatus = 4;  // text: the status line's text
+// text: the status line's text; first and second: its text and background
+// colours (StatusColours).
+inline constexpr std::uint8_t kStatus = 4;
 // The maker's debug windows and compare.
 inline constexpr std::uint8_t kFreeDebugWindow = 5;
 inline constexpr std::uint8_t kEepromWindow = 6;

@@ -10,6 +10,19 @@ enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
+// The colours of a status text, 0xRRGGBB each; kSystem stands for the
+// window's text colour (text) or the button face (background), the look of
+// a command that went well.
+struct StatusColours {
+    static constexpr std::int32_t kSystem = -1;
+    std::int32_t text = kSystem;
+    std::int32_t background = kSystem;
+    // A typed value refused or limited: the user must see it was not taken
+    // as typed, in dark red.
+    static constexpr StatusColours notice() { return {0x800000, kSystem}; }
+    bool operator==(const StatusColours&) const = default;
+};
+
 // The only way the core reaches the user. The desktop program shows real
 // windows, the command-line tool writes to the terminal, tests record every
 // call and answer from a script.

@@ -374,7 +374,9 @@ bool EditCommands::confirm(const char* key) {
 }
 
 void EditCommands::status(const char* key) {
-    if (bus_) bus_->sendText(busmsg::kStatus, 0, 0, texts_.text(key));
+    if (bus_)
+        bus_->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem,
+                       texts_.text(key));
 }
 
 void EditCommands::send(int type, int first, int second) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "comm/EvMan.h"
+#include "common/Screen.h"
 #include "formats/TextNumbers.h"
 #include "overlay/ItemIds.h"
 #include "sheets/CellWords.h"
@@ -200,7 +201,7 @@ void SheetView::refreshEditMenu() {
 }
 
 void SheetView::clearStatus() {
-    if (bus_) bus_->sendText(busmsg::kStatus, 0, 0, "");
+    if (bus_) bus_->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem, "");
 }
 
 void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
