@@ -86,6 +86,9 @@ void CellPopups::closeEditor() {
 ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos parentCell)
     : QFrame(&parentView, Qt::Popup | Qt::FramelessWindowHint),
       grid_(new SheetGridView(std::move(list), parentView, parentCell, this)) {
+    // A line round the entries sets the list apart from the cells it covers.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(grid_);
@@ -95,7 +98,7 @@ ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos pa
 }
 
 void ChoicePopup::place(const QRect& cellOnScreen, const QRect& work) {
-    const QSize full = grid_->fullSize();
+    const QSize full = grid_->fullSize() + QSize(2 * frameWidth(), 2 * frameWidth());
     bool scroll = false;
     const PixelRect at = placeChoiceWindow(toPixel(cellOnScreen), full.width(), full.height(),
                                            toPixel(work), scroll);

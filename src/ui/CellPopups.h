@@ -43,7 +43,7 @@ private:
     QPointer<PopupEditorWindow> editor_;
 };
 
-// The frameless window of a selection list under a cell. It closes on
+// The framed window of a selection list under a cell. It closes on
 // Escape, when it loses activation, and once an entry is picked.
 class ChoicePopup : public QFrame {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -74,7 +75,10 @@ QString fileFilter(const std::string& overlay) {
 }  // namespace
 
 MainWindow::MainWindow(indMain& app, QWidget* parent)
-    : QMainWindow(parent), openUrl(&QDesktopServices::openUrl), app_(app) {
+    : QMainWindow(parent),
+      openUrl(&QDesktopServices::openUrl),
+      serialDevices([] { return listSerialDevices(); }),
+      app_(app) {
     setWindowIcon(appIcon());
     debug_ = new DebugWindows(app_, *this);
     buildMenus();
@@ -165,6 +169,7 @@ std::string MainWindow::chooseSavePath() {
     QFileDialog dialog(this, QString(), qs(app_.settings.currentDirectory), fileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(qs(app_.texts.text("GI_Sys_Dialog_FOpen", 0)));
+    dialog.selectFile(qs(app_.doc.images.title()));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().front().toStdString()
                : std::string();
@@ -313,8 +318,15 @@ void MainWindow::buildMenus() {
                     fill(sub, n.children);
                     continue;
                 }
+                // The numbered ports give way to the devices there are.
+                if (n.cell.item == item::CL_Menu_Port_Com) {
+                    portMenu_ = menu;
+                    continue;
+                }
                 QAction* a = menu->addAction(qs(n.cell.text));
                 a->setData(QVariant::fromValue(static_cast<void*>(&n.cell)));
+                if (n.cell.item == item::CL_Menu_Port_Usb) otherPort_ = a;
+                if (n.cell.item == item::CL_Menu_File_Recent) menu->setToolTipsVisible(true);
                 if (!n.cell.argument.empty()) a->setShortcut(QKeySequence(qs(n.cell.argument)));
                 connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
                 menuActions_.push_back(a);
@@ -367,6 +379,39 @@ void MainWindow::buildMenus() {
             if (edit) refreshEditEntries();
         });
     }
+    if (portMenu_) connect(portMenu_, &QMenu::aboutToShow, this, &MainWindow::refreshPortEntries);
+}
+
+void MainWindow::refreshPortEntries() {
+    for (QAction* a : std::as_const(portEntries_)) {
+        portMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    portEntries_.clear();
+    const auto add = [this](const QString& text) {
+        auto* a = new QAction(text, portMenu_);
+        portMenu_->insertAction(otherPort_, a);
+        portEntries_.append(a);
+        return a;
+    };
+    const std::vector<SerialDevice> devices =
+        serialDevices ? serialDevices() : std::vector<SerialDevice>{};
+    for (const SerialDevice& d : devices) {
+        // Kept by its stable name: the cable is found again in another socket.
+        const std::string keep = d.settingsPath();
+        QString caption = qs(d.byId.empty() ? d.path : fileNameOf(d.byId));
+        QAction* a = add(caption.replace('&', QStringLiteral("&&")));
+        const QString names = qs(d.maker + " " + d.product).trimmed();
+        a->setStatusTip(names.isEmpty() ? qs(d.path) : qs(d.path) + "  —  " + names);
+        a->setCheckable(true);
+        a->setChecked(app_.settings.port == keep || app_.settings.port == d.path);
+        connect(a, &QAction::triggered, this, [this, keep] {
+            app_.doc.ops.selectPortPath(keep);
+            status_->setText(tr("Port: %1").arg(qs(keep)));
+            refreshStates();
+        });
+    }
+    if (devices.empty()) add(tr("No serial device found"))->setEnabled(false);
 }
 
 void MainWindow::addUndoActions(QMenu* edit) {
@@ -507,6 +552,15 @@ void MainWindow::refreshAction(QAction* a) {
     a->setVisible(!(answer.state & kStateHidden));
     a->setEnabled(!(answer.state & kStateDisabled));
     if (answer.state & kStateCaptionChanged) a->setText(qs(answer.text));
+    if (cell->item == item::CL_Menu_File_Recent) {
+        // The entry names the file; where it lies shows on pointing at it.
+        const QString path = qs(app_.doc.ops.recentFile(cell->index));
+        const QString name = QFileInfo(path).fileName();
+        if (!path.isEmpty() && a->text().endsWith(path))
+            a->setText(a->text().chopped(path.size()) + QString(name).replace('&', "&&"));
+        a->setToolTip(path);
+        a->setStatusTip(path);
+    }
 }
 
 void MainWindow::refreshStates() {
@@ -565,6 +619,28 @@ void MainWindow::refreshTree() {
     }
     if (select) tree_->setCurrentItem(select);
     setWindowTitle(qs(app_.doc.images.caption()));
+    fitTreeToRoot();
+}
+
+void MainWindow::fitTreeToRoot() {
+    QTreeWidgetItem* root = tree_->topLevelItem(0);
+    if (!root) return;
+    // The panes have their widths once the window shows.
+    if (!splitter_->isVisible()) {
+        fitTreePending_ = true;
+        return;
+    }
+    fitTreePending_ = false;
+    // Room for the branch mark, the picture, the caption and a scroll bar
+    // the bank list may bring; never more than half the window.
+    const int need = tree_->indentation() + kTreeIconSize + 12 +
+                     tree_->fontMetrics().horizontalAdvance(root->text(0)) +
+                     2 * tree_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.size() < 2 || sizes[0] >= need) return;
+    const int total = sizes[0] + sizes[1];
+    const int width = std::min(need, std::max(sizes[0], total / 2));
+    splitter_->setSizes({width, std::max(total - width, 1)});
 }
 
 void MainWindow::addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes) {
@@ -729,6 +805,11 @@ bool MainWindow::useVirtualRadio() {
     return true;
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fitTreePending_) QTimer::singleShot(0, this, &MainWindow::fitTreeToRoot);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!app_.doc.ops.askUnsavedChanges(false)) {
         event->ignore();
@@ -862,16 +943,21 @@ void MainWindow::importChannelPlan(const QString& chosen) {
 }
 
 void MainWindow::exportChannelPlan(const QString& chosen) {
+    int bank = pane_->isOpen() ? pane_->bank() : -1;
     QString path = chosen;
     if (path.isEmpty()) {
+        const QTreeWidgetItem* node = tree_->currentItem();
+        bank = app_.doc.planExportBanks(bank, node ? node->text(0).toStdString() : std::string());
+        if (bank == Document::kNoExport) return;
         QFileDialog dialog(this, tr("Export channel plan"), qs(app_.settings.currentDirectory),
                            tr("Channel plans (*.csv);;All files (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
+        // Named after the image, as Save As names it.
+        dialog.selectFile(QFileInfo(qs(app_.doc.images.title())).completeBaseName() + ".csv");
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         path = dialog.selectedFiles().front();
     }
-    const int bank = pane_->isOpen() ? pane_->bank() : -1;
     if (app_.doc.exportChannelPlanFile(path.toStdString(), bank))
         status_->setText(tr("Channel plan written to %1").arg(QFileInfo(path).fileName()));
 }

@@ -16,6 +16,7 @@
 
 #include "app/PrintJob.h"
 #include "app/Shell.h"
+#include "comm/SerialDevices.h"
 #include "overlay/Outline.h"
 #include "sheets/ModelTree.h"
 
@@ -86,6 +87,7 @@ public:
     void refreshStates();
     // The Edit menu, filled by the sheet with the focus.
     QMenu* editMenu() const { return editMenu_; }
+    QMenu* portMenu() const { return portMenu_; }
     // Opens the sheet of a node, or of a descriptor's layout key.
     void openSheet(const ModelTreeNode& node);
     bool selectSheet(std::string_view key);
@@ -96,10 +98,15 @@ public:
     bool treeRefreshPending() const { return treeRefreshPending_; }
     // How an address reaches the browser; tests keep it to themselves.
     std::function<bool(const QUrl&)> openUrl;
+    // The serial devices the Port menu offers, as the port dialog lists them;
+    // tests give their own.
+    std::function<std::vector<SerialDevice>()> serialDevices;
     // Serves the virtual radio (a new radio of the current variant) and
     // makes it the port; false when the system has no pseudo-terminal.
     bool useVirtualRadio();
-    // File > Import / Export channel plan; an empty path asks for one.
+    // File > Import / Export channel plan; an empty path asks for one, and
+    // an export from a bank's sheet first whether that bank alone or every
+    // bank goes out. A path given takes the bank in view.
     void importChannelPlan(const QString& path = {});
     void exportChannelPlan(const QString& path = {});
     QDialog* cloneInformationWindow() const { return cloneInfo_; }
@@ -140,6 +147,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // A marked tree node tells what its marks mean.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -150,6 +158,11 @@ private:
     void runEditEntry(int item);
     void runItem(const cmcCell& cell);
     void refreshAction(QAction* action);
+    // The Port menu's entries of the devices there are now, before "Other
+    // port...", in place of numbered ports that may not exist.
+    void refreshPortEntries();
+    // A full tree's root names the model: the pane is widened to show it.
+    void fitTreeToRoot();
     void addTreeNodes(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     void refreshTreeItem(QTreeWidgetItem* item);
     // Points the items at a rebuilt tree of the same shape; false when the
@@ -168,6 +181,9 @@ private:
     std::vector<QAction*> toolActions_;
     QToolBar* toolBar_ = nullptr;
     QMenu* editMenu_ = nullptr;
+    QMenu* portMenu_ = nullptr;
+    QAction* otherPort_ = nullptr;
+    QList<QAction*> portEntries_;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -184,6 +200,7 @@ private:
     QLabel* status_ = nullptr;
     bool rebuilding_ = false;
     bool treeRefreshPending_ = false;
+    bool fitTreePending_ = false;
     std::string startSheet_;
     std::unique_ptr<sim::VirtualRadio> virtualRadio_;
     std::map<int, QIcon> nodeIcons_;

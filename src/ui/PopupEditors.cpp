@@ -5,12 +5,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -100,6 +103,7 @@ BitFieldWindow::BitFieldWindow(SheetGridView& owner, CellPos ownerCell, const Bi
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setFixedSize(grid_->fullSize());
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 2);
@@ -133,7 +137,41 @@ void BitFieldWindow::ownerGoing() {
     close();
 }
 
+bool BitFieldWindow::clicked(QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const CellPos at = grid_->cellAt(mouse->position().toPoint());
+    const bool flag = at.valid() && grid_->model().cellRef(at.col, at.row).item == item::CL_FBits;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            pressed_ = at;
+            toggled_ = {};
+            secondClick_ = false;
+            return false;
+        case QEvent::MouseButtonDblClick:
+            // Its first click toggled the flag already; without that click
+            // the double click toggles it, as it always has.
+            secondClick_ = true;
+            return flag && at == toggled_;
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(secondClick_, false)) return false;
+            // Released where it was pressed: the press made the cell current.
+            if (flag && at == pressed_ && at == grid_->model().current()) {
+                grid_->apply(grid_->model().character(' '));
+                toggled_ = at;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 bool BitFieldWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick) &&
+        watched == grid_->viewport())
+        return clicked(event);
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (isEnter(key)) {

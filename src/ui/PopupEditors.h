@@ -43,8 +43,8 @@ private:
     bool closing_ = false;
 };
 
-// Check boxes for the flags of a bit field, with OK and Cancel. Space or a
-// double click toggles a flag, Enter is OK, Escape is Cancel.
+// Check boxes for the flags of a bit field, with OK and Cancel. A click, a
+// double click or Space toggles a flag, Enter is OK, Escape is Cancel.
 class BitFieldWindow : public PopupEditorWindow {
     Q_OBJECT
 public:
@@ -62,9 +62,16 @@ protected:
     bool done() const override { return popup_->finished(); }
 
 private:
+    // A click toggles the flag it went to; the double click it may begin
+    // toggles nothing more.
+    bool clicked(QEvent* event);
+
     std::unique_ptr<BitFieldPopup> popup_;
     std::unique_ptr<cmcCellParser> ownParser_;
     SheetGridView* grid_ = nullptr;
+    CellPos pressed_;
+    CellPos toggled_;
+    bool secondClick_ = false;
 };
 
 // An edit line, a preview as the radio shows the text, and a sheet of the

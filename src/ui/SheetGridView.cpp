@@ -360,6 +360,13 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // A modifier pressed alone, on its way to Ctrl+A or a capital letter in
+    // the editor, is no key of the grid's: it must not commit the editor.
+    if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta ||
+        k == Qt::Key_AltGr) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     if (k == Qt::Key_Escape && parentView_) {
         if (auto* popup = qobject_cast<ChoicePopup*>(window())) popup->close();
         return;

@@ -375,8 +375,12 @@ TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
     w.window.resize(800, 600);
     w.window.show();
     QTest::qWait(5);
+    // Narrowed by the user below what the model's name needs.
+    auto* splitter = w.window.findChild<QSplitter*>();
+    splitter->setSizes({150, 650});
+    QTest::qWait(5);
     QTreeWidget& tree = *w.window.tree();
-    ASSERT_LT(tree.width(), 260) << "the pane keeps its first width";
+    ASSERT_LT(tree.width(), 260) << "the pane keeps the width given";
     QTreeWidgetItem* root = tree.topLevelItem(0);
     ASSERT_TRUE(root);
     const QRect shown = tree.visualItemRect(root);

@@ -155,6 +155,43 @@ TEST_F(PopupEditors, TheBitFieldPopupTogglesFlagsAndOkStoresThem) {
     EXPECT_EQ(shown(0, 1).substr(0, 11), "_2________Z");
 }
 
+// One click on a flag toggles it; a double click, the older way, toggles it
+// once too, and a click on a label changes nothing.
+TEST_F(PopupEditors, TheBitFieldPopupTogglesAFlagWithOneClick) {
+    auto* popup = open<BitFieldWindow>(1);
+    ASSERT_TRUE(popup);
+    SheetGridView& grid = popup->grid();
+    const auto at = [&grid](int item, int index) {
+        for (int c = 0; c < grid.model().colCount(); ++c)
+            for (int r = 0; r < grid.model().rowCount(); ++r)
+                if (grid.model().cell(c, r).item == item && grid.model().cell(c, r).index == index)
+                    return grid.cellRect(c, r).center();
+        ADD_FAILURE() << "no cell " << index;
+        return QPoint();
+    };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(item::CL_FBits, 3));
+    EXPECT_EQ(popup->popup().value(), 1u << 23);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(item::CL_FBits, 3));
+    EXPECT_EQ(popup->popup().value(), 0u) << "a second click clears it";
+    // As the system delivers one: the second press comes as the double click.
+    const QPoint five = at(item::CL_FBits, 5);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, five);
+    for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, five, grid.viewport()->mapToGlobal(five), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(grid.viewport(), &e);
+    }
+    EXPECT_EQ(popup->popup().value(), 1u << 21) << "a double click toggles once";
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at(item::CL_FBits, 1));
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(popup->popup().value(), 1u << 21) << "Space still toggles";
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(1, 0).center());
+    EXPECT_EQ(popup->popup().value(), 1u << 21) << "a label is no flag";
+    QTest::mouseClick(popup->okButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(0, 1).substr(0, 11), "____5______");
+}
+
 TEST_F(PopupEditors, TheBitFieldPopupKeysAndClickingElsewhere) {
     struct Case {
         const char* what;

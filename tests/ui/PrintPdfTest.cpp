@@ -369,8 +369,9 @@ TEST(PrintMenu, WithoutAPrinterTheDialogMakesAPdf) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
     test::TempDir dir;
     App a;
-    a.app.settings.currentDirectory = dir.path();
     a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
+    // The last file the user took or put went there.
+    a.app.settings.currentDirectory = dir.path();
     MainWindow window(a.app);
     window.refreshTree();
     ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
@@ -399,8 +400,8 @@ TEST(PrintMenu, PrintAllOffersTheEmptyBanksToo) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
     test::TempDir dir;
     App a;
-    a.app.settings.currentDirectory = dir.path();
     a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
+    a.app.settings.currentDirectory = dir.path();
     MainWindow window(a.app);
     window.refreshTree();
     int sheets = 0;

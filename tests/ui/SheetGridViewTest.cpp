@@ -144,6 +144,16 @@ TEST_F(SheetGrid, ARefusedTextStaysInTheEditorWithItsReason) {
     EXPECT_TRUE(notices[1].endsWith("limited to 255.000")) << notices[1].toStdString();
 }
 
+TEST_F(SheetGrid, CtrlAInTheEditorSelectsItsText) {
+    QTest::keyClick(&view, '1');
+    ASSERT_TRUE(view.editorOpen());
+    QTest::keyClicks(view.editor(), "23");
+    ASSERT_FALSE(view.editor()->hasSelectedText());
+    QTest::keyClick(view.editor(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view.editorOpen());
+    EXPECT_EQ(view.editor()->selectedText(), "123");
+}
+
 TEST_F(SheetGrid, EscapeLeavesTheValue) {
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(view.editorOpen());
@@ -199,9 +209,12 @@ TEST_F(SheetGrid, TheChoiceWindowPicksAValue) {
     const QPoint below = view.viewport()->mapToGlobal(cell.bottomLeft());
     EXPECT_EQ(popup->geometry().left(), below.x() + 8);
     EXPECT_EQ(popup->geometry().top(), below.y() + 1);
-    // The list's entries and no more.
-    EXPECT_EQ(popup->width(), popup->grid().fullSize().width());
-    EXPECT_EQ(popup->height(), popup->grid().fullSize().height());
+    // The list's entries and no more, in a frame that sets them apart from
+    // the cells below.
+    ASSERT_GE(popup->frameWidth(), 1);
+    EXPECT_EQ(popup->grid().size(), popup->grid().fullSize());
+    EXPECT_EQ(popup->width(), popup->grid().fullSize().width() + 2 * popup->frameWidth());
+    EXPECT_EQ(popup->height(), popup->grid().fullSize().height() + 2 * popup->frameWidth());
     EXPECT_EQ(popup->grid().model().current(), (CellPos{0, 0})) << "on the current value";
 
     QTest::keyClick(&popup->grid(), Qt::Key_Down);

@@ -61,6 +61,7 @@ bool AppItemOperations::saveTo(const std::string& path) {
     }
     images_.markSaved(path);
     addRecent(path);
+    settings_.rememberFolderOf(path);
     return true;
 }
 
@@ -79,7 +80,10 @@ bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
     shell_.setBusy(true);
     const int code = models_.openFile(path);
-    if (code == 0) addRecent(path);
+    if (code == 0) {
+        addRecent(path);
+        settings_.rememberFolderOf(path);
+    }
     shell_.setBusy(false);
     if (code != 0) showFileResult(shell_, texts_, code);
     return code == 0;
@@ -166,7 +170,8 @@ void AppItemOperations::toggleToolBar() {
 }
 
 int AppItemOperations::port() {
-    return settings_.portNumber;
+    // A port chosen by its path is none of the numbered ones.
+    return settings_.port == portPathForNumber(settings_.portNumber) ? settings_.portNumber : 0;
 }
 
 void AppItemOperations::selectPort(int number) {

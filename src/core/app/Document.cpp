@@ -18,6 +18,8 @@
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "items/ChannelBanks.h"
+#include "items/ChannelCells.h"
+#include "items/ChannelItems.h"
 #include "overlay/GTex.h"
 #include "sheets/RepeaterSet.h"
 
@@ -71,9 +73,30 @@ Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn,
     images.setHistory(&handler.history());
 }
 
+namespace {
+
+// The names of channels, banks and repeater groups, as their items keep them.
+class NameCells final : public cmcCellTexts {
+public:
+    int textLength(int item) const override {
+        using items::ChannelRule;
+        for (const items::ChannelRow& row : items::channelRows())
+            if (row.item == item)
+                return row.rule == ChannelRule::Text || row.rule == ChannelRule::BankText ||
+                               row.rule == ChannelRule::RepeaterText
+                           ? items::kNameBytes
+                           : 0;
+        return 0;
+    }
+};
+
+}  // namespace
+
 SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
+    static const NameCells names;
     SheetSetup s;
     cmcSheetOptions& o = s.options;
+    o.cellTexts = &names;
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
     o.conditions = &conditions;
     if (o.kind == SheetKind::Channel) {
@@ -187,6 +210,7 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
         shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
+    settings.rememberFolderOf(path);
     if (r.imported == 1)
         text = texts.message("GI_Mess_Plan_ImportedOne");
     else
@@ -210,6 +234,21 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
     return r.imported > 0;
 }
 
+int Document::planExportBanks(int bankInView, const std::string& shown) {
+    if (bankInView < 0) return -1;
+    std::string text;
+    textnum::assignFormat(text, texts.message("GI_Mess_Plan_Banks").c_str(), shown.c_str());
+    switch (shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
+                             MsgButtons::YesNoCancel)) {
+        case MsgAnswer::Yes:
+            return bankInView;
+        case MsgAnswer::No:
+            return -1;
+        default:
+            return kNoExport;
+    }
+}
+
 bool Document::exportChannelPlanFile(const std::string& path, int bank) {
     const std::string csv =
         exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
@@ -222,6 +261,7 @@ bool Document::exportChannelPlanFile(const std::string& path, int bank) {
         shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
+    settings.rememberFolderOf(path);
     return true;
 }
 

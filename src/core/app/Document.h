@@ -140,6 +140,12 @@ public:
     // only once the whole plan is written. False, with a message, when it
     // could not be written.
     bool exportChannelPlanFile(const std::string& path, int bank);
+    // Which banks an export takes: with a channel sheet in view (`bankInView`,
+    // named to the user as `shown`) the user is asked whether that bank
+    // alone or every bank (-1); without one every bank. kNoExport when the
+    // question was cancelled.
+    static constexpr int kNoExport = -2;
+    int planExportBanks(int bankInView, const std::string& shown);
 
     cmcGTex& texts;
     cuiShell& shell;

@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "comm/PortName.h"
 
@@ -39,6 +40,14 @@ void cmcSettings::reset() {
     window.top = screen_.top + static_cast<int>(0.3 * (screen_.height - window.height));
     splitter = 200;
     modelType = 0;
+}
+
+void cmcSettings::rememberFolderOf(const std::string& path) {
+    if (path.empty()) return;
+    // A relative path names a folder only against where the program runs.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (!ec) currentDirectory = full.parent_path().string();
 }
 
 void cmcSettings::load(const cmcSettingsStorage& s) {

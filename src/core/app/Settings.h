@@ -73,6 +73,10 @@ public:
     // pixels of it inside on the right and bottom and never above the top.
     static WindowRect pullOntoWorkArea(WindowRect window, WindowRect workArea);
 
+    // A file was opened, saved, imported or exported: the file dialogs open
+    // in its folder from now on, this run and the next.
+    void rememberFolderOf(const std::string& path);
+
     std::int64_t signature = kSignature;
     cmcRecent recent{10};
     int fontPercent = 100;

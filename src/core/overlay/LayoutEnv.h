@@ -31,6 +31,16 @@ public:
     virtual Extent lineExtent(const cmcFont& font, std::string_view line) = 0;
 };
 
+// Cells whose values are texts of up to n of the printable characters (32 to
+// 126), names typed by the user: their columns hold n of the widest of those
+// characters, whatever the texts are now.
+class cmcCellTexts {
+public:
+    virtual ~cmcCellTexts() = default;
+    // n for such an item; 0 for any other.
+    virtual int textLength(int item) const = 0;
+};
+
 // Width of the widest line and height of all lines of a text ('\n' between
 // lines); an empty text measures as one empty line.
 cmcTextMeasure::Extent measureText(cmcTextMeasure& measure, const cmcFont& font,

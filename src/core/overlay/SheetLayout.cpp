@@ -302,6 +302,19 @@ bool cmcSheetLayout::findSelectable(int item, int index, int& col, int& row) con
     return false;
 }
 
+namespace {
+
+// The width of `n` of the widest printable characters: a text the user types
+// may be any of them.
+int widestText(cmcTextMeasure& measure, const cmcFont& font, int n) {
+    int widest = 0;
+    for (char c = 32; c < 127; ++c)
+        widest = std::max(widest, measureText(measure, font, std::string_view(&c, 1)).width);
+    return n * widest;
+}
+
+}  // namespace
+
 cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
                           const cmcSheetOptions& options) {
     static NoConditions noConditions;
@@ -401,6 +414,11 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
             const auto e = measureText(measure, font ? *font : defaultFont, cell.text);
             if (cell.has(kFlagW))
                 sheet.colWidths_[c] = std::max(sheet.colWidths_[c], e.width + 8 * sheet.margin_);
+            const int typed = options.cellTexts ? options.cellTexts->textLength(cell.item) : 0;
+            if (cell.has(kFlagW) && typed > 0)
+                sheet.colWidths_[c] = std::max(
+                    sheet.colWidths_[c],
+                    widestText(measure, font ? *font : defaultFont, typed) + 8 * sheet.margin_);
             if (cell.has(kFlagH))
                 sheet.rowHeights_[r] = std::max(sheet.rowHeights_[r], e.height + 2 * sheet.margin_);
         }

@@ -45,6 +45,8 @@ struct cmcSheetOptions {
     const cmcLayoutConditions* conditions = nullptr;
     // Sizes W and H cells; none measures with cmcFixedPitchMeasure.
     cmcTextMeasure* measure = nullptr;
+    // Which cells show user-typed texts of a fixed length; none: no cell.
+    const cmcCellTexts* cellTexts = nullptr;
     // Screen font: a fixed height chosen in the view settings, else a scale.
     std::optional<int> fontHeight;
     int fontScalePercent = 100;

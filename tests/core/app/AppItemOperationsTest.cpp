@@ -132,6 +132,18 @@ TEST_F(AppItemOperationsTest, SaveOpenAndRecentFiles) {
     EXPECT_EQ(ops.recentFile(5), "");
 }
 
+// A port the user named by its path is none of the numbered ones, which no
+// longer show as chosen; choosing a numbered one again does.
+TEST_F(AppItemOperationsTest, APortChosenByItsPathIsNoNumberedPort) {
+    ops.selectPort(2);
+    EXPECT_EQ(ops.port(), 2);
+    ops.selectPortPath("/dev/serial/by-id/usb-Cable_A1-if00-port0");
+    EXPECT_EQ(settings.port, "/dev/serial/by-id/usb-Cable_A1-if00-port0");
+    EXPECT_EQ(ops.port(), 0);
+    ops.selectPort(3);
+    EXPECT_EQ(ops.port(), 3);
+}
+
 TEST_F(AppItemOperationsTest, ModelChangeAsksAndStartsAnUntitledImage) {
     savePath = dir.file("c.dat");
     ops.saveAs();

@@ -156,6 +156,50 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
         << "the earlier export stays";
 }
 
+// The file dialogs open where the user last took or put a file: an image
+// opened or saved, a plan read or written. A file that failed leaves them.
+TEST_F(EditUndo, EveryFileUsedLeadsTheFileDialogsToItsFolder) {
+    const test::TempDir images, plans, out;
+    EXPECT_EQ(settings.currentDirectory, "");
+    ASSERT_TRUE(controller.doc.ops.saveTo(images.file("a.dat")));
+    EXPECT_EQ(settings.currentDirectory, images.path());
+    ASSERT_TRUE(controller.doc.exportChannelPlanFile(plans.file("plan.csv"), -1));
+    EXPECT_EQ(settings.currentDirectory, plans.path());
+    ASSERT_TRUE(controller.doc.ops.openPath(images.file("a.dat")));
+    EXPECT_EQ(settings.currentDirectory, images.path());
+    test::writeFile(out.file("one.csv"), "Location,Frequency\r\n1,146.540000\r\n");
+    ASSERT_TRUE(controller.doc.importChannelPlanFile(out.file("one.csv"), 4));
+    EXPECT_EQ(settings.currentDirectory, out.path());
+
+    screen.answer(MsgAnswer::No);  // the changes need not be saved
+    EXPECT_FALSE(controller.doc.ops.openPath(plans.file("missing.dat")));
+    EXPECT_FALSE(controller.doc.exportChannelPlanFile(plans.file("gone/plan.csv"), -1));
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(plans.file("missing.csv"), 4));
+    EXPECT_FALSE(controller.doc.ops.saveTo(plans.file("gone/b.dat")));
+    EXPECT_EQ(settings.currentDirectory, out.path());
+}
+
+// An export from a bank's sheet asks whether that bank alone or every bank
+// goes out; elsewhere every bank does, unasked.
+TEST_F(EditUndo, AChannelPlanExportAsksWhichBanks) {
+    EXPECT_EQ(controller.doc.planExportBanks(-1, ""), -1);
+    EXPECT_TRUE(screen.boxes.empty());
+    const struct {
+        MsgAnswer answer;
+        int banks;
+    } cases[] = {
+        {MsgAnswer::Yes, 5}, {MsgAnswer::No, -1}, {MsgAnswer::Cancel, Document::kNoExport}};
+    for (const auto& c : cases) {
+        screen.boxes.clear();
+        screen.answer(c.answer);
+        EXPECT_EQ(controller.doc.planExportBanks(5, "Fire ground"), c.banks);
+        ASSERT_EQ(screen.boxes.size(), 1u);
+        EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_NE(screen.boxes[0].text.find("Fire ground"), std::string::npos)
+            << screen.boxes[0].text;
+    }
+}
+
 // An export replaces the plan and nothing else, as it was: a file of any other
 // name beside it is the user's; a plan that cannot be written says why.
 TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {

@@ -410,6 +410,31 @@ TEST(SheetLayout, Style) {
     EXPECT_EQ(sheet.titleHeight(), 10 + 2 + 8);  // basic font, bevel, 8
 }
 
+// A typed name may be all of the widest character: its column holds that many,
+// in the cell's own font, however short the caption above it.
+TEST(SheetLayout, ANameColumnHoldsItsLengthOfTheWidestCharacter) {
+    struct WideW : cmcTextMeasure {
+        Extent lineExtent(const cmcFont& font, std::string_view line) override {
+            int w = 0;
+            for (char c : line)
+                w += (c == 'W' ? 9 : 5) * (font.bold() ? 2 : 1);
+            return {w, 10};
+        }
+    } measure;
+    struct Names : cmcCellTexts {
+        int textLength(int item) const override { return item == item::CL_Mch_Text ? 4 : 0; }
+    } names;
+    SheetOverlay s({"{W}Name|{W}Tone", "{W(%CT_Mch.CL_Mch_Text[0])}|{W(%CT_Mch.CL_Mch_Tot[0])}",
+                    "{W(Font=,,,,,fsBold,)(%CT_Mch.CL_Mch_Text[1])}|x"});
+    cmcSheetOptions options;
+    options.measure = &measure;
+    EXPECT_EQ(s.build(options).colWidth(0), 4 * 5 + 8) << "without the names, the caption";
+    options.cellTexts = &names;
+    const cmcSheetLayout sheet = s.build(options);
+    EXPECT_EQ(sheet.colWidth(0), 4 * 9 * 2 + 8) << "four bold Ws";
+    EXPECT_EQ(sheet.colWidth(1), 4 * 5 + 8) << "another item keeps its caption's width";
+}
+
 TEST(SheetLayout, SizesFollowWAndHCellsAndNeverShrink) {
     SheetOverlay s({"{W}abc|{H}x\\ny|{WH(Font=,,,-20,,fsBold,)}z", "{W}a|{WH}long text|q"});
     const cmcSheetLayout sheet = s.build();
