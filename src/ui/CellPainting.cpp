@@ -1,5 +1,6 @@
 #include "ui/CellPainting.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -191,6 +192,34 @@ void CellPainter::paintCell(QPainter& p, SheetView& sheet, const CellSurface& su
     const int m = layout.margin();
     const int right = rect.right() + 1;
     const int bottom = rect.bottom() + 1;
+    // A picture goes before the text, as tall as the cell and its dots
+    // square; only the rows that hold dots, so that a glyph in a tall pattern
+    // still shows. The text takes the room right of it.
+    int left = rect.left();
+    const ItemAnswer::Picture& pic = answer_.picture;
+    int firstRow = pic.height, lastRow = -1;
+    for (int y = 0; pic.width > 0 && y < pic.height; ++y)
+        if (pic.dots.find('1', std::size_t(y * pic.width)) < std::size_t((y + 1) * pic.width)) {
+            firstRow = std::min(firstRow, y);
+            lastRow = y;
+        }
+    if (lastRow >= firstRow) {
+        const int rows = lastRow - firstRow + 1;
+        QImage dots(pic.width, rows, QImage::Format_RGB32);
+        const QRgb on = toQColor(look.ink, pal).rgb();
+        const QRgb off = pal.color(QPalette::Base).rgb();
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < pic.width; ++x)
+                dots.setPixel(
+                    x, y, pic.dots[std::size_t((firstRow + y) * pic.width + x)] == '1' ? on : off);
+        const double scale = double(std::max(1, rect.height() - 2 * m)) / std::max(rows, 5);
+        const QRectF target(rect.left() + m, rect.top() + m, pic.width * scale, rows * scale);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.5);
+        p.drawImage(target, dots);
+        p.restore();
+        left = static_cast<int>(target.right()) + m;
+    }
     std::string_view text = answer_.text;
     // A line feed ends a line rather than starting one: a member set's text
     // ends with one, and counting an empty line after it pushed the value up
@@ -208,7 +237,7 @@ void CellPainter::paintCell(QPainter& p, SheetView& sheet, const CellSurface& su
         if (to == std::string_view::npos) to = text.size();
         const QStaticText& line = staticText(qf, text.substr(from, to - from));
         const int w = static_cast<int>(line.size().width());
-        const int x = lineLeft(cell.horzAlign(), rect.left(), right, w, m);
+        const int x = lineLeft(cell.horzAlign(), left, right, w, m);
         if (x < rect.left() || x + w > right || y < rect.top() || y + lineH > bottom) {
             // Text stays in its cell; a cell continued on its right has room there.
             p.save();

@@ -37,6 +37,21 @@ CharacterPatternSize characterPatternSize(const cmcEeprom& image, bool mobile) {
     return characterPatternSize(mobile, (image.GetByte(place::kFontByte) & place::kNFontBit) != 0);
 }
 
+void patternPicture(std::string& dots, int& width, int& height, std::string_view stored,
+                    const CharacterPatternSize& size) {
+    dots.clear();
+    width = height = 0;
+    for (int y = 0; y < size.height; ++y) {
+        if (size.hidden(0, y)) continue;
+        const auto row = static_cast<std::uint8_t>(
+            static_cast<std::size_t>(y) < stored.size() ? stored[static_cast<std::size_t>(y)] : 0);
+        for (int x = 0; x < size.width; ++x)
+            if (!size.hidden(x, y)) dots += (row & (0x80 >> x)) ? '1' : '0';
+        ++height;
+    }
+    width = height > 0 ? static_cast<int>(dots.size()) / height : 0;
+}
+
 std::string patternDigits(std::string_view stored, const CharacterPatternSize& size) {
     std::string out;
     out.reserve(static_cast<std::size_t>(size.dots()));

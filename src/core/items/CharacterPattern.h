@@ -37,6 +37,11 @@ void patternHex(std::string& out, std::string_view stored, const CharacterPatter
 // untouched, for anything else.
 bool storePatternText(std::string& stored, std::string_view text, const CharacterPatternSize& size);
 
+// The dots the display shows, '1' on and '0' off, row by row: the rows and
+// the column it cannot show are left out. `width` and `height` give the size.
+void patternPicture(std::string& dots, int& width, int& height, std::string_view stored,
+                    const CharacterPatternSize& size);
+
 // What opening the editor on a pattern cell carries.
 struct CharacterPatternRequest {
     int record = 0;

@@ -213,6 +213,14 @@ struct ItemAnswer : CellContext {
     int reselectHigh = 0;
     // Why a committed text or a pick was refused (`verdict`).
     Refusal refusal = Refusal::None;
+    // A small picture the cell shows before its text (a character pattern as
+    // the display shows it): '1' a dot on, '0' off, row by row; none while
+    // its width is 0.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::string dots;
+    } picture;
 
     // Ready for the next call: outputs cleared, the caller's marks kept.
     void reset() {
@@ -229,6 +237,8 @@ struct ItemAnswer : CellContext {
         reselect = false;
         reselectLow = reselectHigh = 0;
         refusal = Refusal::None;
+        picture.width = picture.height = 0;
+        picture.dots.clear();
     }
     bool refused() const { return verdict == Verdict::Refused; }
     bool warning() const { return marks & kMarkWarning; }

@@ -177,6 +177,7 @@ void characterPattern(ItemCall& call, FieldId field) {
         }
     }
     patternHex(out.text, s.fa.text(field), size);
+    patternPicture(out.picture.dots, out.picture.width, out.picture.height, s.fa.text(field), size);
     out.caretStart = 0;
     out.caretLength = static_cast<int>(out.text.size());
     if (!e.grid || e.kind != CallKind::Plain || e.command != 0) return;

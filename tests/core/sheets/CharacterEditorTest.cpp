@@ -289,6 +289,14 @@ TEST_F(PatternCell, OpensWithTheStoredDotsAndStoresWhatComesBack) {
     EXPECT_TRUE(handBackPattern(handler, 3, "7C 44 44 7C" + std::string(30, '0')));
     handler.query(cell, answer);
     EXPECT_EQ(answer.text, "7C44447C" + std::string(30, '0'));
+    // The picture beside the rows: only the dots the display shows, so the
+    // hidden first row and the last column are left out.
+    EXPECT_EQ(answer.picture.width, 6);
+    EXPECT_EQ(answer.picture.height, 17);
+    EXPECT_EQ(answer.picture.dots.substr(0, 18),
+              "010001"
+              "010001"
+              "011111");
 }
 
 TEST(PatternBytes, RowsKeepTheBitsBesideThePattern) {
