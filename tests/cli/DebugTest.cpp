@@ -14,9 +14,7 @@ using test::runProgram;
 
 const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 TEST(QxrDebug, TheEepromViewShowsGetsAndRefusesLikeEverySheet) {
     auto show = runProgram("qxr", {"show", kSample, "GI_Sheet_EeDebugWin", "--tsv"});

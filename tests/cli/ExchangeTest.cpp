@@ -18,9 +18,7 @@ using test::runProgram;
 using test::TempDir;
 using test::writeFile;
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 bool exists(const std::string& path) {
     struct stat st {};

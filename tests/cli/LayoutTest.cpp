@@ -8,9 +8,7 @@ namespace {
 
 using test::runProgram;
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 TEST(QxrLayout, MenuOfTheShippedOverlay) {
     auto r = runProgram("qxr", {"layout", "GI_PMenu_Edit"});

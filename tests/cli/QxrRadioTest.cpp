@@ -25,9 +25,7 @@
 namespace qx {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 // A hand-held conventional radio with one channel.
 cmcEeprom radioMemory() {

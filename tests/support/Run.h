@@ -15,4 +15,9 @@ struct RunResult {
 // standard input, and collects what it printed.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Whether a program's output holds `part`.
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 }  // namespace qx::test
