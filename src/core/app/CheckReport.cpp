@@ -4,7 +4,6 @@
 
 #include "app/Document.h"
 #include "common/TextCase.h"
-#include "overlay/Names.h"
 #include "sheets/SheetView.h"
 
 namespace qx {
@@ -49,8 +48,9 @@ std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& fi
                     line.cellName = view.cellName(line.col, line.row);
                 } else {
                     line.col = line.row = -1;
-                    line.cellName = std::string(itemName(hit.cell.item)) + " record " +
-                                    std::to_string(hit.cell.record);
+                    // Not laid out on its sheet: named by its place, never
+                    // by an internal key.
+                    line.cellName = "entry " + std::to_string(hit.cell.record + 1);
                 }
                 lines.push_back(std::move(line));
             }
