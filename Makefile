@@ -9,26 +9,42 @@ RANDOM_SECONDS ?= 180
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
 CMAKE_ARGS ?=
+# What `make run` and `make package` need: the two programs, their data, help
+# and manual pages; the tests and benchmarks wait for `make test`.
+PROGRAMS   = qxr qx-r4410 qx_data qx_help qx_manuals
+# A compiler cache, when there is one, makes every build after the first quick.
+LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build build-asan run test test-build test-asan format bench fuzz random-input clean
+.PHONY: all deps configure programs build build-asan run package test test-build test-asan format bench fuzz random-input clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON $(CMAKE_ARGS) >/dev/null
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
+
+programs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_WERROR=ON -DQX_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_WERROR=ON -DQX_SANITIZE=ON $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The main job on a built-in default: a new radio image from the factory data,
 # then the shipped sample read from the virtual radio over a pseudo-terminal.
-run: build
+run: programs
 	@scripts/run-demo $(BUILD)
+
+# A Debian package of what `cmake --install` installs, in $(BUILD)/package;
+# its dependencies are those of the libraries the programs link.
+package: programs
+	@cd $(BUILD) && cpack
+	@ls $(BUILD)/package/*.deb
 
 test: test-build test-asan
 

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
@@ -49,6 +51,7 @@ struct Radio {
         clone.setPort(port);
         clone.setHighSpeed(!ctx.args.has("low-speed"));
         clone.setImageSize(place::kImageSize);
+        ctx.screen.quiet = ctx.args.has("quiet");
         // A write is refused on an error of the warning check list, as it
         // is in the desktop program.
         commands.dataCheck = &checks;
@@ -90,27 +93,37 @@ int runIdentify(Context& ctx) {
     if (code != kCloneOk) return code;
     const CloneCommands& c = radio.commands;
     const auto& block = c.identityBlock();
-    std::printf("port              %s\n", radio.port.c_str());
-    std::printf("model code        %02X%02X\n", block[0], block[1]);
-    std::printf("data revision     %d\n", c.identityByte(35));
-    std::printf("kind              %s\n", (c.identityByte(51) & 0x04) ? "hand-held" : "mobile");
-    std::printf("used memory end   0x%s\n", identityText(c, 56, 4).c_str());
-    std::printf("identity bytes    %d\n", c.identityByte(0));
+    FieldReport r(ctx.args.has("json"));
+    r.add("port", "port", radio.port);
+    r.add("model code", "model_code", hex(block[0], 2) + hex(block[1], 2));
+    r.add("data revision", "data_revision", std::to_string(c.identityByte(35)),
+          Json(c.identityByte(35)));
+    const bool handHeld = (c.identityByte(51) & 0x04) != 0;
+    r.add("kind", "kind", handHeld ? "hand-held" : "mobile");
+    r.add("used memory end", "used_memory_end", "0x" + identityText(c, 56, 4));
+    r.add("identity bytes", "identity_bytes", std::to_string(c.identityByte(0)),
+          Json(c.identityByte(0)));
     // What the clone information window shows, as it shows it.
-    const std::pair<int, const char*> shown[] = {
-        {item::CL_CloneInfo_Model, "model"},        {item::CL_CloneInfo_Revision, "revision"},
-        {item::CL_CloneInfo_Comment1, "comment 1"}, {item::CL_CloneInfo_Comment2, "comment 2"},
-        {item::CL_CloneInfo_Option, "options"},     {item::CL_CloneInfo_OverVolt, "over-voltage"},
-        {item::CL_CloneInfo_Esn, "serial number"},  {item::CL_CloneInfo_CheckSum, "checksum"},
+    const std::tuple<int, const char*, const char*> shown[] = {
+        {item::CL_CloneInfo_Model, "model", "model"},
+        {item::CL_CloneInfo_Revision, "revision", "revision"},
+        {item::CL_CloneInfo_Comment1, "comment 1", "comment_1"},
+        {item::CL_CloneInfo_Comment2, "comment 2", "comment_2"},
+        {item::CL_CloneInfo_Option, "options", "options"},
+        {item::CL_CloneInfo_OverVolt, "over-voltage", "over_voltage"},
+        {item::CL_CloneInfo_Esn, "serial number", "serial_number"},
+        {item::CL_CloneInfo_CheckSum, "checksum", "checksum"},
     };
     std::string text;
-    for (const auto& [item, label] : shown) {
+    for (const auto& [item, label, key] : shown) {
         cloneInfoText(item, block, radio.session.doc.kind(), ctx.texts, text);
         // Without an image the variant is unknown and the model line starts
         // with its version; an empty text would read like a missing line.
         const std::size_t start = text.find_first_not_of(' ');
-        std::printf("%-18s%s\n", label, start == std::string::npos ? "-" : text.c_str() + start);
+        r.add(label, key, start == std::string::npos ? "-" : text.substr(start),
+              start == std::string::npos ? Json() : Json(text.substr(start)));
     }
+    r.print();
     return kCloneOk;
 }
 

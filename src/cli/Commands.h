@@ -76,6 +76,10 @@ struct Context {
 // returns kExitUsage.
 int usageError(const Command& command, const std::string& error);
 
+// `qxr --manual-page` and `qxr --bash-completion`: both from the table.
+void printManualPage(std::FILE* out);
+void printBashCompletion(std::FILE* out);
+
 void printModelNames(std::FILE* out);
 // A model name that names no variant: a usage error that lists the names.
 int unknownModel(const Context& ctx, const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -31,22 +32,54 @@ MsgAnswer ConsoleScreen::messageBox(const std::string& caption, const std::strin
 }
 
 void ConsoleScreen::showProgress(std::int64_t done, std::int64_t total) {
-    if (!::isatty(STDERR_FILENO) || total <= 0) return;
+    if (quiet || total <= 0) return;
+    if (lastPercent_ < 0 && lastQuarter_ < 0) start_ = Clock::now();
     const int percent = int(done * 100 / total);
+    const long long doneBytes = done, totalBytes = total;
+    if (!::isatty(STDERR_FILENO)) {
+        // A log gets a few whole lines, not a line redrawn a hundred times.
+        const int quarter = percent / 25;
+        if (quarter == lastQuarter_) return;
+        lastQuarter_ = quarter;
+        const std::string rate = rateText(done, total);
+        std::fprintf(stderr, "%3d%% %lld/%lld bytes%s%s\n", quarter * 25, doneBytes, totalBytes,
+                     rate.empty() ? "" : ", ", rate.c_str());
+        std::fflush(stderr);
+        return;
+    }
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
-    const int width = 40, filled = int(done * width / total);
-    std::fprintf(stderr, "\r[%s%s] %3d%% %lld/%lld bytes", std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(width - filled), '.').c_str(), percent,
-                 static_cast<long long>(done), static_cast<long long>(total));
+    const int width = 30, filled = int(done * width / total);
+    const std::string rate = rateText(done, total);
+    // Blanks at the end wipe what a longer line before left.
+    std::fprintf(stderr, "\r[%s%s] %3d%% %lld/%lld bytes%s%s   ",
+                 std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(width - filled), '.').c_str(), percent, doneBytes, totalBytes,
+                 rate.empty() ? "" : ", ", rate.c_str());
     std::fflush(stderr);
     barShown_ = true;
+}
+
+std::string ConsoleScreen::rateText(std::int64_t done, std::int64_t total) const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (done <= 0 || seconds < 0.2) return {};
+    const double perSecond = double(done) / seconds;
+    char text[64];
+    const long left = std::lround(double(total - done) / perSecond);
+    if (perSecond >= 1000)
+        std::snprintf(text, sizeof text, "%.1f kB/s, %ld:%02ld left", perSecond / 1000, left / 60,
+                      left % 60);
+    else
+        std::snprintf(text, sizeof text, "%.0f B/s, %ld:%02ld left", perSecond, left / 60,
+                      left % 60);
+    return text;
 }
 
 void ConsoleScreen::endProgress() {
     if (barShown_) std::fprintf(stderr, "\n");
     barShown_ = false;
     lastPercent_ = -1;
+    lastQuarter_ = -1;
 }
 
 }  // namespace qx::cli

@@ -3,6 +3,7 @@
 
 #include "app/FileCommands.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/OpenImage.h"
 #include "cli/Text.h"
 #include "image/Banks.h"
@@ -49,15 +50,25 @@ int runInfo(Context& ctx) {
     const ModelKind kind = opened.models.kind();
     const ModelFamily family = familyOf(kind);
 
-    std::printf("file              %s\n", path.c_str());
-    std::printf("variant           %s (%s, %s)\n", kindShortName(kind), familyText(family),
-                isHandHeld(kind) ? "hand-held" : "mobile");
-    std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));
-    std::printf("comment 1         \"%s\"\n", commentText(image, place::kCloneComment1).c_str());
-    std::printf("comment 2         \"%s\"\n", commentText(image, place::kCloneComment2).c_str());
+    FieldReport r(ctx.args.has("json"));
+    r.add("file", "file", path);
+    const std::string form =
+        std::string(familyText(family)) + ", " + (isHandHeld(kind) ? "hand-held" : "mobile");
+    r.add("variant", "variant", std::string(kindShortName(kind)) + " (" + form + ")",
+          Json::object()
+              .set("name", kindShortName(kind))
+              .set("family", familyText(family))
+              .set("hand_held", isHandHeld(kind)));
+    const unsigned revision = image.GetByte(place::kDataRevision);
+    r.add("data revision", "data_revision", std::to_string(revision), Json(revision));
+    const std::string comment1 = commentText(image, place::kCloneComment1);
+    const std::string comment2 = commentText(image, place::kCloneComment2);
+    r.add("comment 1", "comment_1", "\"" + comment1 + "\"", Json(comment1));
+    r.add("comment 2", "comment_2", "\"" + comment2 + "\"", Json(comment2));
 
     int used = 0, total = 0, banks = 0;
     std::string table;
+    Json bankList = Json::array();
     for (int g = 0; g < kBanks; ++g) {
         const int n = bankCount(bytes, g);
         if (n == 0) continue;
@@ -68,10 +79,18 @@ int runInfo(Context& ctx) {
         char line[64];
         std::snprintf(line, sizeof line, "  %3d  %4d/%d\n", bankNumber(g), u, n);
         table += line;
+        bankList.add(Json::object().set("bank", bankNumber(g)).set("used", u).set("total", n));
     }
-    std::printf("channels          %d in use of %d in %d banks (%d slots)\n", used, total, banks,
-                kChannelSlots);
-    if (!table.empty()) std::printf("  bank used/total\n%s", table.c_str());
+    r.add("channels", "channels",
+          std::to_string(used) + " in use of " + std::to_string(total) + " in " +
+              std::to_string(banks) + " banks (" + std::to_string(kChannelSlots) + " slots)",
+          Json::object()
+              .set("used", used)
+              .set("total", total)
+              .set("banks", banks)
+              .set("slots", kChannelSlots)
+              .set("per_bank", std::move(bankList)));
+    if (!table.empty()) r.addText("  bank used/total\n" + table);
 
     if (hasLtrGroups(family)) {
         int groups = 0, repeaters = 0;
@@ -80,11 +99,18 @@ int runInfo(Context& ctx) {
             groups += n > 0;
             repeaters += n;
         }
-        std::printf("repeater groups   %d with %d repeaters (%d slots)\n", groups, repeaters,
-                    kRepeaterSlots);
+        r.add("repeater groups", "repeater_groups",
+              std::to_string(groups) + " with " + std::to_string(repeaters) + " repeaters (" +
+                  std::to_string(kRepeaterSlots) + " slots)",
+              Json::object()
+                  .set("groups", groups)
+                  .set("repeaters", repeaters)
+                  .set("slots", kRepeaterSlots));
     }
 
-    std::printf("free EEPROM       %d bytes\n", freeEepromBytes(image));
+    const int free = freeEepromBytes(image);
+    r.add("free EEPROM", "free_eeprom_bytes", std::to_string(free) + " bytes", Json(free));
+    r.print();
     return 0;
 }
 

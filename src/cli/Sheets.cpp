@@ -15,6 +15,7 @@
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/TextCase.h"
@@ -67,26 +68,37 @@ std::optional<int> bankOption(Context& ctx, int& bank) {
     return 0;
 }
 
-void printTree(Session& s) {
+void printTree(Session& s, const std::string& file, bool json) {
     std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     // Every node shown expanded carries its own mark, none its children's.
     tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
     WarningCheckList checks(
         s.ctx.texts, s.doc.parser, s.doc.checker, [&] { return s.doc.kind(); }, nullptr);
     checks.attachTree(tree.get());  // checks at once
-    std::function<void(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
-        const char* mark = n.mark == TreeMark::Error     ? "  [error]"
-                           : n.mark == TreeMark::Warning ? "  [warning]"
+    std::function<Json(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
+        const char* mark = n.mark == TreeMark::Error     ? "error"
+                           : n.mark == TreeMark::Warning ? "warning"
                                                          : "";
-        std::printf("%*s%s", depth * 2, "", oneLine(n.caption).c_str());
-        if (!n.sheet.text.empty()) std::printf("  %s", oneLine(n.sheet.text).c_str());
-        std::printf("%s\n", mark);
+        Json node = Json::object();
+        node.set("caption", oneLine(n.caption));
+        node.set("sheet", n.sheet.text.empty() ? Json() : Json(oneLine(n.sheet.text)));
+        node.set("mark", *mark ? Json(mark) : Json());
+        if (!json) {
+            std::printf("%*s%s", depth * 2, "", oneLine(n.caption).c_str());
+            if (!n.sheet.text.empty()) std::printf("  %s", oneLine(n.sheet.text).c_str());
+            std::printf("%s%s%s\n", *mark ? "  [" : "", mark, *mark ? "]" : "");
+        }
+        Json children = Json::array();
         for (const ModelTreeNode& c : n.children)
-            print(c, depth + 1);
+            children.add(print(c, depth + 1));
+        node.set("children", std::move(children));
+        return node;
     };
+    Json roots = Json::array();
     for (const ModelTreeNode& r : tree->roots())
-        print(r, 0);
+        roots.add(print(r, 0));
     checks.attachTree(nullptr);
+    if (json) printJson(Json::object().set("file", file).set("tree", std::move(roots)));
 }
 
 // Where each item is placed: the first sheet of the tree (and the channel
@@ -201,8 +213,9 @@ int runShow(Context& ctx) {
     if (!bankOption(ctx, bank)) return kExitUsage;
     Session s(ctx);
     if (int code = s.open(ops[0])) return code;
+    const bool json = ctx.args.has("json");
     if (tree) {
-        printTree(s);
+        printTree(s, ops[0], json);
         return 0;
     }
     const cmcSheetDescriptor d = sheetNamed(ops[1]);
@@ -218,6 +231,21 @@ int runShow(Context& ctx) {
     sheet.forEachCell(s.doc.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
         rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
     });
+    if (json) {
+        Json table = Json::array();
+        for (const auto& row : rows) {
+            Json cells = Json::array();
+            for (const std::string& cell : row)
+                cells.add(cell);
+            table.add(std::move(cells));
+        }
+        printJson(Json::object()
+                      .set("file", ops[0])
+                      .set("sheet", ops[1])
+                      .set("bank", bankNumber(bank))
+                      .set("rows", std::move(table)));
+        return 0;
+    }
     printTable(rows, ctx.args.has("tsv"));
     return 0;
 }
@@ -227,6 +255,8 @@ int runGet(Context& ctx) {
     if (int code = s.open(ctx.args.operands[0])) return code;
     const auto placed = placements(s);
     int status = 0;
+    const bool json = ctx.args.has("json");
+    Json cells = Json::array();
     for (std::size_t i = 1; i < ctx.args.operands.size(); ++i) {
         std::string error;
         const auto cell = cellNamed(s, placed, ctx.args.operands[i], error);
@@ -237,8 +267,14 @@ int runGet(Context& ctx) {
         }
         ItemAnswer a;
         s.doc.handler.query(*cell, a);
-        std::printf("%s\n", oneLine(a.text).c_str());
+        if (json)
+            cells.add(
+                Json::object().set("name", ctx.args.operands[i]).set("text", oneLine(a.text)));
+        else
+            std::printf("%s\n", oneLine(a.text).c_str());
     }
+    if (json)
+        printJson(Json::object().set("file", ctx.args.operands[0]).set("cells", std::move(cells)));
     return status;
 }
 
@@ -293,19 +329,44 @@ int runCheck(Context& ctx) {
     // Each sheet with a finding, then the cells behind it as their sheet
     // names them and what the check asks for.
     const std::vector<FindingLine> lines = describeFindings(s.doc, f);
+    const bool json = ctx.args.has("json");
+    Json findings = Json::array();
+    Json cells;
+    std::string group;
     const FindingLine* last = nullptr;
+    const auto endGroup = [&] {
+        if (!last) return;
+        findings.add(Json::object()
+                         .set("severity", last->error ? "error" : "warning")
+                         .set("sheet", oneLine(last->sheet))
+                         .set("sheet_caption", oneLine(last->sheetCaption))
+                         .set("cells", std::move(cells)));
+    };
     for (const FindingLine& line : lines) {
         if (!last || last->error != line.error || last->sheet != line.sheet) {
+            endGroup();
+            cells = Json::array();
             const std::string named = line.sheetCaption == line.sheet
                                           ? line.sheet
                                           : line.sheetCaption + "  (" + line.sheet + ")";
-            std::printf("%s%s\n", line.error ? "error    " : "warning  ", oneLine(named).c_str());
+            if (!json)
+                std::printf("%s%s\n", line.error ? "error    " : "warning  ",
+                            oneLine(named).c_str());
         }
         last = &line;
-        if (!line.cellName.empty())
+        if (line.cellName.empty()) continue;
+        cells.add(Json::object().set("cell", oneLine(line.cellName)).set("why", oneLine(line.why)));
+        if (!json)
             std::printf("         %s: %s\n", oneLine(line.cellName).c_str(),
                         oneLine(line.why).c_str());
     }
+    endGroup();
+    if (json)
+        printJson(Json::object()
+                      .set("file", ctx.args.operands[0])
+                      .set("errors", static_cast<long long>(f.errors.size()))
+                      .set("warnings", static_cast<long long>(f.warnings.size()))
+                      .set("findings", std::move(findings)));
     std::fprintf(stderr, "%zu error%s, %zu warning%s\n", f.errors.size(),
                  f.errors.size() == 1 ? "" : "s", f.warnings.size(),
                  f.warnings.size() == 1 ? "" : "s");
@@ -360,10 +421,16 @@ int runItems(Context& ctx) {
     s.newImage(*kind);
     const auto placed = placements(s);
     const std::string sheet = ctx.args.value("sheet");
+    const bool json = ctx.args.has("json");
+    Json items = Json::array();
     for (const auto& [id, p] : placed) {
         if (!sheet.empty() && sheetNamed(sheet).key != p.sheet) continue;
-        std::printf("%-40s %s\n", std::string(itemName(id)).c_str(), p.sheet.c_str());
+        if (json)
+            items.add(Json::object().set("item", std::string(itemName(id))).set("sheet", p.sheet));
+        else
+            std::printf("%-40s %s\n", std::string(itemName(id)).c_str(), p.sheet.c_str());
     }
+    if (json) printJson(Json::object().set("model", model).set("items", std::move(items)));
     return 0;
 }
 

@@ -132,4 +132,10 @@ void reportFileResult(Context& ctx, const std::string& path, int code, int syste
     showFileResult(ctx.screen, ctx.texts, code);
 }
 
+std::string hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
 }  // namespace qx::cli

@@ -21,6 +21,9 @@ std::string escapedTrimmed(std::string_view bytes);
 // other control bytes escaped.
 std::string oneLine(std::string_view text);
 
+// A number in upper-case hexadecimal, zero-padded to `digits`.
+std::string hex(unsigned value, int digits);
+
 // Rows of cell texts on standard output: in columns aligned to the widest
 // text of each, or separated by tabs.
 void printTable(const std::vector<std::vector<std::string>>& rows, bool tabs);

@@ -3,6 +3,7 @@
 
 #include "app/FileCommands.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Text.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
@@ -35,24 +36,41 @@ int runVerify(Context& ctx) {
 
     const unsigned start = image.GetWord(place::kPackedStart);
     const unsigned end = unsigned(packedEnd(image));
-    std::printf("OK\n");
-    std::printf("file              %s\n", path.c_str());
-    std::printf("header            model code %04X, extra code %04X\n", info.modelCode,
-                info.extraCode);
-    if (info.mapRevision < 0)
-        std::printf("map revision      none\n");
-    else
-        std::printf("map revision      %d\n", info.mapRevision);
-    std::printf("radio identifier  %04X, format %u\n", image.GetWord(place::kRadioId),
-                image.GetByte(place::kFormatByte));
-    std::printf("maker text        %s\n", makerText(image).c_str());
-    std::printf("model code        %04X\n", image.GetWord(place::kModelCode));
-    std::printf("data revision     %u\n", image.GetByte(place::kDataRevision));
-    std::printf("packed blocks     0x%04X-0x%04X (%u bytes)\n", start, end,
-                end > start ? end - start : 0u);
-    std::printf("free EEPROM       %d bytes\n", freeEepromBytes(image));
-    std::printf("strict check      %s\n",
-                modelCheck(image, true) ? "passed (a radio would accept it)" : "failed");
+    const unsigned packedBytes = end > start ? end - start : 0u;
+    const bool strict = modelCheck(image, true);
+    FieldReport r(ctx.args.has("json"));
+    r.addText("OK\n");
+    r.addJson("ok", true);
+    r.add("file", "file", path);
+    r.add("header", "header",
+          "model code " + hex(info.modelCode, 4) + ", extra code " + hex(info.extraCode, 4),
+          Json::object()
+              .set("model_code", hex(info.modelCode, 4))
+              .set("extra_code", hex(info.extraCode, 4)));
+    r.add("map revision", "map_revision",
+          info.mapRevision < 0 ? "none" : std::to_string(info.mapRevision),
+          info.mapRevision < 0 ? Json() : Json(info.mapRevision));
+    const unsigned radioId = image.GetWord(place::kRadioId),
+                   format = image.GetByte(place::kFormatByte);
+    r.add("radio identifier", "radio_identifier",
+          hex(radioId, 4) + ", format " + std::to_string(format),
+          Json::object().set("identifier", hex(radioId, 4)).set("format", format));
+    r.add("maker text", "maker_text", makerText(image));
+    r.add("model code", "model_code", hex(image.GetWord(place::kModelCode), 4));
+    const unsigned revision = image.GetByte(place::kDataRevision);
+    r.add("data revision", "data_revision", std::to_string(revision), Json(revision));
+    r.add(
+        "packed blocks", "packed_blocks",
+        "0x" + hex(start, 4) + "-0x" + hex(end, 4) + " (" + std::to_string(packedBytes) + " bytes)",
+        Json::object()
+            .set("start", "0x" + hex(start, 4))
+            .set("end", "0x" + hex(end, 4))
+            .set("bytes", packedBytes));
+    const int free = freeEepromBytes(image);
+    r.add("free EEPROM", "free_eeprom_bytes", std::to_string(free) + " bytes", Json(free));
+    r.add("strict check", "strict_check", strict ? "passed (a radio would accept it)" : "failed",
+          Json(strict ? "passed" : "failed"));
+    r.print();
     return kFileOk;
 }
 

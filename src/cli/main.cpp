@@ -21,15 +21,19 @@ const Option kPort = {"port", 'p', "PORT",
                       "number n, which names /dev/ttyUSB(n-1)",
                       true};
 const Option kLowSpeed = {"low-speed", 0, nullptr, "clone at 9600 baud instead of 38400"};
+const Option kQuiet = {"quiet", 'q', nullptr, "no progress on standard error"};
+const Option kJson = {"json", 0, nullptr,
+                      "one JSON object on standard output instead of text (see the README)"};
 
 }  // namespace
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {.name = "verify",
-         .synopsis = "FILE",
+         .synopsis = "FILE [--json]",
          .summary = "Check a clone data file as File Open does and show what it holds. The exit "
                     "status is the file result code (0 = good).",
+         .options = {kJson},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
@@ -42,9 +46,10 @@ const std::vector<Command>& commands() {
          .run = runNew,
          .moreHelp = printModelNames},
         {.name = "info",
-         .synopsis = "FILE",
+         .synopsis = "FILE [--json]",
          .summary = "What a clone data file holds at a glance: variant, data revision, comments, "
                     "channels per bank, repeater groups, free memory.",
+         .options = {kJson},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
@@ -57,34 +62,37 @@ const std::vector<Command>& commands() {
          .maxOperands = 1,
          .run = runDump},
         {.name = "ports",
-         .synopsis = "",
+         .synopsis = "[--json]",
          .summary = "The serial devices a radio can be reached on, USB adapters first, each with "
                     "its stable /dev/serial/by-id name and the adapter's maker and product; for a "
                     "device you may not open, what to do about it.",
+         .options = {kJson},
          .run = runPorts},
         {.name = "identify",
-         .synopsis = "--port PORT [--low-speed]",
+         .synopsis = "--port PORT [--low-speed] [--json]",
          .summary =
              "Read the radio's identity: model code, data revision, kind, used memory, and what "
              "the clone information window shows (revision, comments, options, serial number).",
-         .options = {kPort, kLowSpeed},
+         .options = {kPort, kLowSpeed, kJson},
          .run = runIdentify},
         {.name = "read",
-         .synopsis = "--port PORT -o FILE [--low-speed]",
+         .synopsis = "--port PORT -o FILE [--low-speed] [--quiet]",
          .summary = "Read the radio's memory into a clone data file, byte for byte as the radio "
                     "sent it. FILE is checked before the radio is asked; it is written only "
                     "when the whole read succeeded.",
          .options = {kPort,
                      {"output", 'o', "FILE", "the clone data file to save the memory in", true},
-                     kLowSpeed},
+                     kLowSpeed,
+                     kQuiet},
          .run = runRead},
         {.name = "write",
-         .synopsis = "--port PORT [--yes] [--low-speed] FILE",
+         .synopsis = "--port PORT [--yes] [--low-speed] [--quiet] FILE",
          .summary = "Write a clone data file into the radio. Asks first on a terminal; without "
                     "one, --yes must confirm it.",
          .options = {kPort,
                      {"yes", 0, nullptr, "overwrite the radio's memory without asking"},
-                     kLowSpeed},
+                     kLowSpeed,
+                     kQuiet},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
@@ -119,7 +127,7 @@ const std::vector<Command>& commands() {
          .run = runLayout,
          .moreHelp = printModelNames},
         {.name = "show",
-         .synopsis = "FILE (SHEET [--bank N] [--tsv] | --tree)",
+         .synopsis = "FILE (SHEET [--bank N] [--tsv] | --tree) [--json]",
          .summary = "A sheet of the image as the desktop grid shows it: captions and values "
                     "aligned, or tab-separated with --tsv. SHEET is a layout key "
                     "(GI_Sheet_Common, GI_Sheet_Mch_Lmr) or a sheet descriptor; --tree lists the "
@@ -128,18 +136,20 @@ const std::vector<Command>& commands() {
                       "the bank (1-128) a channel sheet shows, or the repeater site (group) "
                       "GI_Sheet_RptSetWin shows (default 1)"},
                      {"tsv", 0, nullptr, "tab-separated values, one row a line"},
-                     {"tree", 0, nullptr, "the model tree instead of a sheet"}},
+                     {"tree", 0, nullptr, "the model tree instead of a sheet"},
+                     kJson},
          .operand = "FILE SHEET",
          .minOperands = 1,
          .maxOperands = 2,
          .run = runShow},
         {.name = "get",
-         .synopsis = "FILE ITEM[@RECORD]...",
+         .synopsis = "FILE ITEM[@RECORD]... [--json]",
          .summary = "The text each named cell shows, one a line. ITEM is an item name with or "
                     "without its CL_ prefix, in any letter case; RECORD the record it shows "
                     "(a channel slot, a list entry; 0 when left out), or for a channel or "
                     "repeater BANK-PLACE as its sheet numbers it (2-5: bank 2, channel 5, "
                     "both from 1).",
+         .options = {kJson},
          .operand = "FILE ITEM[@RECORD]",
          .minOperands = 2,
          .maxOperands = 100000,
@@ -158,19 +168,21 @@ const std::vector<Command>& commands() {
          .maxOperands = 100000,
          .run = runSet},
         {.name = "check",
-         .synopsis = "FILE",
+         .synopsis = "FILE [--json]",
          .summary = "The warning check list: every error and warning with the sheet it "
                     "concerns. Exit status 0 with none, 20 with warnings only, 21 with errors.",
+         .options = {kJson},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
          .run = runCheck},
         {.name = "items",
-         .synopsis = "[--sheet SHEET] [--model NAME]",
+         .synopsis = "[--sheet SHEET] [--model NAME] [--json]",
          .summary = "The item names that qxr get and set take, each with the sheet it appears "
                     "on.",
          .options = {{"sheet", 0, "SHEET", "only the items of this sheet"},
-                     {"model", 'm', "NAME", "the model variant whose sheets count (default Lmr)"}},
+                     {"model", 'm', "NAME", "the model variant whose sheets count (default Lmr)"},
+                     kJson},
          .run = runItems,
          .moreHelp = printModelNames},
         {.name = "coverage",
@@ -240,7 +252,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: qxr COMMAND [ARGS]\n"
                  "       qxr COMMAND --help\n"
-                 "       qxr --help | --version\n\n"
+                 "       qxr --help | --version | --manual-page | --bash-completion\n\n"
                  "Programming tool for the QX-R4410 radio family.\n\n"
                  "commands:\n");
     // The synopsis on its own line, the first sentence of the summary under
@@ -300,6 +312,10 @@ int main(int argc, char** argv) {
     }
     if (first == "--version") {
         std::printf("qxr %s\n", programVersion());
+        return 0;
+    }
+    if (first == "--manual-page" || first == "--bash-completion") {
+        (first == "--manual-page" ? printManualPage : printBashCompletion)(stdout);
         return 0;
     }
     for (const Command& c : commands()) {

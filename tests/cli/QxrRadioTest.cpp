@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/FileCommands.h"
@@ -126,6 +127,35 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     EXPECT_TRUE(has(write.err, "written"));
     EXPECT_EQ(write.out, file + ": written into the Lmr radio\n");
     EXPECT_EQ(channelName(radio.memory()), "FIRE        ");
+}
+
+// Progress goes to standard error, never to the results: without a terminal
+// as plain lines (start, every quarter, end) rather than a redrawn bar, and
+// not at all with --quiet.
+TEST_F(QxrRadio, ProgressIsPlainLinesOnStandardErrorUnlessQuiet) {
+    const std::string file = dir.file("radio.dat");
+    auto read = qxr({"read", "--port", port, "-o", file});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, file + ": Lmr radio read\n");
+    EXPECT_FALSE(has(read.err, "\r")) << read.err;
+    std::vector<std::string> percents;
+    std::istringstream lines(read.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 4 && line[4] == ' ' && line[3] == '%')
+            percents.push_back(line.substr(0, 4));
+    EXPECT_EQ(percents, (std::vector<std::string>{"  0%", " 25%", " 50%", " 75%", "100%"}))
+        << read.err;
+    EXPECT_TRUE(has(read.err, "100% ")) << read.err;
+
+    for (auto args :
+         std::vector<std::vector<std::string>>{{"read", "--port", port, "-o", file, "--quiet"},
+                                               {"write", "--port", port, "--yes", "-q", file}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = qxr(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(has(r.err, "%")) << r.err;
+        EXPECT_FALSE(r.out.empty());
+    }
 }
 
 // Each failure that is not the radio's or the file's ends with a status of its

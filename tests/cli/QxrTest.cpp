@@ -22,7 +22,7 @@ using test::has;
 TEST(Qxr, HelpAndVersion) {
     auto help = runProgram("qxr", {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(has(help.out, "\n  verify FILE\n      Check")) << help.out;
+    EXPECT_TRUE(has(help.out, "\n  verify FILE [--json]\n      Check")) << help.out;
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;

@@ -6,13 +6,6 @@
 #include <array>
 #include <cstdlib>
 
-#ifndef QX_INSTALL_DATA_DIR
-#define QX_INSTALL_DATA_DIR "/usr/local/share/qx-r4410"
-#endif
-#ifndef QX_VERSION
-#define QX_VERSION "0.0.0"
-#endif
-
 namespace qx {
 namespace {
 
@@ -43,12 +36,14 @@ std::string executableFolder() {
 }
 
 std::string dataFilePath(const std::string& name) {
+    // Only places relative to the executable: an installed tree moved
+    // elsewhere (or unpacked into a scratch root) still finds its own data,
+    // never that of another installation or of the current folder.
     const std::string exeDir = executableFolder();
     const std::string candidates[] = {
         overrideFolder().empty() ? std::string() : withSlash(overrideFolder()) + name,
         exeDir + name,
         exeDir + "../share/qx-r4410/" + name,
-        withSlash(QX_INSTALL_DATA_DIR) + name,
     };
     for (const auto& c : candidates)
         if (!c.empty() && isFile(c)) return c;
@@ -57,10 +52,6 @@ std::string dataFilePath(const std::string& name) {
 
 void setDataFolderOverride(const std::string& folder) {
     overrideFolder() = folder;
-}
-
-const char* programVersion() {
-    return QX_VERSION;
 }
 
 std::string userDataFolder() {

@@ -8,15 +8,17 @@ namespace qx {
 std::string executableFolder();
 
 // Where a shipped data file (overlay, factory image, sample) lives: beside the
-// executable in a build tree, else in the installed data folder. When it is in
-// neither, the path beside the executable is returned so that the error names
-// the place a user would look first.
+// executable in a build tree, else in ../share/qx-r4410 from it as installed.
+// When it is in neither, the path beside the executable is returned so that
+// the error names the place a user would look first.
 std::string dataFilePath(const std::string& name);
 
 // Overrides the folder searched first; for tests and for users who keep their
 // own overlay files. An empty folder removes the override.
 void setDataFolderOverride(const std::string& folder);
 
+// The project version, with the commit when built from a checkout: what
+// `qxr --version`, the desktop's About box and the manual pages say.
 const char* programVersion();
 
 // The name of a file without its folder.
