@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,7 +67,8 @@ struct RecordRow {
 };
 
 // The names of one built sheet's cells, made only when a difference needs
-// them.
+// them. On a sheet of records the captions head the columns above every
+// record, and a record's label is one for its whole row: each is asked once.
 class SheetNames {
 public:
     SheetNames(const cmcSheetLayout& layout, ItemHandler& handler)
@@ -76,11 +78,23 @@ public:
         if (!view_) view_.emplace(layout_, items_);
         return *view_;
     }
+    const std::string& rowLabel(int col, int row) {
+        auto [it, added] = labels_.try_emplace(row);
+        if (added) it->second = view().rowLabel(col, row);
+        return it->second;
+    }
+    const std::string& column(int col, int row) {
+        auto [it, added] = columns_.try_emplace(col);
+        if (added) it->second = view().columnCaption(col, row);
+        return it->second;
+    }
 
 private:
     const cmcSheetLayout& layout_;
     HandlerItems items_;
     std::optional<SheetView> view_;
+    std::map<int, std::string> labels_;
+    std::map<int, std::string> columns_;
 };
 
 class Comparer {
@@ -127,12 +141,12 @@ private:
                 for (int c = 0; c < layout->colCount(); ++c) {
                     const cmcCell& cell = layout->cell(c, r);
                     if (!valueCell(cell) || !seen.insert({cell.item, cell.index}).second) continue;
-                    shownItems_.insert(cell.item);
+                    shownItems_[static_cast<std::size_t>(cell.item)] = true;
                     const CellRef ref = CellRef::in(*layout, cell);
                     a_.handler.query(ref, qa_);
                     b_.handler.query(ref, qb_);
                     if (qa_.text == qb_.text) continue;
-                    if (!told_.insert({cell.item, cell.index, -1}).second) continue;
+                    if (!told_.insert({cell.item, cell.index}).second) continue;
                     bool caption = false;
                     std::string label = names->view().rowLabel(c, r, &caption);
                     // A setting's own caption names it; the caption above
@@ -193,7 +207,7 @@ private:
                 if (std::any_of(row.cells.begin(), row.cells.end(),
                                 [&](const RecordCell& rc) { return rc.item == cell.item; }))
                     continue;
-                shownItems_.insert(cell.item);
+                shownItems_[static_cast<std::size_t>(cell.item)] = true;
                 doc.handler.query(CellRef::in(layout, cell), answer);
                 row.cells.push_back({cell.item, c, r, answer.text});
                 row.key += answer.text;
@@ -225,7 +239,7 @@ private:
             diff.kind = kind;
             diff.col = row.cells.front().col;
             diff.row = row.cells.front().row;
-            diff.rowLabel = names.view().rowLabel(diff.col, diff.row);
+            diff.rowLabel = names.rowLabel(diff.col, diff.row);
             std::string text;
             for (const RecordCell& c : row.cells) {
                 const std::string_view shown = textnum::trim(c.text);
@@ -236,18 +250,17 @@ private:
             (kind == SettingDifference::Kind::Added ? diff.after : diff.before) = text;
             out_.differences.push_back(std::move(diff));
         };
-        auto changed = [&](const RecordRow& x, const RecordRow& y, int record) {
+        auto changed = [&](const RecordRow& x, const RecordRow& y) {
             for (const RecordCell& cx : x.cells) {
                 auto cy = std::find_if(y.cells.begin(), y.cells.end(),
                                        [&](const RecordCell& c) { return c.item == cx.item; });
                 const std::string& after = cy == y.cells.end() ? std::string() : cy->text;
                 if (cx.text == after) continue;
-                if (!told_.insert({cx.item, record, g}).second) continue;
                 SettingDifference diff = base();
                 diff.col = cx.col;
                 diff.row = cx.row;
-                diff.rowLabel = na.view().rowLabel(cx.col, cx.row);
-                diff.column = na.view().columnCaption(cx.col, cx.row);
+                diff.rowLabel = na.rowLabel(cx.col, cx.row);
+                diff.column = na.column(cx.col, cx.row);
                 diff.item = itemName(cx.item);
                 diff.before = cx.text;
                 diff.after = after;
@@ -279,7 +292,7 @@ private:
         auto settle = [&] {
             const std::size_t pairs = std::min(gone.size(), came.size());
             for (std::size_t k = 0; k < pairs; ++k)
-                changed(ra[gone[k]], rb[came[k]], sa.records.first + static_cast<int>(gone[k]));
+                changed(ra[gone[k]], rb[came[k]]);
             for (std::size_t k = pairs; k < gone.size(); ++k)
                 whole(SettingDifference::Kind::Removed, ra[gone[k]], na);
             for (std::size_t k = pairs; k < came.size(); ++k)
@@ -344,7 +357,8 @@ private:
         const cmcEeprom& y = b_.image();
         const std::int32_t size = std::min(x.size(), y.size());
         std::vector<bool> covered(static_cast<std::size_t>(size), false);
-        for (int item : shownItems_) {
+        for (int item = 0; item < kNoItem; ++item) {
+            if (!shownItems_[static_cast<std::size_t>(item)]) continue;
             const items::Entry& e = items::entryOf(item);
             if (e.family == items::Family::Setting) {
                 if (const setting::Row* row = setting::find(item)) {
@@ -387,8 +401,8 @@ private:
     ImageComparison out_;
     int bank_ = -1;
     ItemAnswer qa_, qb_;
-    std::set<std::tuple<int, int, int>> told_;
-    std::set<int> shownItems_;
+    std::set<std::pair<int, int>> told_;  // settings told: item, record
+    std::vector<bool> shownItems_ = std::vector<bool>(kNoItem, false);
     std::vector<std::pair<std::int32_t, std::int32_t>> countsShown_;  // first byte, bytes
     std::pair<std::string, std::string> bankNodes_[kBanks];
 };
