@@ -66,6 +66,7 @@ public:
     // The clone information window: what the radio said of itself in its
     // last identity, in a sheet of its own beside the main window.
     void showCloneInformation() override;
+    void showComparison(const std::string& path) override { compareWith(path); }
     // The About box; the maker's word typed into it opens maker mode.
     void showAbout() override;
     void sheetClosed(int sheet) override;

@@ -24,6 +24,8 @@
 namespace qx {
 namespace {
 
+constexpr std::string_view kCloneInfoSheet = "GI_Sheet_CloneInfo";
+
 // Cells that show a setting of the image: those a user selects to change.
 // Captions, commands and check entries differ by nothing an image holds, and
 // the counts a sheet shows (channels in use, free) follow from the records
@@ -113,6 +115,9 @@ public:
         });
         for (const Document::OpenableSheet& s : a_.openableSheets(false)) {
             if (!options.sheetKey.empty() && s.sheet.key != options.sheetKey) continue;
+            // The clone information tells the radio's last identity, which
+            // no image holds.
+            if (s.sheet.key == kCloneInfoSheet) continue;
             switch (s.sheet.sheetKind()) {
                 case SheetKind::Channel:
                     channelSheet(s);
