@@ -192,7 +192,9 @@ private:
             if (repeaterGroupCount(a_.image().bytes(), g) == 0 &&
                 repeaterGroupCount(b_.image().bytes(), g) == 0)
                 continue;
-            recordSheet(s.sheet, g, s.caption, s.sheet.text);
+            // Its window is opened from the bank operation sheet, one site
+            // at a time, and named by the site as the tree names banks.
+            recordSheet(s.sheet, g, "Repeater site " + std::to_string(bankNumber(g)), s.sheet.text);
         }
     }
 

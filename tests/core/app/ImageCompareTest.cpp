@@ -151,6 +151,19 @@ TEST_F(ImageCompare, AChannelInsertedOrDeletedIsOneRowAddedOrRemoved) {
     EXPECT_EQ(both.differences[1].after, "CHUCK");
 }
 
+TEST_F(ImageCompare, ARepeaterAddedToASiteIsOneRowOnItsSite) {
+    load(a, ModelKind::LmrLtr);
+    banks::appendRepeaters(a.image(), &a.images.initial(), 1, 2);
+    load(b, ModelKind::LmrLtr);
+    b.image().copyFrom(a.image());
+    banks::appendRepeaters(b.image(), &b.images.initial(), 1, 1);
+    const ImageComparison c = compareImages(a, b);
+    ASSERT_EQ(c.differences.size(), 1u) << described(c);
+    EXPECT_EQ(c.differences[0].kind, Kind::Added);
+    EXPECT_EQ(c.differences[0].sheetCaption, "Repeater site 2");
+    EXPECT_EQ(c.differences[0].bank, 1);
+}
+
 TEST_F(ImageCompare, ImagesOfAnotherFamilyAreRefusedAndOneFamilysVariantsCompare) {
     load(a, ModelKind::Lmr);
     load(b, ModelKind::Pmr);
