@@ -86,8 +86,11 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
 void SheetPane::close() {
     if (!grid_) return;
     positions_[descriptor_.text] = grid_->position();
-    delete grid_;
+    // Its viewport still sends events to the filter while the grid is taken
+    // apart: the pane no longer holds it by then.
+    SheetGridView* going = grid_;
     grid_ = nullptr;
+    delete going;
 }
 
 void SheetPane::updateChangeMarks() {
