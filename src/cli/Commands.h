@@ -103,6 +103,7 @@ int runPorts(Context& ctx);
 int runExport(Context& ctx);
 int runImport(Context& ctx);
 int runCompare(Context& ctx);
+int runDiff(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

@@ -38,11 +38,6 @@
 namespace qx::cli {
 namespace {
 
-// The sheets of windows a user opens besides the tree's: the clone
-// information, a repeater group and the maker's EEPROM view.
-constexpr const char* kWindowSheets[] = {"GI_Sheet_CloneInfo", "GI_Sheet_RptSetWin",
-                                         "GI_Sheet_EeDebugWin"};
-
 // The sheet a user names: a layout key or a whole descriptor.
 cmcSheetDescriptor sheetNamed(const std::string& name) {
     cmcSheetDescriptor d = parseSheetDescriptor(name);
@@ -385,15 +380,9 @@ int runCoverage(Context& ctx) {
         std::set<std::string> sheets;
         std::set<int> items;
         int cells = 0, yet = 0, errors = 0;
-        // Every sheet a user can open: the tree's in maker mode, and the
-        // windows' own.
-        std::vector<cmcSheetDescriptor> openable;
-        std::unique_ptr<ModelTree> tree = s.doc.buildTree(true);
-        tree->forEach([&](const ModelTreeNode& n) { openable.push_back(n.sheet); });
-        for (const char* window : kWindowSheets)
-            openable.push_back(parseSheetDescriptor(window));
-        for (const cmcSheetDescriptor& d : openable) {
-            if (d.key.empty() || !sheets.insert(d.key).second) continue;
+        for (const Document::OpenableSheet& o : s.doc.openableSheets(true)) {
+            const cmcSheetDescriptor& d = o.sheet;
+            sheets.insert(d.key);
             const HeadlessSheet sheet = s.sheet(d, 0);
             sheet.forEachCell(s.doc.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
                 if (c.item < 0 || c.item >= kNoItem) return;

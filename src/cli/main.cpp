@@ -228,6 +228,20 @@ const std::vector<Command>& commands() {
          .minOperands = 1,
          .maxOperands = 1,
          .run = runCompare},
+        {.name = "diff",
+         .synopsis = "A.dat B.dat [--sheet KEY] [--tsv | --json]",
+         .summary = "What B holds otherwise than A, setting by setting as the sheets name it: "
+                    "sheet, row, column, A's text and B's; a channel or repeater only one holds "
+                    "as an added or removed row; differing bytes no cell shows by address "
+                    "range. Exit status 0 when equal, 1 when they differ, 65 for images of "
+                    "two model families.",
+         .options = {{"sheet", 0, "KEY", "only the settings of this sheet (a layout key)"},
+                     {"tsv", 0, nullptr, "tab-separated values, one difference a line"},
+                     {"json", 0, nullptr, "a JSON object"}},
+         .operand = "A.dat B.dat",
+         .minOperands = 2,
+         .maxOperands = 2,
+         .run = runDiff},
     };
     return table;
 }

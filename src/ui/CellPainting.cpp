@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/ChangedCells.h"
 #include "sheets/CellDrawing.h"
 
 namespace qx::ui {
@@ -166,6 +167,18 @@ void CellPainter::paintCell(QPainter& p, SheetView& sheet, const CellSurface& su
     if (look.rule)
         p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                    toQColor(look.ruleColor, pal));
+    if (surface.changed && !surface.printing && cell.selectable() &&
+        surface.changed->at(col, row)) {
+        // A corner in the selection's colour: over any text, under no
+        // warning marker, and plain beside the cell's own colours.
+        const int size = std::max(4, std::min(rect.height() / 3, 8));
+        const QPoint corner = rect.topRight();
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.color(QPalette::Highlight));
+        p.drawPolygon(QPolygon({corner, corner - QPoint(size, 0), corner + QPoint(0, size)}));
+        p.restore();
+    }
     if (answer_.checkMark) {
         const auto corners = checkMarkPolygon(rect.width(), rect.height());
         QPolygon mark;

@@ -19,6 +19,10 @@
 class QPainter;
 class QRect;
 
+namespace qx {
+class ChangedCells;
+}
+
 namespace qx::ui {
 
 // The overlay's colours on this desktop: system colours from the palette.
@@ -66,6 +70,9 @@ struct CellSurface {
     bool printing = false;  // paper colours, no selection, markers as shapes
     bool active = false;    // the grid has the focus, or is a choice window
     CellPos editing;        // under the in-place editor
+    // The cells changed since the image was saved or read, marked in a
+    // corner on screen; none on paper or when the user turned marks off.
+    const ChangedCells* changed = nullptr;
 };
 
 // Columns (or rows) in the order a surface shows them: `index[i]` lies from

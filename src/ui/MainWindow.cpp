@@ -27,6 +27,8 @@
 
 #include "app/CheckReport.h"
 #include "app/Controller.h"
+#include "app/FileMessages.h"
+#include "app/ImageCompare.h"
 #include "app/KeyWatcher.h"
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
@@ -38,6 +40,7 @@
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 #include "ui/CharacterEditorWindow.h"
+#include "ui/CompareWindow.h"
 #include "ui/DebugWindows.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
@@ -239,6 +242,8 @@ void MainWindow::copyToClipboard(std::string_view text) {
 
 void MainWindow::showTitle(std::string_view caption) {
     setWindowTitle(qs(caption));
+    // Saved, read or opened: the image is the saved one again.
+    if (pane_) pane_->updateChangeMarks();
 }
 
 void MainWindow::treeChanged() {
@@ -340,6 +345,10 @@ void MainWindow::buildMenus() {
                     out->setObjectName(QStringLiteral("exportPlan"));
                     connect(out, &QAction::triggered, this, [this] { exportChannelPlan(); });
                     menu->addSeparator();
+                    QAction* compare = menu->addAction(tr("Compare with..."));
+                    compare->setObjectName(QStringLiteral("compareWith"));
+                    connect(compare, &QAction::triggered, this, [this] { compareWith(); });
+                    menu->addSeparator();
                 }
                 if (n.cell.item == item::CL_Menu_Debug_Compare) debug_->addReferenceEntry(*menu);
                 // This desktop adds a preview of what "Print all" prints.
@@ -371,6 +380,14 @@ void MainWindow::buildMenus() {
             QAction* warnings = menu->addAction(tr("&Warnings..."));
             warnings->setObjectName(QStringLiteral("showWarnings"));
             connect(warnings, &QAction::triggered, this, [this] { showWarnings(); });
+            QAction* marks = menu->addAction(tr("&Mark changed cells"));
+            marks->setObjectName(QStringLiteral("markChanges"));
+            marks->setCheckable(true);
+            marks->setChecked(app_.settings.markChanges);
+            connect(marks, &QAction::toggled, this, [this](bool on) {
+                app_.settings.markChanges = on;
+                if (pane_) pane_->updateChangeMarks();
+            });
         }
         connect(menu, &QMenu::aboutToShow, this, [this, menu, edit] {
             if (edit) refreshAction(menu->menuAction());
@@ -585,6 +602,8 @@ bool MainWindow::syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& n
 void MainWindow::refreshTree() {
     showMakerPanel();
     if (warnings_ && warnings_->isVisible()) warnings_->refresh();
+    if (compare_ && compare_->isVisible()) compare_->refresh();
+    pane_->updateChangeMarks();
     if (!app_.tree) return;
     treeRefreshPending_ = false;  // the items follow the core's tree from here on
     rebuilding_ = true;
@@ -705,6 +724,35 @@ WarningsWindow* MainWindow::showWarnings() {
     warnings_->raise();
     warnings_->activateWindow();
     return warnings_;
+}
+
+CompareWindow* MainWindow::compareWith(std::string path) {
+    if (path.empty()) path = chooseOpenPath();
+    if (path.empty()) return nullptr;
+    Document& doc = app_.doc;
+    auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
+    int systemError = 0;
+    const int code = other->models.openFile(path, &systemError);
+    if (code != 0) {
+        showFileResult(doc.shell, doc.texts, code);
+        return nullptr;
+    }
+    if (compare_) compare_->close();
+    compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), this);
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(compare_, &CompareWindow::goTo, this, [this](const SettingDifference& d) {
+        FindingLine line;
+        line.sheet = d.sheet;
+        // A record only the other image holds has no cell here: its sheet.
+        const bool here = d.kind != SettingDifference::Kind::Added;
+        line.col = here ? d.col : -1;
+        line.row = here ? d.row : -1;
+        goToFinding(line);
+    });
+    compare_->show();
+    compare_->raise();
+    compare_->activateWindow();
+    return compare_;
 }
 
 void MainWindow::goToFinding(const FindingLine& asked) {

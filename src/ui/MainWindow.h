@@ -37,6 +37,7 @@ class DebugWindows;
 class SheetPane;
 class SheetPrinter;
 class WarningsWindow;
+class CompareWindow;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -65,6 +66,7 @@ public:
     // The clone information window: what the radio said of itself in its
     // last identity, in a sheet of its own beside the main window.
     void showCloneInformation() override;
+    void showComparison(const std::string& path) override { compareWith(path); }
     // The About box; the maker's word typed into it opens maker mode.
     void showAbout() override;
     void sheetClosed(int sheet) override;
@@ -142,6 +144,10 @@ public:
     WarningsWindow* showWarnings();
     // Opens the sheet a finding is on and puts the cursor on its cell.
     void goToFinding(const FindingLine& line);
+    // File > Compare with...: the image at `path` (asked for when empty)
+    // compared with the one being edited, in a window of its own; none when
+    // the file was not chosen or could not be opened (its message told).
+    CompareWindow* compareWith(std::string path = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -195,6 +201,7 @@ private:
     QList<QAction*> editItemActions_;  // those of its entries, submenus' too, that are items
     QPointer<CharacterEditorWindow> patternEditor_;
     QPointer<WarningsWindow> warnings_;
+    QPointer<CompareWindow> compare_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     DebugWindows* debug_ = nullptr;
     QLabel* status_ = nullptr;

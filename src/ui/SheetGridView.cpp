@@ -300,6 +300,7 @@ void SheetGridView::paintCells(QPainter& p, const QRect& area) {
     CellSurface surface;
     surface.palette = &pal;
     surface.active = hasFocus() || model_->choiceMode() || editor_->hasFocus();
+    surface.changed = changed_;
     if (editorOpen()) surface.editing = editor_->cell();
     p.fillRect(area, painter_.ground(*layout_, surface));
 

@@ -63,6 +63,8 @@ public:
     };
     Position position() const;
     void setPosition(const Position& position);
+    // The cells to mark as changed since saving; none marks none.
+    void setChangedCells(const ChangedCells* changed) { changed_ = changed; }
 
     // Where cells are, in the viewport's coordinates.
     QRect cellRect(int col, int row) const { return geometry_.cellRect(col, row, scroll()); }
@@ -158,6 +160,7 @@ private:
     CellFonts fonts_;
     QtTextMeasure measure_;
     CellPainter painter_;
+    const ChangedCells* changed_ = nullptr;
     std::unique_ptr<cmcSheetLayout> layout_;
     std::unique_ptr<SheetView> model_;
     GridGeometry geometry_;

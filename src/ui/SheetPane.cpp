@@ -8,6 +8,7 @@
 
 #include "app/CheckReport.h"
 #include "app/Document.h"
+#include "app/Settings.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "image/Banks.h"
@@ -19,9 +20,15 @@
 namespace qx::ui {
 
 SheetPane::SheetPane(Document& doc, QWidget* parent)
-    : QWidget(parent), doc_(doc), items_(doc.handler), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent),
+      doc_(doc),
+      items_(doc.handler),
+      layout_(new QVBoxLayout(this)),
+      changed_(doc) {
     layout_->setContentsMargins(0, 0, 0, 0);
     if (doc_.bus) doc_.bus->registerListener(&SheetPane::onBus, this);
+    // Whatever the user did in the sheet may have changed or restored a cell.
+    connect(this, &SheetPane::edited, this, &SheetPane::updateChangeMarks);
 }
 
 SheetPane::~SheetPane() {
@@ -69,6 +76,8 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
     layout_->addWidget(grid_);
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
     connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
+    grid_->setChangedCells(&changed_);
+    updateChangeMarks();
     if (auto it = positions_.find(d.text); it != positions_.end()) grid_->setPosition(it->second);
     grid_->show();
     grid_->setFocus();
@@ -77,8 +86,20 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
 void SheetPane::close() {
     if (!grid_) return;
     positions_[descriptor_.text] = grid_->position();
-    delete grid_;
+    // Its viewport still sends events to the filter while the grid is taken
+    // apart: the pane no longer holds it by then.
+    SheetGridView* going = grid_;
     grid_ = nullptr;
+    delete going;
+}
+
+void SheetPane::updateChangeMarks() {
+    const bool before = !changed_.empty();
+    if (grid_ && doc_.settings.markChanges)
+        changed_.update(descriptor_, bank());
+    else
+        changed_.clear();
+    if (grid_ && (before || !changed_.empty())) grid_->viewport()->update();
 }
 
 void SheetPane::refresh() {

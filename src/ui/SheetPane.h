@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ChangedCells.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/SheetView.h"
 #include "ui/SheetGridView.h"
@@ -54,6 +55,10 @@ public:
     // What the warning or error mark of the cell at (col, row) means; empty
     // for a cell without one.
     QString whyMarkedAt(int col, int row);
+    // Marks the cells that differ from the image as last saved or read,
+    // when the settings ask for marks; unmarks all otherwise.
+    void updateChangeMarks();
+    const ChangedCells& changedCells() const { return changed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +79,7 @@ private:
     cmcSheetDescriptor descriptor_;
     int fontPercent_ = 100;
     int shownCount_ = 0;  // the channels the open channel sheet has rows for
+    ChangedCells changed_;
 };
 
 }  // namespace qx::ui

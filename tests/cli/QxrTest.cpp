@@ -33,9 +33,10 @@ TEST(Qxr, HelpAndVersion) {
 
     // Every command answers --help (-h) wherever it stands, and never takes it
     // for a file or a value.
-    for (const char* command : {"verify", "new", "info", "dump", "identify", "read", "write",
-                                "virtual-radio", "layout", "show", "get", "set", "check", "items",
-                                "coverage", "ports", "export", "import", "compare"}) {
+    for (const char* command :
+         {"verify",        "new",    "info",   "dump",   "identify", "read",  "write",
+          "virtual-radio", "layout", "show",   "get",    "set",      "check", "items",
+          "coverage",      "ports",  "export", "import", "compare",  "diff"}) {
         SCOPED_TRACE(command);
         for (auto args : std::vector<std::vector<std::string>>{
                  {command, "--help"}, {command, "x.dat", "-h"}, {command, "--port", "--help"}}) {

@@ -94,6 +94,11 @@ void FakeScreen::showCloneInformation() {
     cuiShell::showCloneInformation();
 }
 
+void FakeScreen::showComparison(const std::string& path) {
+    calls.push_back("comparison " + path);
+    cuiShell::showComparison(path);
+}
+
 void FakeScreen::showAbout() {
     calls.push_back("about");
 }

@@ -40,6 +40,7 @@ public:
     void showRepeaterGroup(int group) override;
     void showCharacterEditor(const CharacterPatternRequest& request) override;
     void showCloneInformation() override;
+    void showComparison(const std::string& path) override;
     void showAbout() override;
     void sheetClosed(int sheet) override;
     void closeMainWindow() override;
@@ -62,7 +63,7 @@ public:
     // Every call by name: "box", "busy", "idle", "main off", "main on",
     // "progress" (each update), "cancellable progress", "progress end";
     // "open dialog", "save dialog", "port dialog"; "sheet KEY", "help N",
-    // "repeaters N", "pattern RECORD", "clone information", "about",
+    // "repeaters N", "pattern RECORD", "clone information", "comparison PATH", "about",
     // "sheet closed N", "close", "can print", "print current",
     // "print all"; "status TEXT", "clipboard TEXT"; "title CAPTION",
     // "tree", "menu states", "tool states", "edit menu SECTION" (empty when

@@ -19,6 +19,7 @@
 #include "image/MemoryMap.h"
 #include "image/ModelCheck.h"
 #include "image/Prepare.h"
+#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
 
 namespace qx {
@@ -155,12 +156,31 @@ void CloneCommands::keepRead() {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
-    const std::string path = folder + stamp + "_" + kindShortName(models_.kind()) + ".dat";
+    // The serial number names the radio: a later write finds its read.
+    const std::string serial = cloneInfoSerialText(identityBlock_);
+    const std::string path = folder + stamp + (serial.empty() ? "" : "_" + serial) + "_" +
+                             kindShortName(models_.kind()) + ".dat";
     cmcEeprom copy;
     copy.copyFrom(received_);
     if (saveCloneFile(path, copy) != kFileOk) return;
     lastBackup_ = path;
     if (files) files->addRecent(path);
+}
+
+std::string CloneCommands::keptReadOf(const std::string& serial) {
+    if (serial.empty()) return {};
+    // "DATE_TIME_SERIAL_VARIANT.dat"
+    const std::string mark = "_" + serial + "_";
+    std::string newest;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(userDataFolder() + "reads/", ec)) {
+        const std::string name = entry.path().filename().string();
+        // Dated names sort by time.
+        if (name.find(mark) != std::string::npos && name.ends_with(".dat") &&
+            name > fileNameOf(newest))
+            newest = entry.path().string();
+    }
+    return newest;
 }
 
 bool CloneCommands::anyChannelInUse() {
@@ -210,8 +230,37 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         if (done) done(-1);
         return;
     }
-    if (screen_.messageBox(title, texts_.message("GI_Mess_Confirm_CloneWrite"), MsgIcon::Warning,
-                           MsgButtons::OkCancel) != MsgAnswer::Ok) {
+    // What the write changes in this radio, told against the read kept of
+    // it when there is one.
+    std::string confirm = texts_.message("GI_Mess_Confirm_CloneWrite");
+    std::string kept;
+    int changes = -1;
+    if (countChanges) {
+        const std::string serial = cloneInfoSerialText(identityBlock_);
+        kept = keptReadOf(serial);
+        if (!kept.empty()) changes = countChanges(kept);
+        if (serial.empty())
+            confirm +=
+                "\n\nThe radio tells no serial number: what the write changes in it "
+                "cannot be shown.";
+        else if (kept.empty())
+            confirm += "\n\nNo read of this radio (serial number " + serial +
+                       ") is kept: what the write changes in it cannot be shown.";
+        else if (changes == 0)
+            confirm += "\n\nNo setting changes against the read of this radio kept in " +
+                       fileNameOf(kept) + ".";
+        else if (changes > 0)
+            confirm += "\n\n" + std::to_string(changes) +
+                       (changes == 1 ? " setting changes" : " settings change") +
+                       " against the read of this radio kept in " + fileNameOf(kept) +
+                       ".\n\nYes writes; No shows the changes and writes nothing yet.";
+    }
+    const bool offerChanges = changes > 0 && showChanges;
+    const MsgAnswer answer =
+        screen_.messageBox(title, confirm, MsgIcon::Warning,
+                           offerChanges ? MsgButtons::YesNoCancel : MsgButtons::OkCancel);
+    if (answer == MsgAnswer::No && offerChanges) showChanges(kept);
+    if (answer != MsgAnswer::Ok && answer != MsgAnswer::Yes) {
         if (done) done(-1);
         return;
     }

@@ -55,6 +55,14 @@ public:
     bool keepReads = false;
     // The path of the last read kept, empty when it could not be written.
     const std::string& lastBackup() const { return lastBackup_; }
+    // The newest read kept of the radio with this serial number (its kept
+    // file is named by date, serial number and variant); empty when none is.
+    static std::string keptReadOf(const std::string& serial);
+    // Before a write, how many settings the image would change in the radio
+    // against the read kept of that same radio (-1 when it cannot be told),
+    // and showing those changes. None: the confirmation tells nothing of them.
+    std::function<int(const std::string& keptRead)> countChanges;
+    std::function<void(const std::string& keptRead)> showChanges;
     bool makerMode = false;
     // The warning check list that gates clone write: an error found keeps the
     // image from the radio, warnings do not. None: nothing is checked.

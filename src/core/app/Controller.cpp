@@ -1,8 +1,10 @@
 #include "app/Controller.h"
 
+#include "app/ImageCompare.h"
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 
 namespace qx {
@@ -40,6 +42,14 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
     cloneCommands.makerMode = makerMode_;
     cloneCommands.files = &doc.ops;
     cloneCommands.keepReads = true;
+    // A write tells what it changes in a radio whose read is kept.
+    cloneCommands.countChanges = [this](const std::string& kept) {
+        Document read(texts, shell, settings);
+        if (read.models.openFile(kept) != kFileOk) return -1;
+        const ImageComparison c = compareImages(read, doc);
+        return c.refused() ? -1 : static_cast<int>(c.differences.size());
+    };
+    cloneCommands.showChanges = [this](const std::string& kept) { shell.showComparison(kept); };
     doc.ops.attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
     bus.registerListener(&indMain::onBus, this);
 }

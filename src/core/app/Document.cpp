@@ -147,6 +147,23 @@ std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
     return tree;
 }
 
+std::vector<Document::OpenableSheet> Document::openableSheets(bool makerMode) {
+    std::vector<OpenableSheet> sheets;
+    auto add = [&](const cmcSheetDescriptor& d, const std::string& caption) {
+        if (d.key.empty()) return;
+        for (const OpenableSheet& s : sheets)
+            if (s.sheet.key == d.key) return;
+        sheets.push_back({d, caption});
+    };
+    std::unique_ptr<ModelTree> tree = buildTree(makerMode);
+    tree->forEach([&](const ModelTreeNode& n) { add(n.sheet, n.caption); });
+    std::vector<const char*> windows = {"GI_Sheet_CloneInfo", RepeaterSet::kLayout};
+    if (makerMode) windows.push_back("GI_Sheet_EeDebugWin");
+    for (const char* window : windows)
+        add(parseSheetDescriptor(window), window);
+    return sheets;
+}
+
 bool Document::undo() {
     if (!handler.history().undo()) return false;
     imageRestored();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppItemOperations.h"
 #include "app/ChannelCsv.h"
@@ -116,6 +117,16 @@ public:
     // The model tree of the current variant, bank nodes named and pictured
     // from the image.
     std::unique_ptr<ModelTree> buildTree(bool makerMode);
+    // Every sheet a user can open, once by its layout key: the tree's (in
+    // maker mode the maker's too), then the windows' own (the clone
+    // information, a repeater site and, in maker mode, the EEPROM view).
+    // A channel sheet stands for all banks; its descriptor is the first
+    // bank's node.
+    struct OpenableSheet {
+        cmcSheetDescriptor sheet;
+        std::string caption;  // the tree node's; the key for a window's sheet
+    };
+    std::vector<OpenableSheet> openableSheets(bool makerMode);
 
     // Edit > Undo and Redo: the image as it was before the last action (or
     // after the last one undone); false when there is none. The modified

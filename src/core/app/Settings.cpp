@@ -80,6 +80,8 @@ void cmcSettings::load(const cmcSettingsStorage& s) {
     }
     fontPercent = clampInt(*font, 25, 1000);
     toolbarVisible = *toolbar != 0;
+    // Settings of older runs go without it.
+    if (const auto marks = s.readInt(kView, "Mark Changes")) markChanges = *marks != 0;
     window = {static_cast<int>(*left), static_cast<int>(*top), static_cast<int>(*width),
               static_cast<int>(*height)};
     splitter = static_cast<int>(*split);
@@ -97,6 +99,7 @@ void cmcSettings::save(cmcSettingsStorage& s) const {
         s.writeString(kRecentGroup, "Recent" + std::to_string(i), recent.path(i));
     s.writeInt(kView, "FontSize Percentage", fontPercent);
     s.writeInt(kView, "Toolbar Visible", toolbarVisible ? 1 : 0);
+    s.writeInt(kView, "Mark Changes", markChanges ? 1 : 0);
     s.writeInt(kWindow, "Left", window.left);
     s.writeInt(kWindow, "Top", window.top);
     s.writeInt(kWindow, "Width", window.width);

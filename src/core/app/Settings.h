@@ -81,6 +81,8 @@ public:
     cmcRecent recent{10};
     int fontPercent = 100;
     bool toolbarVisible = true;
+    // The grid marks the cells changed since the image was saved or read.
+    bool markChanges = true;
     // The serial port as a device path; the number is what older settings
     // and the port menu use (n is /dev/ttyUSB(n-1)).
     std::string port;

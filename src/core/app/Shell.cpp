@@ -30,6 +30,10 @@ void cuiShell::showCharacterEditor(const CharacterPatternRequest& request) {
     if (desktop_) desktop_->showCharacterEditor(request);
 }
 
+void cuiShell::showComparison(const std::string& path) {
+    if (desktop_) desktop_->showComparison(path);
+}
+
 void cuiShell::showCloneInformation() {
     if (desktop_) desktop_->showCloneInformation();
 }

@@ -39,6 +39,9 @@ public:
     virtual void showCharacterEditor(const CharacterPatternRequest& /*request*/) {}
     // What the radio said of itself in its last identity.
     virtual void showCloneInformation() {}
+    // The image being edited compared with the clone data file at `path`,
+    // setting by setting, in a window of its own.
+    virtual void showComparison(const std::string& /*path*/) {}
     virtual void showAbout() {}
     // The sheet window numbered `sheet` went: what was opened from it goes too.
     virtual void sheetClosed(int /*sheet*/) {}
@@ -112,6 +115,7 @@ public:
     void showRepeaterGroup(int group) override;
     void showCharacterEditor(const CharacterPatternRequest& request) override;
     void showCloneInformation() override;
+    void showComparison(const std::string& path) override;
     void showAbout() override;
     void sheetClosed(int sheet) override;
     void closeMainWindow() override;

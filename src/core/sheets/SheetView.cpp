@@ -266,13 +266,18 @@ void SheetView::refreshCells(const RefreshRequest& request, const CellSpan& visi
     }
 }
 
-std::string SheetView::cellName(int col, int row) {
+std::string SheetView::columnCaption(int col, int row) const {
     // The caption over the column: the nearest text above that is no value.
-    std::string column;
-    for (int r = row - 1; r >= 0 && column.empty(); --r) {
+    for (int r = row - 1; r >= 0; --r) {
         const cmcCell& c = layout_.cell(col, r);
-        if (c.item == kNoItem) column = textnum::trim(c.text);
+        if (c.item != kNoItem) continue;
+        const std::string column(textnum::trim(c.text));
+        if (!column.empty()) return column;
     }
+    return {};
+}
+
+std::string SheetView::rowLabel(int col, int row, bool* isCaption) {
     // The row's label: the first text left of the cell, a caption or what a
     // fixed cell shows (the channel's number).
     std::string label;
@@ -288,6 +293,14 @@ std::string SheetView::cellName(int col, int row) {
             label = textnum::trim(a.text);
         }
     }
+    if (isCaption) *isCaption = caption;
+    return label;
+}
+
+std::string SheetView::cellName(int col, int row) {
+    const std::string column = columnCaption(col, row);
+    bool caption = false;
+    const std::string label = rowLabel(col, row, &caption);
     // A setting is named by its caption alone; a record's cell by its
     // column and the record's label.
     if (column.empty() || caption) return label.empty() ? column : label;

@@ -290,6 +290,10 @@ public:
     // row's label ("Rx (MHz), 1-  5"), or the setting's caption on a sheet
     // of settings; never an internal name.
     std::string cellName(int col, int row);
+    // Its two parts: the caption over the column, and the row's label with
+    // whether that is a caption (a setting's) rather than a record's number.
+    std::string columnCaption(int col, int row) const;
+    std::string rowLabel(int col, int row, bool* isCaption = nullptr);
 
     // Joined cells: the cell whose content a continued cell shows, and how
     // many cells (itself included) the drawing of `col` covers.

@@ -6,14 +6,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "app/FileCommands.h"
 #include "comm/ManualClock.h"
+#include "common/Paths.h"
 #include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
+#include "overlay/ItemIds.h"
 #include "overlay/Names.h"
+#include "sheets/HeadlessSheet.h"
 #include "sim/RadioMemory.h"
 #include "sim/RadioProtocol.h"
 #include "support/FakePort.h"
@@ -76,6 +81,49 @@ TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
                           place::kEepromSize),
               0);
     EXPECT_EQ(controller.doc.ops.recentFile(0), kept);
+}
+
+TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
+    auto write = [&] {
+        std::optional<int> code;
+        if (!controller.cloneCommands.cloneWrite([&](int c) { code = c; })) return -100;
+        for (int t = 0; t < 600000 && !code; t += 10)
+            clock.advance(10);
+        return code.value_or(-200);
+    };
+    ASSERT_EQ(read(), 0);
+    const std::string kept = controller.lastBackup();
+    const std::string serial = cloneInfoSerialText(controller.cloneCommands.identityBlock());
+    ASSERT_FALSE(serial.empty());
+    EXPECT_NE(kept.find("_" + serial + "_Lmr.dat"), std::string::npos) << kept;
+    EXPECT_EQ(CloneCommands::keptReadOf(serial), kept);
+    ASSERT_TRUE(typeIntoCell(controller.doc.handler,
+                             CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
+                    .taken);
+
+    // No: the changes are shown and nothing is written.
+    screen.boxes.clear();
+    screen.answer(MsgAnswer::No);
+    EXPECT_EQ(write(), -1);
+    ASSERT_FALSE(screen.boxes.empty());
+    const test::FakeScreen::Box& box = screen.boxes.back();
+    EXPECT_EQ(box.buttons, MsgButtons::YesNoCancel);
+    EXPECT_NE(box.text.find("1 setting changes against the read of this radio kept in " +
+                            fileNameOf(kept)),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(screen.callsOf("comparison"), std::vector<std::string>{"comparison " + kept});
+
+    // Without a read of it, the confirmation says so.
+    std::filesystem::remove(kept);
+    screen.boxes.clear();
+    screen.answer(MsgAnswer::Cancel);
+    EXPECT_EQ(write(), -1);
+    ASSERT_FALSE(screen.boxes.empty());
+    EXPECT_EQ(screen.boxes.back().buttons, MsgButtons::OkCancel);
+    EXPECT_NE(screen.boxes.back().text.find("No read of this radio (serial number " + serial),
+              std::string::npos)
+        << screen.boxes.back().text;
 }
 
 TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {

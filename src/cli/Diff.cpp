@@ -1,0 +1,177 @@
+// qxr diff: two images compared setting by setting, as their sheets name
+// the settings.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ImageCompare.h"
+#include "cli/Commands.h"
+#include "cli/Session.h"
+#include "cli/Text.h"
+#include "image/Banks.h"
+#include "overlay/GTex.h"
+
+namespace qx::cli {
+namespace {
+
+// Like diff and cmp: 0 equal, 1 different, anything above for trouble.
+constexpr int kExitDiffer = 1;
+
+std::string jsonString(std::string_view s) {
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Image texts are single bytes: each as its own code point.
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\u%04x", c);
+                    out += hex;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string bankText(int bank) {
+    return bank < 0 ? std::string() : std::to_string(bankNumber(bank));
+}
+
+std::string rangeText(const UnshownBytes& r) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%05X-%05X", static_cast<unsigned>(r.first),
+                  static_cast<unsigned>(r.last));
+    return text;
+}
+
+// The cell as a person reads it: "Rx (MHz), 1-  5", or a setting's caption.
+std::string cellText(const SettingDifference& d) {
+    if (d.column.empty()) return d.rowLabel;
+    if (d.rowLabel.empty()) return d.column;
+    return d.column + ", " + d.rowLabel;
+}
+
+void printPlain(const ImageComparison& c) {
+    const SettingDifference* last = nullptr;
+    for (const SettingDifference& d : c.differences) {
+        if (!last || last->sheet != d.sheet) {
+            const std::string named =
+                d.sheetCaption == d.sheet ? d.sheet : d.sheetCaption + "  (" + d.sheet + ")";
+            std::printf("%s\n", oneLine(named).c_str());
+        }
+        last = &d;
+        switch (d.kind) {
+            case SettingDifference::Kind::Changed:
+                std::printf("  %s: %s -> %s\n", oneLine(cellText(d)).c_str(),
+                            oneLine(d.before).c_str(), oneLine(d.after).c_str());
+                break;
+            case SettingDifference::Kind::Added:
+                std::printf("  + %s: %s\n", oneLine(d.rowLabel).c_str(), oneLine(d.after).c_str());
+                break;
+            case SettingDifference::Kind::Removed:
+                std::printf("  - %s: %s\n", oneLine(d.rowLabel).c_str(), oneLine(d.before).c_str());
+                break;
+        }
+    }
+    if (c.unshownBytes > 0) {
+        std::printf("bytes no cell shows: %d differ in %zu range%s\n", c.unshownBytes,
+                    c.unshown.size(), c.unshown.size() == 1 ? "" : "s");
+        for (const UnshownBytes& r : c.unshown)
+            std::printf("  %s: %d byte%s\n", rangeText(r).c_str(), r.count,
+                        r.count == 1 ? "" : "s");
+    }
+}
+
+void printTsv(const ImageComparison& c) {
+    std::vector<std::vector<std::string>> rows = {
+        {"kind", "sheet", "descriptor", "bank", "row", "column", "item", "before", "after"}};
+    for (const SettingDifference& d : c.differences)
+        rows.push_back({differenceKindName(d.kind), oneLine(d.sheetCaption), oneLine(d.sheet),
+                        bankText(d.bank), oneLine(d.rowLabel), oneLine(d.column), d.item,
+                        oneLine(d.before), oneLine(d.after)});
+    for (const UnshownBytes& r : c.unshown)
+        rows.push_back({"bytes", "", "", "", rangeText(r), std::to_string(r.count), "", "", ""});
+    printTable(rows, true);
+}
+
+void printJson(const ImageComparison& c) {
+    std::string out = "{\"equal\": ";
+    out += c.equal() ? "true" : "false";
+    out += ", \"differences\": [";
+    bool first = true;
+    for (const SettingDifference& d : c.differences) {
+        out += first ? "\n  {" : ",\n  {";
+        first = false;
+        out += "\"kind\": " + jsonString(differenceKindName(d.kind));
+        out += ", \"sheet\": " + jsonString(d.sheetCaption);
+        out += ", \"descriptor\": " + jsonString(d.sheet);
+        out += ", \"bank\": " + (d.bank < 0 ? std::string("null") : bankText(d.bank));
+        out += ", \"row\": " + jsonString(d.rowLabel);
+        out += ", \"column\": " + jsonString(d.column);
+        out += ", \"item\": " + jsonString(d.item);
+        out += ", \"before\": " + jsonString(d.before);
+        out += ", \"after\": " + jsonString(d.after) + "}";
+    }
+    out += first ? "]" : "\n]";
+    out += ", \"unshownBytes\": " + std::to_string(c.unshownBytes) + ", \"unshown\": [";
+    first = true;
+    for (const UnshownBytes& r : c.unshown) {
+        out += first ? "" : ", ";
+        first = false;
+        out += "{\"first\": " + std::to_string(r.first) + ", \"last\": " + std::to_string(r.last) +
+               ", \"count\": " + std::to_string(r.count) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+}  // namespace
+
+int runDiff(Context& ctx) {
+    if (ctx.args.has("tsv") && ctx.args.has("json"))
+        return usageError(ctx.command, "--tsv and --json exclude each other");
+    CompareOptions options;
+    if (ctx.args.has("sheet")) {
+        const cmcSheetDescriptor d = parseSheetDescriptor(ctx.args.value("sheet"));
+        std::string probe;
+        if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe))
+            return usageError(ctx.command, "'" + escapedText(ctx.args.value("sheet")) +
+                                               "' is no sheet of the overlay (qxr show FILE "
+                                               "--tree lists them)");
+        options.sheetKey = d.key;
+    }
+    // A file that cannot be opened is trouble, never "different": its
+    // result code would read as 1 to a script.
+    Session mine(ctx), other(ctx);
+    if (mine.open(ctx.args.operands[0]) || other.open(ctx.args.operands[1])) return kExitNoInput;
+    const ImageComparison c = compareImages(mine.doc, other.doc, options);
+    if (c.refused()) {
+        std::fprintf(stderr, "qxr: %s\n", c.refusal.c_str());
+        return kExitRefused;
+    }
+    if (ctx.args.has("json"))
+        printJson(c);
+    else if (ctx.args.has("tsv"))
+        printTsv(c);
+    else
+        printPlain(c);
+    return c.equal() ? 0 : kExitDiffer;
+}
+
+}  // namespace qx::cli

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class Document;
+
+// One setting that differs between two images, named as its sheet names it.
+struct SettingDifference {
+    enum class Kind : std::uint8_t {
+        Changed,  // the cell shows another text
+        Added,    // a record (channel, repeater) only the other image holds
+        Removed,  // a record only this image holds
+    };
+    Kind kind = Kind::Changed;
+    std::string sheet;         // the descriptor of the sheet that shows it
+    std::string sheetCaption;  // the tree node's caption
+    int bank = -1;             // the bank or repeater group the sheet shows; -1 for none
+    // Where the cell stands on its sheet: in this image's layout, or for an
+    // added record in the other's.
+    int col = -1;
+    int row = -1;
+    std::string rowLabel;  // the record's label ("2-  5") or the setting's caption
+    std::string column;    // the caption over the column; empty for a whole record
+    std::string item;      // the item's name, as qxr get and set take it
+    std::string before;    // the text this image's cell shows ("" for an added record)
+    std::string after;     // the other image's ("" for a removed record)
+};
+
+// A run of bytes that differ where no compared cell reads them: unused
+// bytes, maker-only settings, the packed data.
+struct UnshownBytes {
+    std::int32_t first = 0;
+    std::int32_t last = 0;  // inclusive
+    int count = 0;          // differing bytes in the run
+};
+
+struct ImageComparison {
+    // Set when the two cannot be compared (another model family); says why
+    // in the user's words.
+    std::string refusal;
+    std::vector<SettingDifference> differences;  // sheet by sheet, in tree order
+    std::vector<UnshownBytes> unshown;           // in address order
+    int unshownBytes = 0;
+
+    bool refused() const { return !refusal.empty(); }
+    bool equal() const { return !refused() && differences.empty() && unshownBytes == 0; }
+};
+
+struct CompareOptions {
+    // Only the sheet of this layout key; empty for every sheet a user opens.
+    std::string sheetKey;
+    // Of a channel or repeater site sheet, only this bank or group; -1 for
+    // every one.
+    int bank = -1;
+};
+
+// Every setting of `other` that differs from `mine`, compared through the
+// cells of every sheet a user opens (outside maker mode) as each document's
+// own sheets show them. Records of banks and repeater groups are matched by
+// their content, so that one inserted channel is one added row. A setting
+// shown on several sheets is told once, on the first. Both documents must be
+// of one model family.
+ImageComparison compareImages(Document& mine, Document& other, const CompareOptions& options = {});
+
+// The text of a difference's kind for lists and files: "changed", "added",
+// "removed".
+const char* differenceKindName(SettingDifference::Kind kind);
+
+}  // namespace qx

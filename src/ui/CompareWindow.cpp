@@ -1,0 +1,115 @@
+#include "ui/CompareWindow.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "app/Document.h"
+
+namespace qx::ui {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+enum Column { kSheet, kRow, kColumn, kMine, kOther, kColumns };
+
+}  // namespace
+
+CompareWindow::CompareWindow(Document& mine, std::unique_ptr<Document> other,
+                             const std::string& otherName, QWidget* parent)
+    : QDialog(parent),
+      mine_(mine),
+      other_(std::move(other)),
+      summary_(new QLabel(this)),
+      filter_(new QLineEdit(this)),
+      list_(new QTreeWidget(this)) {
+    setObjectName(QStringLiteral("compareWindow"));
+    setWindowTitle(tr("Compare with %1").arg(qs(otherName)));
+    setModal(false);
+    filter_->setObjectName(QStringLiteral("compareFilter"));
+    filter_->setPlaceholderText(tr("Show only lines containing..."));
+    filter_->setClearButtonEnabled(true);
+    list_->setObjectName(QStringLiteral("compareList"));
+    list_->setColumnCount(kColumns);
+    list_->setHeaderLabels({tr("Sheet"), tr("Row"), tr("Column"), tr("This image"), qs(otherName)});
+    list_->setRootIsDecorated(false);
+    list_->setSortingEnabled(true);
+    list_->setAlternatingRowColors(true);
+    list_->header()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(filter_);
+    layout->addWidget(list_);
+    connect(filter_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int index = item->data(0, Qt::UserRole).toInt();
+        if (index >= 0 && index < static_cast<int>(comparison_.differences.size()))
+            Q_EMIT goTo(comparison_.differences[static_cast<std::size_t>(index)]);
+    });
+    resize(860, 420);
+    refresh();
+}
+
+CompareWindow::~CompareWindow() = default;
+
+void CompareWindow::refresh() {
+    comparison_ = compareImages(mine_, *other_);
+    list_->setSortingEnabled(false);
+    list_->clear();
+    for (std::size_t i = 0; i < comparison_.differences.size(); ++i) {
+        const SettingDifference& d = comparison_.differences[i];
+        auto* item = new QTreeWidgetItem(list_);
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+        item->setText(kSheet, qs(d.sheetCaption));
+        item->setText(kRow, qs(d.rowLabel));
+        switch (d.kind) {
+            case SettingDifference::Kind::Changed:
+                item->setText(kColumn, qs(d.column));
+                break;
+            case SettingDifference::Kind::Added:
+                item->setText(kColumn, tr("(only in the other image)"));
+                break;
+            case SettingDifference::Kind::Removed:
+                item->setText(kColumn, tr("(only in this image)"));
+                break;
+        }
+        item->setText(kMine, qs(d.before).simplified());
+        item->setText(kOther, qs(d.after).simplified());
+        item->setToolTip(kMine, qs(d.before));
+        item->setToolTip(kOther, qs(d.after));
+    }
+    list_->setSortingEnabled(true);
+    for (int c = 0; c < kOther; ++c)
+        list_->resizeColumnToContents(c);
+    if (comparison_.refused()) {
+        summary_->setText(qs(comparison_.refusal));
+    } else if (comparison_.equal()) {
+        summary_->setText(tr("The images hold the same settings."));
+    } else {
+        const auto count = [](std::size_t n, const char* one, const char* many) {
+            return QString::number(n) + ' ' + (n == 1 ? one : many);
+        };
+        QString text = count(comparison_.differences.size(), "setting differs", "settings differ");
+        if (comparison_.unshownBytes > 0)
+            text += "; " +
+                    count(static_cast<std::size_t>(comparison_.unshownBytes), "byte", "bytes") +
+                    tr(" that no cell shows differ as well");
+        summary_->setText(text + tr(". Double-click a line to go to its cell."));
+    }
+    applyFilter();
+}
+
+void CompareWindow::applyFilter() {
+    const QString wanted = filter_->text().trimmed();
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(i);
+        bool shown = wanted.isEmpty();
+        for (int c = 0; c < kColumns && !shown; ++c)
+            shown = item->text(c).contains(wanted, Qt::CaseInsensitive);
+        item->setHidden(!shown);
+    }
+}
+
+}  // namespace qx::ui
