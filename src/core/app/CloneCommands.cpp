@@ -60,6 +60,56 @@ void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
     }
 }
 
+int identityError(const CloneResult& result) {
+    if (result.error != kCloneOk) return result.error;
+    const std::vector<std::uint8_t>& id = result.identity;
+    // A radio of another model, or an identity too short to tell the used
+    // memory, cannot be worked with.
+    if (result.firstValue != place::kModelCodeValue || id.empty() || id[0] != id.size() ||
+        id.size() < size_t(kIdentityMinimum))
+        return kCloneErrModel;
+    if (id[kRevisionByte] > place::kMaxDataRevision) return kCloneErrRevision;
+    return kCloneOk;
+}
+
+bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind) {
+    const bool radioHandHeld =
+        size_t(kKindByte) < identity.size() && (identity[kKindByte] & kHandHeldKindBit);
+    return radioHandHeld == isHandHeld(kind);
+}
+
+int prepareWriteImage(const cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
+                      const std::vector<std::uint8_t>& identity, bool makerMode, cmcEeprom& out,
+                      CloneRangeList& ranges) {
+    out.copyFrom(image);
+    if (prepareImage(out, initial, kind, PrepareMode::PackAfter)) return kCloneErrAddress;
+    auto byte = [&](int i) { return i < int(identity.size()) ? identity[size_t(i)] : 0; };
+    // The working area is never sent, whatever the end mark says.
+    const std::int32_t end = std::min(packedEnd(out) | 0x007F, place::kEepromSize - 1);
+    ranges = {{makerMode ? 0x0000 : 0x0100, end}};
+    out.SetByte(place::kDataRevision, std::uint8_t(byte(kRevisionByte)));
+    if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(out, byte(34));
+    return kCloneOk;
+}
+
+void receivedMemory(const cmcEeprom& image, std::int32_t end, cmcEeprom& out) {
+    out.copyFrom(image);
+    for (std::int32_t a = end + 1; a < place::kEepromSize; ++a)
+        out.SetByte(a, 0xFF);
+}
+
+std::string readBackupPath(ModelKind kind, const std::string& tag) {
+    const std::string folder = userDataFolder() + "reads/";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
+    return folder + stamp + "_" + kindShortName(kind) + (tag.empty() ? "" : "_" + tag) + ".dat";
+}
+
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
                              cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
     : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
@@ -75,14 +125,9 @@ void CloneCommands::errorBox(const char* key) {
 
 void CloneCommands::identityHandler(CloneResult& result) {
     if (result.error != kCloneOk) return;
+    result.error = identityError(result);
     const std::vector<std::uint8_t>& id = result.identity;
-    // A radio of another model, or an identity too short to tell the used
-    // memory, cannot be worked with.
-    if (result.firstValue != place::kModelCodeValue || id.empty() || id[0] != id.size() ||
-        id.size() < size_t(kIdentityMinimum)) {
-        result.error = kCloneErrModel;
-        return;
-    }
+    if (result.error == kCloneErrModel) return;
     identity_ = id;
     identityBlock_.assign(identity::kBlockSize, 0);
     identityBlock_[0] = std::uint8_t(result.firstValue >> 8);
@@ -91,7 +136,6 @@ void CloneCommands::identityHandler(CloneResult& result) {
     identityBlock_[3] = std::uint8_t(result.secondValue);
     for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
         identityBlock_[identity::kBlockHeader + i] = id[i];
-    if (id[kRevisionByte] > place::kMaxDataRevision) result.error = kCloneErrRevision;
 }
 
 void CloneCommands::readHandler(CloneResult& result) {
@@ -130,9 +174,7 @@ bool CloneCommands::cloneRead(Done done) {
                 ranges, [this](CloneResult& r) { readHandler(r); },
                 [this, done, end](CloneResult& r) {
                     if (r.error == kCloneOk) {
-                        received_.copyFrom(r.image);
-                        for (std::int32_t a = end + 1; a < place::kEepromSize; ++a)
-                            received_.SetByte(a, 0xFF);
+                        receivedMemory(r.image, end, received_);
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
                         images_.markLoaded();
@@ -147,15 +189,7 @@ bool CloneCommands::cloneRead(Done done) {
 
 void CloneCommands::keepRead() {
     lastBackup_.clear();
-    const std::string folder = userDataFolder() + "reads/";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
-    const std::string path = folder + stamp + "_" + kindShortName(models_.kind()) + ".dat";
+    const std::string path = readBackupPath(models_.kind());
     cmcEeprom copy;
     copy.copyFrom(received_);
     if (saveCloneFile(path, copy) != kFileOk) return;
@@ -195,9 +229,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         if (done) done(code);
         return;
     }
-    // A hand-held image must not go into a mobile set, nor the other way.
-    const bool radioHandHeld = identityByte(kKindByte) & kHandHeldKindBit;
-    if (radioHandHeld != isHandHeld(models_.kind())) {
+    if (!kindFitsRadio(identity_, models_.kind())) {
         errorBox("GI_Mess_CloneErr2781_Head");
         if (done) done(kCloneErrModel);
         return;
@@ -224,17 +256,13 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
 
 void CloneCommands::startWrite(Done done) {
     cmcEeprom copy(images_.main());
-    const ModelKind kind = models_.kind();
-    if (prepareImage(copy, images_.initial(), kind, PrepareMode::PackAfter)) {
+    CloneRangeList ranges;
+    if (prepareWriteImage(images_.main(), images_.initial(), models_.kind(), identity_, makerMode,
+                          copy, ranges) != kCloneOk) {
         errorBox("GI_Mess_CloneWrite_Overflow");
         if (done) done(kCloneErrAddress);
         return;
     }
-    // The working area is never sent, whatever the end mark says.
-    const std::int32_t end = std::min(packedEnd(copy) | 0x007F, place::kEepromSize - 1);
-    CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
-    copy.SetByte(place::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
-    if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(copy, identityByte(34));
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
         if (r.error == kCloneOk)
