@@ -72,6 +72,18 @@ int identityError(const CloneResult& result) {
     return kCloneOk;
 }
 
+std::vector<std::uint8_t> identityBlockOf(const CloneResult& result) {
+    std::vector<std::uint8_t> block(identity::kBlockSize, 0);
+    block[0] = std::uint8_t(result.firstValue >> 8);
+    block[1] = std::uint8_t(result.firstValue);
+    block[2] = std::uint8_t(result.secondValue >> 8);
+    block[3] = std::uint8_t(result.secondValue);
+    const std::vector<std::uint8_t>& id = result.identity;
+    for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
+        block[identity::kBlockHeader + i] = id[i];
+    return block;
+}
+
 bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind) {
     const bool radioHandHeld =
         size_t(kKindByte) < identity.size() && (identity[kKindByte] & kHandHeldKindBit);
@@ -129,13 +141,7 @@ void CloneCommands::identityHandler(CloneResult& result) {
     const std::vector<std::uint8_t>& id = result.identity;
     if (result.error == kCloneErrModel) return;
     identity_ = id;
-    identityBlock_.assign(identity::kBlockSize, 0);
-    identityBlock_[0] = std::uint8_t(result.firstValue >> 8);
-    identityBlock_[1] = std::uint8_t(result.firstValue);
-    identityBlock_[2] = std::uint8_t(result.secondValue >> 8);
-    identityBlock_[3] = std::uint8_t(result.secondValue);
-    for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
-        identityBlock_[identity::kBlockHeader + i] = id[i];
+    identityBlock_ = identityBlockOf(result);
 }
 
 void CloneCommands::readHandler(CloneResult& result) {

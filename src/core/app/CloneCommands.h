@@ -92,6 +92,10 @@ std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity);
 // revision this program knows. The clone error code, kCloneOk when it passed.
 int identityError(const CloneResult& result);
 
+// Model code, second value and the first 127 identity bytes of an identity
+// read: what the clone information window shows.
+std::vector<std::uint8_t> identityBlockOf(const CloneResult& result);
+
 // Whether an image of `kind` may go into the radio of `identity`: a
 // hand-held image never into a mobile set, nor the other way.
 bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind);
