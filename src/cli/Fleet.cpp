@@ -1,8 +1,10 @@
 // qxr fleet plan and qxr fleet write: one template into many radios at once,
 // each with the values of its row of a fleet table.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +24,11 @@
 
 namespace qx::cli {
 namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) {
+    interrupted = 1;
+}
 
 bool readText(const std::string& path, std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -245,8 +252,23 @@ int runFleet(Context& ctx) {
     cmcTaskPtr redraw = cmcTask::create();
     redraw->setCallback(&FleetProgress::tick, &progress);
     redraw->setInterval(200);
+    // Ctrl+C stops every radio at its next safe point, and the report still
+    // says what each one holds.
+    struct sigaction onCtrlC = {}, previous = {};
+    onCtrlC.sa_handler = onInterrupt;
+    sigemptyset(&onCtrlC.sa_mask);
+    ::sigaction(SIGINT, &onCtrlC, &previous);
+    interrupted = 0;
     run.start(ports);
-    ctx.loop.runUntil([&run] { return run.finished(); });
+    bool cancelled = false;
+    ctx.loop.runUntil([&] {
+        if (interrupted && !cancelled) {
+            cancelled = true;
+            run.cancel();
+        }
+        return run.finished();
+    });
+    ::sigaction(SIGINT, &previous, nullptr);
     redraw->setInterval(-1);
     progress.redraw();
 

@@ -15,4 +15,9 @@ struct RunResult {
 // standard input, and collects what it printed.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Starts a program of the build in the background, standard output and error
+// into the file `out`, no standard input; its process id, or -1.
+int startProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out);
+
 }  // namespace qx::test

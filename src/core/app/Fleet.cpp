@@ -119,6 +119,7 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
         const bool started = j.clone.identityRead(
             [](CloneResult& r) { r.error = identityError(r); },
             [this, &j](CloneResult& r) {
+                countWire(j);
                 if (r.error == kCloneOk) j.identity = r.identity;
                 if (r.error != kCloneOk) {
                     radios_[size_t(j.index)].serial = "";
@@ -195,6 +196,7 @@ void FleetRun::backupRead(FleetJob& job) {
     job.total = cloneRangeTotal(ranges);
     const bool started =
         job.clone.cloneRead(ranges, ignoreResult, [this, &job, readEnd](CloneResult& r) {
+            countWire(job);
             FleetRadio& radio = radios_[size_t(job.index)];
             if (r.error != kCloneOk)
                 return end(
@@ -223,6 +225,7 @@ void FleetRun::write(FleetJob& job) {
     job.clone.setImageSize(job.written.size());
     const bool started =
         job.clone.cloneWrite(job.written, job.ranges, [this, &job](CloneResult& r) {
+            countWire(job);
             if (r.error == kCloneOk) {
                 job.writeDone = true;
                 if (options_.verify && !cancelled_) return verify(job);
@@ -256,6 +259,7 @@ void FleetRun::verify(FleetJob& job) {
     job.total = cloneRangeTotal(ranges);
     const bool started =
         job.clone.cloneRead(ranges, ignoreResult, [this, &job, usedEnd](CloneResult& r) {
+            countWire(job);
             if (r.error != kCloneOk)
                 return end(
                     job,
@@ -295,6 +299,10 @@ void FleetRun::end(FleetJob& job, FleetState state, int code, const std::string&
     // since its clone manager is still on the stack of this completion.
     job.doc.reset();
     changed(job);
+}
+
+void FleetRun::countWire(FleetJob& job) {
+    radios_[size_t(job.index)].wireBytes += job.clone.driver().byteCount();
 }
 
 void FleetRun::changed(FleetJob& job) {

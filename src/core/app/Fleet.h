@@ -64,6 +64,7 @@ struct FleetRadio {
     std::string start;   // local time, ISO 8601
     double seconds = 0;
     std::int64_t done = 0, total = 0;  // bytes of the phase
+    std::int64_t wireBytes = 0;        // over the line, both ways, all phases
 };
 
 // Writes one template into many radios at once, each personalised with its
@@ -97,6 +98,7 @@ private:
     void identified(FleetJob& job);
     void end(FleetJob& job, FleetState state, int code, const std::string& message);
     void changed(FleetJob& job);
+    void countWire(FleetJob& job);
     void backupRead(FleetJob& job);
     void write(FleetJob& job);
     void verify(FleetJob& job);
