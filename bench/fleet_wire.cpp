@@ -2,7 +2,9 @@
 // at a real line rate: the fleet's wall time over the wire time of one radio,
 // and the CPU the fleet's one thread spends per radio.
 // Targets: 8 radios within 1.10 x one radio's wire time, under 5 % of a core
-// per radio.
+// per radio. The wire time counts the bytes alone; the protocol's own pauses
+// (speed change, ready waits) come on top for one radio as for eight, so the
+// fleet's wall time over one radio's fleet wall time is shown beside it.
 //
 //   bench_fleet_wire [BAUD] [MAX_RADIOS]     defaults: 38400, 8
 #include <time.h>
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
 
     std::printf("fleet write of a near-full image (used to 0x%04X) at %d baud, 10 bits a byte\n",
                 packedEnd(image), baud);
-    double oneWire = 0;
+    double oneWire = 0, oneWall = 0;
     int status = 0;
     for (int n = 1; n <= most; n *= 2) {
         std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
@@ -127,15 +129,18 @@ int main(int argc, char** argv) {
             written += r.state == FleetState::Written;
             bytes = std::max(bytes, r.wireBytes);
         }
-        if (n == 1) oneWire = double(bytes) * 10.0 / baud;
+        if (n == 1) {
+            oneWire = double(bytes) * 10.0 / baud;
+            oneWall = wall;
+        }
         const double ratio = wall / oneWire;
         const double cpuShare = cpu / wall / n * 100;
         const bool ok = written == n && (n < 8 || ratio <= 1.10) && cpuShare < 5;
         std::printf(
             "N=%d  written %d  bytes %lld  wall %6.2f s  one radio's wire %6.2f s  ratio "
-            "%.3f  CPU %.2f %% of a core per radio  %s\n",
-            n, written, static_cast<long long>(bytes), wall, oneWire, ratio, cpuShare,
-            ok ? "ok" : "MISSED");
+            "%.3f  over one radio's fleet %.3f  CPU %.2f %% of a core per radio  %s\n",
+            n, written, static_cast<long long>(bytes), wall, oneWire, ratio, wall / oneWall,
+            cpuShare, ok ? "ok" : "MISSED");
         if (!ok) status = 1;
     }
     std::system(("rm -rf " + folder).c_str());

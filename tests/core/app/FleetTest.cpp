@@ -203,5 +203,43 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// Cancel stops every radio at a safe point: one half-way through its write is
+// partly written and says so, one still being read for its backup is
+// untouched.
+TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    std::vector<std::string> ports;
+    for (int pace : {200000, 2400}) {
+        radios.push_back(std::make_unique<sim::VirtualRadio>(radioMemory("OLD")));
+        radios.back()->setPace(pace);
+        std::string error;
+        ASSERT_TRUE(radios.back()->start(&error)) << error;
+        ports.push_back(radios.back()->devicePath());
+    }
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
+    cmcEventLoop loop;
+    cmcTimerHostScope host(loop);
+    FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, {});
+    ASSERT_TRUE(run.start(ports));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return run.radios()[0].phase == FleetPhase::Writing && run.radios()[0].done > 0; },
+        60000));
+    run.cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 60000));
+    const FleetRadio& halfWay = run.radios()[0];
+    EXPECT_EQ(halfWay.state, FleetState::PartlyWritten) << halfWay.message;
+    EXPECT_EQ(halfWay.code, kCloneErrCancelled);
+    EXPECT_TRUE(has(halfWay.message, halfWay.backup)) << halfWay.message;
+    const FleetRadio& reading = run.radios()[1];
+    EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
+    EXPECT_EQ(radios[1]->activity().writesStarted, 0);
+    EXPECT_EQ(channelName(radios[1]->memory()), "OLD         ");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace
 }  // namespace qx
