@@ -43,6 +43,11 @@ TEST(QxrFleet, WritesEveryRadioWithItsRowAndReportsTheRest) {
     const std::string tmpl = dir.file("template.dat"), table = dir.file("fleet.csv"),
                       report = dir.file("report.json");
     ASSERT_EQ(test::runProgram("qxr", {"new", "--model", "Lmr", "-o", tmpl}).status, 0);
+    test::writeFile(table, "serial,comm_tot_timer\n12340100483,60\n");
+    auto empty = test::runProgram("qxr", {"fleet", "plan", tmpl, "--table", table});
+    EXPECT_EQ(empty.status, 65) << "a write of no channel is refused, as a single write is";
+    EXPECT_TRUE(has(empty.err, "line 2: The image holds no memory channel in use")) << empty.err;
+    ASSERT_EQ(test::runProgram("qxr", {"set", tmpl, "mch_freqr@1-new=151.625"}).status, 0);
     test::writeFile(table,
                     "serial,comm_tot_timer\n12340100483,60\n12340100484,90\n12340100484,30\n");
     auto refused = test::runProgram(

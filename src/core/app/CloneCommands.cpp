@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/AppItemOperations.h"
+#include "app/Document.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "comm/BusMessages.h"
@@ -82,6 +83,25 @@ std::vector<std::uint8_t> identityBlockOf(const CloneResult& result) {
     for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
         block[identity::kBlockHeader + i] = id[i];
     return block;
+}
+
+bool anyChannelInUse(cmcEeprom& image, ModelKind kind) {
+    cmcFieldAccess fa(image.bytes());
+    const RecordKind channels = channelRecordKind(familyOf(kind));
+    for (int slot = 0; slot < 512; ++slot) {
+        fa.load(channels, slot);
+        if (fa.inUse()) return true;
+    }
+    return false;
+}
+
+const char* writeDataRefusal(cmcGTex& texts, Document& doc) {
+    if (!anyChannelInUse(doc.image(), doc.kind())) return "GI_AppMess_CloneErr_NoActualCh";
+    WarningCheckList checks(
+        texts, doc.parser, doc.checker, [&doc] { return doc.kind(); }, nullptr);
+    int errors = 0;
+    checks.run(&errors);
+    return errors > 0 ? "GI_Mess_DataError" : nullptr;
 }
 
 bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind) {
@@ -203,18 +223,8 @@ void CloneCommands::keepRead() {
     if (files) files->addRecent(path);
 }
 
-bool CloneCommands::anyChannelInUse() {
-    cmcFieldAccess fa(images_.main().bytes());
-    const RecordKind channels = channelRecordKind(familyOf(models_.kind()));
-    for (int slot = 0; slot < 512; ++slot) {
-        fa.load(channels, slot);
-        if (fa.inUse()) return true;
-    }
-    return false;
-}
-
 bool CloneCommands::cloneWrite(Done done) {
-    if (!anyChannelInUse()) {
+    if (!anyChannelInUse(images_.main(), models_.kind())) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
         return false;
     }

@@ -12,6 +12,7 @@
 namespace qx {
 
 class AppItemOperations;
+class Document;
 class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
@@ -67,7 +68,6 @@ public:
 private:
     void writeAfterIdentity(int code, bool secondPass, Done done);
     void startWrite(Done done);
-    bool anyChannelInUse();
     void errorBox(const char* key);
     void keepRead();
 
@@ -91,6 +91,15 @@ std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity);
 // model code, an identity long enough to tell the used memory, a data
 // revision this program knows. The clone error code, kCloneOk when it passed.
 int identityError(const CloneResult& result);
+
+// Whether the image has a channel in use: a write of one without any is
+// refused.
+bool anyChannelInUse(cmcEeprom& image, ModelKind kind);
+
+// What keeps the document's image from a radio, as the overlay key of its
+// message: no channel in use, or an error of the warning check list (warnings
+// do not). Null when it may be written.
+const char* writeDataRefusal(cmcGTex& texts, Document& doc);
 
 // Model code, second value and the first 127 identity bytes of an identity
 // read: what the clone information window shows.

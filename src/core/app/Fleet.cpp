@@ -171,6 +171,10 @@ void FleetRun::identified(FleetJob& job) {
     }
     const ModelKind kind = job.doc->kind();
     radio.variant = kindShortName(kind);
+    if (const char* refusal = writeDataRefusal(texts_, *job.doc))
+        return end(job, FleetState::Failed, kFleetRowRefused,
+                   oneLineMessage(texts_.message(refusal)) + " (row of line " +
+                       std::to_string(row->line) + "); not written");
     // The gate of every write: kind of set, then the image as it goes out.
     if (!kindFitsRadio(job.identity, kind))
         return end(job, FleetState::Failed, kCloneErrModel,

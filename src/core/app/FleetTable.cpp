@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "app/CloneCommands.h"
 #include "app/CsvText.h"
 #include "app/Document.h"
 #include "app/ItemAddress.h"
 #include "common/TextCase.h"
+#include "overlay/GTex.h"
 #include "sheets/HeadlessSheet.h"
 
 namespace qx {
@@ -155,8 +157,16 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
             return plans;
         }
         FleetRowPlan plan{row.line, row.key, {}};
-        personaliseImage(doc, table, row, row.key == kAnyRadio ? 1 : int(r) + 1, problems,
-                         &plan.changes);
+        if (personaliseImage(doc, table, row, row.key == kAnyRadio ? 1 : int(r) + 1, problems,
+                             &plan.changes))
+            // What would keep the row's image from its radio, as a single write
+            // refuses it.
+            if (const char* refusal = writeDataRefusal(texts, doc)) {
+                std::string message = texts.message(refusal);
+                for (char& c : message)
+                    if (c == '\n') c = ' ';
+                problems.push_back({row.line, 0, message});
+            }
         plans.push_back(std::move(plan));
     }
     return plans;
