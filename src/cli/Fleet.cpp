@@ -186,6 +186,11 @@ int runFleet(Context& ctx) {
     } else {
         if (ports.empty())
             return usageError(ctx.command, "fleet write needs --port or --all-ports");
+        // Two jobs on one line would talk over each other into one radio.
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (ports[i] == ports[k])
+                    return usageError(ctx.command, "the port " + ports[i] + " is given twice");
         // Every row is checked before any radio is touched.
         if (problems.empty())
             planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);

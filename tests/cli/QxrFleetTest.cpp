@@ -56,6 +56,9 @@ TEST(QxrFleet, WritesEveryRadioWithItsRowAndReportsTheRest) {
     EXPECT_TRUE(has(refused.err, "line 4, column 1 (serial): serial 12340100484 is already"))
         << refused.err;
     EXPECT_TRUE(has(refused.err, "no radio was touched"));
+    auto twice = test::runProgram(
+        "qxr", {"fleet", "write", tmpl, "--table", table, "-p", ports[0], "-p", ports[0], "--yes"});
+    EXPECT_EQ(twice.status, 64) << twice.err;
 
     test::writeFile(table, "serial,comm_tot_timer\n12340100483,60\n*,90\n");
     auto plan = test::runProgram("qxr", {"fleet", "plan", tmpl, "--table", table});
