@@ -22,6 +22,8 @@ struct Option {
     const char* value;  // what its value is called (PORT); nullptr for a switch
     const char* help;
     bool required = false;
+    // Given more than once, each value counts (Args::options holds them all).
+    bool repeatable = false;
 };
 
 // The options and operands a command line gave, after the table's checks.
@@ -104,6 +106,7 @@ int runExport(Context& ctx);
 int runImport(Context& ctx);
 int runCompare(Context& ctx);
 int runDiff(Context& ctx);
+int runFleet(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

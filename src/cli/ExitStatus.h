@@ -12,6 +12,7 @@ namespace qx::cli {
 enum ExitStatus : int {
     kExitCheckWarnings = 20,
     kExitCheckErrors = 21,
+    kExitFleetFailed = 22,
     kExitUsage = 64,
     kExitRefused = 65,
     kExitNoInput = 66,
@@ -38,6 +39,9 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kCloneErrPort, kCloneErrLine, "clone error", "identify, read, write", "the clone error code"},
     {kExitCheckWarnings, kExitCheckWarnings, "warnings", "check", "warnings, no error"},
     {kExitCheckErrors, kExitCheckErrors, "errors", "check", "at least one error"},
+    {kExitFleetFailed, kExitFleetFailed, "some failed", "fleet write",
+     "some radios were not written: failed, partly written, skipped or cancelled (see the "
+     "report)"},
     {kExitUsage, kExitUsage, "usage", "", "a wrong command line"},
     {kExitRefused, kExitRefused, "refused", "",
      "the data are not fit for the job: a check failed, a value was refused, the overlay has "

@@ -86,7 +86,7 @@ ParseResult parseArgs(const Command& command, const std::vector<std::string>& wo
             error = "unknown option '" + given + "'";
             return kBadCommandLine;
         }
-        if (args.has(option->name)) {
+        if (args.has(option->name) && !option->repeatable) {
             error = "option '" + shown(*option) + "' given more than once";
             return kBadCommandLine;
         }

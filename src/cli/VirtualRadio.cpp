@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
+#include "comm/IdentityBlock.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 
@@ -24,6 +28,8 @@ namespace {
 struct Options {
     std::string model, file, link, save;
     int pace = 0;
+    int count = 1;
+    std::string serial;  // as the clone information window shows it; empty: the radio's own
     sim::Fault fault = sim::Fault::None;
     std::int32_t faultAddress = sim::kFaultHalfWay;
 };
@@ -48,6 +54,17 @@ bool parseFault(const std::string& text, Options& o) {
     return true;
 }
 
+// The serial number `k` after `first`, in the form identify shows; the last
+// five digits count, so that the stored form stays what a radio holds.
+std::string successiveSerial(const std::string& first, int k) {
+    if (first.size() != 11) return first;
+    const long unit = std::strtol(first.substr(6).c_str(), nullptr, 10) + k;
+    if (unit < 0 || unit > 99999) return {};
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%05ld", unit);
+    return first.substr(0, 6) + digits;
+}
+
 // The values the table cannot check; a usage error names the one at fault.
 std::string checkOptions(const Args& args, Options& o) {
     o.model = args.value("model");
@@ -60,6 +77,23 @@ std::string checkOptions(const Args& args, Options& o) {
         if (!parseNumber(args.value("pace"), 10, n) || n <= 0 || n > 10'000'000)
             return "--pace needs a speed in baud, 1 to 10000000, not '" + args.value("pace") + "'";
         o.pace = int(n);
+    }
+    if (args.has("count")) {
+        long n = 0;
+        if (!parseNumber(args.value("count"), 10, n) || n < 1 || n > 64)
+            return "--count needs a number of radios from 1 to 64, not '" + args.value("count") +
+                   "'";
+        o.count = int(n);
+    }
+    if (o.count > 1 && (!o.link.empty() || !o.save.empty()))
+        return "--link and --save serve one radio; leave them out with --count";
+    if (args.has("serial")) {
+        o.serial = args.value("serial");
+        const std::string last = o.count > 1 ? successiveSerial(o.serial, o.count - 1) : o.serial;
+        if (!cloneInfoSerialStored(o.serial) || !cloneInfoSerialStored(last))
+            return "--serial needs a serial number of 11 digits as qxr identify shows it" +
+                   std::string(o.count > 1 ? ", leaving room for the count" : "") + ", not '" +
+                   o.serial + "'";
     }
     if (args.has("fault") && !parseFault(args.value("fault"), o))
         return "unknown fault '" + args.value("fault") + "' (see qxr virtual-radio --help)";
@@ -90,6 +124,16 @@ void removeLink(const std::string& link, const std::string& target) {
     char buffer[4096];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n > 0 && std::string(buffer, std::size_t(n)) == target) ::unlink(link.c_str());
+}
+
+// The serial number of an identity as identify shows it.
+std::string cloneInfoSerialShownOf(const sim::RadioIdentity& id) {
+    std::vector<std::uint8_t> block(identity::kBlockSize, 0);
+    for (std::size_t i = 0; i < id.serial.size() && i < std::size_t(identity::kSerialNumberLength);
+         ++i)
+        block[std::size_t(identity::kBlockHeader + identity::kSerialNumber) + i] =
+            std::uint8_t(id.serial[i]);
+    return cloneInfoSerialShown(block);
 }
 
 void printNotes(sim::VirtualRadio& radio) {
@@ -133,11 +177,22 @@ int runVirtualRadio(Context& ctx) {
         return code;
     }
 
-    sim::VirtualRadio radio(memory);
-    radio.setPace(o.pace);
-    radio.setFault(o.fault, o.faultAddress);
+    // Several radios serve side by side, each on its own pseudo-terminal and
+    // thread, with successive serial numbers.
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    for (int k = 0; k < o.count; ++k) {
+        auto radio = std::make_unique<sim::VirtualRadio>(memory);
+        radio->setPace(o.pace);
+        radio->setFault(o.fault, o.faultAddress);
+        sim::RadioIdentity id = radio->identity();
+        const std::string first = o.serial.empty() ? cloneInfoSerialShownOf(id) : o.serial;
+        if (o.count > 1 || !o.serial.empty())
+            id.serial = cloneInfoSerialStored(successiveSerial(first, k)).value_or(id.serial);
+        radio->setIdentity(id);
+        radios.push_back(std::move(radio));
+    }
 
-    // Signals are taken by this thread alone, the radio's thread inherits the mask.
+    // Signals are taken by this thread alone, the radios' threads inherit the mask.
     sigset_t signals, previous;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -145,15 +200,23 @@ int runVirtualRadio(Context& ctx) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
 
-    std::string error;
-    if (!radio.start(&error)) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        std::fprintf(stderr, "qxr virtual-radio: no pseudo-terminal: %s\n", error.c_str());
-        return kExitSystem;
+    auto stopAll = [&radios] {
+        for (auto& radio : radios)
+            radio->stop();
+    };
+    for (auto& radio : radios) {
+        std::string error;
+        if (!radio->start(&error)) {
+            stopAll();
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            std::fprintf(stderr, "qxr virtual-radio: no pseudo-terminal: %s\n", error.c_str());
+            return kExitSystem;
+        }
     }
+    sim::VirtualRadio& radio = *radios.front();
     const std::string device = radio.devicePath();
     if (!o.link.empty() && !makeLink(o.link, device)) {
-        radio.stop();
+        stopAll();
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return kExitCannotCreate;
     }
@@ -165,7 +228,13 @@ int runVirtualRadio(Context& ctx) {
     std::printf("virtual radio: %s, %s, data revision %u, used memory to %04X\n", source.c_str(),
                 id[sim::identity::kKindBits] & sim::identity::kHandHeldBit ? "hand-held" : "mobile",
                 id[sim::identity::kDataRevision], usedEnd);
-    std::printf("port: %s\n", device.c_str());
+    if (radios.size() == 1 && o.serial.empty()) {
+        std::printf("port: %s\n", device.c_str());
+    } else {
+        for (auto& r : radios)
+            std::printf("port: %s serial %s\n", r->devicePath().c_str(),
+                        cloneInfoSerialShownOf(r->identity()).c_str());
+    }
     if (!o.link.empty()) std::printf("link: %s -> %s\n", o.link.c_str(), device.c_str());
     if (o.pace) std::printf("pace: %d baud\n", o.pace);
     if (o.fault != sim::Fault::None) {
@@ -185,7 +254,8 @@ int runVirtualRadio(Context& ctx) {
     const timespec poll = {0, 100'000'000};
     for (;;) {
         const int sig = sigtimedwait(&signals, nullptr, &poll);
-        printNotes(radio);
+        for (auto& r : radios)
+            printNotes(*r);
         const int nowKept = radio.activity().writesKept;
         if (nowKept != kept && !o.save.empty()) {
             kept = nowKept;
@@ -201,7 +271,7 @@ int runVirtualRadio(Context& ctx) {
         if (sig > 0) break;
     }
 
-    radio.stop();
+    stopAll();
     if (!o.link.empty()) removeLink(o.link, device);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     std::printf("stopped\n");

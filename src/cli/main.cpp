@@ -99,7 +99,7 @@ const std::vector<Command>& commands() {
          .run = runWrite},
         {.name = "virtual-radio",
          .synopsis = "[--model NAME | --file FILE] [--link PATH] [--pace BAUD] "
-                     "[--fault NAME[@ADDR]] [--save FILE]",
+                     "[--fault NAME[@ADDR]] [--save FILE] [--serial N] [--count N]",
          .summary = "A simulated radio on a pseudo-terminal: prints the device to use and serves "
                     "until interrupted.",
          .options = {{"model", 'm', "NAME", "a new radio of this model variant (default Lmr)"},
@@ -108,7 +108,12 @@ const std::vector<Command>& commands() {
                      {"pace", 0, "BAUD", "send no faster than a line of this speed"},
                      {"fault", 0, "NAME[@ADDR]",
                       "stage one failure of the protocol, at a hexadecimal address or half-way"},
-                     {"save", 0, "FILE", "save the memory after every clone write"}},
+                     {"save", 0, "FILE", "save the memory after every clone write"},
+                     {"serial", 0, "N",
+                      "the serial number, 11 digits as qxr identify shows it (the first of "
+                      "--count)"},
+                     {"count", 0, "N",
+                      "serve N radios with successive serial numbers, one device each"}},
          .run = runVirtualRadio,
          .moreHelp = printFaultNames},
         {.name = "layout",
@@ -242,6 +247,32 @@ const std::vector<Command>& commands() {
          .minOperands = 2,
          .maxOperands = 2,
          .run = runDiff},
+        {.name = "fleet",
+         .synopsis = "(plan | write) TEMPLATE --table FLEET.csv [--port PORT]... [--all-ports] "
+                     "[--verify] [--no-backup] [--report OUT] [--only-failed REPORT] [--yes] "
+                     "[--json] [--low-speed]",
+         .summary = "Write one template into many radios at once, each with its own row of "
+                    "FLEET.csv: a serial column (the serial number as identify shows it, or * for "
+                    "any radio, {n} or {n:03} in a value its running count), then one column a "
+                    "cell as set names it. plan shows what each row changes, without a radio; "
+                    "write reads each radio's identity, finds its row (none: skipped), keeps a "
+                    "backup, writes and with --verify reads back. Exit status 22 when any radio "
+                    "was not written.",
+         .options = {{"table", 0, "FLEET.csv", "the fleet table", true},
+                     {"port", 'p', "PORT", "a serial device with a radio; give one per radio",
+                      false, true},
+                     {"all-ports", 0, nullptr, "every USB serial device qxr ports lists"},
+                     {"verify", 0, nullptr, "read back and compare what was written"},
+                     {"no-backup", 0, nullptr, "no backup read before the write"},
+                     {"report", 0, "OUT", "the report: JSON when OUT ends in .json, else CSV"},
+                     {"only-failed", 0, "REPORT", "write only the radios REPORT says failed"},
+                     {"yes", 0, nullptr, "overwrite the radios without asking"},
+                     {"json", 0, nullptr, "progress and result as JSON, one object a line"},
+                     kLowSpeed},
+         .operand = "plan|write TEMPLATE",
+         .minOperands = 2,
+         .maxOperands = 2,
+         .run = runFleet},
     };
     return table;
 }

@@ -39,22 +39,7 @@ bool waitFor(F ready) {
 }
 
 pid_t startQxr(const std::vector<std::string>& args, const std::string& out) {
-    const std::string path = std::string(QX_TEST_BIN_DIR) + "/qxr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
-        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return qx::test::startProgram("qxr", args, out);
 }
 
 TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {

@@ -15,6 +15,11 @@ struct RunResult {
 // standard input, and collects what it printed.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Starts a program of the build in the background, standard output and error
+// into the file `out`, no standard input; its process id, or -1.
+int startProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out);
+
 // Whether a program's output holds `part`.
 inline bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

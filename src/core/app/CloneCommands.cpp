@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/AppItemOperations.h"
+#include "app/Document.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
 #include "comm/BusMessages.h"
@@ -61,6 +62,87 @@ void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
     }
 }
 
+int identityError(const CloneResult& result) {
+    if (result.error != kCloneOk) return result.error;
+    const std::vector<std::uint8_t>& id = result.identity;
+    // A radio of another model, or an identity too short to tell the used
+    // memory, cannot be worked with.
+    if (result.firstValue != place::kModelCodeValue || id.empty() || id[0] != id.size() ||
+        id.size() < size_t(kIdentityMinimum))
+        return kCloneErrModel;
+    if (id[kRevisionByte] > place::kMaxDataRevision) return kCloneErrRevision;
+    return kCloneOk;
+}
+
+std::vector<std::uint8_t> identityBlockOf(const CloneResult& result) {
+    std::vector<std::uint8_t> block(identity::kBlockSize, 0);
+    block[0] = std::uint8_t(result.firstValue >> 8);
+    block[1] = std::uint8_t(result.firstValue);
+    block[2] = std::uint8_t(result.secondValue >> 8);
+    block[3] = std::uint8_t(result.secondValue);
+    const std::vector<std::uint8_t>& id = result.identity;
+    for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
+        block[identity::kBlockHeader + i] = id[i];
+    return block;
+}
+
+bool anyChannelInUse(cmcEeprom& image, ModelKind kind) {
+    cmcFieldAccess fa(image.bytes());
+    const RecordKind channels = channelRecordKind(familyOf(kind));
+    for (int slot = 0; slot < 512; ++slot) {
+        fa.load(channels, slot);
+        if (fa.inUse()) return true;
+    }
+    return false;
+}
+
+const char* writeDataRefusal(cmcGTex& texts, Document& doc) {
+    if (!anyChannelInUse(doc.image(), doc.kind())) return "GI_AppMess_CloneErr_NoActualCh";
+    WarningCheckList checks(
+        texts, doc.parser, doc.checker, [&doc] { return doc.kind(); }, nullptr);
+    int errors = 0;
+    checks.run(&errors);
+    return errors > 0 ? "GI_Mess_DataError" : nullptr;
+}
+
+bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind) {
+    const bool radioHandHeld =
+        size_t(kKindByte) < identity.size() && (identity[kKindByte] & kHandHeldKindBit);
+    return radioHandHeld == isHandHeld(kind);
+}
+
+int prepareWriteImage(const cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
+                      const std::vector<std::uint8_t>& identity, bool makerMode, cmcEeprom& out,
+                      CloneRangeList& ranges) {
+    out.copyFrom(image);
+    if (prepareImage(out, initial, kind, PrepareMode::PackAfter)) return kCloneErrAddress;
+    auto byte = [&](int i) { return i < int(identity.size()) ? identity[size_t(i)] : 0; };
+    // The working area is never sent, whatever the end mark says.
+    const std::int32_t end = std::min(packedEnd(out) | 0x007F, place::kEepromSize - 1);
+    ranges = {{makerMode ? 0x0000 : 0x0100, end}};
+    out.SetByte(place::kDataRevision, std::uint8_t(byte(kRevisionByte)));
+    if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(out, byte(34));
+    return kCloneOk;
+}
+
+void receivedMemory(const cmcEeprom& image, std::int32_t end, cmcEeprom& out) {
+    out.copyFrom(image);
+    for (std::int32_t a = end + 1; a < place::kEepromSize; ++a)
+        out.SetByte(a, 0xFF);
+}
+
+std::string readBackupPath(ModelKind kind, const std::string& tag) {
+    const std::string folder = userDataFolder() + "reads/";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
+    return folder + stamp + "_" + kindShortName(kind) + (tag.empty() ? "" : "_" + tag) + ".dat";
+}
+
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
                              cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
     : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
@@ -76,23 +158,11 @@ void CloneCommands::errorBox(const char* key) {
 
 void CloneCommands::identityHandler(CloneResult& result) {
     if (result.error != kCloneOk) return;
+    result.error = identityError(result);
     const std::vector<std::uint8_t>& id = result.identity;
-    // A radio of another model, or an identity too short to tell the used
-    // memory, cannot be worked with.
-    if (result.firstValue != place::kModelCodeValue || id.empty() || id[0] != id.size() ||
-        id.size() < size_t(kIdentityMinimum)) {
-        result.error = kCloneErrModel;
-        return;
-    }
+    if (result.error == kCloneErrModel) return;
     identity_ = id;
-    identityBlock_.assign(identity::kBlockSize, 0);
-    identityBlock_[0] = std::uint8_t(result.firstValue >> 8);
-    identityBlock_[1] = std::uint8_t(result.firstValue);
-    identityBlock_[2] = std::uint8_t(result.secondValue >> 8);
-    identityBlock_[3] = std::uint8_t(result.secondValue);
-    for (size_t i = 0; i < id.size() && i < size_t(kIdentityKept); ++i)
-        identityBlock_[identity::kBlockHeader + i] = id[i];
-    if (id[kRevisionByte] > place::kMaxDataRevision) result.error = kCloneErrRevision;
+    identityBlock_ = identityBlockOf(result);
 }
 
 void CloneCommands::readHandler(CloneResult& result) {
@@ -131,9 +201,7 @@ bool CloneCommands::cloneRead(Done done) {
                 ranges, [this](CloneResult& r) { readHandler(r); },
                 [this, done, end](CloneResult& r) {
                     if (r.error == kCloneOk) {
-                        received_.copyFrom(r.image);
-                        for (std::int32_t a = end + 1; a < place::kEepromSize; ++a)
-                            received_.SetByte(a, 0xFF);
+                        receivedMemory(r.image, end, received_);
                         images_.main().copyFrom(r.image);
                         models_.detectVariant();
                         images_.markLoaded();
@@ -148,18 +216,8 @@ bool CloneCommands::cloneRead(Done done) {
 
 void CloneCommands::keepRead() {
     lastBackup_.clear();
-    const std::string folder = userDataFolder() + "reads/";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
     // The serial number names the radio: a later write finds its read.
-    const std::string serial = cloneInfoSerialText(identityBlock_);
-    const std::string path = folder + stamp + (serial.empty() ? "" : "_" + serial) + "_" +
-                             kindShortName(models_.kind()) + ".dat";
+    const std::string path = readBackupPath(models_.kind(), cloneInfoSerialText(identityBlock_));
     cmcEeprom copy;
     copy.copyFrom(received_);
     if (saveCloneFile(path, copy) != kFileOk) return;
@@ -169,32 +227,20 @@ void CloneCommands::keepRead() {
 
 std::string CloneCommands::keptReadOf(const std::string& serial) {
     if (serial.empty()) return {};
-    // "DATE_TIME_SERIAL_VARIANT.dat"
-    const std::string mark = "_" + serial + "_";
+    // "DATE_TIME_VARIANT_SERIAL.dat", as readBackupPath names it.
+    const std::string mark = "_" + serial + ".dat";
     std::string newest;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(userDataFolder() + "reads/", ec)) {
         const std::string name = entry.path().filename().string();
         // Dated names sort by time.
-        if (name.find(mark) != std::string::npos && name.ends_with(".dat") &&
-            name > fileNameOf(newest))
-            newest = entry.path().string();
+        if (name.ends_with(mark) && name > fileNameOf(newest)) newest = entry.path().string();
     }
     return newest;
 }
 
-bool CloneCommands::anyChannelInUse() {
-    cmcFieldAccess fa(images_.main().bytes());
-    const RecordKind channels = channelRecordKind(familyOf(models_.kind()));
-    for (int slot = 0; slot < 512; ++slot) {
-        fa.load(channels, slot);
-        if (fa.inUse()) return true;
-    }
-    return false;
-}
-
 bool CloneCommands::cloneWrite(Done done) {
-    if (!anyChannelInUse()) {
+    if (!anyChannelInUse(images_.main(), models_.kind())) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
         return false;
     }
@@ -215,9 +261,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         if (done) done(code);
         return;
     }
-    // A hand-held image must not go into a mobile set, nor the other way.
-    const bool radioHandHeld = identityByte(kKindByte) & kHandHeldKindBit;
-    if (radioHandHeld != isHandHeld(models_.kind())) {
+    if (!kindFitsRadio(identity_, models_.kind())) {
         errorBox("GI_Mess_CloneErr2781_Head");
         if (done) done(kCloneErrModel);
         return;
@@ -273,17 +317,13 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
 
 void CloneCommands::startWrite(Done done) {
     cmcEeprom copy(images_.main());
-    const ModelKind kind = models_.kind();
-    if (prepareImage(copy, images_.initial(), kind, PrepareMode::PackAfter)) {
+    CloneRangeList ranges;
+    if (prepareWriteImage(images_.main(), images_.initial(), models_.kind(), identity_, makerMode,
+                          copy, ranges) != kCloneOk) {
         errorBox("GI_Mess_CloneWrite_Overflow");
         if (done) done(kCloneErrAddress);
         return;
     }
-    // The working area is never sent, whatever the end mark says.
-    const std::int32_t end = std::min(packedEnd(copy) | 0x007F, place::kEepromSize - 1);
-    CloneRangeList ranges = {{makerMode ? 0x0000 : 0x0100, end}};
-    copy.SetByte(place::kDataRevision, std::uint8_t(identityByte(kRevisionByte)));
-    if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(copy, identityByte(34));
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
         if (r.error == kCloneOk)

@@ -12,6 +12,7 @@
 namespace qx {
 
 class AppItemOperations;
+class Document;
 class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
@@ -75,7 +76,6 @@ public:
 private:
     void writeAfterIdentity(int code, bool secondPass, Done done);
     void startWrite(Done done);
-    bool anyChannelInUse();
     void errorBox(const char* key);
     void keepRead();
 
@@ -94,6 +94,45 @@ private:
 // The end of the radio's used memory as its identity tells it, with the low
 // four bits set; a character that is no hexadecimal digit counts as 0.
 std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity);
+
+// The identity checks every clone operation passes before it goes on: the
+// model code, an identity long enough to tell the used memory, a data
+// revision this program knows. The clone error code, kCloneOk when it passed.
+int identityError(const CloneResult& result);
+
+// Whether the image has a channel in use: a write of one without any is
+// refused.
+bool anyChannelInUse(cmcEeprom& image, ModelKind kind);
+
+// What keeps the document's image from a radio, as the overlay key of its
+// message: no channel in use, or an error of the warning check list (warnings
+// do not). Null when it may be written.
+const char* writeDataRefusal(cmcGTex& texts, Document& doc);
+
+// Model code, second value and the first 127 identity bytes of an identity
+// read: what the clone information window shows.
+std::vector<std::uint8_t> identityBlockOf(const CloneResult& result);
+
+// Whether an image of `kind` may go into the radio of `identity`: a
+// hand-held image never into a mobile set, nor the other way.
+bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind);
+
+// The image a write sends into the radio of `identity`, and the ranges it
+// sends: `image` packed after the factory data `initial`, stamped with the
+// radio's data revision, band-edge margins recomputed for the radio.
+// kCloneErrAddress when the data do not fit, otherwise kCloneOk.
+int prepareWriteImage(const cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
+                      const std::vector<std::uint8_t>& identity, bool makerMode, cmcEeprom& out,
+                      CloneRangeList& ranges);
+
+// The memory as a read received it, as a backup keeps it: beyond `end` the
+// radio sent nothing and its memory reads as erased (0xFF).
+void receivedMemory(const cmcEeprom& image, std::int32_t end, cmcEeprom& out);
+
+// Where a read backup of a `kind` radio goes: the dated file in the user's
+// data folder, `tag` (a serial number, say) added to the name when given.
+// The folder is made when missing.
+std::string readBackupPath(ModelKind kind, const std::string& tag = {});
 
 // Recomputes the decode limits of the 2-tone entries around their tones, by
 // the margin that the radio's identity byte 34 selects.

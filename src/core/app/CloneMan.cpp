@@ -72,7 +72,7 @@ void indCloneMan::prepare(bool highSpeed, bool write) {
 bool indCloneMan::identityRead(Handler handler, Completion completion) {
     if (busy()) return false;
     prepare(false, false);
-    screen_.setMainEnabled(false);
+    if (!quiet_) screen_.setMainEnabled(false);
     return driver_.startIdentityRead([this, handler, completion](CloneResult& r) {
         finish(r, handler, kCloneErrModel, completion);
     });
@@ -82,8 +82,10 @@ bool indCloneMan::cloneRead(const CloneRangeList& ranges, Handler handler, Compl
     if (busy()) return false;
     prepare(highSpeed_, false);
     total_ = cloneRangeTotal(ranges);
-    screen_.setMainEnabled(false);
-    showProgress(false);
+    if (!quiet_) {
+        screen_.setMainEnabled(false);
+        showProgress(false);
+    }
     return driver_.startCloneRead(ranges, [this, handler, completion](CloneResult& r) {
         finish(r, handler, kCloneErrIncomplete, completion);
     });
@@ -94,8 +96,10 @@ bool indCloneMan::cloneWrite(const cmcEeprom& image, const CloneRangeList& range
     if (busy()) return false;
     prepare(highSpeed_, true);
     total_ = cloneRangeTotal(ranges);
-    screen_.setMainEnabled(false);
-    showProgress(true);
+    if (!quiet_) {
+        screen_.setMainEnabled(false);
+        showProgress(true);
+    }
     return driver_.startCloneWrite(image, ranges, [this, completion](CloneResult& r) {
         finish(r, nullptr, kCloneOk, completion);
     });
@@ -125,7 +129,7 @@ void indCloneMan::finish(CloneResult& result, const Handler& handler, int noHand
         else if (noHandlerCode != kCloneOk)
             result.error = noHandlerCode;
     }
-    if (result.error != kCloneOk)
+    if (result.error != kCloneOk && !quiet_)
         screen_.messageBox(
             texts_.text("GI_Sys_AppTitle"), errorMessage(result),
             result.error == kCloneErrCancelled ? MsgIcon::Information : MsgIcon::Error,
@@ -136,7 +140,7 @@ void indCloneMan::finish(CloneResult& result, const Handler& handler, int noHand
         screen_.endProgress();
         progressShown_ = false;
     }
-    screen_.setMainEnabled(true);
+    if (!quiet_) screen_.setMainEnabled(true);
     if (completion) completion(result);
 }
 

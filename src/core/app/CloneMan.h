@@ -29,6 +29,11 @@ public:
     void setHighSpeed(bool on) { highSpeed_ = on; }
     void setImageSize(std::int32_t n) { driver_.setImageSize(n); }
 
+    // Quiet: no progress window, no message box, the main window left as it
+    // is; the caller shows what it will (a fleet write shows every radio in
+    // one table).
+    void setQuiet(bool on) { quiet_ = on; }
+
     bool busy() const { return driver_.busy(); }
     // Each returns false while an operation runs. Without a handler, a
     // successful identity read ends with code 11 and a read with code 8.
@@ -66,6 +71,7 @@ private:
     std::int64_t total_ = 0;
     bool progressShown_ = false;
     bool writing_ = false;
+    bool quiet_ = false;
     cmcTaskPtr progress_;
 };
 

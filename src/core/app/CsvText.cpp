@@ -32,6 +32,14 @@ void appendRow(std::string& out, const Row& row) {
     out += "\r\n";
 }
 
+void appendFields(std::string& out, const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        appendField(out, fields[i]);
+    }
+    out += "\r\n";
+}
+
 Row headerRow() {
     Row row;
     for (int i = 0; i < cColumnCount; ++i)

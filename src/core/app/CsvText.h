@@ -56,6 +56,8 @@ using Row = std::array<std::string, cColumnCount>;
 Row headerRow();
 // Appends the row with CRLF; a field is quoted only when it must be.
 void appendRow(std::string& out, const Row& row);
+// The same for a line of any other comma-separated table.
+void appendFields(std::string& out, const std::vector<std::string>& fields);
 
 struct Record {
     int line = 0;

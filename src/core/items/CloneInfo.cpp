@@ -51,6 +51,31 @@ std::string cloneInfoSerialText(std::span<const std::uint8_t> block) {
     return storedText(block, identity::kSerialNumber, identity::kSerialNumberLength);
 }
 
+std::string cloneInfoSerialShown(std::span<const std::uint8_t> block) {
+    const std::string stored = cloneInfoSerialText(block);
+    const auto a = hexNumber(std::string_view(stored).substr(0, 4));
+    const auto b =
+        stored.size() >= 6 ? hexNumber(std::string_view(stored).substr(4, 2)) : std::nullopt;
+    const auto c =
+        stored.size() == 12 ? hexNumber(std::string_view(stored).substr(6, 6)) : std::nullopt;
+    if (stored.size() != 12 || !a || !b || !c) return stored;  // not in the usual form: as stored
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04ld%02ld%05ld", *a, *b, *c);
+    return buf;
+}
+
+std::optional<std::string> cloneInfoSerialStored(std::string_view shown) {
+    if (shown.size() != 11) return std::nullopt;
+    for (char ch : shown)
+        if (ch < '0' || ch > '9') return std::nullopt;
+    const long a = std::stol(std::string(shown.substr(0, 4)));
+    const long b = std::stol(std::string(shown.substr(4, 2)));
+    const long c = std::stol(std::string(shown.substr(6, 5)));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04lX%02lX%06lX", a, b, c);
+    return std::string(buf);
+}
+
 void cloneInfoText(int item, std::span<const std::uint8_t> block, ModelKind modelKind,
                    cmcGTex& texts, std::string& out) {
     out.clear();
@@ -98,21 +123,9 @@ void cloneInfoText(int item, std::span<const std::uint8_t> block, ModelKind mode
             if (build & identity::kOverVoltageBit)
                 appendEntry(texts, "GI_Mess_CloneInfo_OverVolt", 0, out);
             return;
-        case item::CL_CloneInfo_Esn: {
-            const std::string stored = cloneInfoSerialText(block);
-            const auto a = hexNumber(std::string_view(stored).substr(0, 4));
-            const auto b = stored.size() >= 6 ? hexNumber(std::string_view(stored).substr(4, 2))
-                                              : std::nullopt;
-            const auto c = stored.size() == 12 ? hexNumber(std::string_view(stored).substr(6, 6))
-                                               : std::nullopt;
-            if (stored.size() != 12 || !a || !b || !c) {
-                out = stored;  // not in the usual form: as stored
-                return;
-            }
-            std::snprintf(buf, sizeof buf, "%04ld%02ld%05ld", *a, *b, *c);
-            out = buf;
+        case item::CL_CloneInfo_Esn:
+            out = cloneInfoSerialShown(block);
             return;
-        }
         case item::CL_CloneInfo_CheckSum:
             std::snprintf(
                 buf, sizeof buf, "$%04X",

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "image/Kinds.h"
 
@@ -19,5 +21,14 @@ void cloneInfoText(int item, std::span<const std::uint8_t> block, ModelKind mode
 // The serial number as the radio stores it ("%04X%02X%06X"); empty before
 // an identity read.
 std::string cloneInfoSerialText(std::span<const std::uint8_t> block);
+
+// The serial number as the clone information window shows it: the stored
+// hexadecimal parts in decimal, 4, 2 and 5 digits ("12340100482"); a serial
+// not in the usual form as stored.
+std::string cloneInfoSerialShown(std::span<const std::uint8_t> block);
+
+// The other way: the stored form of a shown serial number of 11 digits;
+// nothing for any other text.
+std::optional<std::string> cloneInfoSerialStored(std::string_view shown);
 
 }  // namespace qx

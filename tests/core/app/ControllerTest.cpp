@@ -74,7 +74,7 @@ TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
     ASSERT_EQ(read(), 0);
     const std::string kept = controller.lastBackup();
     ASSERT_EQ(kept.rfind(dir.path() + "/qx-r4410/reads/", 0), 0u) << kept;
-    EXPECT_NE(kept.find("_Lmr.dat"), std::string::npos);
+    EXPECT_NE(kept.find("_Lmr"), std::string::npos);
     cmcEeprom backup;
     ASSERT_EQ(openCloneFile(kept, backup, false), kFileOk);
     EXPECT_EQ(std::memcmp(backup.bytes(), controller.cloneCommands.receivedImage().bytes(),
@@ -95,7 +95,7 @@ TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
     const std::string kept = controller.lastBackup();
     const std::string serial = cloneInfoSerialText(controller.cloneCommands.identityBlock());
     ASSERT_FALSE(serial.empty());
-    EXPECT_NE(kept.find("_" + serial + "_Lmr.dat"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("_Lmr_" + serial + ".dat"), std::string::npos) << kept;
     EXPECT_EQ(CloneCommands::keptReadOf(serial), kept);
     ASSERT_TRUE(typeIntoCell(controller.doc.handler,
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")

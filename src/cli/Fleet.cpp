@@ -1,0 +1,309 @@
+// qxr fleet plan and qxr fleet write: one template into many radios at once,
+// each with the values of its row of a fleet table.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "app/Fleet.h"
+#include "app/FleetTable.h"
+#include "cli/Commands.h"
+#include "cli/Session.h"
+#include "cli/Text.h"
+#include "comm/EventLoop.h"
+#include "comm/PortName.h"
+#include "comm/SerialDevices.h"
+#include "comm/Task.h"
+#include "common/AtomicFile.h"
+#include "common/Screen.h"
+#include "image/FileResult.h"
+
+namespace qx::cli {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+bool readText(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    const bool good = !std::ferror(f);
+    std::fclose(f);
+    return good;
+}
+
+const char* phaseName(FleetPhase phase) {
+    switch (phase) {
+        case FleetPhase::Waiting:
+            return "waiting";
+        case FleetPhase::Identity:
+            return "identity";
+        case FleetPhase::Backup:
+            return "backup";
+        case FleetPhase::Writing:
+            return "writing";
+        case FleetPhase::Verifying:
+            return "verifying";
+        case FleetPhase::Done:
+            return "done";
+    }
+    return "";
+}
+
+// One radio as a line: port, serial, variant, row, phase and progress, or
+// its result.
+std::string radioLine(const FleetRadio& r) {
+    char head[256];
+    std::snprintf(head, sizeof head, "%-28s %-12s %-6s %-5s ", r.port.c_str(),
+                  r.serial.empty() ? "-" : r.serial.c_str(),
+                  r.variant.empty() ? "-" : r.variant.c_str(),
+                  r.row ? ("row " + std::to_string(r.row)).c_str() : "-");
+    std::string line = head;
+    if (r.phase != FleetPhase::Done) {
+        line += phaseName(r.phase);
+        if (r.total > 0) line += " " + std::to_string(r.done * 100 / r.total) + "%";
+        return line;
+    }
+    line += std::string(fleetStateName(r.state)) + " (" + std::to_string(r.code) + ") " + r.message;
+    return line;
+}
+
+std::string jsonEscaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+// What the fleet's radios show while it runs: one line a port redrawn in place
+// on a terminal; a plain line at every change of phase otherwise; with
+// --json one object a line.
+class FleetProgress {
+public:
+    FleetProgress(FleetRun& run, bool json) : run_(run), json_(json) {
+        terminal_ = !json && ::isatty(STDOUT_FILENO);
+    }
+    void changed(int index) {
+        const FleetRadio& r = run_.radios()[size_t(index)];
+        if (json_) {
+            std::printf(
+                "{\"port\": \"%s\", \"serial\": \"%s\", \"phase\": \"%s\", \"state\": "
+                "\"%s\", \"code\": %d}\n",
+                jsonEscaped(r.port).c_str(), jsonEscaped(r.serial).c_str(), phaseName(r.phase),
+                fleetStateName(r.state), r.code);
+        } else if (!terminal_) {
+            std::printf("%s\n", escapedText(radioLine(r)).c_str());
+        }
+        std::fflush(stdout);
+    }
+    void redraw() {
+        if (!terminal_) return;
+        const auto& radios = run_.radios();
+        if (drawn_) std::printf("\033[%zuA", radios.size());
+        for (const FleetRadio& r : radios)
+            std::printf("\r\033[K%s\n", escapedText(radioLine(r)).c_str());
+        drawn_ = true;
+        std::fflush(stdout);
+    }
+    static void tick(void* self, cmcTask*) { static_cast<FleetProgress*>(self)->redraw(); }
+
+private:
+    FleetRun& run_;
+    bool json_;
+    bool terminal_ = false;
+    bool drawn_ = false;
+};
+
+std::vector<std::string> portsOf(const Context& ctx) {
+    std::vector<std::string> ports;
+    for (const auto& [name, value] : ctx.args.options)
+        if (name == "port") ports.push_back(portPathFromArgument(value));
+    if (ctx.args.has("all-ports"))
+        for (const SerialDevice& d : listSerialDevices())
+            if (d.path.find("ttyUSB") != std::string::npos ||
+                d.path.find("ttyACM") != std::string::npos)
+                ports.push_back(d.settingsPath());
+    return ports;
+}
+
+int runPlan(Context& ctx, Session& s, const std::string& templatePath, const FleetTable& table,
+            std::vector<FleetProblem>& problems) {
+    const auto plans = planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);
+    for (const FleetRowPlan& plan : plans) {
+        std::printf("line %d  %s\n", plan.line, escapedText(plan.key).c_str());
+        if (plan.changes.empty()) std::printf("    no change\n");
+        for (const FleetChange& c : plan.changes)
+            std::printf("    %s: %s -> %s\n", escapedText(c.cell).c_str(),
+                        oneLine(c.before).c_str(), oneLine(c.after).c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runFleet(Context& ctx) {
+    const std::vector<std::string>& ops = ctx.args.operands;
+    const std::string& action = ops[0];
+    if (action != "plan" && action != "write")
+        return usageError(ctx.command, "'" + action + "' is no fleet command: plan or write");
+    if (ops.size() != 2) return usageError(ctx.command, "a TEMPLATE clone data file is needed");
+    const std::string& templatePath = ops[1];
+    const std::string tablePath = ctx.args.value("table");
+
+    Session s(ctx);
+    if (int code = s.open(templatePath)) return code == kFileErrOpen ? kExitNoInput : kExitRefused;
+    std::string text;
+    if (!readText(tablePath, text)) {
+        std::fprintf(stderr, "qxr fleet: cannot read %s: %s\n", tablePath.c_str(),
+                     std::strerror(errno ? errno : EIO));
+        return kExitNoInput;
+    }
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable(text, problems);
+    const std::vector<std::string> ports = portsOf(ctx);
+    if (action == "plan") {
+        if (problems.empty()) runPlan(ctx, s, templatePath, table, problems);
+    } else {
+        if (ports.empty())
+            return usageError(ctx.command, "fleet write needs --port or --all-ports");
+        // Two jobs on one line would talk over each other into one radio.
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (ports[i] == ports[k])
+                    return usageError(ctx.command, "the port " + ports[i] + " is given twice");
+        // Every row is checked before any radio is touched.
+        if (problems.empty())
+            planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);
+    }
+    if (!problems.empty()) {
+        for (const FleetProblem& p : problems)
+            std::fprintf(stderr, "qxr fleet: %s: %s\n", tablePath.c_str(),
+                         escapedText(p.text(table)).c_str());
+        std::fprintf(stderr, "qxr fleet: no radio was touched\n");
+        return kExitRefused;
+    }
+    if (action == "plan") return 0;
+
+    FleetOptions options;
+    options.highSpeed = !ctx.args.has("low-speed");
+    options.backup = !ctx.args.has("no-backup");
+    options.verify = ctx.args.has("verify");
+    if (ctx.args.has("only-failed")) {
+        const std::string earlier = ctx.args.value("only-failed");
+        std::string report;
+        if (!readText(earlier, report)) {
+            std::fprintf(stderr, "qxr fleet: cannot read %s: %s\n", earlier.c_str(),
+                         std::strerror(errno ? errno : EIO));
+            return kExitNoInput;
+        }
+        if (!failedInReport(report, options.only)) {
+            std::fprintf(stderr, "qxr fleet: %s is no fleet report\n", earlier.c_str());
+            return kExitRefused;
+        }
+        if (options.only.empty()) {
+            std::printf("%s: no radio failed; nothing to write\n", earlier.c_str());
+            return 0;
+        }
+    }
+    const std::string reportPath = ctx.args.value("report");
+    if (!reportPath.empty()) {
+        if (const int error = probeFileWrite(reportPath)) {
+            std::fprintf(stderr, "qxr fleet: cannot write %s: %s; no radio was touched\n",
+                         reportPath.c_str(), std::strerror(error));
+            return kExitCannotCreate;
+        }
+    }
+    const bool yes = ctx.args.has("yes");
+    if (!yes) {
+        if (!::isatty(STDIN_FILENO)) {
+            std::fprintf(stderr,
+                         "qxr fleet: writing radios overwrites their memory; confirm with --yes "
+                         "when there is no terminal to ask on\n");
+            return kExitNotConfirmed;
+        }
+        const std::string question = "Write " + templatePath + " into the radios on " +
+                                     std::to_string(ports.size()) + " port(s)?";
+        if (ctx.screen.messageBox("qxr fleet", question, MsgIcon::Warning, MsgButtons::OkCancel) !=
+            MsgAnswer::Ok) {
+            std::fprintf(stderr, "qxr fleet: not confirmed; no radio was touched\n");
+            return kExitNotConfirmed;
+        }
+    }
+
+    FleetRun run(ctx.texts, ctx.screen, s.settings, templatePath, table, options);
+    const bool json = ctx.args.has("json");
+    FleetProgress progress(run, json);
+    run.onChange = [&progress](int i) { progress.changed(i); };
+    cmcTaskPtr redraw = cmcTask::create();
+    redraw->setCallback(&FleetProgress::tick, &progress);
+    redraw->setInterval(200);
+    // Ctrl+C stops every radio at its next safe point, and the report still
+    // says what each one holds.
+    struct sigaction onCtrlC = {}, previous = {};
+    onCtrlC.sa_handler = onInterrupt;
+    sigemptyset(&onCtrlC.sa_mask);
+    ::sigaction(SIGINT, &onCtrlC, &previous);
+    interrupted = 0;
+    run.start(ports);
+    bool cancelled = false;
+    ctx.loop.runUntil([&] {
+        if (interrupted && !cancelled) {
+            cancelled = true;
+            run.cancel();
+        }
+        return run.finished();
+    });
+    ::sigaction(SIGINT, &previous, nullptr);
+    redraw->setInterval(-1);
+    progress.redraw();
+
+    const std::vector<FleetRadio>& radios = run.radios();
+    if (json) {
+        std::printf("%s", fleetReportJson(radios).c_str());
+    } else {
+        for (const FleetRadio& r : radios)
+            if (r.state == FleetState::PartlyWritten)
+                std::fprintf(stderr, "%s%s: %s%s\n", ::isatty(STDERR_FILENO) ? "\033[31m" : "",
+                             r.port.c_str(), escapedText(r.message).c_str(),
+                             ::isatty(STDERR_FILENO) ? "\033[0m" : "");
+        int written = 0;
+        for (const FleetRadio& r : radios)
+            written += r.state == FleetState::Written;
+        std::printf("%d of %zu radios written\n", written, radios.size());
+    }
+    int status = run.allWritten() ? 0 : kExitFleetFailed;
+    if (!reportPath.empty()) {
+        const bool asJson =
+            reportPath.size() >= 5 && reportPath.compare(reportPath.size() - 5, 5, ".json") == 0;
+        const std::string report = asJson ? fleetReportJson(radios) : fleetReportCsv(radios);
+        if (const FileWrite w = writeFileAtomically(reportPath, report); !w) {
+            std::fprintf(stderr, "qxr fleet: the report could not be written to %s: %s\n",
+                         reportPath.c_str(), std::strerror(w.error));
+            std::fprintf(stderr, "%s", report.c_str());
+            if (status == 0) status = kExitCannotCreate;
+        }
+    }
+    return status;
+}
+
+}  // namespace qx::cli

@@ -1,0 +1,486 @@
+#include "app/Fleet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <span>
+
+#include "app/CloneCommands.h"
+#include "app/CloneMan.h"
+#include "app/CsvText.h"
+#include "app/Document.h"
+#include "app/FileCommands.h"
+#include "app/Shell.h"
+#include "common/Sha256.h"
+#include "image/FileResult.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
+#include "overlay/GTex.h"
+#include "overlay/ItemIds.h"
+
+namespace qx {
+
+// One radio's job: its own clone manager on its own port, and the document
+// that personalises its copy of the template.
+struct FleetJob {
+    FleetJob(int i, cmcGTex& texts, cuiShell& shell) : index(i), clone(texts, shell) {}
+    int index;
+    indCloneMan clone;
+    std::unique_ptr<Document> doc;
+    std::vector<std::uint8_t> identity;
+    cmcEeprom written;
+    CloneRangeList ranges;
+    std::chrono::steady_clock::time_point started;
+    std::int64_t total = 0;
+    bool writeDone = false;
+};
+
+namespace {
+
+std::string localTimeNow() {
+    char text[40];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    return text;
+}
+
+// The head of a clone error message, on one line: a report line.
+std::string oneLineMessage(const std::string& message) {
+    std::string head = message.substr(0, message.find("\n\n"));
+    for (char& c : head)
+        if (c == '\n') c = ' ';
+    return head;
+}
+
+void ignoreResult(CloneResult&) {}
+
+}  // namespace
+
+const char* fleetStateName(FleetState state) {
+    switch (state) {
+        case FleetState::Pending:
+            return "pending";
+        case FleetState::Written:
+            return "written";
+        case FleetState::Failed:
+            return "failed";
+        case FleetState::PartlyWritten:
+            return "partly written";
+        case FleetState::Skipped:
+            return "skipped";
+        case FleetState::Untouched:
+            return "untouched";
+    }
+    return "pending";
+}
+
+FleetRun::FleetRun(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, std::string templatePath,
+                   FleetTable table, FleetOptions options)
+    : texts_(texts),
+      shell_(shell),
+      settings_(settings),
+      template_(std::move(templatePath)),
+      table_(std::move(table)),
+      options_(std::move(options)) {}
+
+FleetRun::~FleetRun() = default;
+
+bool FleetRun::start(const std::vector<std::string>& ports) {
+    if (!jobs_.empty() && !finished()) return false;
+    jobs_.clear();
+    radios_.clear();
+    arrivals_ = 0;
+    cancelled_ = false;
+    for (const std::string& port : ports) {
+        const int index = int(jobs_.size());
+        jobs_.push_back(std::make_unique<FleetJob>(index, texts_, shell_));
+        FleetRadio radio;
+        radio.port = port;
+        radios_.push_back(radio);
+    }
+    for (auto& job : jobs_) {
+        FleetJob& j = *job;
+        FleetRadio& radio = radios_[size_t(j.index)];
+        j.clone.setQuiet(true);
+        j.clone.setPort(radio.port);
+        j.clone.setHighSpeed(options_.highSpeed);
+        j.clone.setImageSize(place::kImageSize);
+        j.started = std::chrono::steady_clock::now();
+        radio.start = localTimeNow();
+        radio.phase = FleetPhase::Identity;
+        const bool started = j.clone.identityRead(
+            [](CloneResult& r) { r.error = identityError(r); },
+            [this, &j](CloneResult& r) {
+                countWire(j);
+                if (r.error == kCloneOk) j.identity = r.identity;
+                if (r.error != kCloneOk) {
+                    radios_[size_t(j.index)].serial = "";
+                    end(j, cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
+                        oneLineMessage(j.clone.errorMessage(r)));
+                    return;
+                }
+                radios_[size_t(j.index)].serial = cloneInfoSerialShown(identityBlockOf(r));
+                identified(j);
+            });
+        if (!started) end(j, FleetState::Failed, kCloneErrPort, "the port is busy");
+        changed(j);
+    }
+    return true;
+}
+
+void FleetRun::identified(FleetJob& job) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
+    if (!options_.only.empty() && !options_.only.count(radio.serial))
+        return end(job, FleetState::Skipped, 0,
+                   "not among the failed radios of the earlier report; left as it is");
+    const FleetRow* row = table_.rowFor(radio.serial);
+    if (!row)
+        return end(job, FleetState::Skipped, 0,
+                   "no row for serial " + radio.serial + " in the table; not written");
+    radio.row = row->line;
+    if (row->key == kAnyRadio) {
+        auto earlier = options_.only.find(radio.serial);
+        radio.counter =
+            earlier != options_.only.end() && earlier->second > 0 ? earlier->second : ++arrivals_;
+    } else {
+        radio.counter = int(row - table_.rows.data()) + 1;
+    }
+
+    // The radio's own copy of the template, opened as File Open opens it.
+    job.doc = std::make_unique<Document>(texts_, shell_, settings_);
+    int systemError = 0;
+    if (const int code = job.doc->models.openFile(template_, &systemError); code != kFileOk)
+        return end(job, FleetState::Failed, kFleetRowRefused,
+                   template_ + ": the template could not be opened (file result " +
+                       std::to_string(code) + "); not written");
+    std::vector<FleetProblem> problems;
+    if (!personaliseImage(*job.doc, table_, *row, radio.counter, problems)) {
+        std::string text;
+        for (const FleetProblem& p : problems)
+            text += (text.empty() ? "" : "; ") + p.text(table_);
+        return end(job, FleetState::Failed, kFleetRowRefused, text + "; not written");
+    }
+    const ModelKind kind = job.doc->kind();
+    radio.variant = kindShortName(kind);
+    if (const char* refusal = writeDataRefusal(texts_, *job.doc))
+        return end(job, FleetState::Failed, kFleetRowRefused,
+                   oneLineMessage(texts_.message(refusal)) + " (row of line " +
+                       std::to_string(row->line) + "); not written");
+    // The gate of every write: kind of set, then the image as it goes out.
+    if (!kindFitsRadio(job.identity, kind))
+        return end(job, FleetState::Failed, kCloneErrModel,
+                   oneLineMessage(texts_.message("GI_Mess_CloneErr2781_Head")));
+    if (prepareWriteImage(job.doc->image(), job.doc->images.initial(), kind, job.identity, false,
+                          job.written, job.ranges) != kCloneOk)
+        return end(job, FleetState::Failed, kCloneErrAddress,
+                   oneLineMessage(texts_.message("GI_Mess_CloneWrite_Overflow")));
+    const CloneRange& range = job.ranges.front();
+    radio.sha256 = sha256Hex(std::span<const std::uint8_t>(job.written.bytes() + range.start,
+                                                           size_t(range.end - range.start + 1)));
+    if (options_.backup)
+        backupRead(job);
+    else
+        write(job);
+}
+
+void FleetRun::backupRead(FleetJob& job) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    radio.phase = FleetPhase::Backup;
+    const std::int32_t readEnd = std::min(identityReadEnd(job.identity), place::kEepromSize - 1);
+    const CloneRangeList ranges = {{0x0000, readEnd}};
+    job.total = cloneRangeTotal(ranges);
+    const bool started =
+        job.clone.cloneRead(ranges, ignoreResult, [this, &job, readEnd](CloneResult& r) {
+            countWire(job);
+            FleetRadio& radio = radios_[size_t(job.index)];
+            if (r.error != kCloneOk)
+                return end(
+                    job, cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
+                    "backup read: " + oneLineMessage(job.clone.errorMessage(r)) + "; not written");
+            cmcEeprom memory;
+            receivedMemory(r.image, readEnd, memory);
+            const std::string path = readBackupPath(job.doc->kind(), radio.serial);
+            int systemError = 0;
+            if (saveCloneFile(path, memory, &systemError) != kFileOk)
+                return end(job, FleetState::Failed, kFleetBackupFailed,
+                           "the backup could not be written to " + path + ": " +
+                               std::strerror(systemError ? systemError : EIO) + "; not written");
+            radio.backup = path;
+            if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
+            write(job);
+        });
+    if (!started) end(job, FleetState::Failed, kCloneErrPort, "the port is busy");
+    changed(job);
+}
+
+void FleetRun::write(FleetJob& job) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    radio.phase = FleetPhase::Writing;
+    job.total = cloneRangeTotal(job.ranges);
+    job.clone.setImageSize(job.written.size());
+    const bool started =
+        job.clone.cloneWrite(job.written, job.ranges, [this, &job](CloneResult& r) {
+            countWire(job);
+            if (r.error == kCloneOk) {
+                job.writeDone = true;
+                if (options_.verify && !cancelled_) return verify(job);
+                return end(job, FleetState::Written, kCloneOk,
+                           cancelled_ && options_.verify ? "written; not verified (cancelled)"
+                                                         : "written");
+            }
+            const std::int32_t taken = job.clone.driver().dataCount();
+            const std::string head = oneLineMessage(job.clone.errorMessage(r));
+            if (taken == 0)
+                return end(
+                    job, r.error == kCloneErrCancelled ? FleetState::Untouched : FleetState::Failed,
+                    r.error, head);
+            const std::string& backup = radios_[size_t(job.index)].backup;
+            end(job, FleetState::PartlyWritten, r.error,
+                head + " The radio is partly written and must be written again (--only-failed)" +
+                    (backup.empty() ? std::string(".")
+                                    : "; its memory before the write is kept in " + backup + "."));
+        });
+    if (!started) end(job, FleetState::Failed, kCloneErrPort, "the port is busy");
+    changed(job);
+}
+
+void FleetRun::verify(FleetJob& job) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    radio.phase = FleetPhase::Verifying;
+    // A radio reads out from its start through its used memory, which is
+    // now what was written; what the write sent beyond it is padding.
+    const std::int32_t usedEnd = std::min(packedEnd(job.written) | 0x000F, place::kEepromSize - 1);
+    const CloneRangeList ranges = {{0x0000, usedEnd}};
+    job.total = cloneRangeTotal(ranges);
+    const bool started =
+        job.clone.cloneRead(ranges, ignoreResult, [this, &job, usedEnd](CloneResult& r) {
+            countWire(job);
+            if (r.error != kCloneOk)
+                return end(
+                    job,
+                    r.error == kCloneErrCancelled ? FleetState::Written : FleetState::PartlyWritten,
+                    r.error,
+                    "written, but the read back failed: " +
+                        oneLineMessage(job.clone.errorMessage(r)));
+            for (const CloneRange& range : job.ranges) {
+                if (range.end < range.start) break;
+                for (std::int32_t a = range.start; a <= std::min(range.end, usedEnd); ++a) {
+                    if (r.image.GetByte(a) == job.written.GetByte(a)) continue;
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "verify: the radio holds %02X at %04X where %02X was written; "
+                                  "write it again (--only-failed)",
+                                  r.image.GetByte(a), unsigned(a), job.written.GetByte(a));
+                    return end(job, FleetState::PartlyWritten, kCloneErrCheck, text);
+                }
+            }
+            end(job, FleetState::Written, kCloneOk, "written and verified");
+        });
+    if (!started) end(job, FleetState::PartlyWritten, kCloneErrPort, "the port is busy");
+    changed(job);
+}
+
+void FleetRun::end(FleetJob& job, FleetState state, int code, const std::string& message) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    radio.phase = FleetPhase::Done;
+    radio.state = state;
+    radio.code = code;
+    radio.message = message;
+    if (state != FleetState::Written && state != FleetState::PartlyWritten) radio.sha256.clear();
+    radio.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count();
+    radio.done = radio.total = 0;
+    // Its copy of the template is of no use any more; the job itself stays,
+    // since its clone manager is still on the stack of this completion.
+    job.doc.reset();
+    changed(job);
+}
+
+void FleetRun::countWire(FleetJob& job) {
+    radios_[size_t(job.index)].wireBytes += job.clone.driver().byteCount();
+}
+
+void FleetRun::changed(FleetJob& job) {
+    if (onChange) onChange(job.index);
+}
+
+void FleetRun::cancel() {
+    cancelled_ = true;
+    for (auto& job : jobs_)
+        job->clone.cancel();
+}
+
+bool FleetRun::finished() const {
+    for (const FleetRadio& r : radios_)
+        if (r.phase != FleetPhase::Done) return false;
+    return true;
+}
+
+bool FleetRun::allWritten() const {
+    for (const FleetRadio& r : radios_)
+        if (r.state != FleetState::Written) return false;
+    return !radios_.empty();
+}
+
+const std::vector<FleetRadio>& FleetRun::radios() {
+    for (auto& job : jobs_) {
+        FleetRadio& radio = radios_[size_t(job->index)];
+        if (radio.phase == FleetPhase::Done) continue;
+        radio.total = job->total;
+        radio.done = job->clone.busy() ? job->clone.driver().dataCount() : 0;
+    }
+    return radios_;
+}
+
+namespace {
+
+const char* const kReportColumns[] = {"port", "serial",  "variant", "row",    "counter", "state",
+                                      "code", "message", "backup",  "sha256", "start",   "seconds"};
+
+std::vector<std::string> reportFields(const FleetRadio& r) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+    return {r.port,
+            r.serial,
+            r.variant,
+            r.row ? std::to_string(r.row) : "",
+            r.counter ? std::to_string(r.counter) : "",
+            fleetStateName(r.state),
+            std::to_string(r.code),
+            r.message,
+            r.backup,
+            r.sha256,
+            r.start,
+            seconds};
+}
+
+void appendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+// The string value of `key` in one object line of our own report.
+std::optional<std::string> jsonStringField(const std::string& line, const std::string& key) {
+    const std::string pattern = "\"" + key + "\": \"";
+    std::size_t at = line.find(pattern);
+    if (at == std::string::npos) return std::nullopt;
+    std::string value;
+    for (at += pattern.size(); at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) ++at;
+        value += line[at];
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string fleetReportCsv(const std::vector<FleetRadio>& radios) {
+    std::string out;
+    channelcsv::appendFields(out, {std::begin(kReportColumns), std::end(kReportColumns)});
+    for (const FleetRadio& r : radios)
+        channelcsv::appendFields(out, reportFields(r));
+    return out;
+}
+
+std::string fleetReportJson(const std::vector<FleetRadio>& radios) {
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        const std::vector<std::string> fields = reportFields(radios[i]);
+        out += "  {";
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (f) out += ", ";
+            appendJsonString(out, kReportColumns[f]);
+            out += ": ";
+            const std::string name = kReportColumns[f];
+            const bool number = name == "code" || name == "seconds" ||
+                                ((name == "row" || name == "counter") && !fields[f].empty());
+            if (number)
+                out += fields[f];
+            else if (name == "row" || name == "counter")
+                out += "null";
+            else
+                appendJsonString(out, fields[f]);
+        }
+        out += i + 1 < radios.size() ? "},\n" : "}\n";
+    }
+    return out + "]\n";
+}
+
+bool failedInReport(const std::string& text, std::map<std::string, int>& failed) {
+    auto notWritten = [](const std::string& state) {
+        return state == "failed" || state == "partly written" || state == "untouched" ||
+               state == "pending";
+    };
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && text[first] == '[') {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t stop = text.find('\n', start);
+            if (stop == std::string::npos) stop = text.size();
+            const std::string line = text.substr(start, stop - start);
+            start = stop + 1;
+            const auto serial = jsonStringField(line, "serial");
+            const auto state = jsonStringField(line, "state");
+            if (!serial || !state) continue;
+            if (!notWritten(*state) || serial->empty()) continue;
+            const std::size_t c = line.find("\"counter\": ");
+            failed[*serial] = c == std::string::npos ? 0 : std::atoi(line.c_str() + c + 11);
+        }
+        return true;
+    }
+    const std::vector<channelcsv::Record> records = channelcsv::splitRecords(text);
+    if (records.empty()) return false;
+    auto column = [&](const char* name) {
+        for (std::size_t i = 0; i < records[0].fields.size(); ++i)
+            if (records[0].fields[i] == name) return int(i);
+        return -1;
+    };
+    const int serial = column("serial"), state = column("state"), counter = column("counter");
+    if (serial < 0 || state < 0) return false;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& f = records[r].fields;
+        if (size_t(std::max(serial, state)) >= f.size()) continue;
+        if (!notWritten(f[size_t(state)]) || f[size_t(serial)].empty()) continue;
+        failed[f[size_t(serial)]] =
+            counter >= 0 && size_t(counter) < f.size() ? std::atoi(f[size_t(counter)].c_str()) : 0;
+    }
+    return true;
+}
+
+}  // namespace qx

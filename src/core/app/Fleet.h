@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/FleetTable.h"
+#include "comm/Task.h"
+
+namespace qx {
+
+class cmcGTex;
+class cmcSettings;
+class cuiShell;
+class Document;
+struct FleetJob;
+
+// The codes of a radio's failures that are no clone error: those of the
+// command line's exit statuses for the same failures.
+inline constexpr int kFleetRowRefused = 65;    // its row or the template is refused
+inline constexpr int kFleetBackupFailed = 73;  // its backup could not be written
+
+// What a fleet write does besides writing.
+struct FleetOptions {
+    bool highSpeed = true;
+    // Each radio's memory is read into the read backup folder first.
+    bool backup = true;
+    // The written range is read back and compared byte for byte.
+    bool verify = false;
+    // Serials not in this set are left alone (a re-run of the failed ones);
+    // empty: every radio. The count `{n}` a radio had stays its own.
+    std::map<std::string, int> only;
+};
+
+enum class FleetPhase { Waiting, Identity, Backup, Writing, Verifying, Done };
+
+// Where a radio stands at the end.
+enum class FleetState {
+    Pending,
+    Written,        // written (and verified, when asked)
+    Failed,         // not written: its old memory is as it was
+    PartlyWritten,  // the write stopped half-way: the radio must be written again
+    Skipped,        // no row for it, or left out of a re-run: never touched
+    Untouched,      // cancelled before anything was written
+};
+const char* fleetStateName(FleetState state);
+
+// One radio of the fleet: one line of the live table and of the report.
+struct FleetRadio {
+    std::string port;
+    std::string serial;
+    std::string variant;
+    int row = 0;  // the table line it took; 0 for none
+    int counter = 0;
+    FleetPhase phase = FleetPhase::Waiting;
+    FleetState state = FleetState::Pending;
+    int code = 0;  // the clone error code
+    std::string message;
+    std::string backup;  // the file of its read backup
+    std::string sha256;  // of the image written
+    std::string start;   // local time, ISO 8601
+    double seconds = 0;
+    std::int64_t done = 0, total = 0;  // bytes of the phase
+    std::int64_t wireBytes = 0;        // over the line, both ways, all phases
+};
+
+// Writes one template into many radios at once, each personalised with its
+// row of the fleet table: one clone job per port, all driven by the one
+// timer host, sharing nothing but the template and the report. One radio's
+// fault ends its own job only.
+class FleetRun {
+public:
+    FleetRun(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, std::string templatePath,
+             FleetTable table, FleetOptions options);
+    ~FleetRun();
+    FleetRun(const FleetRun&) = delete;
+    FleetRun& operator=(const FleetRun&) = delete;
+
+    // Starts a job on every port; false when one is already running.
+    bool start(const std::vector<std::string>& ports);
+    // Every job stops at its next safe point; the report says what each
+    // radio holds.
+    void cancel();
+    bool finished() const;
+    // The radios, in the order of the ports, their progress as of now.
+    const std::vector<FleetRadio>& radios();
+    // Whether every radio was written.
+    bool allWritten() const;
+
+    // Called whenever a radio changes phase or ends, with its index.
+    std::function<void(int)> onChange;
+
+private:
+    friend struct FleetJob;
+    void identified(FleetJob& job);
+    void end(FleetJob& job, FleetState state, int code, const std::string& message);
+    void changed(FleetJob& job);
+    void countWire(FleetJob& job);
+    void backupRead(FleetJob& job);
+    void write(FleetJob& job);
+    void verify(FleetJob& job);
+
+    cmcGTex& texts_;
+    cuiShell& shell_;
+    cmcSettings& settings_;
+    std::string template_;
+    FleetTable table_;
+    FleetOptions options_;
+    std::vector<std::unique_ptr<FleetJob>> jobs_;
+    std::vector<FleetRadio> radios_;
+    int arrivals_ = 0;
+    bool cancelled_ = false;
+};
+
+// The report as comma-separated values and as JSON, one radio a line/object.
+std::string fleetReportCsv(const std::vector<FleetRadio>& radios);
+std::string fleetReportJson(const std::vector<FleetRadio>& radios);
+// The serials (with their running count) a report says were not written,
+// read from either form. False when the text is no fleet report.
+bool failedInReport(const std::string& text, std::map<std::string, int>& failed);
+
+}  // namespace qx

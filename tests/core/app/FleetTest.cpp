@@ -1,0 +1,245 @@
+// A fleet write against virtual radios on pseudo-terminals, and the checks of
+// a fleet table before any radio is touched.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/CloneCommands.h"
+#include "app/FileCommands.h"
+#include "app/Fleet.h"
+#include "app/FleetTable.h"
+#include "comm/EventLoop.h"
+#include "image/FieldAccess.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
+#include "sim/RadioMemory.h"
+#include "sim/VirtualRadio.h"
+#include "support/TempDir.h"
+#include "support/TestDocument.h"
+
+namespace qx {
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A hand-held conventional radio with one channel.
+cmcEeprom radioMemory(const char* name) {
+    cmcEeprom memory;
+    EXPECT_EQ(sim::loadFactoryMemory(ModelKind::Lmr, memory), 0);
+    unpackImage(memory, ModelKind::Lmr);
+    memory.SetByte(0x16D6C + 1, 1);
+    cmcFieldAccess ch(memory.bytes());
+    ch.load(RecordKind::LmrChannel, 0);
+    ch.setValue(FieldId::Mch_FreqR, 151625000);
+    ch.setValue(FieldId::Mch_FreqT, 151625000);
+    ch.setText(FieldId::Mch_Text, name);
+    ch.store();
+    EXPECT_FALSE(packImage(memory, ModelKind::Lmr, PackMode::File));
+    return memory;
+}
+
+std::string channelName(cmcEeprom image) {
+    unpackImage(image, ModelKind::Lmr);
+    cmcFieldAccess ch(image.bytes());
+    ch.load(RecordKind::LmrChannel, 0);
+    return ch.text(FieldId::Mch_Text);
+}
+
+std::string templateFile(const test::TempDir& dir) {
+    const std::string path = dir.file("template.dat");
+    cmcEeprom memory = radioMemory("DISPATCH");
+    EXPECT_EQ(saveCloneFile(path, memory), 0);
+    return path;
+}
+
+// Unknown item, refused value, a second row for one serial, a row without a
+// key, a brace that is no count: each named by line and column, before any
+// radio is touched.
+TEST(FleetTable, ProblemsAreNamedByLineAndColumn) {
+    test::TempDir dir;
+    test::TestDocument t;
+    const std::string csv =
+        "serial,mch_text@0,comm_tot_beep,no_such_item\n"  // line 1
+        "12340100483,ALPHA,on,\n"                         // 2: the unknown column is empty
+        "12340100484,BRAVO,perhaps,\n"                    // 3
+        "12340100483,AGAIN,,\n"                           // 4
+        ",NOKEY,,\n"                                      // 5
+        "*,UNIT {x},,\n"                                  // 6
+        "12340100486,,,1\n";                              // 7
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable(csv, problems);
+    planFleet(t.texts, t.screen, t.settings, templateFile(dir), table, problems);
+    std::vector<std::string> texts;
+    for (const FleetProblem& p : problems)
+        texts.push_back(p.text(table));
+    auto named = [&](const std::string& part) {
+        for (const std::string& s : texts)
+            if (has(s, part)) return true;
+        return false;
+    };
+    ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(
+        named("line 4, column 1 (serial): serial 12340100483 is already the key of line 2"));
+    EXPECT_TRUE(named("line 5, column 1 (serial): no serial number"));
+    EXPECT_TRUE(named("line 3, column 3 (comm_tot_beep): ")) << "refused value";
+    EXPECT_TRUE(named("\"perhaps\""));
+    EXPECT_TRUE(named("line 6, column 2 (mch_text@0): \"UNIT {x}\""));
+    EXPECT_TRUE(named("line 7, column 4 (no_such_item): 'no_such_item' names no item"));
+
+    std::string error;
+    EXPECT_EQ(expandCounter("UNIT {n:03}-{n}", 7, error), "UNIT 007-7");
+    EXPECT_FALSE(expandCounter("{n", 1, error));
+    EXPECT_EQ(cloneInfoSerialStored("12340100483"), "04D2010001E3");
+}
+
+TEST(FleetTable, PlanShowsWhatEachRowChanges) {
+    test::TempDir dir;
+    test::TestDocument t;
+    std::vector<FleetProblem> problems;
+    const FleetTable table =
+        parseFleetTable("serial,mch_text@0\n12340100483,ALPHA\n*,UNIT {n:02}\n", problems);
+    const auto plans = planFleet(t.texts, t.screen, t.settings, templateFile(dir), table, problems);
+    ASSERT_TRUE(problems.empty());
+    ASSERT_EQ(plans.size(), 2u);
+    ASSERT_EQ(plans[1].changes.size(), 1u);
+    EXPECT_EQ(plans[1].changes[0].cell, "mch_text@0");
+    EXPECT_TRUE(has(plans[1].changes[0].before, "DISPATCH"));
+    EXPECT_EQ(plans[1].changes[0].after, "UNIT 01");
+}
+
+// Four radios at once: two written and verified with their own values, one
+// whose cable is pulled during the write (failed, its backup kept), one
+// without a row (skipped, never touched). A re-run of the failed ones writes
+// that one alone.
+TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    const char* serials[] = {"12340100483", "12340100484", "12340100485", "12340100486"};
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    std::vector<std::string> ports;
+    for (const char* serial : serials) {
+        radios.push_back(std::make_unique<sim::VirtualRadio>(radioMemory("OLD")));
+        sim::RadioIdentity id;
+        id.serial = *cloneInfoSerialStored(serial);
+        radios.back()->setIdentity(id);
+        std::string error;
+        ASSERT_TRUE(radios.back()->start(&error)) << error;
+        ports.push_back(radios.back()->devicePath());
+    }
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable(
+        "serial,mch_text@0\n12340100483,ALPHA\n12340100484,BRAVO\n12340100485,CHARLIE\n", problems);
+    ASSERT_TRUE(problems.empty());
+    const std::string tmpl = templateFile(dir);
+
+    cmcEventLoop loop;
+    cmcTimerHostScope host(loop);
+    FleetOptions options;
+    options.verify = true;
+    std::vector<FleetRadio> report;
+    {
+        FleetRun run(t.texts, t.screen, t.settings, tmpl, table, options);
+        // The third radio's cable comes out once its backup is read.
+        run.onChange = [&](int i) {
+            if (i == 2 && run.radios()[2].phase == FleetPhase::Writing)
+                radios[2]->setFault(sim::Fault::LineDropped);
+        };
+        ASSERT_TRUE(run.start(ports));
+        ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
+        report = run.radios();
+        EXPECT_FALSE(run.allWritten());
+    }
+    ASSERT_EQ(report.size(), 4u);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(report[size_t(i)].state, FleetState::Written) << report[size_t(i)].message;
+        EXPECT_EQ(report[size_t(i)].message, "written and verified");
+        EXPECT_EQ(report[size_t(i)].serial, serials[i]);
+        EXPECT_EQ(report[size_t(i)].sha256.size(), 64u);
+        EXPECT_TRUE(std::filesystem::exists(report[size_t(i)].backup));
+    }
+    EXPECT_NE(report[0].sha256, report[1].sha256) << "each radio has its own values";
+    EXPECT_EQ(channelName(radios[0]->memory()), "ALPHA       ");
+    EXPECT_EQ(channelName(radios[1]->memory()), "BRAVO       ");
+
+    const FleetRadio& pulled = report[2];
+    EXPECT_EQ(pulled.state, FleetState::PartlyWritten) << pulled.message;
+    EXPECT_TRUE(pulled.code == kCloneErrTimeout || pulled.code == kCloneErrLine) << pulled.code;
+    EXPECT_TRUE(has(pulled.message, "must be written again")) << pulled.message;
+    ASSERT_TRUE(std::filesystem::exists(pulled.backup));
+    cmcEeprom backup;
+    ASSERT_EQ(openCloneFile(pulled.backup, backup, true), 0);
+    EXPECT_EQ(channelName(backup), "OLD         ") << "the memory before the write";
+
+    EXPECT_EQ(report[3].state, FleetState::Skipped);
+    EXPECT_TRUE(has(report[3].message, "no row for serial 12340100486"));
+    EXPECT_EQ(radios[3]->activity().readsStarted, 0);
+    EXPECT_EQ(radios[3]->activity().writesStarted, 0);
+
+    // The report in both forms names the failed one alone.
+    for (const std::string& text : {fleetReportCsv(report), fleetReportJson(report)}) {
+        std::map<std::string, int> failed;
+        ASSERT_TRUE(failedInReport(text, failed)) << text;
+        EXPECT_EQ(failed.size(), 1u) << text;
+        EXPECT_TRUE(failed.count(serials[2])) << text;
+    }
+    EXPECT_TRUE(has(fleetReportJson(report), "\"state\": \"partly written\""));
+
+    radios[2]->setFault(sim::Fault::None);
+    const int writesBefore = radios[0]->activity().writesStarted;
+    failedInReport(fleetReportCsv(report), options.only);
+    FleetRun again(t.texts, t.screen, t.settings, tmpl, table, options);
+    ASSERT_TRUE(again.start(ports));
+    ASSERT_TRUE(loop.runUntil([&] { return again.finished(); }, 120000));
+    EXPECT_EQ(again.radios()[2].state, FleetState::Written) << again.radios()[2].message;
+    EXPECT_EQ(channelName(radios[2]->memory()), "CHARLIE     ");
+    EXPECT_EQ(again.radios()[0].state, FleetState::Skipped);
+    EXPECT_EQ(radios[0]->activity().writesStarted, writesBefore);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// Cancel stops every radio at a safe point: one half-way through its write is
+// partly written and says so, one still being read for its backup is
+// untouched.
+TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    std::vector<std::string> ports;
+    for (int pace : {200000, 2400}) {
+        radios.push_back(std::make_unique<sim::VirtualRadio>(radioMemory("OLD")));
+        radios.back()->setPace(pace);
+        std::string error;
+        ASSERT_TRUE(radios.back()->start(&error)) << error;
+        ports.push_back(radios.back()->devicePath());
+    }
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
+    cmcEventLoop loop;
+    cmcTimerHostScope host(loop);
+    FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, {});
+    ASSERT_TRUE(run.start(ports));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return run.radios()[0].phase == FleetPhase::Writing && run.radios()[0].done > 0; },
+        60000));
+    run.cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 60000));
+    const FleetRadio& halfWay = run.radios()[0];
+    EXPECT_EQ(halfWay.state, FleetState::PartlyWritten) << halfWay.message;
+    EXPECT_EQ(halfWay.code, kCloneErrCancelled);
+    EXPECT_TRUE(has(halfWay.message, halfWay.backup)) << halfWay.message;
+    const FleetRadio& reading = run.radios()[1];
+    EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
+    EXPECT_EQ(radios[1]->activity().writesStarted, 0);
+    EXPECT_EQ(channelName(radios[1]->memory()), "OLD         ");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace qx
