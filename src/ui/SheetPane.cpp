@@ -167,8 +167,10 @@ QString SheetPane::whyMarkedAt(int col, int row) {
 }
 
 bool SheetPane::eventFilter(QObject* watched, QEvent* event) {
-    // A marked cell tells what its mark means.
-    if (grid_ && watched == grid_->viewport() && event->type() == QEvent::ToolTip) {
+    // A marked cell tells what its mark means. The event's type is asked
+    // first: the grid's own destruction sends events here after it has
+    // stopped being a scroll area, when its viewport must not be asked for.
+    if (event->type() == QEvent::ToolTip && grid_ && watched == grid_->viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);
         const CellPos at = grid_->cellAt(help->pos());
         const QString text = whyMarkedAt(at.col, at.row);
