@@ -28,7 +28,7 @@ void ChangedCells::update(const cmcSheetDescriptor& d, int bank) {
     if (saved_->kind() != doc_.kind()) saved_->models.changeModel(doc_.kind(), false);
     saved_->image().copyFrom(saved);
     CompareOptions options;
-    options.sheetKey = d.key;
+    options.placesOn = d;
     options.bank = d.bank() >= 0 ? d.bank() : bank;
     // This image first: the places are those of the sheet on screen, and a
     // record it holds that the saved one did not is one it gained.

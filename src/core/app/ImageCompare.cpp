@@ -107,6 +107,11 @@ public:
 
     ImageComparison run(const CompareOptions& options) {
         bank_ = options.bank;
+        if (options.placesOn) {
+            placesOnly_ = true;
+            compare({*options.placesOn, options.placesOn->key});
+            return std::move(out_);
+        }
         const auto tree = a_.buildTree(false);
         tree->forEach([&](const ModelTreeNode& n) {
             const int g = n.bank();
@@ -118,22 +123,22 @@ public:
             // The clone information tells the radio's last identity, which
             // no image holds.
             if (s.sheet.key == kCloneInfoSheet) continue;
-            switch (s.sheet.sheetKind()) {
-                case SheetKind::Channel:
-                    channelSheet(s);
-                    break;
-                default:
-                    if (s.sheet.key == RepeaterSet::kLayout)
-                        repeaterSheet(s);
-                    else
-                        settingSheet(s);
-            }
+            compare(s);
         }
         if (options.sheetKey.empty()) unshownBytes();
         return std::move(out_);
     }
 
 private:
+    void compare(const Document::OpenableSheet& s) {
+        if (s.sheet.sheetKind() == SheetKind::Channel)
+            channelSheet(s);
+        else if (s.sheet.key == RepeaterSet::kLayout)
+            repeaterSheet(s);
+        else
+            settingSheet(s);
+    }
+
     void settingSheet(const Document::OpenableSheet& s) {
         const cmcSheetLayout la = a_.buildSheet(s.sheet, 0);
         const cmcSheetLayout lb = b_.buildSheet(s.sheet, 0);
@@ -153,10 +158,11 @@ private:
                     if (qa_.text == qb_.text) continue;
                     if (!told_.insert({cell.item, cell.index}).second) continue;
                     bool caption = false;
-                    std::string label = names->view().rowLabel(c, r, &caption);
+                    std::string label = placesOnly_ ? "" : names->view().rowLabel(c, r, &caption);
                     // A setting's own caption names it; the caption above
                     // it heads a group of settings.
-                    std::string column = caption ? "" : names->view().columnCaption(c, r);
+                    std::string column =
+                        caption || placesOnly_ ? "" : names->view().columnCaption(c, r);
                     out_.differences.push_back({.sheet = s.sheet.text,
                                                 .sheetCaption = s.caption,
                                                 .col = c,
@@ -246,7 +252,7 @@ private:
             diff.kind = kind;
             diff.col = row.cells.front().col;
             diff.row = row.cells.front().row;
-            diff.rowLabel = names.rowLabel(diff.col, diff.row);
+            if (!placesOnly_) diff.rowLabel = names.rowLabel(diff.col, diff.row);
             std::string text;
             for (const RecordCell& c : row.cells) {
                 const std::string_view shown = textnum::trim(c.text);
@@ -266,8 +272,10 @@ private:
                 SettingDifference diff = base();
                 diff.col = cx.col;
                 diff.row = cx.row;
-                diff.rowLabel = na.rowLabel(cx.col, cx.row);
-                diff.column = na.column(cx.col, cx.row);
+                if (!placesOnly_) {
+                    diff.rowLabel = na.rowLabel(cx.col, cx.row);
+                    diff.column = na.column(cx.col, cx.row);
+                }
                 diff.item = itemName(cx.item);
                 diff.before = cx.text;
                 diff.after = after;
@@ -407,6 +415,7 @@ private:
     Document& b_;
     ImageComparison out_;
     int bank_ = -1;
+    bool placesOnly_ = false;
     ItemAnswer qa_, qb_;
     std::set<std::pair<int, int>> told_;  // settings told: item, record
     std::vector<bool> shownItems_ = std::vector<bool>(kNoItem, false);

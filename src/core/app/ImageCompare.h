@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "overlay/SheetDescriptor.h"
 
 namespace qx {
 
@@ -56,6 +59,9 @@ struct CompareOptions {
     // Of a channel or repeater site sheet, only this bank or group; -1 for
     // every one.
     int bank = -1;
+    // Only where the differences of this one sheet stand (the grid's
+    // marks): no tree is walked, no cell named, no byte summarised.
+    std::optional<cmcSheetDescriptor> placesOn;
 };
 
 // Every setting of `other` that differs from `mine`, compared through the
