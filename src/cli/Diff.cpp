@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
+#include "common/JsonText.h"
 #include "image/Banks.h"
 #include "overlay/GTex.h"
 
@@ -18,35 +19,11 @@ namespace {
 // Like diff and cmp: 0 equal, 1 different, anything above for trouble.
 constexpr int kExitDiffer = 1;
 
+// Image texts are single bytes: each as its own code point.
 std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    // Image texts are single bytes: each as its own code point.
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                    out += hex;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
+    std::string out;
+    appendJsonString(out, s, JsonBytes::Single);
+    return out;
 }
 
 std::string bankText(int bank) {

@@ -1,27 +1,15 @@
 #include "cli/Json.h"
 
+#include "common/JsonText.h"
+
 namespace qx::cli {
 namespace {
 
+// Values of the image are single bytes of the radio's character set.
 std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    appendJsonString(out, s, JsonBytes::Single);
+    return out;
 }
 
 }  // namespace

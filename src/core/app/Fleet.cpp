@@ -16,6 +16,7 @@
 #include "app/Document.h"
 #include "app/FileCommands.h"
 #include "app/Shell.h"
+#include "common/JsonText.h"
 #include "common/Sha256.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
@@ -363,38 +364,6 @@ std::vector<std::string> reportFields(const FleetRadio& r) {
             seconds};
 }
 
-void appendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 // The string value of `key` in one object line of our own report.
 std::optional<std::string> jsonStringField(const std::string& line, const std::string& key) {
     const std::string pattern = "\"" + key + "\": \"";
@@ -402,8 +371,24 @@ std::optional<std::string> jsonStringField(const std::string& line, const std::s
     if (at == std::string::npos) return std::nullopt;
     std::string value;
     for (at += pattern.size(); at < line.size() && line[at] != '"'; ++at) {
-        if (line[at] == '\\' && at + 1 < line.size()) ++at;
-        value += line[at];
+        if (line[at] != '\\' || at + 1 >= line.size()) {
+            value += line[at];
+            continue;
+        }
+        // The escapes appendJsonString writes.
+        const char e = line[++at];
+        if (e == 'n') {
+            value += '\n';
+        } else if (e == 'r') {
+            value += '\r';
+        } else if (e == 't') {
+            value += '\t';
+        } else if (e == 'u' && at + 4 < line.size()) {
+            value += static_cast<char>(std::strtol(line.substr(at + 1, 4).c_str(), nullptr, 16));
+            at += 4;
+        } else {
+            value += e;
+        }
     }
     return value;
 }
