@@ -1,6 +1,7 @@
 #include "app/CheckReport.h"
 
 #include <functional>
+#include <optional>
 
 #include "app/Document.h"
 #include "common/TextCase.h"
@@ -33,6 +34,9 @@ std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& fi
             if (d.error != error) continue;
             const cmcSheetDescriptor descriptor = parseSheetDescriptor(d.sheet);
             const std::string caption = captionOf(d.sheet);
+            // The hits of one entry lie on one sheet: it is built once a bank.
+            std::optional<cmcSheetLayout> layout;
+            int builtFor = CellRef::kBankFromSheet - 1;
             for (const CheckHit& hit : d.hits) {
                 FindingLine line;
                 line.error = hit.error;
@@ -41,10 +45,13 @@ std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& fi
                 line.cell = hit.cell;
                 line.why = hit.why;
                 const int bank = hit.cell.bank == CellRef::kBankFromSheet ? 0 : hit.cell.bank;
-                const cmcSheetLayout layout = doc.buildSheet(descriptor, bank);
-                line.bank = layout.bank();
-                if (layout.findSelectable(hit.cell.item, hit.cell.record, line.col, line.row)) {
-                    SheetView view(layout, items);
+                if (!layout || builtFor != bank) {
+                    layout.emplace(doc.buildSheet(descriptor, bank));
+                    builtFor = bank;
+                }
+                line.bank = layout->bank();
+                if (layout->findSelectable(hit.cell.item, hit.cell.record, line.col, line.row)) {
+                    SheetView view(*layout, items);
                     line.cellName = view.cellName(line.col, line.row);
                 } else {
                     line.col = line.row = -1;
