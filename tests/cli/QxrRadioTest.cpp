@@ -20,6 +20,7 @@
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
+#include "support/OneChannelRadio.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 
@@ -28,28 +29,8 @@ namespace {
 
 using test::has;
 
-// A hand-held conventional radio with one channel.
-cmcEeprom radioMemory() {
-    cmcEeprom memory;
-    EXPECT_EQ(sim::loadFactoryMemory(ModelKind::Lmr, memory), 0);
-    unpackImage(memory, ModelKind::Lmr);
-    memory.SetByte(0x16D6C + 1, 1);
-    cmcFieldAccess ch(memory.bytes());
-    ch.load(RecordKind::LmrChannel, 0);
-    ch.setValue(FieldId::Mch_FreqR, 151625000);
-    ch.setValue(FieldId::Mch_FreqT, 151625000);
-    ch.setText(FieldId::Mch_Text, "DISPATCH");
-    ch.store();
-    EXPECT_FALSE(packImage(memory, ModelKind::Lmr, PackMode::File));
-    return memory;
-}
-
-std::string channelName(cmcEeprom image) {
-    unpackImage(image, ModelKind::Lmr);
-    cmcFieldAccess ch(image.bytes());
-    ch.load(RecordKind::LmrChannel, 0);
-    return ch.text(FieldId::Mch_Text);
-}
+using test::firstChannelName;
+using test::oneChannelRadio;
 
 class QxrRadio : public ::testing::Test {
 protected:
@@ -60,7 +41,7 @@ protected:
     }
     test::RunResult qxr(std::vector<std::string> args) { return test::runProgram("qxr", args); }
 
-    sim::VirtualRadio radio{radioMemory()};
+    sim::VirtualRadio radio{oneChannelRadio("DISPATCH")};
     std::string port;
     test::TempDir dir;
 };
@@ -118,7 +99,7 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     auto refused = qxr({"write", "--port", port, file});
     EXPECT_EQ(refused.status, 77) << "no terminal to ask on and no --yes";
     EXPECT_TRUE(has(refused.err, "--yes"));
-    EXPECT_EQ(channelName(radio.memory()), "DISPATCH    ");
+    EXPECT_EQ(firstChannelName(radio.memory()), "DISPATCH    ");
 
     // Confirmed beforehand: no question printed, the result on standard output.
     auto write = qxr({"write", "--port", port, "--yes", file});
@@ -126,7 +107,7 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     EXPECT_FALSE(has(write.err, "Continue?")) << write.err;
     EXPECT_TRUE(has(write.err, "written"));
     EXPECT_EQ(write.out, file + ": written into the Lmr radio\n");
-    EXPECT_EQ(channelName(radio.memory()), "FIRE        ");
+    EXPECT_EQ(firstChannelName(radio.memory()), "FIRE        ");
 }
 
 // Progress goes to standard error, never to the results: without a terminal

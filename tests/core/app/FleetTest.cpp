@@ -16,42 +16,22 @@
 #include "items/CloneInfo.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
+#include "support/OneChannelRadio.h"
+#include "support/Run.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
 namespace qx {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
-// A hand-held conventional radio with one channel.
-cmcEeprom radioMemory(const char* name) {
-    cmcEeprom memory;
-    EXPECT_EQ(sim::loadFactoryMemory(ModelKind::Lmr, memory), 0);
-    unpackImage(memory, ModelKind::Lmr);
-    memory.SetByte(0x16D6C + 1, 1);
-    cmcFieldAccess ch(memory.bytes());
-    ch.load(RecordKind::LmrChannel, 0);
-    ch.setValue(FieldId::Mch_FreqR, 151625000);
-    ch.setValue(FieldId::Mch_FreqT, 151625000);
-    ch.setText(FieldId::Mch_Text, name);
-    ch.store();
-    EXPECT_FALSE(packImage(memory, ModelKind::Lmr, PackMode::File));
-    return memory;
-}
-
-std::string channelName(cmcEeprom image) {
-    unpackImage(image, ModelKind::Lmr);
-    cmcFieldAccess ch(image.bytes());
-    ch.load(RecordKind::LmrChannel, 0);
-    return ch.text(FieldId::Mch_Text);
-}
+using test::firstChannelName;
+using test::oneChannelRadio;
 
 std::string templateFile(const test::TempDir& dir) {
     const std::string path = dir.file("template.dat");
-    cmcEeprom memory = radioMemory("DISPATCH");
+    cmcEeprom memory = oneChannelRadio("DISPATCH");
     EXPECT_EQ(saveCloneFile(path, memory), 0);
     return path;
 }
@@ -123,7 +103,7 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
     std::vector<std::string> ports;
     for (const char* serial : serials) {
-        radios.push_back(std::make_unique<sim::VirtualRadio>(radioMemory("OLD")));
+        radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
         sim::RadioIdentity id;
         id.serial = *cloneInfoSerialStored(serial);
         radios.back()->setIdentity(id);
@@ -164,8 +144,8 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
         EXPECT_TRUE(std::filesystem::exists(report[size_t(i)].backup));
     }
     EXPECT_NE(report[0].sha256, report[1].sha256) << "each radio has its own values";
-    EXPECT_EQ(channelName(radios[0]->memory()), "ALPHA       ");
-    EXPECT_EQ(channelName(radios[1]->memory()), "BRAVO       ");
+    EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
+    EXPECT_EQ(firstChannelName(radios[1]->memory()), "BRAVO       ");
 
     const FleetRadio& pulled = report[2];
     EXPECT_EQ(pulled.state, FleetState::PartlyWritten) << pulled.message;
@@ -174,7 +154,7 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     ASSERT_TRUE(std::filesystem::exists(pulled.backup));
     cmcEeprom backup;
     ASSERT_EQ(openCloneFile(pulled.backup, backup, true), 0);
-    EXPECT_EQ(channelName(backup), "OLD         ") << "the memory before the write";
+    EXPECT_EQ(firstChannelName(backup), "OLD         ") << "the memory before the write";
 
     EXPECT_EQ(report[3].state, FleetState::Skipped);
     EXPECT_TRUE(has(report[3].message, "no row for serial 12340100486"));
@@ -197,7 +177,7 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     ASSERT_TRUE(again.start(ports));
     ASSERT_TRUE(loop.runUntil([&] { return again.finished(); }, 120000));
     EXPECT_EQ(again.radios()[2].state, FleetState::Written) << again.radios()[2].message;
-    EXPECT_EQ(channelName(radios[2]->memory()), "CHARLIE     ");
+    EXPECT_EQ(firstChannelName(radios[2]->memory()), "CHARLIE     ");
     EXPECT_EQ(again.radios()[0].state, FleetState::Skipped);
     EXPECT_EQ(radios[0]->activity().writesStarted, writesBefore);
     ::unsetenv("XDG_DATA_HOME");
@@ -213,7 +193,7 @@ TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
     std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
     std::vector<std::string> ports;
     for (int pace : {200000, 2400}) {
-        radios.push_back(std::make_unique<sim::VirtualRadio>(radioMemory("OLD")));
+        radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
         radios.back()->setPace(pace);
         std::string error;
         ASSERT_TRUE(radios.back()->start(&error)) << error;
@@ -237,7 +217,7 @@ TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
     const FleetRadio& reading = run.radios()[1];
     EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
     EXPECT_EQ(radios[1]->activity().writesStarted, 0);
-    EXPECT_EQ(channelName(radios[1]->memory()), "OLD         ");
+    EXPECT_EQ(firstChannelName(radios[1]->memory()), "OLD         ");
     ::unsetenv("XDG_DATA_HOME");
 }
 
