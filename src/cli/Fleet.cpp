@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/Fleet.h"
+#include "app/FleetPorts.h"
 #include "app/FleetTable.h"
 #include "cli/Commands.h"
 #include "cli/Session.h"
@@ -134,16 +135,13 @@ private:
     bool drawn_ = false;
 };
 
-std::vector<std::string> portsOf(const Context& ctx) {
-    std::vector<std::string> ports;
+std::vector<std::string> portsOf(const Context& ctx, std::string& problem) {
+    std::vector<std::string> given;
     for (const auto& [name, value] : ctx.args.options)
-        if (name == "port") ports.push_back(portPathFromArgument(value));
-    if (ctx.args.has("all-ports"))
-        for (const SerialDevice& d : listSerialDevices())
-            if (d.path.find("ttyUSB") != std::string::npos ||
-                d.path.find("ttyACM") != std::string::npos)
-                ports.push_back(d.settingsPath());
-    return ports;
+        if (name == "port") given.push_back(portPathFromArgument(value));
+    const bool everyUsb = ctx.args.has("all-ports");
+    return fleetPorts(given, everyUsb, everyUsb ? listSerialDevices() : std::vector<SerialDevice>{},
+                      problem);
 }
 
 int runPlan(Context& ctx, Session& s, const std::string& templatePath, const FleetTable& table,
@@ -180,17 +178,14 @@ int runFleet(Context& ctx) {
     }
     std::vector<FleetProblem> problems;
     const FleetTable table = parseFleetTable(text, problems);
-    const std::vector<std::string> ports = portsOf(ctx);
+    std::string portProblem;
+    const std::vector<std::string> ports = portsOf(ctx, portProblem);
     if (action == "plan") {
         if (problems.empty()) runPlan(ctx, s, templatePath, table, problems);
     } else {
+        if (!portProblem.empty()) return usageError(ctx.command, portProblem);
         if (ports.empty())
             return usageError(ctx.command, "fleet write needs --port or --all-ports");
-        // Two jobs on one line would talk over each other into one radio.
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            for (std::size_t k = 0; k < i; ++k)
-                if (ports[i] == ports[k])
-                    return usageError(ctx.command, "the port " + ports[i] + " is given twice");
         // Every row is checked before any radio is touched.
         if (problems.empty())
             planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);

@@ -43,6 +43,10 @@ int rank(const std::string& name) {
 
 }  // namespace
 
+bool SerialDevice::usb() const {
+    return rank(fs::path(path).filename()) < 2;
+}
+
 std::vector<SerialDevice> listSerialDevices(const std::string& root) {
     std::vector<SerialDevice> found;
     std::error_code ec;

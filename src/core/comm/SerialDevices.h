@@ -15,6 +15,8 @@ struct SerialDevice {
     // The name to keep in the settings: the by-id name survives replugging
     // into another socket, the plain path does not.
     const std::string& settingsPath() const { return byId.empty() ? path : byId; }
+    // A USB adapter or modem (ttyUSB, ttyACM) rather than a built-in port.
+    bool usb() const;
 };
 
 // The serial devices that exist: USB adapters and modems (ttyUSB, ttyACM) and
