@@ -85,7 +85,7 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     tablePathEdit_->setPlaceholderText(tr("serial, then one column a cell (ITEM or ITEM@RECORD)"));
     auto* browseTable = new QPushButton(tr("Choose..."), source);
     problems_ = new QListWidget(source);
-    problems_->setMaximumHeight(110);
+    problems_->setMaximumHeight(80);
     grid->addWidget(new QLabel(tr("Template:"), source), 0, 0);
     grid->addWidget(openImage_, 0, 1, 1, 2);
     grid->addWidget(templateFileChoice_, 1, 1);
@@ -101,7 +101,7 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     auto* portBox = new QGroupBox(tr("Ports"), this);
     auto* portLayout = new QVBoxLayout(portBox);
     ports_ = new QListWidget(portBox);
-    ports_->setMaximumHeight(120);
+    ports_->setMaximumHeight(100);
     portLayout->addWidget(ports_);
     auto* portRow = new QHBoxLayout;
     virtualCount_ = new QSpinBox(portBox);
@@ -131,8 +131,6 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     optionRow->addStretch(1);
     start_ = new QPushButton(tr("Start"), this);
     cancel_ = new QPushButton(tr("Cancel"), this);
-    start_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
     optionRow->addWidget(start_);
     optionRow->addWidget(cancel_);
     layout->addLayout(optionRow);
@@ -159,7 +157,6 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     saveReport_ = new QPushButton(tr("Save report..."), this);
     openReport_ = new QPushButton(tr("Open report"), this);
     auto* close = new QPushButton(tr("Close"), this);
-    close->setAutoDefault(false);
     bottom->addWidget(summary_, 1);
     bottom->addWidget(saveReport_);
     bottom->addWidget(openReport_);
@@ -183,6 +180,7 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
         addPort(otherPort_->text().trimmed());
         otherPort_->clear();
     });
+    connect(otherPort_, &QLineEdit::returnPressed, addOther, &QPushButton::click);
     connect(ports_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const QString path = item->data(Qt::UserRole).toString();
         if (item->checkState() == Qt::Checked)
@@ -203,9 +201,12 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     });
     deviceTimer_.start(kDeviceCheckMs);
 
+    // Return in a field must not press a button that opens a dialog.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     refreshPorts();
     recheck();
-    resize(1060, 640);
+    resize(1080, 700);
 }
 
 FleetWindow::~FleetWindow() {
@@ -502,6 +503,8 @@ void FleetWindow::showRadio(int index, const FleetRadio& r) {
         int percent = r.total > 0 ? int(r.done * 100 / r.total) : 0;
         if (done) percent = r.state == FleetState::Written ? 100 : 0;
         bar->setValue(percent);
+        // A radio not written shows no share of a write it never finished.
+        bar->setFormat(done && r.state != FleetState::Written ? QString() : QStringLiteral("%p%"));
     }
     const bool partly = done && r.state == FleetState::PartlyWritten;
     for (int c = 0; c < Columns; ++c) {
@@ -538,7 +541,7 @@ void FleetWindow::runEnded() {
                        .arg(counted(lastRadios_.size(), tr("radio"), tr("radios")));
     if (partly) {
         text += " " +
-                tr("Partly written, its memory incomplete: %1.")
+                tr("%1 partly written: memory incomplete.")
                     .arg(counted(std::size_t(partly), tr("radio"), tr("radios"))) +
                 " " + writeAgainAdvice();
         summary_->setStyleSheet(QStringLiteral("color: #aa0000; font-weight: bold;"));
@@ -604,6 +607,10 @@ void FleetWindow::updateButtons() {
     openReport_->setEnabled(!busy && !lastRadios_.empty());
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->text() == tr("Choose...")) b->setEnabled(!busy);
+}
+
+void FleetWindow::reject() {
+    close();
 }
 
 void FleetWindow::closeEvent(QCloseEvent* event) {

@@ -103,6 +103,8 @@ protected:
     // While radios are being written the user is asked first; confirmed,
     // they stop at a safe point and the window closes once they have.
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes as the window's own Close does, asking the same.
+    void reject() override;
 
 private:
     void chooseTemplate();
