@@ -883,7 +883,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Radios half written when the program ends would be lost: the fleet
     // window stops them first.
-    if (fleet_ && !fleet_->close()) {
+    if (fleet_ && fleet_->running() && !fleet_->close()) {
         event->ignore();
         return;
     }
