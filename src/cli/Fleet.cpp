@@ -20,6 +20,7 @@
 #include "comm/SerialDevices.h"
 #include "comm/Task.h"
 #include "common/AtomicFile.h"
+#include "common/JsonText.h"
 #include "common/Screen.h"
 #include "image/FileResult.h"
 
@@ -43,24 +44,6 @@ bool readText(const std::string& path, std::string& text) {
     return good;
 }
 
-const char* phaseName(FleetPhase phase) {
-    switch (phase) {
-        case FleetPhase::Waiting:
-            return "waiting";
-        case FleetPhase::Identity:
-            return "identity";
-        case FleetPhase::Backup:
-            return "backup";
-        case FleetPhase::Writing:
-            return "writing";
-        case FleetPhase::Verifying:
-            return "verifying";
-        case FleetPhase::Done:
-            return "done";
-    }
-    return "";
-}
-
 // One radio as a line: port, serial, variant, row, phase and progress, or
 // its result.
 std::string radioLine(const FleetRadio& r) {
@@ -71,29 +54,12 @@ std::string radioLine(const FleetRadio& r) {
                   r.row ? ("row " + std::to_string(r.row)).c_str() : "-");
     std::string line = head;
     if (r.phase != FleetPhase::Done) {
-        line += phaseName(r.phase);
+        line += fleetPhaseName(r.phase);
         if (r.total > 0) line += " " + std::to_string(r.done * 100 / r.total) + "%";
         return line;
     }
     line += std::string(fleetStateName(r.state)) + " (" + std::to_string(r.code) + ") " + r.message;
     return line;
-}
-
-std::string jsonEscaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
 }
 
 // What the fleet's radios show while it runs: one line a port redrawn in place
@@ -107,11 +73,13 @@ public:
     void changed(int index) {
         const FleetRadio& r = run_.radios()[size_t(index)];
         if (json_) {
-            std::printf(
-                "{\"port\": \"%s\", \"serial\": \"%s\", \"phase\": \"%s\", \"state\": "
-                "\"%s\", \"code\": %d}\n",
-                jsonEscaped(r.port).c_str(), jsonEscaped(r.serial).c_str(), phaseName(r.phase),
-                fleetStateName(r.state), r.code);
+            std::string line = "{\"port\": ";
+            appendJsonString(line, r.port);
+            line += ", \"serial\": ";
+            appendJsonString(line, r.serial);
+            line += std::string(", \"phase\": \"") + fleetPhaseName(r.phase) + "\", \"state\": \"" +
+                    fleetStateName(r.state) + "\", \"code\": " + std::to_string(r.code) + "}";
+            std::printf("%s\n", line.c_str());
         } else if (!terminal_) {
             std::printf("%s\n", escapedText(radioLine(r)).c_str());
         }
@@ -288,9 +256,7 @@ int runFleet(Context& ctx) {
     }
     int status = run.allWritten() ? 0 : kExitFleetFailed;
     if (!reportPath.empty()) {
-        const bool asJson =
-            reportPath.size() >= 5 && reportPath.compare(reportPath.size() - 5, 5, ".json") == 0;
-        const std::string report = asJson ? fleetReportJson(radios) : fleetReportCsv(radios);
+        const std::string report = fleetReportFor(reportPath, radios);
         if (const FileWrite w = writeFileAtomically(reportPath, report); !w) {
             std::fprintf(stderr, "qxr fleet: the report could not be written to %s: %s\n",
                          reportPath.c_str(), std::strerror(w.error));

@@ -15,7 +15,6 @@
 #include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
-#include "comm/IdentityBlock.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
 #include "items/CloneInfo.h"
@@ -54,17 +53,6 @@ bool parseFault(const std::string& text, Options& o) {
     return true;
 }
 
-// The serial number `k` after `first`, in the form identify shows; the last
-// five digits count, so that the stored form stays what a radio holds.
-std::string successiveSerial(const std::string& first, int k) {
-    if (first.size() != 11) return first;
-    const long unit = std::strtol(first.substr(6).c_str(), nullptr, 10) + k;
-    if (unit < 0 || unit > 99999) return {};
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%05ld", unit);
-    return first.substr(0, 6) + digits;
-}
-
 // The values the table cannot check; a usage error names the one at fault.
 std::string checkOptions(const Args& args, Options& o) {
     o.model = args.value("model");
@@ -89,7 +77,8 @@ std::string checkOptions(const Args& args, Options& o) {
         return "--link and --save serve one radio; leave them out with --count";
     if (args.has("serial")) {
         o.serial = args.value("serial");
-        const std::string last = o.count > 1 ? successiveSerial(o.serial, o.count - 1) : o.serial;
+        const std::string last =
+            o.count > 1 ? cloneInfoSerialAfter(o.serial, o.count - 1) : o.serial;
         if (!cloneInfoSerialStored(o.serial) || !cloneInfoSerialStored(last))
             return "--serial needs a serial number of 11 digits as qxr identify shows it" +
                    std::string(o.count > 1 ? ", leaving room for the count" : "") + ", not '" +
@@ -124,16 +113,6 @@ void removeLink(const std::string& link, const std::string& target) {
     char buffer[4096];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n > 0 && std::string(buffer, std::size_t(n)) == target) ::unlink(link.c_str());
-}
-
-// The serial number of an identity as identify shows it.
-std::string cloneInfoSerialShownOf(const sim::RadioIdentity& id) {
-    std::vector<std::uint8_t> block(identity::kBlockSize, 0);
-    for (std::size_t i = 0; i < id.serial.size() && i < std::size_t(identity::kSerialNumberLength);
-         ++i)
-        block[std::size_t(identity::kBlockHeader + identity::kSerialNumber) + i] =
-            std::uint8_t(id.serial[i]);
-    return cloneInfoSerialShown(block);
 }
 
 void printNotes(sim::VirtualRadio& radio) {
@@ -185,9 +164,9 @@ int runVirtualRadio(Context& ctx) {
         radio->setPace(o.pace);
         radio->setFault(o.fault, o.faultAddress);
         sim::RadioIdentity id = radio->identity();
-        const std::string first = o.serial.empty() ? cloneInfoSerialShownOf(id) : o.serial;
+        const std::string first = o.serial.empty() ? sim::serialShown(id) : o.serial;
         if (o.count > 1 || !o.serial.empty())
-            id.serial = cloneInfoSerialStored(successiveSerial(first, k)).value_or(id.serial);
+            id.serial = cloneInfoSerialStored(cloneInfoSerialAfter(first, k)).value_or(id.serial);
         radio->setIdentity(id);
         radios.push_back(std::move(radio));
     }
@@ -233,7 +212,7 @@ int runVirtualRadio(Context& ctx) {
     } else {
         for (auto& r : radios)
             std::printf("port: %s serial %s\n", r->devicePath().c_str(),
-                        cloneInfoSerialShownOf(r->identity()).c_str());
+                        sim::serialShown(r->identity()).c_str());
     }
     if (!o.link.empty()) std::printf("link: %s -> %s\n", o.link.c_str(), device.c_str());
     if (o.pace) std::printf("pace: %d baud\n", o.pace);

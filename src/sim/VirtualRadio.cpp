@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "comm/IdentityBlock.h"
+#include "items/CloneInfo.h"
 #include "sim/LinePacer.h"
 
 namespace qx::sim {
@@ -188,6 +190,16 @@ void VirtualRadio::serve() {
             if (::poll(&wake, 1, kHangUpRetryMs) > 0) break;
         }
     }
+}
+
+std::string serialShown(const RadioIdentity& id) {
+    namespace block = qx::identity;
+    std::vector<std::uint8_t> bytes(block::kBlockSize, 0);
+    for (std::size_t i = 0; i < id.serial.size() && i < std::size_t(block::kSerialNumberLength);
+         ++i)
+        bytes[std::size_t(block::kBlockHeader + block::kSerialNumber) + i] =
+            std::uint8_t(id.serial[i]);
+    return cloneInfoSerialShown(bytes);
 }
 
 }  // namespace qx::sim

@@ -72,4 +72,7 @@ private:
     int wake_[2] = {-1, -1};
 };
 
+// The serial number of an identity as the clone information window shows it.
+std::string serialShown(const RadioIdentity& id);
+
 }  // namespace qx::sim

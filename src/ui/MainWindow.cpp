@@ -42,6 +42,7 @@
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"
 #include "ui/DebugWindows.h"
+#include "ui/FleetWindow.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
 #include "ui/RepeaterSetWindow.h"
@@ -349,6 +350,11 @@ void MainWindow::buildMenus() {
                     compare->setObjectName(QStringLiteral("compareWith"));
                     connect(compare, &QAction::triggered, this, [this] { compareWith(); });
                     menu->addSeparator();
+                }
+                if (n.cell.item == item::CL_Menu_Clone_Write) {
+                    QAction* fleet = menu->addAction(tr("Fleet write…"));
+                    fleet->setObjectName(QStringLiteral("fleetWrite"));
+                    connect(fleet, &QAction::triggered, this, [this] { showFleetWrite(); });
                 }
                 if (n.cell.item == item::CL_Menu_Debug_Compare) debug_->addReferenceEntry(*menu);
                 // This desktop adds a preview of what "Print all" prints.
@@ -755,6 +761,22 @@ CompareWindow* MainWindow::compareWith(std::string path) {
     return compare_;
 }
 
+FleetWindow* MainWindow::showFleetWrite() {
+    if (!fleet_) {
+        fleet_ = new FleetWindow(app_.doc, this);
+        fleet_->setAttribute(Qt::WA_DeleteOnClose);
+        fleet_->serialDevices = serialDevices;
+        fleet_->refreshPorts();
+    } else {
+        // The open image may have changed since.
+        fleet_->recheck();
+    }
+    fleet_->show();
+    fleet_->raise();
+    fleet_->activateWindow();
+    return fleet_;
+}
+
 void MainWindow::goToFinding(const FindingLine& asked) {
     // A copy: opening the sheet runs the checks, and the list the line came
     // from is made anew.
@@ -859,6 +881,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Radios half written when the program ends would be lost: the fleet
+    // window stops them first.
+    if (fleet_ && fleet_->running() && !fleet_->close()) {
+        event->ignore();
+        return;
+    }
     if (!app_.doc.ops.askUnsavedChanges(false)) {
         event->ignore();
         return;

@@ -38,6 +38,7 @@ class SheetPane;
 class SheetPrinter;
 class WarningsWindow;
 class CompareWindow;
+class FleetWindow;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -148,6 +149,9 @@ public:
     // compared with the one being edited, in a window of its own; none when
     // the file was not chosen or could not be opened (its message told).
     CompareWindow* compareWith(std::string path = {});
+    // Clone > Fleet write...: the open image or a file written into many
+    // radios at once, in a window of its own; the one already open is raised.
+    FleetWindow* showFleetWrite();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -202,6 +206,7 @@ private:
     QPointer<CharacterEditorWindow> patternEditor_;
     QPointer<WarningsWindow> warnings_;
     QPointer<CompareWindow> compare_;
+    QPointer<FleetWindow> fleet_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     DebugWindows* debug_ = nullptr;
     QLabel* status_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/Shell.h"
 #include "common/JsonText.h"
 #include "common/Sha256.h"
+#include "common/TextCase.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
@@ -64,6 +65,24 @@ std::string oneLineMessage(const std::string& message) {
 void ignoreResult(CloneResult&) {}
 
 }  // namespace
+
+const char* fleetPhaseName(FleetPhase phase) {
+    switch (phase) {
+        case FleetPhase::Waiting:
+            return "waiting";
+        case FleetPhase::Identity:
+            return "identity";
+        case FleetPhase::Backup:
+            return "backup";
+        case FleetPhase::Writing:
+            return "writing";
+        case FleetPhase::Verifying:
+            return "verifying";
+        case FleetPhase::Done:
+            return "done";
+    }
+    return "";
+}
 
 const char* fleetStateName(FleetState state) {
     switch (state) {
@@ -425,6 +444,13 @@ std::string fleetReportJson(const std::vector<FleetRadio>& radios) {
         out += i + 1 < radios.size() ? "},\n" : "}\n";
     }
     return out + "]\n";
+}
+
+std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio>& radios) {
+    const std::string ending = ".json";
+    const bool json = path.size() >= ending.size() &&
+                      equalsIgnoringCase(path.substr(path.size() - ending.size()), ending);
+    return json ? fleetReportJson(radios) : fleetReportCsv(radios);
 }
 
 bool failedInReport(const std::string& text, std::map<std::string, int>& failed) {

@@ -36,6 +36,7 @@ struct FleetOptions {
 };
 
 enum class FleetPhase { Waiting, Identity, Backup, Writing, Verifying, Done };
+const char* fleetPhaseName(FleetPhase phase);
 
 // Where a radio stands at the end.
 enum class FleetState {
@@ -118,6 +119,9 @@ private:
 // The report as comma-separated values and as JSON, one radio a line/object.
 std::string fleetReportCsv(const std::vector<FleetRadio>& radios);
 std::string fleetReportJson(const std::vector<FleetRadio>& radios);
+// The report in the form a file of that name takes: JSON for a name ending
+// in ".json" (in any case), comma-separated values otherwise.
+std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio>& radios);
 // The serials (with their running count) a report says were not written,
 // read from either form. False when the text is no fleet report.
 bool failedInReport(const std::string& text, std::map<std::string, int>& failed);

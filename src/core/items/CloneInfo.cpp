@@ -1,6 +1,7 @@
 #include "items/CloneInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "comm/IdentityBlock.h"
@@ -74,6 +75,15 @@ std::optional<std::string> cloneInfoSerialStored(std::string_view shown) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04lX%02lX%06lX", a, b, c);
     return std::string(buf);
+}
+
+std::string cloneInfoSerialAfter(const std::string& first, int k) {
+    if (first.size() != 11) return first;
+    const long unit = std::strtol(first.substr(6).c_str(), nullptr, 10) + k;
+    if (unit < 0 || unit > 99999) return {};
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%05ld", unit);
+    return first.substr(0, 6) + digits;
 }
 
 void cloneInfoText(int item, std::span<const std::uint8_t> block, ModelKind modelKind,

@@ -31,4 +31,9 @@ std::string cloneInfoSerialShown(std::span<const std::uint8_t> block);
 // nothing for any other text.
 std::optional<std::string> cloneInfoSerialStored(std::string_view shown);
 
+// The shown serial number `k` after `first`: its last five digits count on,
+// so that the stored form stays what a radio holds. A `first` not of 11
+// characters comes back as it is; one counted past 99999, empty.
+std::string cloneInfoSerialAfter(const std::string& first, int k);
+
 }  // namespace qx

@@ -1,0 +1,173 @@
+// The fleet write window against virtual radios it serves itself, on the
+// offscreen platform with the core's scripted screen answering.
+#include "ui/FleetWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "app/AppItemOperations.h"
+#include "app/FileCommands.h"
+#include "app/Fleet.h"
+#include "support/OneChannelRadio.h"
+#include "support/TempDir.h"
+#include "ui/WindowFixture.h"
+
+namespace qx::ui {
+namespace {
+
+// The serial numbers the window's first two virtual radios get.
+constexpr const char* kFirstSerial = "12340100482";
+constexpr const char* kSecondSerial = "12340100483";
+
+std::string problems(const FleetWindow& fleet) {
+    std::string text;
+    for (int i = 0; i < fleet.problemList()->count(); ++i)
+        text += fleet.problemList()->item(i)->text().toStdString() + "\n";
+    return text;
+}
+
+struct FleetFixture {
+    FleetFixture() {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path()));
+        // The open image holds a channel: a radio takes no image without one.
+        cmcEeprom memory = test::oneChannelRadio("DISPATCH");
+        EXPECT_EQ(saveCloneFile(data.file("open.dat"), memory), 0);
+        EXPECT_TRUE(w.controller.doc.ops.openPath(data.file("open.dat")));
+        fleet.serialDevices = [] { return std::vector<SerialDevice>{}; };
+        fleet.refreshPorts();
+    }
+    ~FleetFixture() { qunsetenv("XDG_DATA_HOME"); }
+    bool loadTable(const std::string& text) {
+        test::writeFile(data.file("table.csv"), text);
+        return fleet.loadTable(QString::fromStdString(data.file("table.csv")));
+    }
+    bool runToEnd() {
+        QDeadlineTimer deadline(120000);
+        while (fleet.running() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // The end is taken from the event loop.
+        QCoreApplication::processEvents();
+        return !fleet.running();
+    }
+    QString cell(int row, int column) const {
+        const QTreeWidgetItem* item = fleet.radioTable()->topLevelItem(row);
+        return item ? item->text(column) : QString();
+    }
+    test::TempDir data;
+    WindowFixture w{ModelKind::Lmr};
+    FleetWindow fleet{w.controller.doc};
+};
+
+// Two radios, each with its row, written from the open image; the open image
+// itself stays as it was, and the report saved as CSV reads back with no
+// radio left to write.
+TEST(FleetWindow, WritesEveryRadioFromTheOpenImage) {
+    FleetFixture f;
+    const cmcEeprom& image = f.w.controller.doc.image();
+    const std::vector<std::uint8_t> before(image.bytes(), image.bytes() + image.size());
+    ASSERT_EQ(f.fleet.startVirtualRadios(2), 2);
+    ASSERT_EQ(f.fleet.checkedPorts().size(), 2u) << "the radios started are ticked";
+    ASSERT_TRUE(f.loadTable(std::string("serial,mch_text@0\n") + kFirstSerial + ",ALPHA\n" +
+                            kSecondSerial + ",BRAVO\n"));
+    EXPECT_TRUE(f.fleet.tableReady()) << problems(f.fleet);
+    EXPECT_TRUE(f.fleet.startButton()->isEnabled());
+
+    ASSERT_TRUE(f.fleet.start());
+    EXPECT_FALSE(f.fleet.startButton()->isEnabled());
+    EXPECT_TRUE(f.fleet.cancelButton()->isEnabled());
+    ASSERT_TRUE(f.runToEnd());
+
+    ASSERT_EQ(f.fleet.radioTable()->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.cell(i, 6), QStringLiteral("written")) << f.cell(i, 8).toStdString();
+        EXPECT_EQ(f.cell(i, 1), QString::fromLatin1(i ? kSecondSerial : kFirstSerial));
+        EXPECT_EQ(f.cell(i, 3), QString::number(i + 2)) << "the row's line";
+    }
+    EXPECT_TRUE(f.fleet.summary()->text().startsWith("2 of 2 radios written"))
+        << f.fleet.summary()->text().toStdString();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), image.bytes()))
+        << "the open image is not changed";
+
+    const std::string report = f.data.file("report.csv");
+    ASSERT_TRUE(f.fleet.saveReport(QString::fromStdString(report)));
+    std::map<std::string, int> failed;
+    ASSERT_TRUE(failedInReport(test::readFile(report), failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(f.fleet.onlyNotWritten()->isEnabled()) << "nothing to write again";
+    EXPECT_TRUE(f.w.screen.boxes.size() == 1) << "only the question before the write";
+}
+
+// A table at fault names the place of each fault, and Start stays off.
+TEST(FleetWindow, TableProblemsKeepStartOff) {
+    FleetFixture f;
+    f.fleet.addPort(QStringLiteral("/dev/null"));
+    ASSERT_TRUE(f.loadTable(std::string("serial,no_such_item\n") + kFirstSerial + ",1\n" +
+                            kFirstSerial + ",2\n"));
+    QStringList shown;
+    for (int i = 0; i < f.fleet.problemList()->count(); ++i)
+        shown << f.fleet.problemList()->item(i)->text();
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("line 3, column 1 (serial): serial 12340100482 is already the key of "
+                       "line 2")))
+        << shown.join('\n').toStdString();
+    EXPECT_FALSE(f.fleet.tableReady());
+    EXPECT_FALSE(f.fleet.startButton()->isEnabled());
+    EXPECT_FALSE(f.fleet.start());
+
+    // Once the shape is right, the cells are checked against the template.
+    ASSERT_TRUE(f.loadTable(std::string("serial,no_such_item\n") + kFirstSerial + ",1\n"));
+    ASSERT_EQ(f.fleet.problemList()->count(), 1);
+    EXPECT_TRUE(f.fleet.problemList()->item(0)->text().startsWith(
+        "line 2, column 2 (no_such_item): 'no_such_item' names no item"))
+        << problems(f.fleet);
+    EXPECT_FALSE(f.fleet.startButton()->isEnabled());
+    EXPECT_TRUE(f.w.screen.boxes.empty()) << "nothing was asked, no radio touched";
+}
+
+// Closing while radios are written asks; declined, the run goes on; agreed,
+// every radio stops at a safe point and the window closes once they have.
+TEST(FleetWindow, ClosingWhileWritingAsksAndStopsSafely) {
+    FleetFixture f;
+    f.fleet.show();
+    ASSERT_EQ(f.fleet.startVirtualRadios(2), 2);
+    ASSERT_TRUE(f.loadTable("serial,mch_text@0\n*,UNIT {n}\n"));
+    ASSERT_TRUE(f.fleet.start()) << problems(f.fleet);
+    // Nothing has run yet: the radios are at their first question.
+    f.w.screen.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(f.fleet.close());
+    EXPECT_TRUE(f.fleet.running()) << "declined: the radios go on";
+    EXPECT_FALSE(f.fleet.close()) << "agreed: it waits for the radios";
+    EXPECT_EQ(f.w.screen.boxes.size(), 3u);
+    ASSERT_TRUE(f.runToEnd());
+    for (const FleetRadio& r : f.fleet.radios())
+        EXPECT_NE(r.state, FleetState::Pending) << r.port;
+    bool partly = false;
+    for (const FleetRadio& r : f.fleet.radios())
+        partly = partly || r.state == FleetState::PartlyWritten;
+    EXPECT_EQ(f.fleet.isVisible(), partly) << "a half-written radio stays in view";
+}
+
+TEST(FleetWindow, CloneMenuOpensTheWindow) {
+    WindowFixture w(ModelKind::Lmr);
+    QAction* entry = w.window.findChild<QAction*>(QStringLiteral("fleetWrite"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("Fleet write\u2026"));
+    entry->trigger();
+    auto* fleet = w.window.findChild<FleetWindow*>();
+    ASSERT_NE(fleet, nullptr);
+    EXPECT_TRUE(fleet->isVisible());
+    fleet->close();
+}
+
+}  // namespace
+}  // namespace qx::ui
