@@ -264,6 +264,15 @@ int runFleet(Context& ctx) {
             if (status == 0) status = kExitCannotCreate;
         }
     }
+    if (!json && !run.allWritten()) {
+        if (reportPath.empty())
+            std::fprintf(stderr,
+                         "qxr fleet: with --report OUT, --only-failed OUT then writes the "
+                         "radios not written\n");
+        else
+            std::fprintf(stderr, "qxr fleet: --only-failed %s writes the radios not written\n",
+                         reportPath.c_str());
+    }
     return status;
 }
 

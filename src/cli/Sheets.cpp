@@ -157,7 +157,8 @@ int runGet(Context& ctx) {
         std::string error;
         const auto cell = cellNamed(s.doc, placed, ctx.args.operands[i], error);
         if (!cell) {
-            std::fprintf(stderr, "qxr: %s\n", escapedText(error).c_str());
+            std::fprintf(stderr, "qxr: %s\n",
+                         escapedText(cellError(ctx.args.operands[i], error)).c_str());
             status = kExitRefused;
             continue;
         }
@@ -188,7 +189,7 @@ int runSet(Context& ctx) {
         std::string error;
         const auto cell = cellNamed(s.doc, placed, assignment.substr(0, eq), error);
         if (!cell) {
-            refused.push_back(error);
+            refused.push_back(cellError(assignment.substr(0, eq), error));
             continue;
         }
         const TypedResult r = typeIntoCell(s.doc.handler, *cell, assignment.substr(eq + 1));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/FileMessages.h"
+#include "app/ItemAddress.h"
 #include "image/FileResult.h"
 #include "sheets/HeadlessSheet.h"
 
@@ -120,8 +121,12 @@ std::string wrapText(std::string_view text, std::size_t indent, std::size_t firs
 
 std::optional<int> itemNamed(const std::string& name, std::string& error) {
     const std::optional<int> item = findItemByName(name);
-    if (!item) error = "'" + escapedText(name) + "' names no item (qxr items lists them)";
+    if (!item) error = unknownItemMessage(escapedText(name)) + kItemsHint;
     return item;
+}
+
+std::string cellError(const std::string& spec, const std::string& error) {
+    return findItemByName(spec.substr(0, spec.find('@'))) ? error : error + kItemsHint;
 }
 
 void reportFileResult(Context& ctx, const std::string& path, int code, int systemError) {

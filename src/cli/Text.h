@@ -37,6 +37,11 @@ std::string wrapText(std::string_view text, std::size_t indent, std::size_t firs
 // None when no item has that name; `error` then says so and where the names
 // are listed.
 std::optional<int> itemNamed(const std::string& name, std::string& error);
+// Where a user of qxr finds the names of the items.
+inline constexpr const char* kItemsHint = " (qxr items lists them)";
+// `error` of a cell `spec` (ITEM or ITEM@RECORD) that names none, with the
+// hint when it is the item that is unknown.
+std::string cellError(const std::string& spec, const std::string& error);
 
 // A clone data file that could not be used: the file with the system's reason
 // (an errno value, 0 for none), then the message of the file result code.

@@ -265,7 +265,9 @@ void FleetRun::write(FleetJob& job) {
                     r.error, head);
             const std::string& backup = radios_[size_t(job.index)].backup;
             end(job, FleetState::PartlyWritten, r.error,
-                head + " The radio is partly written and must be written again (--only-failed)" +
+                head +
+                    " The radio is partly written and must be written again with the radios that "
+                    "failed" +
                     (backup.empty() ? std::string(".")
                                     : "; its memory before the write is kept in " + backup + "."));
         });
@@ -298,7 +300,7 @@ void FleetRun::verify(FleetJob& job) {
                     char text[160];
                     std::snprintf(text, sizeof text,
                                   "verify: the radio holds %02X at %04X where %02X was written; "
-                                  "write it again (--only-failed)",
+                                  "write it again with the radios that failed",
                                   r.image.GetByte(a), unsigned(a), job.written.GetByte(a));
                     return end(job, FleetState::PartlyWritten, kCloneErrCheck, text);
                 }

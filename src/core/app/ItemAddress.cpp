@@ -46,7 +46,7 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
     const std::string name = spec.substr(0, at);
     const std::optional<int> item = findItemByName(name);
     if (!item) {
-        error = "'" + name + "' names no item (qxr items lists them)";
+        error = unknownItemMessage(name);
         return std::nullopt;
     }
     auto p = placed.find(*item);
@@ -106,6 +106,10 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
     else if (cellType == cell::CT_Rpt)
         doc.sheets.group = groupOfRepeater(image.bytes(), record);
     return CellRef::temporary(cellType, *item, record);
+}
+
+std::string unknownItemMessage(const std::string& name) {
+    return "'" + name + "' names no item";
 }
 
 }  // namespace qx

@@ -30,4 +30,8 @@ ItemPlacements itemPlacements(Document& doc);
 std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
                                  const std::string& spec, std::string& error);
 
+// What is said of a name that names no item, in every program; each adds
+// where its user finds the names.
+std::string unknownItemMessage(const std::string& name);
+
 }  // namespace qx
