@@ -352,7 +352,7 @@ void MainWindow::buildMenus() {
                     menu->addSeparator();
                 }
                 if (n.cell.item == item::CL_Menu_Clone_Write) {
-                    QAction* fleet = menu->addAction(tr("Fleet write…"));
+                    QAction* fleet = menu->addAction(tr("Fleet write..."));
                     fleet->setObjectName(QStringLiteral("fleetWrite"));
                     connect(fleet, &QAction::triggered, this, [this] { showFleetWrite(); });
                 }

@@ -161,7 +161,7 @@ TEST(FleetWindow, CloneMenuOpensTheWindow) {
     WindowFixture w(ModelKind::Lmr);
     QAction* entry = w.window.findChild<QAction*>(QStringLiteral("fleetWrite"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->text(), QStringLiteral("Fleet write\u2026"));
+    EXPECT_EQ(entry->text(), QStringLiteral("Fleet write..."));
     entry->trigger();
     auto* fleet = w.window.findChild<FleetWindow*>();
     ASSERT_NE(fleet, nullptr);
