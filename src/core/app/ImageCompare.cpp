@@ -13,6 +13,7 @@
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FieldLayout.h"
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
@@ -457,6 +458,13 @@ ImageComparison compareImages(Document& mine, Document& other, const CompareOpti
         std::memcmp(x.bytes(), y.bytes(), static_cast<std::size_t>(x.size())) == 0)
         return out;
     return Comparer(mine, other).run(options);
+}
+
+int settingsChangedFrom(const std::string& path, Document& image) {
+    Document read(image.texts, image.shell, image.settings);
+    if (read.models.openFile(path) != kFileOk) return -1;
+    const ImageComparison c = compareImages(read, image);
+    return c.refused() ? -1 : static_cast<int>(c.differences.size());
 }
 
 const char* differenceKindName(SettingDifference::Kind kind) {
