@@ -239,6 +239,10 @@ std::string CloneCommands::keptReadOf(const std::string& serial) {
     return newest;
 }
 
+std::string CloneCommands::keptReadOfRadio() const {
+    return keptReadOf(cloneInfoSerialText(identityBlock_));
+}
+
 bool CloneCommands::cloneWrite(Done done) {
     if (!anyChannelInUse(images_.main(), models_.kind())) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
@@ -281,7 +285,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
     int changes = -1;
     if (countChanges) {
         const std::string serial = cloneInfoSerialText(identityBlock_);
-        kept = keptReadOf(serial);
+        kept = keptReadOfRadio();
         if (!kept.empty()) changes = countChanges(kept);
         if (serial.empty())
             confirm +=
