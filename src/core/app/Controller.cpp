@@ -4,7 +4,6 @@
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
-#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 
 namespace qx {
