@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -29,6 +31,32 @@ MsgAnswer ConsoleScreen::messageBox(const std::string& caption, const std::strin
                         (reply[0] == 'y' || reply[0] == 'Y' || reply[0] == 'o' || reply[0] == 'O');
     if (yesNo) return accept ? MsgAnswer::Yes : MsgAnswer::No;
     return accept ? MsgAnswer::Ok : MsgAnswer::Cancel;
+}
+
+int ConsoleScreen::ask(const std::string& caption, const std::string& text, MsgIcon icon,
+                       const std::vector<std::string>& buttons, int defaultButton,
+                       int escapeButton) {
+    (void)caption;
+    (void)icon;
+    if (assumeYes) return defaultButton;
+    if (!::isatty(STDIN_FILENO)) return escapeButton;
+    if (barShown_) endProgress();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        std::fprintf(stderr, "%s[%zu] %s", i ? "  " : "", i + 1, buttons[i].c_str());
+    std::fprintf(stderr, "? ");
+    std::string reply;
+    if (!std::getline(std::cin, reply) || reply.empty()) return escapeButton;
+    const auto lower = [](unsigned char c) { return std::tolower(c); };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const std::string& b = buttons[i];
+        if (reply == std::to_string(i + 1)) return int(i);
+        if (reply.size() <= b.size() &&
+            std::equal(reply.begin(), reply.end(), b.begin(),
+                       [&](char x, char y) { return lower(x) == lower(y); }))
+            return int(i);
+    }
+    return escapeButton;
 }
 
 void ConsoleScreen::showProgress(std::int64_t done, std::int64_t total) {

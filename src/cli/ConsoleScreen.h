@@ -19,6 +19,11 @@ class ConsoleScreen : public cuiShell {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;
+    // Answered as a message box is: --yes chooses the default button, no
+    // terminal the escape button; on a terminal the buttons are numbered and
+    // a number or the start of a button's words chooses.
+    int ask(const std::string& caption, const std::string& text, MsgIcon icon,
+            const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
     void endProgress() override;
 

@@ -16,9 +16,6 @@
 namespace qx::cli {
 namespace {
 
-// Like diff and cmp: 0 equal, 1 different, anything above for trouble.
-constexpr int kExitDiffer = 1;
-
 // Image texts are single bytes: each as its own code point.
 std::string jsonString(std::string_view s) {
     std::string out;

@@ -8,8 +8,11 @@ namespace qx::cli {
 // Exit statuses besides 0 and the result codes. Everything but a file or
 // radio command's own result has a status of its own in the range of
 // sysexits.h, so that a script never has to guess which of two failures a
-// number means. What each means is said once, in kExitStatuses.
+// number means; diff alone ends with 1 when the images differ, as diff and
+// cmp do, and so never with a result code. What each means is said once, in
+// kExitStatuses.
 enum ExitStatus : int {
+    kExitDiffer = 1,
     kExitCheckWarnings = 20,
     kExitCheckErrors = 21,
     kExitFleetFailed = 22,
@@ -39,6 +42,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kCloneErrPort, kCloneErrLine, "clone error", "identify, read, write", "the clone error code"},
     {kExitCheckWarnings, kExitCheckWarnings, "warnings", "check", "warnings, no error"},
     {kExitCheckErrors, kExitCheckErrors, "errors", "check", "at least one error"},
+    {kExitDiffer, kExitDiffer, "differ", "diff",
+     "the images differ; its trouble ends with 64, 65 or 66, never with a file result"},
     {kExitFleetFailed, kExitFleetFailed, "some failed", "fleet write",
      "some radios were not written: failed, partly written, skipped or cancelled (see the "
      "report)"},

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -914,6 +915,23 @@ void MainWindow::showCloneInformation() {
     } else if (auto* pane = cloneInfo_->findChild<SheetPane*>()) {
         pane->refresh();
     }
+    // What the open image holds otherwise than the last read of this radio:
+    // what writing it would change there.
+    auto* note = cloneInfo_->findChild<QLabel*>(QStringLiteral("cloneInformationChanges"));
+    if (!note) {
+        note = new QLabel(cloneInfo_);
+        note->setObjectName(QStringLiteral("cloneInformationChanges"));
+        note->setWordWrap(true);
+        note->setContentsMargins(8, 4, 8, 8);
+        cloneInfo_->layout()->addWidget(note);
+    }
+    const std::string kept = app_.cloneCommands.keptReadOfRadio();
+    const int changes = kept.empty() ? -1 : settingsChangedFrom(kept, app_.doc);
+    note->setVisible(changes >= 0);
+    note->setText(qs("The read of this radio kept in " + fileNameOf(kept) +
+                     (changes == 0 ? " holds the settings of the open image."
+                                   : " differs from the open image in " + std::to_string(changes) +
+                                         (changes == 1 ? " setting." : " settings."))));
     cloneInfo_->show();
     cloneInfo_->raise();
     cloneInfo_->activateWindow();

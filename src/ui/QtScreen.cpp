@@ -1,31 +1,39 @@
 #include "ui/QtScreen.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace qx::ui {
+
+namespace {
+
+QMessageBox::Icon iconOf(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Information:
+            return QMessageBox::Information;
+        case MsgIcon::Warning:
+            return QMessageBox::Warning;
+        case MsgIcon::Error:
+            return QMessageBox::Critical;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+        case MsgIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
 
 MsgAnswer QtScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                                MsgButtons buttons) {
     QMessageBox box(main_);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
-    switch (icon) {
-        case MsgIcon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case MsgIcon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case MsgIcon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case MsgIcon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case MsgIcon::None:
-            break;
-    }
+    box.setIcon(iconOf(icon));
     switch (buttons) {
         case MsgButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -52,6 +60,30 @@ MsgAnswer QtScreen::messageBox(const std::string& caption, const std::string& te
         default:
             return MsgAnswer::Cancel;
     }
+}
+
+int QtScreen::ask(const std::string& caption, const std::string& text, MsgIcon icon,
+                  const std::vector<std::string>& buttons, int defaultButton, int escapeButton) {
+    QMessageBox box(main_);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    box.setIcon(iconOf(icon));
+    std::vector<QPushButton*> added;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const int at = int(i);
+        const auto role = at == escapeButton    ? QMessageBox::RejectRole
+                          : at == defaultButton ? QMessageBox::AcceptRole
+                                                : QMessageBox::ActionRole;
+        added.push_back(box.addButton(QString::fromStdString(buttons[i]), role));
+    }
+    if (defaultButton >= 0 && defaultButton < int(added.size()))
+        box.setDefaultButton(added[std::size_t(defaultButton)]);
+    if (escapeButton >= 0 && escapeButton < int(added.size()))
+        box.setEscapeButton(added[std::size_t(escapeButton)]);
+    box.setEnabled(true);
+    box.exec();
+    const auto chosen = std::find(added.begin(), added.end(), box.clickedButton());
+    return chosen == added.end() ? escapeButton : int(chosen - added.begin());
 }
 
 void QtScreen::setBusy(bool busy) {

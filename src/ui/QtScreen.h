@@ -19,6 +19,8 @@ public:
 
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;
+    int ask(const std::string& caption, const std::string& text, MsgIcon icon,
+            const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     void setBusy(bool busy) override;
     void setMainEnabled(bool enabled) override;
     void showProgress(std::int64_t done, std::int64_t total) override;

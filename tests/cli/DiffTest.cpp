@@ -75,6 +75,11 @@ TEST(QxrDiff, TroubleIsNeverReadAsADifference) {
     EXPECT_EQ(family.out, "");
 
     EXPECT_EQ(runProgram("qxr", {"diff", kSample, dir.file("missing.dat")}).status, 66);
+    // A file that is no clone data file has a result code of its own; diff
+    // ends as for any unreadable input.
+    const std::string text = dir.file("notes.dat");
+    test::writeFile(text, "not an image\n");
+    EXPECT_EQ(runProgram("qxr", {"diff", text, kSample}).status, 66);
     EXPECT_EQ(runProgram("qxr", {"diff", kSample}).status, 64);
     EXPECT_EQ(runProgram("qxr", {"diff", kSample, kSample, "--tsv", "--json"}).status, 64);
     EXPECT_EQ(runProgram("qxr", {"diff", kSample, kSample, "--sheet", "GI_Sheet_Nothing"}).status,

@@ -18,6 +18,18 @@ MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& 
                                                                                 : MsgAnswer::Ok;
 }
 
+int FakeScreen::ask(const std::string& caption, const std::string& text, MsgIcon icon,
+                    const std::vector<std::string>& buttons, int defaultButton, int escapeButton) {
+    calls.push_back("ask");
+    questions.push_back({caption, text, icon, buttons, defaultButton, escapeButton});
+    if (chosen.empty()) return defaultButton;
+    const std::string name = chosen.front();
+    chosen.pop_front();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == name) return int(i);
+    return defaultButton;
+}
+
 void FakeScreen::setBusy(bool busy) {
     calls.push_back(busy ? "busy" : "idle");
     busyDepth += busy ? 1 : -1;

@@ -23,8 +23,22 @@ public:
         MsgButtons buttons;
     };
 
+    // A question with named buttons.
+    struct Question {
+        std::string caption;
+        std::string text;
+        MsgIcon icon;
+        std::vector<std::string> buttons;
+        int defaultButton;
+        int escapeButton;
+    };
+
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;
+    // Answers the button the script names next; with none scripted, or one
+    // the question does not offer, the default button.
+    int ask(const std::string& caption, const std::string& text, MsgIcon icon,
+            const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     void setBusy(bool busy) override;
     void setMainEnabled(bool enabled) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
@@ -57,10 +71,11 @@ public:
     void toolBarChanged(bool visible) override;
 
     void answer(MsgAnswer a) { script.push_back(a); }
+    void choose(std::string button) { chosen.push_back(std::move(button)); }
     // The calls named `prefix` (exactly, or followed by a blank and more).
     std::vector<std::string> callsOf(const std::string& prefix) const;
 
-    // Every call by name: "box", "busy", "idle", "main off", "main on",
+    // Every call by name: "box", "ask", "busy", "idle", "main off", "main on",
     // "progress" (each update), "cancellable progress", "progress end";
     // "open dialog", "save dialog", "port dialog"; "sheet KEY", "help N",
     // "repeaters N", "pattern RECORD", "clone information", "comparison PATH", "about",
@@ -71,6 +86,8 @@ public:
     std::vector<std::string> calls;
     std::vector<Box> boxes;
     std::deque<MsgAnswer> script;
+    std::vector<Question> questions;
+    std::deque<std::string> chosen;
     int busyDepth = 0;
     bool mainEnabled = true;
     bool progressShown = false;

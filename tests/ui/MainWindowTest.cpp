@@ -28,9 +28,16 @@
 #include <set>
 
 #include "app/ChannelCsv.h"
+#include "app/CloneCommands.h"
 #include "app/Controller.h"
+#include "app/FileCommands.h"
+#include "common/Paths.h"
 #include "formats/CtcssList.h"
+#include "image/FileResult.h"
 #include "image/MemoryMap.h"
+#include "items/CloneInfo.h"
+#include "overlay/ItemIds.h"
+#include "sheets/HeadlessSheet.h"
 #include "support/FakeScreen.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
@@ -482,6 +489,8 @@ TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
 }
 
 TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.useVirtualRadio());
     w.controller.doc.ops.cloneInformation();
@@ -497,6 +506,24 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     EXPECT_EQ(pane->textAt(1, row), QStringLiteral("12340100482"));
     EXPECT_EQ(pane->textAt(1, pane->rowOf(QStringLiteral("Comment 1"))),
               QStringLiteral("VIRTUAL RADIO"));
+    auto* note = window->findChild<QLabel*>(QStringLiteral("cloneInformationChanges"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisibleTo(window)) << "no read of this radio is kept";
+
+    // A read of this radio kept, then one setting changed in the open image.
+    const std::string kept = readBackupPath(
+        ModelKind::Lmr, cloneInfoSerialText(w.controller.cloneCommands.identityBlock()));
+    ASSERT_EQ(saveCloneFile(kept, w.controller.doc.image()), kFileOk);
+    ASSERT_TRUE(typeIntoCell(w.controller.doc.handler,
+                             CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
+                    .taken);
+    w.controller.doc.ops.cloneInformation();
+    deadline.setRemainingTime(30000);
+    while (!note->isVisibleTo(window) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(note->text().toStdString(), "The read of this radio kept in " + fileNameOf(kept) +
+                                              " differs from the open image in 1 setting.");
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {

@@ -1,11 +1,20 @@
-// The desktop program's shell services: settings file, single instance.
+// The desktop program's shell services: settings file, single instance,
+// questions.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include "ui/QtScreen.h"
 #include "ui/QtSettingsStorage.h"
 #include "ui/SingleInstance.h"
 
@@ -55,6 +64,38 @@ TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     EXPECT_EQ(received,
               (QStringList{"/tmp/radio.dat", QDir::current().absoluteFilePath("fleet/radio.dat")}));
+}
+
+// A question shows the buttons it is given, by their words, Enter on the
+// default; the one clicked is answered, and Escape answers the escape button.
+TEST(QtScreen, AQuestionShowsItsNamedButtonsAndAnswersTheOneChosen) {
+    QtScreen screen;
+    const std::vector<std::string> buttons = {"Write", "Show changes", "Cancel"};
+    QStringList shown;
+    QString byDefault;
+    // Once the box shows: `act` on it.
+    auto onBox = [](std::function<void(QMessageBox&)> act) {
+        QTimer::singleShot(0, [act] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                act(*box);
+        });
+    };
+    onBox([&](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons())
+            shown << b->text();
+        if (box.defaultButton()) byDefault = box.defaultButton()->text();
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == "Show changes") b->click();
+    });
+    EXPECT_EQ(screen.ask("Title", "3 settings change.", MsgIcon::Warning, buttons, 0, 2), 1);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Cancel", "Show changes", "Write"}));
+    EXPECT_EQ(byDefault, "Write");
+
+    onBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(screen.ask("Title", "3 settings change.", MsgIcon::Warning, buttons, 0, 2), 2);
+    onBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(screen.ask("Title", "3 settings change.", MsgIcon::Warning, buttons, 0, 2), 0);
 }
 
 }  // namespace

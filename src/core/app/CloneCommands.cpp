@@ -239,6 +239,10 @@ std::string CloneCommands::keptReadOf(const std::string& serial) {
     return newest;
 }
 
+std::string CloneCommands::keptReadOfRadio() const {
+    return keptReadOf(cloneInfoSerialText(identityBlock_));
+}
+
 bool CloneCommands::cloneWrite(Done done) {
     if (!anyChannelInUse(images_.main(), models_.kind())) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
@@ -281,7 +285,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
     int changes = -1;
     if (countChanges) {
         const std::string serial = cloneInfoSerialText(identityBlock_);
-        kept = keptReadOf(serial);
+        kept = keptReadOfRadio();
         if (!kept.empty()) changes = countChanges(kept);
         if (serial.empty())
             confirm +=
@@ -296,15 +300,21 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         else if (changes > 0)
             confirm += "\n\n" + std::to_string(changes) +
                        (changes == 1 ? " setting changes" : " settings change") +
-                       " against the read of this radio kept in " + fileNameOf(kept) +
-                       ".\n\nYes writes; No shows the changes and writes nothing yet.";
+                       " against the read of this radio kept in " + fileNameOf(kept) + ".";
     }
-    const bool offerChanges = changes > 0 && showChanges;
-    const MsgAnswer answer =
-        screen_.messageBox(title, confirm, MsgIcon::Warning,
-                           offerChanges ? MsgButtons::YesNoCancel : MsgButtons::OkCancel);
-    if (answer == MsgAnswer::No && offerChanges) showChanges(kept);
-    if (answer != MsgAnswer::Ok && answer != MsgAnswer::Yes) {
+    bool write = false;
+    if (changes > 0 && showChanges) {
+        // Showing the changes writes nothing: the write is asked for again.
+        enum { kWrite, kShowChanges, kCancel };
+        const int chosen = screen_.ask(title, confirm, MsgIcon::Warning,
+                                       {"Write", "Show changes", "Cancel"}, kWrite, kCancel);
+        if (chosen == kShowChanges) showChanges(kept);
+        write = chosen == kWrite;
+    } else {
+        write = screen_.messageBox(title, confirm, MsgIcon::Warning, MsgButtons::OkCancel) ==
+                MsgAnswer::Ok;
+    }
+    if (!write) {
         if (done) done(-1);
         return;
     }

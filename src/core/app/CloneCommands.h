@@ -59,6 +59,8 @@ public:
     // The newest read kept of the radio with this serial number (its kept
     // file is named by date, serial number and variant); empty when none is.
     static std::string keptReadOf(const std::string& serial);
+    // That of the radio last identified.
+    std::string keptReadOfRadio() const;
     // Before a write, how many settings the image would change in the radio
     // against the read kept of that same radio (-1 when it cannot be told),
     // and showing those changes. None: the confirmation tells nothing of them.

@@ -4,7 +4,6 @@
 #include "comm/BusMessages.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
-#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 
 namespace qx {
@@ -44,10 +43,7 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
     cloneCommands.keepReads = true;
     // A write tells what it changes in a radio whose read is kept.
     cloneCommands.countChanges = [this](const std::string& kept) {
-        Document read(texts, shell, settings);
-        if (read.models.openFile(kept) != kFileOk) return -1;
-        const ImageComparison c = compareImages(read, doc);
-        return c.refused() ? -1 : static_cast<int>(c.differences.size());
+        return settingsChangedFrom(kept, doc);
     };
     cloneCommands.showChanges = [this](const std::string& kept) { shell.showComparison(kept); };
     doc.ops.attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});

@@ -15,6 +15,7 @@
 #include "app/CsvText.h"
 #include "app/Document.h"
 #include "app/FileCommands.h"
+#include "app/ImageCompare.h"
 #include "app/Shell.h"
 #include "common/JsonText.h"
 #include "common/Sha256.h"
@@ -235,6 +236,7 @@ void FleetRun::backupRead(FleetJob& job) {
                            "the backup could not be written to " + path + ": " +
                                std::strerror(systemError ? systemError : EIO) + "; not written");
             radio.backup = path;
+            radio.changes = settingsChangedFrom(path, *job.doc);
             if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
             write(job);
         });
@@ -365,8 +367,9 @@ const std::vector<FleetRadio>& FleetRun::radios() {
 
 namespace {
 
-const char* const kReportColumns[] = {"port", "serial",  "variant", "row",    "counter", "state",
-                                      "code", "message", "backup",  "sha256", "start",   "seconds"};
+const char* const kReportColumns[] = {"port",  "serial",  "variant", "row",    "counter",
+                                      "state", "code",    "message", "backup", "sha256",
+                                      "start", "seconds", "changes"};
 
 std::vector<std::string> reportFields(const FleetRadio& r) {
     char seconds[32];
@@ -382,7 +385,8 @@ std::vector<std::string> reportFields(const FleetRadio& r) {
             r.backup,
             r.sha256,
             r.start,
-            seconds};
+            seconds,
+            r.changes >= 0 ? std::to_string(r.changes) : ""};
 }
 
 // The string value of `key` in one object line of our own report.
@@ -434,11 +438,12 @@ std::string fleetReportJson(const std::vector<FleetRadio>& radios) {
             appendJsonString(out, kReportColumns[f]);
             out += ": ";
             const std::string name = kReportColumns[f];
-            const bool number = name == "code" || name == "seconds" ||
-                                ((name == "row" || name == "counter") && !fields[f].empty());
+            const bool count = name == "row" || name == "counter" || name == "changes";
+            const bool number =
+                name == "code" || name == "seconds" || (count && !fields[f].empty());
             if (number)
                 out += fields[f];
-            else if (name == "row" || name == "counter")
+            else if (count)
                 out += "null";
             else
                 appendJsonString(out, fields[f]);

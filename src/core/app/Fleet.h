@@ -61,6 +61,8 @@ struct FleetRadio {
     int code = 0;  // the clone error code
     std::string message;
     std::string backup;  // the file of its read backup
+    // The settings the write changes against that backup; -1 without one.
+    int changes = -1;
     std::string sha256;  // of the image written
     std::string start;   // local time, ISO 8601
     double seconds = 0;

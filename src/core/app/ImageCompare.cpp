@@ -13,6 +13,7 @@
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FieldLayout.h"
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
@@ -217,6 +218,8 @@ private:
                 const int at = cell.index - range.first;
                 if (at < 0 || at >= range.count) continue;  // the new row
                 RecordRow& row = rows[static_cast<std::size_t>(at)];
+                if (row.cells.empty())
+                    row.cells.reserve(static_cast<std::size_t>(layout.colCount()));
                 if (std::any_of(row.cells.begin(), row.cells.end(),
                                 [&](const RecordCell& rc) { return rc.item == cell.item; }))
                     continue;
@@ -235,9 +238,18 @@ private:
         const SheetSetup sb = b_.sheet(d, g);
         const cmcSheetLayout la = buildSheet(d.key, a_.texts, a_.parser, sa.options);
         const cmcSheetLayout lb = buildSheet(d.key, b_.texts, b_.parser, sb.options);
-        const std::vector<RecordRow> ra = recordRows(a_, la, sa.records);
-        const std::vector<RecordRow> rb = recordRows(b_, lb, sb.records);
+        std::vector<RecordRow> ra = recordRows(a_, la, sa.records);
+        std::vector<RecordRow> rb = recordRows(b_, lb, sb.records);
         SheetNames na(la, a_.handler), nb(lb, b_.handler);
+        // At most every cell of a record here, or the record itself, and
+        // every record there.
+        std::size_t most = out_.differences.size() + ra.size() + rb.size();
+        for (const RecordRow& row : ra)
+            most += row.cells.size();
+        // Grown by half again at least, as pushing would: a list of many
+        // sheets moves a few times, not once a sheet.
+        if (most > out_.differences.capacity())
+            out_.differences.reserve(std::max(most, out_.differences.capacity() * 3 / 2));
 
         auto base = [&] {
             SettingDifference diff;
@@ -263,13 +275,16 @@ private:
             (kind == SettingDifference::Kind::Added ? diff.after : diff.before) = text;
             out_.differences.push_back(std::move(diff));
         };
-        auto changed = [&](const RecordRow& x, const RecordRow& y) {
-            for (const RecordCell& cx : x.cells) {
+        // Each record is told once, by change or as a whole: its texts move
+        // into the differences.
+        auto changed = [&](RecordRow& x, RecordRow& y) {
+            for (RecordCell& cx : x.cells) {
                 auto cy = std::find_if(y.cells.begin(), y.cells.end(),
                                        [&](const RecordCell& c) { return c.item == cx.item; });
-                const std::string& after = cy == y.cells.end() ? std::string() : cy->text;
+                std::string after;
+                if (cy != y.cells.end()) after = std::move(cy->text);
                 if (cx.text == after) continue;
-                SettingDifference diff = base();
+                SettingDifference& diff = out_.differences.emplace_back(base());
                 diff.col = cx.col;
                 diff.row = cx.row;
                 if (!placesOnly_) {
@@ -277,9 +292,8 @@ private:
                     diff.column = na.column(cx.col, cx.row);
                 }
                 diff.item = itemName(cx.item);
-                diff.before = cx.text;
-                diff.after = after;
-                out_.differences.push_back(std::move(diff));
+                diff.before = std::move(cx.text);
+                diff.after = std::move(after);
             }
         };
 
@@ -413,6 +427,10 @@ private:
 
     Document& a_;
     Document& b_;
+    // Every cell of a record's row is asked in turn: each record is decoded
+    // once.
+    ItemHandler::Reading readingA_{a_.handler};
+    ItemHandler::Reading readingB_{b_.handler};
     ImageComparison out_;
     int bank_ = -1;
     bool placesOnly_ = false;
@@ -440,6 +458,13 @@ ImageComparison compareImages(Document& mine, Document& other, const CompareOpti
         std::memcmp(x.bytes(), y.bytes(), static_cast<std::size_t>(x.size())) == 0)
         return out;
     return Comparer(mine, other).run(options);
+}
+
+int settingsChangedFrom(const std::string& path, Document& image) {
+    Document read(image.texts, image.shell, image.settings);
+    if (read.models.openFile(path) != kFileOk) return -1;
+    const ImageComparison c = compareImages(read, image);
+    return c.refused() ? -1 : static_cast<int>(c.differences.size());
 }
 
 const char* differenceKindName(SettingDifference::Kind kind) {

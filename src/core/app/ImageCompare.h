@@ -72,6 +72,12 @@ struct CompareOptions {
 // of one model family.
 ImageComparison compareImages(Document& mine, Document& other, const CompareOptions& options = {});
 
+// How many settings `image` holds otherwise than the clone data file at
+// `path`, opened as File Open opens it: what writing `image` changes in the
+// radio whose read that file keeps. -1 when the file cannot be opened or is
+// of another model family.
+int settingsChangedFrom(const std::string& path, Document& image);
+
 // The text of a difference's kind for lists and files: "changed", "added",
 // "removed".
 const char* differenceKindName(SettingDifference::Kind kind);

@@ -144,6 +144,10 @@ public:
                          MsgButtons buttons) override {
         return screen_.messageBox(caption, text, icon, buttons);
     }
+    int ask(const std::string& caption, const std::string& text, MsgIcon icon,
+            const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override {
+        return screen_.ask(caption, text, icon, buttons, defaultButton, escapeButton);
+    }
     void setBusy(bool busy) override { screen_.setBusy(busy); }
     void setMainEnabled(bool enabled) override { screen_.setMainEnabled(enabled); }
     void showProgress(std::int64_t done, std::int64_t total) override {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -40,6 +41,20 @@ public:
     // A modal message box; returns the button chosen.
     virtual MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                                  MsgButtons buttons) = 0;
+
+    // A modal question whose buttons say what each does ("Write", "Show
+    // changes", "Cancel"), in the order given; returns the index of the one
+    // chosen. Enter presses `defaultButton`; Escape and closing the box choose
+    // `escapeButton`, which must do nothing.
+    virtual int ask(const std::string& caption, const std::string& text, MsgIcon icon,
+                    const std::vector<std::string>& buttons, int defaultButton, int escapeButton) {
+        (void)caption;
+        (void)text;
+        (void)icon;
+        (void)buttons;
+        (void)defaultButton;
+        return escapeButton;
+    }
 
     // Busy cursor while a long operation runs; calls nest.
     virtual void setBusy(bool busy) { (void)busy; }

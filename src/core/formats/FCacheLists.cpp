@@ -7,19 +7,25 @@ namespace qx {
 
 FCacheSelectionLists::FCacheSelectionLists(cmcFCache& cache) : cache_(cache) {}
 
-int FCacheSelectionLists::entryFor(std::string_view list, int item) {
+const FCacheSelectionLists::Entry& FCacheSelectionLists::entryOf(std::string_view list) {
     auto known = entryItem_.find(list);
     if (known == entryItem_.end()) {
-        int entry = -1;
+        Entry entry;
         for (int candidate : {int(item::Flex0), int(item::FlexMark)}) {
-            if (!cache_.list(list, candidate).byPosition.empty()) {
-                entry = candidate;
+            const cmcSelList& cells = cache_.list(list, candidate);
+            if (!cells.byPosition.empty()) {
+                entry = {candidate, &cells};
                 break;
             }
         }
         known = entryItem_.emplace(std::string(list), entry).first;
     }
-    return known->second >= 0 ? known->second : item;
+    return known->second;
+}
+
+int FCacheSelectionLists::entryFor(std::string_view list, int item) {
+    const Entry& entry = entryOf(list);
+    return entry.item >= 0 ? entry.item : item;
 }
 
 std::span<const SelectionChoice> FCacheSelectionLists::choices(std::string_view list, int item) {
@@ -34,7 +40,9 @@ std::span<const SelectionChoice> FCacheSelectionLists::choices(std::string_view 
 }
 
 std::string_view FCacheSelectionLists::caption(std::string_view list, int item, int value) {
-    return cache_.caption(list, entryFor(list, item), value);
+    const Entry& entry = entryOf(list);
+    if (entry.shared) return cmcFCache::caption(*entry.shared, value);
+    return cache_.caption(list, item, value);
 }
 
 int FCacheSelectionLists::step(std::string_view list, int item, int value, int direction) {

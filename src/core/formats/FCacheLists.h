@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,9 +40,21 @@ private:
     cmcFCache& cache_;
     // Keyed by the cache's list, whose address stays put for the cache's life.
     std::unordered_map<const cmcSelList*, std::vector<SelectionChoice>> choices_;
-    // The entry item each list's cells name, found on first use; looked up
+    // The entry item each list's cells name, found on first use, and then
+    // its choices, which serve every item that shows the list; looked up
     // without building a key, since every shown cell asks.
-    std::map<std::string, int, std::less<>> entryItem_;
+    struct Entry {
+        int item = -1;  // -1: the list's cells name the showing item
+        const cmcSelList* shared = nullptr;
+    };
+    const Entry& entryOf(std::string_view list);
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entryItem_;
 };
 
 }  // namespace qx

@@ -26,8 +26,12 @@ const cmcSelList& cmcFCache::list(std::string_view listKey, int item) {
 }
 
 const std::string& cmcFCache::caption(std::string_view listKey, int item, int value) {
+    return caption(list(listKey, item), value);
+}
+
+const std::string& cmcFCache::caption(const cmcSelList& list, int value) {
     static const std::string error = "error";
-    const cmcChoice* c = list(listKey, item).find(value);
+    const cmcChoice* c = list.find(value);
     return c ? c->caption : error;
 }
 

@@ -40,6 +40,7 @@ public:
     const cmcSelList& list(std::string_view listKey, int item);
     // "error" when no choice has the value.
     const std::string& caption(std::string_view listKey, int item, int value);
+    static const std::string& caption(const cmcSelList& list, int value);
     // The value of the next (+1) or previous (-1) choice by position, wrapping
     // around. A value that is no choice steps to the first choice forward and
     // to the last backward; a list without choices keeps the value.

@@ -145,8 +145,15 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
     call.range = ownerRange(scope_.image, scope_.sheets, cell);
 
     cmcFieldAccess& fa = scope_.fa;
-    fa.rebind(scope_.image.bytes());
-    if (call.recordKind != RecordKind::None) fa.load(call.recordKind, cell.record);
+    const bool query = reading_ > 0 && event.kind == CallKind::Plain && event.code == ev::kQuery &&
+                       event.command == 0;
+    const bool kept = query && recordKept_ && call.recordKind != RecordKind::None &&
+                      fa.kind() == call.recordKind && fa.index() == cell.record;
+    if (!kept) {
+        fa.rebind(scope_.image.bytes());
+        if (call.recordKind != RecordKind::None) fa.load(call.recordKind, cell.record);
+    }
+    recordKept_ = query;
 
     answer.jumpCellType = cell.cellType;
     answer.jumpItem = cell.item;

@@ -93,6 +93,23 @@ public:
     ModelFamily channelFamily() const;
     bool mobile() const;
 
+    // While one lives, its holder only queries and nothing else changes the
+    // image: a record's decoded fields are kept from one query to the next
+    // of the same record, so that asking every cell of a row decodes the
+    // record once, not once a cell.
+    class Reading {
+    public:
+        explicit Reading(ItemHandler& handler) : handler_(handler) { ++handler_.reading_; }
+        ~Reading() {
+            if (--handler_.reading_ == 0) handler_.recordKept_ = false;
+        }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        ItemHandler& handler_;
+    };
+
 private:
     int handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer);
     bool popupCommand(ItemCall& call);
@@ -105,6 +122,9 @@ private:
     CellRef editorCell_;
     BlankRecordHook blankRecord_;
     EditCommandHook editCommand_;
+    int reading_ = 0;
+    // The record loaded by the last query of a reading is still the image's.
+    bool recordKept_ = false;
 };
 
 }  // namespace qx

@@ -101,18 +101,28 @@ TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
                     .taken);
 
-    // No: the changes are shown and nothing is written.
-    screen.boxes.clear();
-    screen.answer(MsgAnswer::No);
+    // Show changes opens the comparison and writes nothing.
+    const cmcEeprom radioBefore = radio->memory();
+    screen.choose("Show changes");
     EXPECT_EQ(write(), -1);
-    ASSERT_FALSE(screen.boxes.empty());
-    const test::FakeScreen::Box& box = screen.boxes.back();
-    EXPECT_EQ(box.buttons, MsgButtons::YesNoCancel);
-    EXPECT_NE(box.text.find("1 setting changes against the read of this radio kept in " +
-                            fileNameOf(kept)),
-              std::string::npos)
-        << box.text;
+    ASSERT_EQ(screen.questions.size(), 1u);
+    const test::FakeScreen::Question& q = screen.questions.back();
+    EXPECT_EQ(q.buttons, (std::vector<std::string>{"Write", "Show changes", "Cancel"}));
+    EXPECT_EQ(q.buttons[std::size_t(q.defaultButton)], "Write");
+    EXPECT_EQ(q.buttons[std::size_t(q.escapeButton)], "Cancel");
+    EXPECT_NE(
+        q.text.find("1 setting changes against the read of this radio kept in " + fileNameOf(kept)),
+        std::string::npos)
+        << q.text;
     EXPECT_EQ(screen.callsOf("comparison"), std::vector<std::string>{"comparison " + kept});
+    EXPECT_TRUE(radio->memory().equals(radioBefore));
+
+    // Write writes what its words say, and opens nothing.
+    screen.choose("Write");
+    EXPECT_EQ(write(), 0);
+    EXPECT_EQ(screen.questions.size(), 2u);
+    EXPECT_EQ(screen.callsOf("comparison").size(), 1u);
+    EXPECT_FALSE(radio->memory().equals(radioBefore));
 
     // Without a read of it, the confirmation says so.
     std::filesystem::remove(kept);

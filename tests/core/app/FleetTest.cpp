@@ -91,6 +91,27 @@ TEST(FleetTable, PlanShowsWhatEachRowChanges) {
     EXPECT_EQ(plans[1].changes[0].after, "UNIT 01");
 }
 
+// Reports written before they counted the changes still name their radios
+// that were not written, with their running count.
+TEST(FleetReport, OlderReportsWithoutTheChangesStillReadBack) {
+    const std::string csv =
+        "port,serial,variant,row,counter,state,code,message,backup,sha256,start,seconds\r\n"
+        "/dev/pts/1,12340100483,Lmr,2,1,written,0,written,,,,1.0\r\n"
+        "/dev/pts/2,12340100484,Lmr,3,7,failed,5,no answer in time,,,,1.0\r\n";
+    const std::string json =
+        "[\n"
+        "  {\"port\": \"/dev/pts/1\", \"serial\": \"12340100483\", \"counter\": 1, \"state\": "
+        "\"written\", \"seconds\": 1.0},\n"
+        "  {\"port\": \"/dev/pts/2\", \"serial\": \"12340100484\", \"counter\": 7, \"state\": "
+        "\"failed\", \"seconds\": 1.0}\n"
+        "]\n";
+    for (const std::string& text : {csv, json}) {
+        std::map<std::string, int> failed;
+        ASSERT_TRUE(failedInReport(text, failed)) << text;
+        EXPECT_EQ(failed, (std::map<std::string, int>{{"12340100484", 7}})) << text;
+    }
+}
+
 // Four radios at once: two written and verified with their own values, one
 // whose cable is pulled during the write (failed, its backup kept), one
 // without a row (skipped, never touched). A re-run of the failed ones writes
@@ -142,6 +163,7 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
         EXPECT_EQ(report[size_t(i)].serial, serials[i]);
         EXPECT_EQ(report[size_t(i)].sha256.size(), 64u);
         EXPECT_TRUE(std::filesystem::exists(report[size_t(i)].backup));
+        EXPECT_EQ(report[size_t(i)].changes, 1) << "the channel's name, against its backup";
     }
     EXPECT_NE(report[0].sha256, report[1].sha256) << "each radio has its own values";
     EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
@@ -169,6 +191,9 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
         EXPECT_TRUE(failed.count(serials[2])) << text;
     }
     EXPECT_TRUE(has(fleetReportJson(report), "\"state\": \"partly written\""));
+    EXPECT_TRUE(has(fleetReportJson(report), "\"changes\": 1}")) << fleetReportJson(report);
+    EXPECT_TRUE(has(fleetReportJson(report), "\"changes\": null}")) << "no backup, no count";
+    EXPECT_TRUE(has(fleetReportCsv(report), ",changes\r\n")) << fleetReportCsv(report);
 
     radios[2]->setFault(sim::Fault::None);
     const int writesBefore = radios[0]->activity().writesStarted;

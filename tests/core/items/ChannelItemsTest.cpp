@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/Banks.h"
+#include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
 #include "items/ChannelBanks.h"
@@ -121,6 +122,40 @@ TEST_F(Channels, ConventionalCellsTakeKeysTextAndChoices) {
         EXPECT_EQ(send(item::CL_Mch_Inh, 0, ItemEvent::key(ev::kEnter)).openList,
                   "GI_Sheet_Sel_Mch_ChInh");
     }
+}
+
+// A reading decodes a channel once for all the cells asked of it; the channel
+// is read again after an edit made meanwhile, and after any change made
+// between two readings.
+TEST_F(Channels, AReadingKeepsAChannelOnlyWhileNothingChangesIt) {
+    sizeBank(0, 2);
+    tune(0, "151.625");
+    tune(1, "152.625");
+    send(item::CL_Mch_Text, 1, ItemEvent::commit("OTHER"));
+    auto rename = [&](const char* text) {
+        cmcFieldAccess fa(image.bytes());
+        fa.load(RecordKind::LmrChannel, 0);
+        fa.setText(FieldId::Mch_Text, text);
+        fa.store();
+    };
+    rename("ONE");
+    {
+        const ItemHandler::Reading reading(handler);
+        EXPECT_EQ(show(item::CL_Mch_Text, 1), "OTHER");
+        send(item::CL_Mch_Text, 1, ItemEvent::commit("TWO"));
+        EXPECT_EQ(show(item::CL_Mch_Text, 1), "TWO");
+        EXPECT_EQ(show(item::CL_Mch_Text, 0), "ONE");
+        EXPECT_EQ(show(item::CL_Mch_FreqR, 0), "151.625000");
+    }
+    rename("THREE");
+    {
+        const ItemHandler::Reading reading(handler);
+        EXPECT_EQ(show(item::CL_Mch_Text, 0), "THREE");
+    }
+    // Outside a reading every query reads the image.
+    EXPECT_EQ(show(item::CL_Mch_Text, 0), "THREE");
+    rename("FOUR");
+    EXPECT_EQ(show(item::CL_Mch_Text, 0), "FOUR");
 }
 
 TEST_F(Channels, BlankChannelKeysGoToTheReceiveFrequency) {
