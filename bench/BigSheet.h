@@ -74,7 +74,7 @@ struct QuietApp : AppOperations {
     void about() override {}
     void openSheet(std::string_view) override {}
     void showHelpContents() override {}
-    void showItemHelp(int, int) override {}
+    void showItemHelp(const HelpName&) override {}
     void copyToClipboard(std::string_view) override {}
     void updateModified() override {}
 };

@@ -12,6 +12,7 @@
 
 #include "app/Document.h"
 #include "app/Settings.h"
+#include "app/Shell.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr const char* kSheet = "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0";
 
 // No one to answer: messages are dropped.
-struct QuietScreen : cmcScreen {
+struct QuietScreen : cuiShell {
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
         return MsgAnswer::Ok;
     }
