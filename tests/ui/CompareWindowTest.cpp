@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenuBar>
@@ -15,10 +17,15 @@
 namespace qx::ui {
 namespace {
 
-void settle(int ms = 60) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
+// Runs the events until `done` holds: a busy machine takes longer than any
+// fixed wait.
+bool settleUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer until(10000);
+    while (!done()) {
+        if (until.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 int shownLines(QTreeWidget* list) {
@@ -32,7 +39,9 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
     WindowFixture w(ModelKind::Lmr);
     Document& doc = w.controller.doc;
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
-    settle();
+    ASSERT_TRUE(settleUntil([&] {
+        return w.window.sheetPane() && w.window.sheetPane()->descriptor().key == "GI_Sheet_Common";
+    }));
     SheetPane& pane = *w.window.sheetPane();
     const int row = pane.rowOf("Time-out timer (s)");
     ASSERT_GE(row, 0);
@@ -66,9 +75,12 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
 
     // From another sheet, a double click goes back to the cell.
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
-    settle();
+    ASSERT_TRUE(settleUntil([&] { return pane.descriptor().key == "GI_Sheet_Mch_Lmr"; }));
     Q_EMIT list->itemActivated(list->topLevelItem(0), 0);
-    settle();
+    settleUntil([&] {
+        return pane.descriptor().key == "GI_Sheet_Common" &&
+               pane.grid()->model().current() == CellPos{1, row};
+    });
     EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Common");
     EXPECT_EQ(pane.grid()->model().current(), (CellPos{1, row}));
 
