@@ -31,7 +31,7 @@
 namespace qx::ui {
 namespace {
 
-enum Column { Port, Serial, Model, Row, Phase, Progress, Result, Code, Message, Columns };
+enum Column { Port, Serial, Model, Row, Phase, Progress, Result, Code, Changes, Message, Columns };
 
 constexpr int kProgressMs = 200;
 constexpr int kDeviceCheckMs = 2000;
@@ -139,7 +139,8 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     table_->setRootIsDecorated(false);
     table_->setColumnCount(Columns);
     table_->setHeaderLabels({tr("Port"), tr("Serial number"), tr("Model"), tr("Row"), tr("Phase"),
-                             tr("Progress"), tr("Result"), tr("Code"), tr("Message")});
+                             tr("Progress"), tr("Result"), tr("Code"), tr("Changes"),
+                             tr("Message")});
     table_->header()->setStretchLastSection(true);
     table_->setColumnWidth(Port, 190);
     table_->setColumnWidth(Serial, 110);
@@ -498,6 +499,9 @@ void FleetWindow::showRadio(int index, const FleetRadio& r) {
     item->setText(Phase, qs(fleetPhaseName(r.phase)));
     item->setText(Result, done ? qs(fleetStateName(r.state)) : QString());
     item->setText(Code, done ? QString::number(r.code) : QString());
+    // The settings the write changed against the radio's backup; none told
+    // without a backup.
+    item->setText(Changes, r.changes >= 0 ? QString::number(r.changes) : QString());
     item->setText(Message, qs(r.message));
     if (auto* bar = qobject_cast<QProgressBar*>(table_->itemWidget(item, Progress))) {
         int percent = r.total > 0 ? int(r.done * 100 / r.total) : 0;

@@ -89,9 +89,10 @@ TEST(FleetWindow, WritesEveryRadioFromTheOpenImage) {
     ASSERT_EQ(f.fleet.radioTable()->topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(f.cell(i, 6), QStringLiteral("written")) << f.cell(i, 8).toStdString();
+        EXPECT_EQ(f.cell(i, 6), QStringLiteral("written")) << f.cell(i, 9).toStdString();
         EXPECT_EQ(f.cell(i, 1), QString::fromLatin1(i ? kSecondSerial : kFirstSerial));
         EXPECT_EQ(f.cell(i, 3), QString::number(i + 2)) << "the row's line";
+        EXPECT_GT(f.cell(i, 8).toInt(), 0) << "the settings changed against the backup";
     }
     EXPECT_TRUE(f.fleet.summary()->text().startsWith("2 of 2 radios written"))
         << f.fleet.summary()->text().toStdString();
