@@ -12,8 +12,10 @@ CMAKE_ARGS ?=
 # What `make run` and `make package` need: the two programs, their data, help
 # and manual pages; the tests and benchmarks wait for `make test`.
 PROGRAMS   = qxr qx-r4410 qx_data qx_help qx_manuals
-# A compiler cache, when there is one, makes every build after the first quick.
-LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A compiler cache, when there is one, makes every build after the first quick;
+# it takes the precompiled headers only when told that their macros and times
+# may be ignored.
+LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),"-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
 
 .PHONY: all deps configure programs build build-asan run package test test-build test-asan format bench fuzz random-input clean
 
