@@ -12,8 +12,10 @@ CMAKE_ARGS ?=
 # What `make run` and `make package` need: the two programs, their data, help
 # and manual pages; the tests and benchmarks wait for `make test`.
 PROGRAMS   = qxr qx-r4410 qx_data qx_help qx_manuals
-# A compiler cache, when there is one, makes every build after the first quick.
-LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A compiler cache, when there is one, makes every build after the first quick;
+# it takes the precompiled headers only when told that their macros and times
+# may be ignored.
+LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),"-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
 
 .PHONY: all deps configure programs build build-asan run package test test-build test-asan format bench fuzz random-input clean
 
@@ -23,7 +25,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WERROR=ON -DQX_BENCH=ON $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
@@ -72,9 +74,7 @@ random-input: build-asan
 format:
 	@find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
-bench: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BENCH=ON $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
