@@ -15,7 +15,8 @@ PROGRAMS   = qxr qx-r4410 qx_data qx_help qx_manuals
 # A compiler cache, when there is one, makes every build after the first quick;
 # it takes the precompiled headers only when told that their macros and times
 # may be ignored.
-LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),"-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
+CCACHE     = "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache"
+LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),$(CCACHE))
 
 .PHONY: all deps configure programs build build-asan run package test test-build test-asan format bench fuzz random-input clean
 
