@@ -242,7 +242,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
         fa.setValue(FieldId::Mch_Scan_Inc, c.ch.scan);
         fa.store();
         EXPECT_EQ(exportChannelCsv(image, c.kind, tones()),
-                  std::string(kHeader).append("\r\n").append(c.row).append("\r\n"));
+                  std::string(kHeader) + "\r\n" + c.row + "\r\n");
     }
 }
 
@@ -406,10 +406,8 @@ TEST(ChannelCsv, RefusedRowsNameLineAndColumnAndTheRestGoesIn) {
         SCOPED_TRACE(c.row);
         const cmcEeprom initial = factoryImage(ModelKind::Lmr);
         cmcEeprom image = emptyImage(ModelKind::Lmr);
-        const std::string csv = std::string(kHeader)
-                                    .append("\r\n2,GOOD,146.52,,,,,,,,,,,,,,,,,,,1\r\n")
-                                    .append(c.row)
-                                    .append("\r\n3,AFTER,146.55,,,,,,,,,,,,,,,,,,,1\r\n");
+        const std::string csv = std::string(kHeader) + "\r\n2,GOOD,146.52,,,,,,,,,,,,,,,,,,,1\r\n" +
+                                c.row + "\r\n3,AFTER,146.55,,,,,,,,,,,,,,,,,,,1\r\n";
         const CsvImportResult r = importChannelCsv(image, initial, ModelKind::Lmr, tones(), csv);
         ASSERT_TRUE(r.ok()) << r.failure;
         std::string all;
