@@ -621,7 +621,7 @@ bool FleetWindow::loadReport(const QString& path) {
     summary_->setText(any ? tr("%1 of %2 not written; Start writes only those.")
                                 .arg(counted(notWritten_.size(), tr("radio"), tr("radios")),
                                      qs(fileNameOf(path.toStdString())))
-                          : tr("Every radio of %1 was written: nothing to write again.")
+                          : tr("%1 names no radio that failed: nothing to write again.")
                                 .arg(qs(fileNameOf(path.toStdString()))));
     updateButtons();
     return true;
