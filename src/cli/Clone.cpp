@@ -103,6 +103,17 @@ int runIdentify(Context& ctx) {
     r.add("used memory end", "used_memory_end", "0x" + identityText(c, 56, 4));
     r.add("identity bytes", "identity_bytes", std::to_string(c.identityByte(0)),
           Json(c.identityByte(0)));
+    // The identity tells hand-held or mobile only; the variant is known from
+    // a read of the radio.
+    if (const auto variant = c.radioVariant())
+        r.add("variant", "variant",
+              std::string(kindShortName(*variant)) +
+                  (c.radioVariantSource().empty()
+                       ? ""
+                       : " (its read kept in " + escapedText(c.radioVariantSource()) + ")"),
+              Json(kindShortName(*variant)));
+    else
+        r.add("variant", "variant", "- (no read of this radio is kept)", Json());
     // What the clone information window shows, as it shows it.
     const std::tuple<int, const char*, const char*> shown[] = {
         {item::CL_CloneInfo_Model, "model", "model"},
@@ -116,9 +127,8 @@ int runIdentify(Context& ctx) {
     };
     std::string text;
     for (const auto& [item, label, key] : shown) {
-        cloneInfoText(item, block, radio.session.doc.kind(), ctx.texts, text);
-        // Without an image the variant is unknown and the model line starts
-        // with its version; an empty text would read like a missing line.
+        cloneInfoText(item, block, c.radioKind(), ctx.texts, text);
+        // An empty text would read like a missing line.
         const std::size_t start = text.find_first_not_of(' ');
         r.add(label, key, start == std::string::npos ? "-" : text.substr(start),
               start == std::string::npos ? Json() : Json(text.substr(start)));
@@ -178,7 +188,16 @@ int runWrite(Context& ctx) {
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneWrite(done); },
         kExitRefused);
     if (code < 0) {
-        std::fprintf(stderr, "qxr write: not confirmed; the radio was not written\n");
+        const auto held = radio.commands.radioVariant();
+        if (yes && held && *held != radio.session.doc.kind())
+            std::fprintf(stderr,
+                         "qxr write: the radio holds a %s image, %s a %s one; --yes does not "
+                         "write another variant into a radio (asked on a terminal, you may); "
+                         "the radio was not written\n",
+                         kindShortName(*held), file.c_str(),
+                         kindShortName(radio.session.doc.kind()));
+        else
+            std::fprintf(stderr, "qxr write: not confirmed; the radio was not written\n");
         return kExitNotConfirmed;
     }
     if (code == kCloneOk)

@@ -204,8 +204,7 @@ int runFleet(Context& ctx) {
                          "when there is no terminal to ask on\n");
             return kExitNotConfirmed;
         }
-        const std::string question = "Write " + templatePath + " into the radios on " +
-                                     std::to_string(ports.size()) + " port(s)?";
+        const std::string question = fleetWriteQuestion(templatePath, table, options, ports.size());
         if (ctx.screen.messageBox("qxr fleet", question, MsgIcon::Warning, MsgButtons::OkCancel) !=
             MsgAnswer::Ok) {
             std::fprintf(stderr, "qxr fleet: not confirmed; no radio was touched\n");

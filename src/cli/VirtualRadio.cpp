@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CloneCommands.h"
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "cli/Commands.h"
@@ -204,9 +205,13 @@ int runVirtualRadio(Context& ctx) {
         radio.withProtocol([](const sim::RadioProtocol& p) { return p.identityBytes(); });
     const std::uint16_t usedEnd =
         radio.withProtocol([](const sim::RadioProtocol& p) { return p.usedEnd(); });
-    std::printf("virtual radio: %s, %s, data revision %u, used memory to %04X\n", source.c_str(),
-                id[sim::identity::kKindBits] & sim::identity::kHandHeldBit ? "hand-held" : "mobile",
-                id[sim::identity::kDataRevision], usedEnd);
+    // The variant it holds, as a read of it finds it: what the program's
+    // reads, backups and write checks will see.
+    std::printf(
+        "virtual radio: %s, holding a %s image, %s, data revision %u, used memory to %04X\n",
+        source.c_str(), kindShortName(variantOfRead(memory)),
+        id[sim::identity::kKindBits] & sim::identity::kHandHeldBit ? "hand-held" : "mobile",
+        id[sim::identity::kDataRevision], usedEnd);
     if (radios.size() == 1 && o.serial.empty()) {
         std::printf("port: %s\n", device.c_str());
     } else {

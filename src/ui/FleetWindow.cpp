@@ -157,8 +157,13 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     summary_->setWordWrap(true);
     saveReport_ = new QPushButton(tr("Save report..."), this);
     openReport_ = new QPushButton(tr("Open report"), this);
+    loadReport_ = new QPushButton(tr("Load report..."), this);
+    loadReport_->setToolTip(
+        tr("Take the radios an earlier report says were not written, to "
+           "write only those"));
     auto* close = new QPushButton(tr("Close"), this);
     bottom->addWidget(summary_, 1);
+    bottom->addWidget(loadReport_);
     bottom->addWidget(saveReport_);
     bottom->addWidget(openReport_);
     bottom->addWidget(close);
@@ -194,6 +199,7 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &FleetWindow::cancel);
     connect(saveReport_, &QPushButton::clicked, this, &FleetWindow::askSaveReport);
     connect(openReport_, &QPushButton::clicked, this, &FleetWindow::openReport);
+    connect(loadReport_, &QPushButton::clicked, this, &FleetWindow::chooseReport);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(&progressTimer_, &QTimer::timeout, this, &FleetWindow::refreshProgress);
     // A cable plugged in shows up.
@@ -427,13 +433,19 @@ bool FleetWindow::start() {
     options.backup = backup_->isChecked();
     options.verify = verify_->isChecked();
     if (onlyFailed_->isEnabled() && onlyFailed_->isChecked()) {
-        failedInReport(fleetReportCsv(lastRadios_), options.only);
+        options.only = notWritten_;
         if (options.only.empty()) return false;
     }
-    const QString what = fromOpenImage_ ? tr("the open image") : qs(fileNameOf(templateFile_));
-    const QString question = tr("Write %1 into the radios on %2? Their memory is overwritten.")
-                                 .arg(what, counted(ports.size(), tr("port"), tr("ports")));
-    if (open_.shell.messageBox(open_.texts.text("GI_Sys_AppTitle"), question.toStdString(),
+    if (fleetReach(fleetTable_, options, ports.size()).radios == 0) {
+        tell(
+            tr("None of the radios not written has a row in the table: nothing would be "
+               "written."));
+        return false;
+    }
+    const std::string what =
+        fromOpenImage_ ? tr("the open image").toStdString() : fileNameOf(templateFile_);
+    if (open_.shell.messageBox(open_.texts.text("GI_Sys_AppTitle"),
+                               fleetWriteQuestion(what, fleetTable_, options, ports.size()),
                                MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return false;
 
@@ -445,6 +457,8 @@ bool FleetWindow::start() {
     summary_->clear();
     summary_->setStyleSheet({});
     endPending_ = false;
+    // A report saved before is of another run.
+    reportPath_.clear();
     run_->start(ports);
     progressTimer_.start(kProgressMs);
     updateButtons();
@@ -540,6 +554,7 @@ void FleetWindow::runEnded() {
     std::map<std::string, int> failed;
     failedInReport(fleetReportCsv(lastRadios_), failed);
     notWritten = int(failed.size());
+    takeNotWritten(std::move(failed), {});
     QString text = tr("%1 of %2 written.")
                        .arg(written)
                        .arg(counted(lastRadios_.size(), tr("radio"), tr("radios")));
@@ -551,7 +566,6 @@ void FleetWindow::runEnded() {
         summary_->setStyleSheet(QStringLiteral("color: #aa0000; font-weight: bold;"));
     }
     summary_->setText(text);
-    onlyFailed_->setEnabled(notWritten > 0);
     if (notWritten == 0) onlyFailed_->setChecked(false);
     updateButtons();
     Q_EMIT runFinished();
@@ -577,6 +591,46 @@ void FleetWindow::askSaveReport() {
         QFileDialog::getSaveFileName(this, tr("Save report"), QStringLiteral("fleet-report.csv"),
                                      tr("Comma-separated values (*.csv);;JSON (*.json)"));
     saveReport(path);
+}
+
+void FleetWindow::takeNotWritten(std::map<std::string, int> radios, const QString& from) {
+    notWritten_ = std::move(radios);
+    onlyFailed_->setText(
+        from.isEmpty()
+            ? tr("Only the radios not written last time")
+            : tr("Only the radios not written in %1").arg(qs(fileNameOf(from.toStdString()))));
+    onlyFailed_->setToolTip(from);
+    onlyFailed_->setEnabled(!notWritten_.empty());
+}
+
+bool FleetWindow::loadReport(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tell(tr("The report %1 cannot be read: %2").arg(path, file.errorString()));
+        return false;
+    }
+    std::map<std::string, int> failed;
+    if (!failedInReport(file.readAll().toStdString(), failed)) {
+        tell(tr("%1 is no fleet report.").arg(path));
+        return false;
+    }
+    const bool any = !failed.empty();
+    takeNotWritten(std::move(failed), path);
+    onlyFailed_->setChecked(any);
+    summary_->setStyleSheet({});
+    summary_->setText(any ? tr("%1 of %2 not written; Start writes only those.")
+                                .arg(counted(notWritten_.size(), tr("radio"), tr("radios")),
+                                     qs(fileNameOf(path.toStdString())))
+                          : tr("%1 names no radio that failed: nothing to write again.")
+                                .arg(qs(fileNameOf(path.toStdString()))));
+    updateButtons();
+    return true;
+}
+
+void FleetWindow::chooseReport() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Load report"), QString(), tr("Fleet reports (*.csv *.json);;All files (*)"));
+    if (!path.isEmpty()) loadReport(path);
 }
 
 void FleetWindow::openReport() {
@@ -609,6 +663,8 @@ void FleetWindow::updateButtons() {
     templateFileChoice_->setEnabled(!busy);
     saveReport_->setEnabled(!busy && !lastRadios_.empty());
     openReport_->setEnabled(!busy && !lastRadios_.empty());
+    loadReport_->setEnabled(!busy);
+    onlyFailed_->setEnabled(!busy && !notWritten_.empty());
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->text() == tr("Choose...")) b->setEnabled(!busy);
 }

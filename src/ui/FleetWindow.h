@@ -86,6 +86,10 @@ public:
     bool saveReport(const QString& path);
     // How a report reaches the user's viewer; tests keep it to themselves.
     std::function<bool(const QUrl&)> openUrl;
+    // Takes the radios a saved report says were not written, for a run that
+    // writes only those (as `qxr fleet write --only-failed` does); false,
+    // told, when the file cannot be read or is no fleet report.
+    bool loadReport(const QString& path);
 
     QPushButton* startButton() const { return start_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -94,6 +98,7 @@ public:
     QTreeWidget* radioTable() const { return table_; }
     QLabel* summary() const { return summary_; }
     QCheckBox* onlyNotWritten() const { return onlyFailed_; }
+    QPushButton* openReportButton() const { return openReport_; }
 
 Q_SIGNALS:
     // The run has ended: every radio is done.
@@ -109,7 +114,11 @@ protected:
 private:
     void chooseTemplate();
     void chooseTable();
+    void chooseReport();
     void openReport();
+    // The radios a run of the ones not written would write, and where they
+    // come from: the last run (an empty `from`) or a saved report.
+    void takeNotWritten(std::map<std::string, int> radios, const QString& from);
     void askSaveReport();
     // The template's path for a check or a run: the open image is saved
     // anew each time, so a run keeps the copy it started with.
@@ -143,7 +152,9 @@ private:
     std::string nextSerial_;
     bool closeWhenStopped_ = false;
     bool endPending_ = false;
+    // The file the report of the run shown was saved in; empty until it is.
     QString reportPath_;
+    std::map<std::string, int> notWritten_;
     QSet<QString> ticked_;
     QStringList otherPorts_;
     std::vector<SerialDevice> listedDevices_;
@@ -167,6 +178,7 @@ private:
     QLabel* summary_;
     QPushButton* saveReport_;
     QPushButton* openReport_;
+    QPushButton* loadReport_;
 };
 
 }  // namespace qx::ui

@@ -76,7 +76,7 @@ TEST(QxrFleet, WritesEveryRadioWithItsRowAndReportsTheRest) {
     EXPECT_TRUE(has(write.out, "2 of 3 radios written")) << write.out;
     const std::string json = test::readFile(report);
     EXPECT_TRUE(has(json, "\"serial\": \"12340100484\", \"variant\": \"\", \"row\": null")) << json;
-    EXPECT_TRUE(has(json, "\"state\": \"skipped\"")) << json;
+    EXPECT_TRUE(has(json, "\"state\": \"skipped\", \"code\": 30")) << "a code of its own: " << json;
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), 3) << json;
     EXPECT_TRUE(has(json, "\"message\": \"written and verified\"")) << json;
 

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "app/CloneCommands.h"
 #include "app/FileCommands.h"
 #include "image/CloneFile.h"
 #include "image/FieldAccess.h"
@@ -35,10 +37,13 @@ using test::oneChannelRadio;
 class QxrRadio : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The reads kept of radios are the test's own.
+        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
         std::string error;
         ASSERT_TRUE(radio.start(&error)) << error;
         port = radio.devicePath();
     }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
     test::RunResult qxr(std::vector<std::string> args) { return test::runProgram("qxr", args); }
 
     sim::VirtualRadio radio{oneChannelRadio("DISPATCH")};
@@ -233,6 +238,50 @@ TEST_F(QxrRadio, FailuresEndWithTheirCodeAndSayWhy) {
         EXPECT_TRUE(has(r.err, "Check that the cloning cable"));
     }
     EXPECT_FALSE(std::ifstream(dir.file("x.dat")).good()) << "a failed read writes no file";
+}
+
+// A write whose line drops half-way says the radio is partly written and
+// what to do, as a cancelled write does.
+TEST_F(QxrRadio, AWriteCutShortSaysTheRadioIsPartlyWritten) {
+    const std::string file = dir.file("radio.dat");
+    cmcEeprom memory = oneChannelRadio("FIRE");
+    ASSERT_EQ(saveCloneFile(file, memory), 0);
+    radio.setFault(sim::Fault::LineDropped);
+    auto r = qxr({"write", "--port", port, "--yes", file});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_TRUE(has(r.err, "The radio did not answer in time.\nThe write stopped after ")) << r.err;
+    EXPECT_TRUE(has(r.err,
+                    "it now holds part of the new memory and part of its old one. Write it "
+                    "again, in full, before the radio is used."))
+        << r.err;
+}
+
+// A radio whose kept read holds another variant: identify names it, and
+// --yes does not write another variant into it.
+TEST_F(QxrRadio, ARadioOfAnotherVariantIsNamedAndNotWrittenOnYes) {
+    cmcEeprom pmrZ;
+    ASSERT_EQ(sim::loadFactoryMemory(ModelKind::PmrZ, pmrZ), 0);
+    const std::string kept = readBackupPath(ModelKind::PmrZ, "12340100482");
+    ASSERT_EQ(saveCloneFile(kept, pmrZ), 0);
+    auto id = qxr({"identify", "--port", port});
+    ASSERT_EQ(id.status, 0) << id.err;
+    EXPECT_TRUE(has(id.out, "variant           PmrZ (its read kept in " + kept + ")")) << id.out;
+    EXPECT_TRUE(has(id.out, "model             QX-R4410 PMR/Zeph hand-held")) << id.out;
+
+    const std::string file = dir.file("radio.dat");
+    cmcEeprom memory = oneChannelRadio("FIRE");
+    ASSERT_EQ(saveCloneFile(file, memory), 0);
+    auto write = qxr({"write", "--port", port, "--yes", file});
+    EXPECT_EQ(write.status, 77) << write.err;
+    EXPECT_TRUE(has(write.err, "the radio holds a PmrZ image, " + file + " a Lmr one"))
+        << write.err;
+    EXPECT_EQ(radio.activity().writesStarted, 0);
+    EXPECT_EQ(firstChannelName(radio.memory()), "DISPATCH    ");
+
+    // Without a read kept, the identity tells the kind of set alone.
+    std::filesystem::remove(kept);
+    id = qxr({"identify", "--port", port, "--json"});
+    EXPECT_TRUE(has(id.out, "\"variant\": null")) << id.out;
 }
 
 TEST_F(QxrRadio, PortTroubleNamesTheDevice) {

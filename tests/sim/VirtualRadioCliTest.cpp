@@ -76,8 +76,8 @@ TEST(VirtualRadioCommand, ServesUntilInterruptedAndSavesWhatWasWritten) {
     EXPECT_NE(::access(link.c_str(), F_OK), 0) << "the link outlived the radio";
 
     const std::string text = qx::test::readFile(out);
-    for (const char* says :
-         {"port: /dev/pts/", "link: ", "identity read", "clone write: stored", "stopped"})
+    for (const char* says : {"holding a Lmr_Mob image, mobile", "port: /dev/pts/",
+                             "link: ", "identity read", "clone write: stored", "stopped"})
         EXPECT_NE(text.find(says), std::string::npos) << says << " in\n" << text;
     cmcEeprom written;
     ASSERT_EQ(loadRadioMemory(saved, written), kFileOk);

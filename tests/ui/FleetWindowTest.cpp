@@ -158,6 +158,74 @@ TEST(FleetWindow, ClosingWhileWritingAsksAndStopsSafely) {
     EXPECT_EQ(f.fleet.isVisible(), partly) << "a half-written radio stays in view";
 }
 
+// Open report shows the report of the run in the window: after a second run
+// never the file the first one was saved in.
+TEST(FleetWindow, OpenReportOpensTheReportOfTheRunShown) {
+    FleetFixture f;
+    QString opened;
+    f.fleet.openUrl = [&opened](const QUrl& url) {
+        opened = url.toLocalFile();
+        return true;
+    };
+    ASSERT_EQ(f.fleet.startVirtualRadios(1), 1);
+    ASSERT_TRUE(f.loadTable("serial,mch_text@0\n*,UNIT {n}\n"));
+    ASSERT_TRUE(f.fleet.start()) << problems(f.fleet);
+    ASSERT_TRUE(f.runToEnd());
+    const std::string first = f.data.file("first.csv");
+    ASSERT_TRUE(f.fleet.saveReport(QString::fromStdString(first)));
+    f.fleet.openReportButton()->click();
+    EXPECT_EQ(opened.toStdString(), first);
+
+    f.fleet.addPort(QString::fromStdString(f.data.file("no-such-port")));
+    ASSERT_TRUE(f.fleet.start()) << problems(f.fleet);
+    ASSERT_TRUE(f.runToEnd());
+    ASSERT_EQ(f.fleet.radios().size(), 2u);
+    opened.clear();
+    f.fleet.openReportButton()->click();
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_NE(opened.toStdString(), first);
+    EXPECT_EQ(test::readFile(opened.toStdString()), fleetReportCsv(f.fleet.radios()));
+}
+
+// A report saved earlier, loaded into the window, makes Start write only the
+// radios it says were not written, as qxr fleet write --only-failed does;
+// the question counts those, and a radio left alone is skipped with a code
+// of its own.
+TEST(FleetWindow, ALoadedReportWritesOnlyItsRadiosNotWritten) {
+    FleetFixture f;
+    ASSERT_EQ(f.fleet.startVirtualRadios(2), 2);
+    ASSERT_TRUE(f.loadTable("serial,mch_text@0\n*,UNIT {n}\n"));
+
+    test::writeFile(f.data.file("other.csv"), "name,value\n");
+    EXPECT_FALSE(f.fleet.loadReport(QString::fromStdString(f.data.file("other.csv"))));
+    ASSERT_EQ(f.w.screen.boxes.size(), 1u);
+    EXPECT_NE(f.w.screen.boxes[0].text.find("is no fleet report"), std::string::npos);
+    EXPECT_FALSE(f.fleet.onlyNotWritten()->isEnabled());
+
+    const std::string report = f.data.file("earlier.csv");
+    test::writeFile(report, std::string("port,serial,variant,row,counter,state,code,message\n") +
+                                "/dev/pts/1," + kFirstSerial + ",Lmr,2,1,written,0,written\n" +
+                                "/dev/pts/2," + kSecondSerial +
+                                ",Lmr,2,2,partly written,5,no answer in time\n");
+    ASSERT_TRUE(f.fleet.loadReport(QString::fromStdString(report)));
+    EXPECT_TRUE(f.fleet.onlyNotWritten()->isEnabled());
+    EXPECT_TRUE(f.fleet.onlyNotWritten()->isChecked());
+    EXPECT_TRUE(f.fleet.onlyNotWritten()->text().contains("earlier.csv"));
+
+    ASSERT_TRUE(f.fleet.start()) << problems(f.fleet);
+    const std::string& question = f.w.screen.boxes.back().text;
+    EXPECT_NE(question.find(std::string("into at most 1 radio: the one not written last time "
+                                        "(serial ") +
+                            kSecondSerial + ")"),
+              std::string::npos)
+        << question;
+    ASSERT_TRUE(f.runToEnd());
+    EXPECT_EQ(f.cell(0, 6), QStringLiteral("skipped"));
+    EXPECT_EQ(f.cell(0, 7), QString::number(kFleetSkipped));
+    EXPECT_EQ(f.cell(1, 6), QStringLiteral("written")) << f.cell(1, 9).toStdString();
+    EXPECT_EQ(f.fleet.radios()[1].counter, 2) << "the count it had keeps";
+}
+
 TEST(FleetWindow, CloneMenuOpensTheWindow) {
     WindowFixture w(ModelKind::Lmr);
     QAction* entry = w.window.findChild<QAction*>(QStringLiteral("fleetWrite"));

@@ -224,6 +224,10 @@ std::span<const std::uint8_t> AppItemOperations::identityBlock() {
     return desktop_.clone->identityBlock();
 }
 
+ModelKind AppItemOperations::radioKind() {
+    return desktop_.clone ? desktop_.clone->radioKind() : models_.kind();
+}
+
 std::string AppItemOperations::serialNumberText() {
     return cloneInfoSerialText(identityBlock());
 }

@@ -64,6 +64,7 @@ public:
     // AppOperations.
     std::string serialNumberText() override;
     std::span<const std::uint8_t> identityBlock() override;
+    ModelKind radioKind() override;
     void newFile() override;
     void openFile() override;
     void save() override;

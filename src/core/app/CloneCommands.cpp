@@ -1,5 +1,6 @@
 #include "app/CloneCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -105,10 +106,12 @@ const char* writeDataRefusal(cmcGTex& texts, Document& doc) {
     return errors > 0 ? "GI_Mess_DataError" : nullptr;
 }
 
+bool radioIsHandHeld(const std::vector<std::uint8_t>& identity) {
+    return size_t(kKindByte) < identity.size() && (identity[kKindByte] & kHandHeldKindBit);
+}
+
 bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind) {
-    const bool radioHandHeld =
-        size_t(kKindByte) < identity.size() && (identity[kKindByte] & kHandHeldKindBit);
-    return radioHandHeld == isHandHeld(kind);
+    return radioIsHandHeld(identity) == isHandHeld(kind);
 }
 
 int prepareWriteImage(const cmcEeprom& image, const cmcEeprom& initial, ModelKind kind,
@@ -143,6 +146,20 @@ std::string readBackupPath(ModelKind kind, const std::string& tag) {
     return folder + stamp + "_" + kindShortName(kind) + (tag.empty() ? "" : "_" + tag) + ".dat";
 }
 
+ModelKind variantOfRead(const cmcEeprom& memory) {
+    // Finding the variant unpacks, which must leave the memory as read.
+    cmcEeprom scratch(memory);
+    return detectKind(scratch);
+}
+
+std::optional<KeptVariant> keptVariantOf(const std::string& serial) {
+    const std::string path = CloneCommands::keptReadOf(serial);
+    if (path.empty()) return std::nullopt;
+    cmcEeprom scratch;
+    if (openCloneFile(path, scratch, false) != kFileOk) return std::nullopt;
+    return KeptVariant{path, detectKind(scratch)};
+}
+
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
                              cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
     : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
@@ -163,6 +180,45 @@ void CloneCommands::identityHandler(CloneResult& result) {
     if (result.error == kCloneErrModel) return;
     identity_ = id;
     identityBlock_ = identityBlockOf(result);
+    learnVariant();
+}
+
+std::string CloneCommands::radioSerial() const {
+    return cloneInfoSerialShown(identityBlock_);
+}
+
+void CloneCommands::learnVariant() {
+    radioVariant_.reset();
+    radioVariantSource_.clear();
+    const std::string serial = radioSerial();
+    if (serial.empty()) return;
+    std::optional<ModelKind> kind;
+    std::string source;
+    if (const auto seen = variantsSeen_.find(serial); seen != variantsSeen_.end()) {
+        kind = seen->second;
+    } else if (const auto kept = keptVariantOf(serial)) {
+        kind = kept->kind;
+        source = kept->path;
+    }
+    // A read of a set of the other kind is not of this radio, whatever its
+    // name says.
+    if (!kind || !kindFitsRadio(identity_, *kind)) return;
+    radioVariant_ = kind;
+    radioVariantSource_ = source;
+}
+
+void CloneCommands::sawVariant(ModelKind kind) {
+    const std::string serial = radioSerial();
+    if (serial.empty()) return;
+    variantsSeen_[serial] = kind;
+    radioVariant_ = kind;
+    radioVariantSource_.clear();
+}
+
+ModelKind CloneCommands::radioKind() const {
+    if (radioVariant_) return *radioVariant_;
+    if (identity_.empty()) return models_.kind();
+    return modelKindOf(familyOf(models_.kind()), !radioIsHandHeld(identity_));
 }
 
 void CloneCommands::readHandler(CloneResult& result) {
@@ -203,7 +259,8 @@ bool CloneCommands::cloneRead(Done done) {
                     if (r.error == kCloneOk) {
                         receivedMemory(r.image, end, received_);
                         images_.main().copyFrom(r.image);
-                        models_.detectVariant();
+                        // The image is now what the radio holds.
+                        sawVariant(models_.detectVariant());
                         images_.markLoaded();
                         if (keepReads) keepRead();
                         if (bus_) bus_->send(busmsg::kTreeRebuild);
@@ -216,8 +273,9 @@ bool CloneCommands::cloneRead(Done done) {
 
 void CloneCommands::keepRead() {
     lastBackup_.clear();
-    // The serial number names the radio: a later write finds its read.
-    const std::string path = readBackupPath(models_.kind(), cloneInfoSerialText(identityBlock_));
+    // Named by the radio's own variant and its serial number as the clone
+    // information shows it: a later write finds its read.
+    const std::string path = readBackupPath(variantOfRead(received_), radioSerial());
     cmcEeprom copy;
     copy.copyFrom(received_);
     if (saveCloneFile(path, copy) != kFileOk) return;
@@ -227,20 +285,26 @@ void CloneCommands::keepRead() {
 
 std::string CloneCommands::keptReadOf(const std::string& serial) {
     if (serial.empty()) return {};
-    // "DATE_TIME_VARIANT_SERIAL.dat", as readBackupPath names it.
-    const std::string mark = "_" + serial + ".dat";
+    // "DATE_TIME_VARIANT_SERIAL.dat", as readBackupPath names it. Reads kept
+    // by earlier versions carry the serial number in its stored form; they
+    // are found as well, so that no earlier read of a radio goes missing.
+    std::vector<std::string> marks = {"_" + serial + ".dat"};
+    if (const auto stored = cloneInfoSerialStored(serial)) marks.push_back("_" + *stored + ".dat");
     std::string newest;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(userDataFolder() + "reads/", ec)) {
         const std::string name = entry.path().filename().string();
-        // Dated names sort by time.
-        if (name.ends_with(mark) && name > fileNameOf(newest)) newest = entry.path().string();
+        const bool ofRadio = std::any_of(marks.begin(), marks.end(), [&name](const std::string& m) {
+            return name.ends_with(m);
+        });
+        // Dated names sort by time, whichever form names the radio.
+        if (ofRadio && name > fileNameOf(newest)) newest = entry.path().string();
     }
     return newest;
 }
 
 std::string CloneCommands::keptReadOfRadio() const {
-    return keptReadOf(cloneInfoSerialText(identityBlock_));
+    return keptReadOf(radioSerial());
 }
 
 bool CloneCommands::cloneWrite(Done done) {
@@ -255,9 +319,31 @@ bool CloneCommands::cloneWrite(Done done) {
         return false;
     }
     if (clone_.busy()) return false;
+    otherVariantAgreed_.clear();
     return clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
         [this, done](CloneResult& r) { writeAfterIdentity(r.error, false, done); });
+}
+
+bool CloneCommands::otherVariantAccepted(Done& done) {
+    const ModelKind image = models_.kind();
+    if (!radioVariant_ || *radioVariant_ == image || otherVariantAgreed_ == radioSerial())
+        return true;
+    std::string question =
+        "This radio holds a " + std::string(kindShortName(*radioVariant_)) + " image";
+    if (!radioVariantSource_.empty())
+        question += " (its read kept in " + fileNameOf(radioVariantSource_) + ")";
+    question += "; write the " + std::string(kindShortName(image)) + " image anyway?";
+    // Cancel is the default: a confirmation given beforehand (qxr write
+    // --yes) covers overwriting the radio, never putting another variant in.
+    enum { kWriteAnyway, kCancel };
+    if (screen_.ask(texts_.text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
+                    {"Write anyway", "Cancel"}, kCancel, kCancel) != kWriteAnyway) {
+        if (done) done(-1);
+        return false;
+    }
+    otherVariantAgreed_ = radioSerial();
+    return true;
 }
 
 void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
@@ -270,6 +356,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         if (done) done(kCloneErrModel);
         return;
     }
+    if (!otherVariantAccepted(done)) return;
     if (secondPass) return startWrite(done);
 
     const std::string title = texts_.text("GI_Sys_AppTitle");
@@ -284,7 +371,7 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
     std::string kept;
     int changes = -1;
     if (countChanges) {
-        const std::string serial = cloneInfoSerialText(identityBlock_);
+        const std::string serial = radioSerial();
         kept = keptReadOfRadio();
         if (!kept.empty()) changes = countChanges(kept);
         if (serial.empty())
@@ -336,10 +423,13 @@ void CloneCommands::startWrite(Done done) {
     }
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
-        if (r.error == kCloneOk)
+        otherVariantAgreed_.clear();
+        if (r.error == kCloneOk) {
+            sawVariant(models_.kind());
             screen_.messageBox(texts_.text("GI_Sys_AppTitle"),
                                texts_.message("GI_Mess_CloneWrite_Succeeded"), MsgIcon::Information,
                                MsgButtons::Ok);
+        }
         if (done) done(r.error);
     });
     if (!started && done) done(kCloneErrPort);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,26 @@ public:
     bool keepReads = false;
     // The path of the last read kept, empty when it could not be written.
     const std::string& lastBackup() const { return lastBackup_; }
-    // The newest read kept of the radio with this serial number (its kept
-    // file is named by date, serial number and variant); empty when none is.
+    // The newest read kept of the radio with this serial number, as the
+    // clone information window shows it (its kept file is named by date,
+    // variant and serial number); empty when none is.
     static std::string keptReadOf(const std::string& serial);
     // That of the radio last identified.
     std::string keptReadOfRadio() const;
+    // The serial number of the radio last identified, as the clone
+    // information window shows it; empty before an identity read.
+    std::string radioSerial() const;
+    // The variant the radio last identified holds, as far as the program has
+    // read it: a read or write of it since the program started, else the
+    // newest read kept of it. None when neither is, or when what was read is
+    // a set of the other kind than the radio says it is.
+    std::optional<ModelKind> radioVariant() const { return radioVariant_; }
+    // Where that was learnt: the kept read's path; empty for a read or write
+    // since the program started.
+    const std::string& radioVariantSource() const { return radioVariantSource_; }
+    // The variant the clone information names: the radio's own when known,
+    // else the open image's family as a set of the kind the radio says it is.
+    ModelKind radioKind() const;
     // Before a write, how many settings the image would change in the radio
     // against the read kept of that same radio (-1 when it cannot be told),
     // and showing those changes. None: the confirmation tells nothing of them.
@@ -77,9 +94,16 @@ public:
 
 private:
     void writeAfterIdentity(int code, bool secondPass, Done done);
+    // Whether the image may go into a radio that holds another variant:
+    // asked once per radio and write. False: the write stops.
+    bool otherVariantAccepted(Done& done);
     void startWrite(Done done);
     void errorBox(const char* key);
     void keepRead();
+    // What the program knows of the variant of the radio just identified.
+    void learnVariant();
+    // The radio just identified holds `kind`: it was read or written.
+    void sawVariant(ModelKind kind);
 
     ImageSet& images_;
     ModelController& models_;
@@ -91,6 +115,13 @@ private:
     std::vector<std::uint8_t> identity_;
     cmcEeprom received_;
     std::string lastBackup_;
+    std::optional<ModelKind> radioVariant_;
+    std::string radioVariantSource_;
+    // What this program read from or wrote into each radio, by serial number.
+    std::map<std::string, ModelKind> variantsSeen_;
+    // The radio a write into another variant was agreed for, while that
+    // write runs.
+    std::string otherVariantAgreed_;
 };
 
 // The end of the radio's used memory as its identity tells it, with the low
@@ -115,6 +146,9 @@ const char* writeDataRefusal(cmcGTex& texts, Document& doc);
 // read: what the clone information window shows.
 std::vector<std::uint8_t> identityBlockOf(const CloneResult& result);
 
+// Whether the radio of `identity` says it is a hand-held set.
+bool radioIsHandHeld(const std::vector<std::uint8_t>& identity);
+
 // Whether an image of `kind` may go into the radio of `identity`: a
 // hand-held image never into a mobile set, nor the other way.
 bool kindFitsRadio(const std::vector<std::uint8_t>& identity, ModelKind kind);
@@ -135,6 +169,18 @@ void receivedMemory(const cmcEeprom& image, std::int32_t end, cmcEeprom& out);
 // data folder, `tag` (a serial number, say) added to the name when given.
 // The folder is made when missing.
 std::string readBackupPath(ModelKind kind, const std::string& tag = {});
+
+// The variant a radio's memory holds, as a read received it.
+ModelKind variantOfRead(const cmcEeprom& memory);
+
+// The newest read kept of the radio of `serial` (as the clone information
+// window shows it) and the variant it holds; none when no read of it is
+// kept or it cannot be opened.
+struct KeptVariant {
+    std::string path;
+    ModelKind kind;
+};
+std::optional<KeptVariant> keptVariantOf(const std::string& serial);
 
 // Recomputes the decode limits of the 2-tone entries around their tones, by
 // the margin that the radio's identity byte 34 selects.

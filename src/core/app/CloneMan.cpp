@@ -13,6 +13,9 @@ namespace {
 constexpr int kProgressMs = 30;
 constexpr const char* kProgressKey = "GI_Sys_CloneProgress";
 constexpr const char* kCancelledKey = "GI_Mess_Clone_Cancelled";
+// How a write that stopped half-way began ([0], when it failed), and what the
+// radio holds then and what to do ([1], for a cancelled one as well).
+constexpr const char* kPartlyWrittenKey = "GI_Mess_Clone_PartlyWritten";
 constexpr int kWriteReadyTimeout = 20000;
 constexpr int kWriteGeneralTimeout = 2000;
 constexpr int kGeneralTimeout = 1000;
@@ -156,14 +159,19 @@ void indCloneMan::progressTick(void* self, cmcTask* task) {
 
 std::string indCloneMan::errorMessage(const CloneResult& result) {
     const int code = result.error;
+    // A write that stopped once data had reached the radio, however it
+    // stopped, left the radio half new and half old.
+    const bool partly = result.operation == kOpWrite && driver_.dataCount() > 0;
+    auto partlyWritten = [&](const std::string& lead) {
+        std::string text;
+        textnum::assignFormat(text, lead.c_str(), static_cast<int>(driver_.dataCount()),
+                              static_cast<int>(total_));
+        return text + " " + texts_.text(kPartlyWrittenKey, 1);
+    };
     if (code == kCloneErrCancelled) {
         // What matters now is what the radio holds.
-        const bool write = result.operation == kOpWrite;
-        const int line = !write ? 0 : driver_.dataCount() == 0 ? 1 : 2;
-        std::string text;
-        textnum::assignFormat(text, texts_.text(kCancelledKey, line).c_str(),
-                              static_cast<int>(driver_.dataCount()), static_cast<int>(total_));
-        return text;
+        if (partly) return partlyWritten(texts_.text(kCancelledKey, 2));
+        return texts_.text(kCancelledKey, result.operation == kOpWrite ? 1 : 0);
     }
     std::string head = texts_.text("GI_Mess_CloneErr_Head", code);
     head = replaceFirst(head, "%s", result.port);
@@ -177,6 +185,7 @@ std::string indCloneMan::errorMessage(const CloneResult& result) {
             if (!advice.empty()) head += "\n" + advice;
         }
     }
+    if (partly) head += "\n" + partlyWritten(texts_.text(kPartlyWrittenKey, 0));
     std::string text = head + "\n\n";
     bool first = true;
     for (int entry : checksOf(code)) {

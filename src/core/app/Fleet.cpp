@@ -161,11 +161,11 @@ void FleetRun::identified(FleetJob& job) {
     FleetRadio& radio = radios_[size_t(job.index)];
     if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
     if (!options_.only.empty() && !options_.only.count(radio.serial))
-        return end(job, FleetState::Skipped, 0,
+        return end(job, FleetState::Skipped, kFleetSkipped,
                    "not among the failed radios of the earlier report; left as it is");
     const FleetRow* row = table_.rowFor(radio.serial);
     if (!row)
-        return end(job, FleetState::Skipped, 0,
+        return end(job, FleetState::Skipped, kFleetSkipped,
                    "no row for serial " + radio.serial + " in the table; not written");
     radio.row = row->line;
     if (row->key == kAnyRadio) {
@@ -207,10 +207,23 @@ void FleetRun::identified(FleetJob& job) {
     const CloneRange& range = job.ranges.front();
     radio.sha256 = sha256Hex(std::span<const std::uint8_t>(job.written.bytes() + range.start,
                                                            size_t(range.end - range.start + 1)));
-    if (options_.backup)
-        backupRead(job);
-    else
-        write(job);
+    if (options_.backup) return backupRead(job);
+    // Without a backup, a read of this radio kept earlier tells its variant.
+    if (const auto kept = keptVariantOf(radio.serial);
+        kept && kindFitsRadio(job.identity, kept->kind))
+        if (!sameVariant(job, kept->kind, "its read kept in " + kept->path)) return;
+    write(job);
+}
+
+bool FleetRun::sameVariant(FleetJob& job, ModelKind held, const std::string& source) {
+    FleetRadio& radio = radios_[size_t(job.index)];
+    const ModelKind kind = job.doc->kind();
+    radio.variant = kindShortName(held);
+    if (held == kind) return true;
+    end(job, FleetState::Failed, kFleetOtherVariant,
+        "the radio holds a " + std::string(kindShortName(held)) + " image (" + source +
+            "), the template a " + kindShortName(kind) + " one; not written");
+    return false;
 }
 
 void FleetRun::backupRead(FleetJob& job) {
@@ -229,13 +242,16 @@ void FleetRun::backupRead(FleetJob& job) {
                     "backup read: " + oneLineMessage(job.clone.errorMessage(r)) + "; not written");
             cmcEeprom memory;
             receivedMemory(r.image, readEnd, memory);
-            const std::string path = readBackupPath(job.doc->kind(), radio.serial);
+            // Named by the radio's own variant, as a single read names it.
+            const ModelKind held = variantOfRead(memory);
+            const std::string path = readBackupPath(held, radio.serial);
             int systemError = 0;
             if (saveCloneFile(path, memory, &systemError) != kFileOk)
                 return end(job, FleetState::Failed, kFleetBackupFailed,
                            "the backup could not be written to " + path + ": " +
                                std::strerror(systemError ? systemError : EIO) + "; not written");
             radio.backup = path;
+            if (!sameVariant(job, held, "its backup " + path)) return;
             radio.changes = settingsChangedFrom(path, *job.doc);
             if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
             write(job);
@@ -499,6 +515,52 @@ bool failedInReport(const std::string& text, std::map<std::string, int>& failed)
             counter >= 0 && size_t(counter) < f.size() ? std::atoi(f[size_t(counter)].c_str()) : 0;
     }
     return true;
+}
+
+FleetReach fleetReach(const FleetTable& table, const FleetOptions& options, std::size_t ports) {
+    bool anyRadio = false;
+    for (const FleetRow& row : table.rows)
+        anyRadio = anyRadio || row.key == kAnyRadio;
+    std::size_t named = 0;
+    if (!options.only.empty()) {
+        // A re-run writes the radios of the earlier report that have a row.
+        for (const auto& [serial, counter] : options.only)
+            named += table.rowFor(serial) != nullptr;
+    } else {
+        named = anyRadio ? ports : table.rows.size();
+    }
+    FleetReach reach;
+    reach.radios = int(std::min(named, ports));
+    reach.every = options.only.empty() && anyRadio;
+    return reach;
+}
+
+std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
+                               const FleetOptions& options, std::size_t ports) {
+    const FleetReach reach = fleetReach(table, options, ports);
+    auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string radios = counted(std::size_t(reach.radios), "radio", "radios");
+    const std::string onPorts = counted(ports, "port", "ports");
+    if (reach.every)
+        return "Write " + what + " into " + radios + ", one on each of the " + onPorts +
+               "? Their memory is overwritten.";
+    const bool one = reach.radios == 1;
+    std::string which;
+    if (!options.only.empty()) {
+        std::string serials;
+        int listed = 0;
+        for (const auto& [serial, counter] : options.only)
+            if (table.rowFor(serial)) serials += (listed++ ? ", " : "") + serial;
+        which = std::string(one ? "the one" : "those") + " not written last time (" +
+                (listed == 1 ? "serial " : "serials ") + serials + ")";
+    } else {
+        which = std::string(one ? "the one" : "those") + " the table names by serial number";
+    }
+    return "Write " + what + " into at most " + radios + ": " + which + ", on whichever of the " +
+           onPorts + (one ? " it is" : " they are") + "? " + (one ? "Its" : "Their") +
+           " memory is overwritten; any other radio is left as it is.";
 }
 
 }  // namespace qx

@@ -9,6 +9,7 @@
 
 #include "app/FleetTable.h"
 #include "comm/Task.h"
+#include "image/Kinds.h"
 
 namespace qx {
 
@@ -19,9 +20,12 @@ class Document;
 struct FleetJob;
 
 // The codes of a radio's failures that are no clone error: those of the
-// command line's exit statuses for the same failures.
+// command line's exit statuses for the same failures, and the fleet's own
+// outcomes, which no command ends with.
 inline constexpr int kFleetRowRefused = 65;    // its row or the template is refused
 inline constexpr int kFleetBackupFailed = 73;  // its backup could not be written
+inline constexpr int kFleetSkipped = 30;       // no row for it, or left out of a re-run
+inline constexpr int kFleetOtherVariant = 31;  // it holds another variant than the template
 
 // What a fleet write does besides writing.
 struct FleetOptions {
@@ -53,6 +57,8 @@ const char* fleetStateName(FleetState state);
 struct FleetRadio {
     std::string port;
     std::string serial;
+    // The radio's own variant as read for its backup (or from a read of it
+    // kept earlier); the template's while neither tells it.
     std::string variant;
     int row = 0;  // the table line it took; 0 for none
     int counter = 0;
@@ -103,6 +109,9 @@ private:
     void changed(FleetJob& job);
     void countWire(FleetJob& job);
     void backupRead(FleetJob& job);
+    // False, having ended the radio's job, when it holds another variant
+    // than the template; `source` says how that is known.
+    bool sameVariant(FleetJob& job, ModelKind held, const std::string& source);
     void write(FleetJob& job);
     void verify(FleetJob& job);
 
@@ -127,5 +136,20 @@ std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio
 // The serials (with their running count) a report says were not written,
 // read from either form. False when the text is no fleet report.
 bool failedInReport(const std::string& text, std::map<std::string, int>& failed);
+
+// How many radios a write on `ports` ports can write before any is
+// identified: one a port when the table has a row for any radio ("*") and
+// every radio is written; else at most as many as the table (and a re-run's
+// `options.only`) names.
+struct FleetReach {
+    int radios = 0;
+    bool every = false;  // every radio on the ports
+};
+FleetReach fleetReach(const FleetTable& table, const FleetOptions& options, std::size_t ports);
+
+// The question before a fleet write of `what` (the template's name), with
+// the radios it can write counted as fleetReach counts them.
+std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
+                               const FleetOptions& options, std::size_t ports);
 
 }  // namespace qx

@@ -68,6 +68,9 @@ public:
     // Model code, second value and identity bytes of the last identity read
     // (comm/IdentityBlock.h); empty before one.
     virtual std::span<const std::uint8_t> identityBlock() { return {}; }
+    // The variant of the radio last identified, as the clone information
+    // names it.
+    virtual ModelKind radioKind() { return modelKind(); }
     // Entries of the main window's Edit menu; -1 when there is no such menu.
     // A query of the Edit menu fills an empty one with its placeholder.
     virtual int editMenuEntries() { return -1; }

@@ -135,7 +135,7 @@ void ownItem(ItemCall& call) {
         case items::OwnRule::CloneInfo:
             out.refusal = Refusal::ReadOnly;
             // Read-only: what the radio said of itself.
-            cloneInfoText(call.cell.item, s.app.identityBlock(), s.app.modelKind(), s.texts,
+            cloneInfoText(call.cell.item, s.app.identityBlock(), s.app.radioKind(), s.texts,
                           out.text);
             out.caretStart = 0;
             out.caretLength = static_cast<int>(out.text.size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "checks/WarningCheckList.h"
 #include "comm/IdentityBlock.h"
 #include "comm/ManualClock.h"
+#include "common/Paths.h"
 #include "core/overlay/OverlayFixture.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -25,6 +27,7 @@
 #include "support/FakePort.h"
 #include "support/FakeScreen.h"
 #include "support/Images.h"
+#include "support/TempDir.h"
 
 namespace qx {
 namespace {
@@ -276,6 +279,7 @@ TEST_F(CloneCommandsTest, CancelStopsAtASafePointAndSaysWhatTheRadioHolds) {
     const std::string& told = screen.boxes[1].text;
     EXPECT_NE(told.find("The write was cancelled after "), std::string::npos) << told;
     EXPECT_NE(told.find("Write it again"), std::string::npos) << told;
+    EXPECT_NE(told.find(texts.text("GI_Mess_Clone_PartlyWritten", 1)), std::string::npos) << told;
     EXPECT_FALSE(screen.progressShown);
 }
 
@@ -357,6 +361,121 @@ TEST_F(CloneCommandsTest, WriteFailuresEndWithTheirCodes) {
         EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), c.code);
         expectEndedOnceWithOneMessage(screen);
     }
+}
+
+// A write that stops once data have reached the radio, whatever stopped it,
+// says the radio is partly written and what to do, as a cancelled one does;
+// one refused before any data went says nothing of the kind.
+TEST_F(CloneCommandsTest, AWriteThatStopsHalfWaySaysTheRadioIsPartlyWritten) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    const std::string advice = texts.text("GI_Mess_Clone_PartlyWritten", 1);
+    ASSERT_NE(advice.find("Write it again, in full"), std::string::npos) << advice;
+    struct Case {
+        sim::Fault fault;
+        std::int32_t address;
+        int code;
+        bool partly;
+    } cases[] = {
+        {sim::Fault::LineDropped, sim::kFaultHalfWay, kCloneErrTimeout, true},
+        {sim::Fault::Refusal, sim::kFaultHalfWay, kCloneErrFrame, true},
+        {sim::Fault::Refusal, 0, kCloneErrFrame, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::faultName(c.fault)) + "@" + std::to_string(c.address));
+        radio.setFault(c.fault, c.address);
+        screen.calls.clear();
+        screen.boxes.clear();
+        EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), c.code);
+        expectEndedOnceWithOneMessage(screen);
+        const std::string& told = screen.boxes.back().text;
+        EXPECT_EQ(told.rfind(texts.text("GI_Mess_CloneErr_Head", c.code), 0), 0u) << told;
+        EXPECT_EQ(told.find("The write stopped after ") != std::string::npos, c.partly) << told;
+        EXPECT_EQ(told.find(advice) != std::string::npos, c.partly) << told;
+    }
+}
+
+// Kept reads are named by the serial number as the clone information shows
+// it; those named by its stored form before are still found, the newest of
+// either form first.
+TEST(KeptReads, AreFoundByEitherFormOfTheSerialNumber) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    readBackupPath(ModelKind::Lmr);  // makes the folder
+    const std::string reads = userDataFolder() + "reads/";
+    const std::string shown = reads + "2024-05-02_090000_Lmr_12340100482.dat";
+    const std::string stored = reads + "2024-05-01_090000_Lmr_04D2010001E2.dat";
+    test::writeFile(stored, "");
+    test::writeFile(reads + "2024-06-01_090000_Lmr_12340100483.dat", "");
+    EXPECT_EQ(CloneCommands::keptReadOf("12340100482"), stored) << "an older read still counts";
+    test::writeFile(shown, "");
+    EXPECT_EQ(CloneCommands::keptReadOf("12340100482"), shown);
+    test::writeFile(reads + "2024-05-03_090000_PmrZ_04D2010001E2.dat", "");
+    EXPECT_EQ(CloneCommands::keptReadOf("12340100482"),
+              reads + "2024-05-03_090000_PmrZ_04D2010001E2.dat");
+    EXPECT_EQ(CloneCommands::keptReadOf("1234010048"), "");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// A radio whose kept read holds another variant than the image: the write
+// asks first, Cancel being the answer given beforehand, and writes only on
+// "Write anyway". Once the program has written the radio, it knows what it
+// holds and asks no more.
+TEST_F(CloneCommandsTest, AWriteIntoAnotherVariantIsAskedAbout) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    ASSERT_EQ(models.kind(), ModelKind::Lmr);
+
+    // Another radio on the line, read before as the one-time backup names
+    // it: by the stored form of its serial number.
+    cmcEeprom pmrZ = radioMemory(ModelKind::PmrZ);
+    const std::string kept = readBackupPath(ModelKind::PmrZ, "04D2010001E3");
+    ASSERT_EQ(saveCloneFile(kept, pmrZ), kFileOk);
+    radio.setMemory(pmrZ);
+    sim::RadioIdentity other;
+    other.serial = "04D2010001E3";
+    radio.setIdentity(other);
+
+    ASSERT_EQ(run([&](auto done) { return commands.cloneInformation(done); }), 0);
+    EXPECT_EQ(commands.radioVariant(), ModelKind::PmrZ);
+    EXPECT_EQ(commands.radioVariantSource(), kept);
+    std::string model;
+    cloneInfoText(item::CL_CloneInfo_Model, commands.identityBlock(), commands.radioKind(), texts,
+                  model);
+    EXPECT_EQ(model.rfind("QX-R4410 PMR/Zeph hand-held", 0), 0u) << model;
+
+    screen.boxes.clear();
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -1);
+    ASSERT_EQ(screen.questions.size(), 1u);
+    const test::FakeScreen::Question& q = screen.questions.back();
+    EXPECT_EQ(q.text, "This radio holds a PmrZ image (its read kept in " + fileNameOf(kept) +
+                          "); write the Lmr image anyway?");
+    EXPECT_EQ(q.buttons, (std::vector<std::string>{"Write anyway", "Cancel"}));
+    EXPECT_EQ(q.buttons[std::size_t(q.defaultButton)], "Cancel");
+    EXPECT_EQ(q.buttons[std::size_t(q.escapeButton)], "Cancel");
+    EXPECT_TRUE(screen.boxes.empty()) << "nothing asked after Cancel";
+    EXPECT_TRUE(radio.memory().equals(pmrZ));
+
+    screen.choose("Write anyway");
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0);
+    EXPECT_EQ(screen.questions.size(), 2u) << "asked once, though the radio is identified twice";
+    ASSERT_EQ(screen.boxes.size(), 2u) << "the confirmation, then the success";
+    cmcEeprom stored = radio.memory();
+    EXPECT_EQ(detectKind(stored), ModelKind::Lmr);
+
+    EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0);
+    EXPECT_EQ(screen.questions.size(), 2u) << "the program wrote it: it holds the image's variant";
+
+    // Without a read of it, a radio is named by the open image's family and
+    // the kind of set it says it is.
+    sim::RadioIdentity mobile;
+    mobile.serial = "04D2010001E4";
+    mobile.handHeld = false;
+    radio.setIdentity(mobile);
+    ASSERT_EQ(run([&](auto done) { return commands.cloneInformation(done); }), 0);
+    EXPECT_FALSE(commands.radioVariant());
+    EXPECT_EQ(commands.radioKind(), ModelKind::Lmr_Mob);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CloneCommandsTest, APortThatCannotBeOpenedEndsLikeAnyFailure) {

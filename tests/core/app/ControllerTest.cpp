@@ -93,8 +93,9 @@ TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
     };
     ASSERT_EQ(read(), 0);
     const std::string kept = controller.lastBackup();
-    const std::string serial = cloneInfoSerialText(controller.cloneCommands.identityBlock());
-    ASSERT_FALSE(serial.empty());
+    // The serial number in the form the clone information shows it.
+    const std::string serial = cloneInfoSerialShown(controller.cloneCommands.identityBlock());
+    ASSERT_EQ(serial, "12340100482");
     EXPECT_NE(kept.find("_Lmr_" + serial + ".dat"), std::string::npos) << kept;
     EXPECT_EQ(CloneCommands::keptReadOf(serial), kept);
     ASSERT_TRUE(typeIntoCell(controller.doc.handler,

@@ -173,12 +173,15 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     EXPECT_EQ(pulled.state, FleetState::PartlyWritten) << pulled.message;
     EXPECT_TRUE(pulled.code == kCloneErrTimeout || pulled.code == kCloneErrLine) << pulled.code;
     EXPECT_TRUE(has(pulled.message, "must be written again")) << pulled.message;
+    EXPECT_TRUE(has(pulled.message, t.texts.text("GI_Mess_Clone_PartlyWritten", 1)))
+        << "what a cancelled write says: " << pulled.message;
     ASSERT_TRUE(std::filesystem::exists(pulled.backup));
     cmcEeprom backup;
     ASSERT_EQ(openCloneFile(pulled.backup, backup, true), 0);
     EXPECT_EQ(firstChannelName(backup), "OLD         ") << "the memory before the write";
 
     EXPECT_EQ(report[3].state, FleetState::Skipped);
+    EXPECT_EQ(report[3].code, kFleetSkipped) << "not the code of a radio written";
     EXPECT_TRUE(has(report[3].message, "no row for serial 12340100486"));
     EXPECT_EQ(radios[3]->activity().readsStarted, 0);
     EXPECT_EQ(radios[3]->activity().writesStarted, 0);
@@ -204,8 +207,103 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     EXPECT_EQ(again.radios()[2].state, FleetState::Written) << again.radios()[2].message;
     EXPECT_EQ(firstChannelName(radios[2]->memory()), "CHARLIE     ");
     EXPECT_EQ(again.radios()[0].state, FleetState::Skipped);
+    EXPECT_EQ(again.radios()[0].code, kFleetSkipped);
     EXPECT_EQ(radios[0]->activity().writesStarted, writesBefore);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// A radio whose backup shows another variant than the template's is refused
+// with a code of its own and never written; each backup is named by the
+// radio's own variant and its serial number as the clone information shows
+// it. Without a backup, the read kept of it tells the same.
+TEST(FleetRadios, ARadioOfAnotherVariantIsNotWritten) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    cmcEeprom pmrZ;
+    ASSERT_EQ(sim::loadFactoryMemory(ModelKind::PmrZ, pmrZ), 0);
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
+    radios.push_back(std::make_unique<sim::VirtualRadio>(pmrZ));
+    std::vector<std::string> ports;
+    const char* serials[] = {"12340100483", "12340100484"};
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        sim::RadioIdentity id;
+        id.serial = *cloneInfoSerialStored(serials[i]);
+        radios[i]->setIdentity(id);
+        std::string error;
+        ASSERT_TRUE(radios[i]->start(&error)) << error;
+        ports.push_back(radios[i]->devicePath());
+    }
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
+    const std::string tmpl = templateFile(dir);
+    cmcEventLoop loop;
+    cmcTimerHostScope host(loop);
+    FleetOptions options;
+    for (bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "no backup");
+        options.backup = backup;
+        FleetRun run(t.texts, t.screen, t.settings, tmpl, table, options);
+        ASSERT_TRUE(run.start(ports));
+        ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
+        const FleetRadio& lmr = run.radios()[0];
+        EXPECT_EQ(lmr.state, FleetState::Written) << lmr.message;
+        const FleetRadio& other = run.radios()[1];
+        EXPECT_EQ(other.state, FleetState::Failed) << other.message;
+        EXPECT_EQ(other.code, kFleetOtherVariant);
+        EXPECT_EQ(other.variant, "PmrZ");
+        EXPECT_TRUE(has(other.message, "the radio holds a PmrZ image")) << other.message;
+        EXPECT_TRUE(has(other.message, "the template a Lmr one; not written")) << other.message;
+        EXPECT_EQ(radios[1]->activity().writesStarted, 0);
+        if (backup) {
+            EXPECT_TRUE(lmr.backup.ends_with("_Lmr_12340100483.dat")) << lmr.backup;
+            EXPECT_TRUE(other.backup.ends_with("_PmrZ_12340100484.dat")) << other.backup;
+            EXPECT_EQ(CloneCommands::keptReadOf(serials[1]), other.backup);
+        } else {
+            EXPECT_TRUE(has(other.message, "its read kept in")) << other.message;
+        }
+    }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// The question before a run counts the radios it can write: one a port with
+// a row for any radio, else at most those the table, or the earlier report,
+// names.
+TEST(FleetReport, TheQuestionCountsTheRadiosThatCanBeWritten) {
+    std::vector<FleetProblem> problems;
+    const FleetTable any = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
+    const FleetTable two =
+        parseFleetTable("serial,mch_text@0\n12340100483,A\n12340100484,B\n", problems);
+    ASSERT_TRUE(problems.empty());
+    FleetOptions all, rerun;
+    rerun.only = {{"12340100484", 2}, {"12340100999", 0}};
+    struct Case {
+        const FleetTable& table;
+        const FleetOptions& options;
+        std::size_t ports;
+        int radios;
+        bool every;
+        const char* says;
+    } cases[] = {
+        {any, all, 4, 4, true, "Write T into 4 radios, one on each of the 4 ports?"},
+        {two, all, 4, 2, false,
+         "Write T into at most 2 radios: those the table names by serial number, on whichever "
+         "of the 4 ports they are?"},
+        {two, all, 1, 1, false, "at most 1 radio: the one the table names"},
+        {two, rerun, 4, 1, false,
+         "Write T into at most 1 radio: the one not written last time (serial 12340100484), on "
+         "whichever of the 4 ports it is? Its memory is overwritten"},
+        {any, rerun, 4, 2, false, "(serials 12340100484, 12340100999)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const FleetReach reach = fleetReach(c.table, c.options, c.ports);
+        EXPECT_EQ(reach.radios, c.radios);
+        EXPECT_EQ(reach.every, c.every);
+        const std::string question = fleetWriteQuestion("T", c.table, c.options, c.ports);
+        EXPECT_TRUE(has(question, c.says)) << question;
+    }
 }
 
 // Cancel stops every radio at a safe point: one half-way through its write is
