@@ -228,10 +228,6 @@ ModelKind AppItemOperations::radioKind() {
     return desktop_.clone ? desktop_.clone->radioKind() : models_.kind();
 }
 
-std::string AppItemOperations::serialNumberText() {
-    return cloneInfoSerialText(identityBlock());
-}
-
 ModelKind AppItemOperations::modelKind() {
     return models_.kind();
 }

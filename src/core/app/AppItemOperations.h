@@ -62,7 +62,6 @@ public:
     void selectPortPath(const std::string& path);
 
     // AppOperations.
-    std::string serialNumberText() override;
     std::span<const std::uint8_t> identityBlock() override;
     ModelKind radioKind() override;
     void newFile() override;

@@ -62,9 +62,6 @@ public:
     // number in the help overlay.
     virtual void showItemHelp(const HelpName& help) = 0;
     virtual void copyToClipboard(std::string_view text) = 0;
-    // The electronic serial number text of the radio's identity, as stored
-    // ("%04X%02X%06X"); empty before an identity read.
-    virtual std::string serialNumberText() { return {}; }
     // Model code, second value and identity bytes of the last identity read
     // (comm/IdentityBlock.h); empty before one.
     virtual std::span<const std::uint8_t> identityBlock() { return {}; }

@@ -10,6 +10,7 @@
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
+#include "items/CloneInfo.h"
 #include "items/ItemTable.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
@@ -45,23 +46,6 @@ constexpr FamilyFunction kFamilies[] = {
 static_assert(std::size(kFamilies) == static_cast<std::size_t>(Family::Editing) + 1);
 
 }  // namespace
-
-std::optional<std::string> serialNumberForClipboard(std::string_view stored) {
-    constexpr std::size_t kDigits = 12;
-    if (stored.size() < kDigits) return std::nullopt;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < kDigits; ++i) {
-        const int d = textnum::hexValue(stored[i]);
-        if (d < 0) return std::nullopt;
-        v = v << 4 | static_cast<std::uint64_t>(d);
-    }
-    // The first eight of the twelve digits: maker code ("%02X") and serial ("%06X").
-    const auto maker = static_cast<unsigned>((v >> 40) & 0xFF);
-    const auto serial = static_cast<unsigned long>((v >> 16) & 0xFFFFFF);
-    std::string out;
-    textnum::assignFormat(out, "%02u%05lu", maker, serial);
-    return out;
-}
 
 ItemHandler::ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists,
                          SheetContext& sheets, AppOperations& app, cmcEvMan* bus)
@@ -210,8 +194,9 @@ bool ItemHandler::popupCommand(ItemCall& call) {
     } else if (command == kCommandHelp) {
         app.showItemHelp(itemHelpName(call.cell.item, scope_.image, call.kind, scope_.lists));
     } else if (command == kCommandWinCopy && call.cell.item == item::CL_CloneInfo_Esn) {
-        if (const auto text = serialNumberForClipboard(app.serialNumberText()))
-            app.copyToClipboard(*text);
+        // As the cell shows it: the one form the program names a radio by.
+        const std::string shown = cloneInfoSerialShown(app.identityBlock());
+        if (!shown.empty()) app.copyToClipboard(shown);
     }
     return true;
 }

@@ -21,11 +21,6 @@ class cmcEeprom;
 class cmcEvMan;
 class cmcGTex;
 
-// The decimal form "%02d%05ld" of a serial number text whose first 12
-// characters are hexadecimal digits, read as "%02X%06X" (maker code and
-// serial); none otherwise.
-std::optional<std::string> serialNumberForClipboard(std::string_view stored);
-
 // All behaviour of items, behind two calls: a query for what a cell shows and
 // an event for what the user did to it. The desktop grid's paint path, the
 // printer and the command-line tool call the same two. A query never opens a

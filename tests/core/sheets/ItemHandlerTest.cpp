@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/EvMan.h"
+#include "comm/IdentityBlock.h"
 #include "comm/ManualClock.h"
 #include "items/ItemTable.h"
 #include "overlay/ItemIds.h"
@@ -385,32 +386,37 @@ TEST_F(HandlerTest, EmptyEditMenuGetsItsPlaceholder) {
     bus.unregisterListener(&Menu::listen, &menu);
 }
 
-TEST(SerialNumber, ClipboardFormNeedsTwelveHexadecimalDigits) {
-    const struct {
-        const char* stored;
-        std::optional<std::string> copied;
-    } cases[] = {
-        {"0A00C3501234", "1050000"},
-        {"ff0000010000xyz", "25500001"},
-        {"0A00C350123", std::nullopt},
-        {"0A00C350123G", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(serialNumberForClipboard(c.stored), c.copied) << c.stored;
-}
-
-TEST_F(HandlerTest, WindowCopyPutsTheSerialNumberOnTheClipboard) {
+TEST_F(HandlerTest, WindowCopyPutsTheSerialNumberOnTheClipboardAsTheCellShowsIt) {
     struct App : test::FakeApp {
-        std::string serialNumberText() override { return esn; }
-        std::string esn;
+        std::span<const std::uint8_t> identityBlock() override { return block; }
+        std::vector<std::uint8_t> block;
     } esnApp;
     ItemHandler h(image, ovl.texts, lists, sheets, esnApp);
     const CellRef cell = CellRef::temporary(cell::CT_Null, item::CL_CloneInfo_Esn, 0);
+    // Before an identity read there is nothing to copy.
     h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
-    esnApp.esn = "0A00C3501234";
-    h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
-    EXPECT_EQ(esnApp.calls, std::vector<std::string>{"clip 1050000"});
+    EXPECT_TRUE(esnApp.calls.empty());
+
+    const struct {
+        const char* stored;
+        const char* copied;
+    } cases[] = {
+        {"04D2010001E2", "12340100482"},
+        // Not in the usual form: copied as stored, as the cell shows it.
+        {"RADIO 7", "RADIO 7"},
+    };
+    for (const auto& c : cases) {
+        esnApp.calls.clear();
+        esnApp.block.assign(identity::kBlockSize, 0);
+        for (std::size_t i = 0; c.stored[i]; ++i)
+            esnApp.block[identity::kBlockHeader + identity::kSerialNumber + i] =
+                std::uint8_t(c.stored[i]);
+        h.query(cell, answer);
+        EXPECT_EQ(answer.text, c.copied);
+        h.event(cell, ItemEvent::popup(item::CL_PMenu_WinCopy), answer);
+        EXPECT_EQ(esnApp.calls, std::vector<std::string>{std::string("clip ") + c.copied})
+            << c.stored;
+    }
 }
 
 }  // namespace
