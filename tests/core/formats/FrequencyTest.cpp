@@ -40,7 +40,7 @@ TEST(Frequency, TypedMegahertzSnapToTheChannelGrid) {
         {".", std::nullopt},
         {"", std::nullopt},
         {"abc", std::nullopt},
-        {"1.2.3", 1200000},
+        {"1.2.3", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const Case& c : cases)

@@ -450,7 +450,7 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
                     const cmcEeprom before = image;
                     const TypedResult typed = typeIntoCell(handler, ref, shown);
                     EXPECT_TRUE(typed.taken)
-                        << itemName(cell.item) << " \"" << shown << "\" " << typed.message;
+                        << itemName(cell.item) << " \"" << shown << "\" " << typed.reason;
                     EXPECT_TRUE(image.equals(before))
                         << itemName(cell.item) << " \"" << shown << "\"";
                     image.copyFrom(before);
