@@ -119,7 +119,10 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
                 }
             }
         }
-        if (hz && p.channel && fa.value(p.receiveField) == 0 && fa.value(FieldId::Mch_Inh) == 0) {
+        // A channel whose receive frequency stays 0 is inhibited, whichever
+        // of its values the text was; a refused text changes nothing.
+        if ((hz || ownZero) && p.channel && fa.value(p.receiveField) == 0 &&
+            fa.value(FieldId::Mch_Inh) == 0) {
             fa.setValue(FieldId::Mch_Inh, 1);
             changed = true;
         }
