@@ -12,6 +12,7 @@
 #include "common/JsonText.h"
 #include "image/Banks.h"
 #include "overlay/GTex.h"
+#include "overlay/SheetDescriptor.h"
 
 namespace qx::cli {
 namespace {
@@ -25,6 +26,15 @@ std::string jsonString(std::string_view s) {
 
 std::string bankText(int bank) {
     return bank < 0 ? std::string() : std::to_string(bankNumber(bank));
+}
+
+// The sheet as a person names it: a channel sheet's descriptor counts its
+// bank from 0, as the overlay does, so it goes without it; the bank is told
+// from 1 beside it.
+std::string descriptorText(const SettingDifference& d) {
+    const cmcSheetDescriptor sheet = parseSheetDescriptor(d.sheet);
+    if (sheet.bank() < 0) return d.sheet;
+    return sheet.kind.empty() ? sheet.key : "[" + sheet.kind + "]" + sheet.key;
 }
 
 std::string rangeText(const UnshownBytes& r) {
@@ -45,8 +55,9 @@ void printPlain(const ImageComparison& c) {
     const SettingDifference* last = nullptr;
     for (const SettingDifference& d : c.differences) {
         if (!last || last->sheet != d.sheet) {
+            const std::string descriptor = descriptorText(d);
             const std::string named =
-                d.sheetCaption == d.sheet ? d.sheet : d.sheetCaption + "  (" + d.sheet + ")";
+                d.sheetCaption == d.sheet ? descriptor : d.sheetCaption + "  (" + descriptor + ")";
             std::printf("%s\n", oneLine(named).c_str());
         }
         last = &d;
@@ -76,9 +87,9 @@ void printTsv(const ImageComparison& c) {
     std::vector<std::vector<std::string>> rows = {
         {"kind", "sheet", "descriptor", "bank", "row", "column", "item", "before", "after"}};
     for (const SettingDifference& d : c.differences)
-        rows.push_back({differenceKindName(d.kind), oneLine(d.sheetCaption), oneLine(d.sheet),
-                        bankText(d.bank), oneLine(d.rowLabel), oneLine(d.column), d.item,
-                        oneLine(d.before), oneLine(d.after)});
+        rows.push_back({differenceKindName(d.kind), oneLine(d.sheetCaption),
+                        oneLine(descriptorText(d)), bankText(d.bank), oneLine(d.rowLabel),
+                        oneLine(d.column), d.item, oneLine(d.before), oneLine(d.after)});
     for (const UnshownBytes& r : c.unshown)
         rows.push_back({"bytes", "", "", "", rangeText(r), std::to_string(r.count), "", "", ""});
     printTable(rows, true);
@@ -94,7 +105,7 @@ void printJson(const ImageComparison& c) {
         first = false;
         out += "\"kind\": " + jsonString(differenceKindName(d.kind));
         out += ", \"sheet\": " + jsonString(d.sheetCaption);
-        out += ", \"descriptor\": " + jsonString(d.sheet);
+        out += ", \"descriptor\": " + jsonString(descriptorText(d));
         out += ", \"bank\": " + (d.bank < 0 ? std::string("null") : bankText(d.bank));
         out += ", \"row\": " + jsonString(d.rowLabel);
         out += ", \"column\": " + jsonString(d.column);

@@ -192,14 +192,15 @@ int runSet(Context& ctx) {
             refused.push_back(cellError(assignment.substr(0, eq), error));
             continue;
         }
-        const TypedResult r = typeIntoCell(s.doc.handler, *cell, assignment.substr(eq + 1));
-        if (!r.taken) refused.push_back(r.message);
+        const std::string typed = assignment.substr(eq + 1);
+        const TypedResult r = typeIntoCell(s.doc.handler, *cell, typed);
+        if (!r.taken)
+            refused.push_back(refusalMessage(cellTitle(s.doc, placed, *cell), typed, r.reason));
         // Taken, but not as typed: the script's author hears what was stored.
         if (r.limited)
-            std::fprintf(stderr, "qxr: %s record %d: \"%s\" %s\n",
-                         std::string(itemName(cell->item)).c_str(), cell->record,
-                         escapedText(assignment.substr(eq + 1)).c_str(),
-                         limitedNote(r.shown).c_str());
+            std::fprintf(stderr, "qxr: %s: \"%s\" %s\n",
+                         escapedText(cellTitle(s.doc, placed, *cell)).c_str(),
+                         escapedText(typed).c_str(), limitedNote(r.shown).c_str());
     }
     if (!refused.empty()) {
         for (const std::string& m : refused)

@@ -29,9 +29,14 @@ TEST(QxrDebug, TheEepromViewShowsGetsAndRefusesLikeEverySheet) {
     ASSERT_EQ(get.status, 0) << get.err;
     EXPECT_EQ(get.out, "21\n0020\n");
 
+    // Named by its column and row as the view shows them.
     auto set = runProgram("qxr", {"set", kSample, "CL_EeDebugWin_3@2=1G"});
     EXPECT_EQ(set.status, 65);
-    EXPECT_TRUE(has(set.err, "it takes a hexadecimal byte from 00 to FF")) << set.err;
+    EXPECT_TRUE(has(set.err, "qxr: 3, 0020: refused \"1G\": 'G' is not a hexadecimal digit"))
+        << set.err;
+    auto above = runProgram("qxr", {"set", kSample, "CL_EeDebugWin_3@2=100"});
+    EXPECT_EQ(above.status, 65);
+    EXPECT_TRUE(has(above.err, "it takes a hexadecimal byte from 00 to FF")) << above.err;
 }
 
 TEST(QxrDebug, CoverageCountsEveryOpenableSheetAndFindsNoYet) {

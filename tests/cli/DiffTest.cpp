@@ -36,7 +36,12 @@ TEST(QxrDiff, NamesEachDifferenceBySheetRowAndColumnAndExitsAsDiffDoes) {
                     "Common  ([St_Common]GI_Sheet_Common)\n"
                     "  Time-out timer (s): 180.000 -> 120.000\n"))
         << plain.out;
-    EXPECT_TRUE(has(plain.out, "  Name, 2-  1: MAINT 1 -> YARD\n")) << plain.out;
+    // Banks counted from 1, as the tree and the rows count them.
+    EXPECT_TRUE(has(plain.out,
+                    "Bank 2  ([St_ChBank]GI_Sheet_Mch_Lmr)\n"
+                    "  Name, 2-  1: MAINT 1 -> YARD\n"))
+        << plain.out;
+    EXPECT_FALSE(has(plain.out, "Bank 1)")) << plain.out;
     EXPECT_TRUE(has(plain.out, "  + 2-  3: ")) << plain.out;
     // Saving packs the EEPROM data anew: told, not hidden.
     EXPECT_TRUE(has(plain.out, "bytes no cell shows: ")) << plain.out;
@@ -45,7 +50,7 @@ TEST(QxrDiff, NamesEachDifferenceBySheetRowAndColumnAndExitsAsDiffDoes) {
     EXPECT_EQ(tsv.status, 1);
     EXPECT_TRUE(has(tsv.out, "kind\tsheet\tdescriptor\tbank\trow\tcolumn\titem\tbefore\tafter\n"));
     EXPECT_TRUE(has(tsv.out,
-                    "changed\tBank 2\t[St_ChBank]GI_Sheet_Mch_Lmr,Bank 1\t2\t2-  1\tName\t"
+                    "changed\tBank 2\t[St_ChBank]GI_Sheet_Mch_Lmr\t2\t2-  1\tName\t"
                     "CL_Mch_Text\tMAINT 1\tYARD\n"))
         << tsv.out;
 
@@ -55,6 +60,8 @@ TEST(QxrDiff, NamesEachDifferenceBySheetRowAndColumnAndExitsAsDiffDoes) {
     EXPECT_TRUE(has(json.out,
                     "\"item\": \"CL_Comm_Tot_Timer\", \"before\": \"180.000\", "
                     "\"after\": \"120.000\"}"))
+        << json.out;
+    EXPECT_TRUE(has(json.out, "\"descriptor\": \"[St_ChBank]GI_Sheet_Mch_Lmr\", \"bank\": 2"))
         << json.out;
 
     // One sheet alone: the other sheets' differences stay out.

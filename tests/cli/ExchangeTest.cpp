@@ -47,7 +47,8 @@ TEST(QxrExchange, ImportSavesTheGoodRowsAndNamesTheRefusedOnes) {
               "3,SIMPLEX,146.52,,,,,10W\r\n");
     auto r = runProgram("qxr", {"import", image, plan, "-o", out, "--bank", "5"});
     EXPECT_EQ(r.status, 65) << r.err;
-    EXPECT_TRUE(has(r.err, "plan.csv: line 3: Frequency: '146.5x' is no frequency in MHz"))
+    EXPECT_TRUE(
+        has(r.err, "plan.csv: line 3: Frequency: refused \"146.5x\": the unit is MHz, not 'x'"))
         << r.err;
     EXPECT_TRUE(has(r.out, "2 channels imported, 1 row refused")) << r.out;
 

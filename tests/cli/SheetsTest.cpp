@@ -99,7 +99,8 @@ TEST(QxrSheets, SetTypesAsTheEditorAndSavesNothingWhenAnyTextIsRefused) {
     auto refused = runProgram(
         "qxr", {"set", kSample, "comm_tot_timer=90", "comm_tot_beep=perhaps", "-o", refusedOut});
     EXPECT_EQ(refused.status, 65);
-    EXPECT_TRUE(has(refused.err, "CL_Comm_Tot_Beep record 0 refused \"perhaps\"")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "qxr: Warning beep: refused \"perhaps\": it takes one of Off, On"))
+        << refused.err;
     EXPECT_TRUE(has(refused.err, "nothing saved"));
     EXPECT_EQ(runProgram("qxr", {"verify", refusedOut}).status, 1) << "no file was written";
 
@@ -143,13 +144,79 @@ TEST(QxrSheets, SetIsIdempotentAndARefusedTextLeavesNoTrace) {
 
     const std::string fresh = dir.file("new.dat"), after = dir.file("after.dat");
     ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr", "-o", fresh}).status, 0);
-    const auto empty = runProgram("qxr", {"set", fresh, "CL_Mch_FreqR@0=", "-o", after});
+    const auto empty = runProgram("qxr", {"set", fresh, "CL_Mch_FreqR@1-new=", "-o", after});
     EXPECT_EQ(empty.status, 65);
-    EXPECT_TRUE(has(empty.err, "refused \"\": it takes a frequency")) << empty.err;
+    EXPECT_TRUE(has(empty.err, "Rx (MHz), New: refused \"\": it takes a frequency")) << empty.err;
     const auto period = runProgram("qxr", {"set", fresh, "CL_2T_1st_Period=25.4", "-o", after});
     EXPECT_EQ(period.status, 65);
     EXPECT_TRUE(has(period.err, "not typed")) << period.err;
     EXPECT_EQ(runProgram("qxr", {"verify", after}).status, 1) << "no file was written";
+}
+
+// A refusal names the cell as its sheet does and says what is wrong with the
+// text; a value brought within bounds says what it became.
+TEST(QxrSheets, SetNamesTheCellAsTheSheetAndSaysWhatIsWrong) {
+    test::TempDir dir;
+    const std::string out = dir.file("out.dat");
+    const struct {
+        const char* assignment;
+        const char* said;
+    } cases[] = {
+        {"mch_freqr@0=151.1234",
+         "qxr: Rx (MHz), 1-  1: refused \"151.1234\": not on the 2.5 / "
+         "3.125 kHz grid\n"},
+        {"mch_freqr@1-2=15l.625",
+         "qxr: Rx (MHz), 1-  2: refused \"15l.625\": 'l' is not a digit\n"},
+        {"mch_freqr@0=999.123", "refused \"999.123\": above 799.99995 MHz\n"},
+        {"comm_tot_timer=-5", "qxr: Time-out timer (s): refused \"-5\": a negative value\n"},
+        {"comm_tot_timer=1,5", "refused \"1,5\": ',' is not a digit (the decimal point is '.')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const auto set = runProgram("qxr", {"set", kSample, c.assignment, "-o", out});
+        EXPECT_EQ(set.status, 65);
+        EXPECT_TRUE(has(set.err, c.said)) << set.err;
+        EXPECT_FALSE(has(set.err, "CL_")) << "no internal key: " << set.err;
+    }
+    EXPECT_EQ(runProgram("qxr", {"verify", out}).status, 1) << "no file was written";
+    const auto limited = runProgram("qxr", {"set", kSample, "comm_tot_timer=300 s", "-o", out});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.err, "qxr: Time-out timer (s): \"300 s\" limited to 255.000\n");
+}
+
+// An item no sheet of the model places has no value to show or take, and a
+// record no bank holds is no channel: get and set refuse both alike.
+TEST(QxrSheets, GetAndSetRefuseWhatNoSheetShows) {
+    test::TempDir dir;
+    const std::string lmr = dir.file("lmr.dat"), pmrz = dir.file("pmrz.dat"),
+                      out = dir.file("out.dat");
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "Lmr", "-o", lmr}).status, 0);
+    ASSERT_EQ(runProgram("qxr", {"new", "--model", "PmrZ", "-o", pmrz}).status, 0);
+    const struct {
+        const std::string& file;
+        const char* cell;
+        const char* said;
+    } cases[] = {
+        {lmr, "CL_Maker_mSFBW", "'CL_Maker_mSFBW' is on no sheet of this model variant"},
+        {pmrz, "mch_msk_stn@0", "'mch_msk_stn' is on no sheet of this model variant"},
+        {pmrz, "mch_msk_rxcno@0", "'mch_msk_rxcno' is on no sheet of this model variant"},
+        {lmr, "mch_freqr@600",
+         "'mch_freqr@600': no bank holds record 600; there is no channel yet (BANK-new adds one)"},
+        {kSample, "mch_text@6",
+         "'mch_text@6': no bank holds record 6; the channels are records 0 to 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const auto get = runProgram("qxr", {"get", c.file, c.cell});
+        EXPECT_EQ(get.status, 65);
+        EXPECT_EQ(get.out, "");
+        EXPECT_TRUE(has(get.err, c.said)) << get.err;
+        const auto set =
+            runProgram("qxr", {"set", c.file, std::string(c.cell) + "=151.625", "-o", out});
+        EXPECT_EQ(set.status, 65);
+        EXPECT_TRUE(has(set.err, c.said)) << set.err;
+    }
+    EXPECT_EQ(runProgram("qxr", {"verify", out}).status, 1) << "no file was written";
 }
 
 TEST(QxrSheets, CheckTellsErrorsFromWarningsByItsStatus) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <set>
 
+#include "formats/Frequency.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/MemoryMap.h"
+#include "sheets/CellWords.h"
 
 namespace qx {
 namespace {
@@ -187,12 +189,16 @@ struct RowReader {
         return false;
     }
 
+    // Read as a frequency cell reads it, except that a plan keeps the hertz
+    // it was written with: no grid, no rounding.
     bool frequency(Column c, std::int64_t& hz, bool zeroAllowed) {
         const std::string s = get(c);
-        const auto v = parseFixed(s, 6);
-        if (!v) return refuse(c, "'" + s + "' is no frequency in MHz");
-        if ((*v == 0 && !zeroAllowed) || *v > codec::kMaxFrequency)
-            return refuse(c, "'" + s + "' is outside 0.000001 to 799.999950 MHz");
+        std::string why;
+        const auto v = readMegahertz(s, &why, true);
+        if (!v)
+            return refuse(c,
+                          refusalMessage({}, s, why.empty() ? "it takes a frequency in MHz" : why));
+        if (*v == 0 && !zeroAllowed) return refuse(c, refusalMessage({}, s, kZeroFrequency));
         hz = *v;
         return true;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/TextCase.h"
+#include "formats/TextNumbers.h"
 
 namespace qx::channelcsv {
 
@@ -124,30 +125,15 @@ std::string upper(std::string s) {
 }
 
 std::optional<std::int64_t> parseFixed(const std::string& s, int places) {
-    std::int64_t whole = 0, fraction = 0;
-    std::size_t i = 0;
-    int intDigits = 0, fracDigits = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        if (++intDigits > 9) return std::nullopt;
-        whole = whole * 10 + (s[i] - '0');
-    }
-    if (i < s.size() && s[i] == '.') {
-        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-            if (fracDigits < places) {
-                fraction = fraction * 10 + (s[i] - '0');
-            } else if (s[i] != '0') {
-                return std::nullopt;
-            }
-            ++fracDigits;
-        }
-    }
-    if (i != s.size() || intDigits + fracDigits == 0) return std::nullopt;
-    for (int k = std::min(fracDigits, places); k < places; ++k)
-        fraction *= 10;
-    std::int64_t scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    return whole * scale + fraction;
+    const auto d = textnum::readNumber(s, {});
+    if (!d || d->huge) return std::nullopt;
+    std::int64_t digits = d->digits;
+    int scale = d->scale;
+    // Places beyond those kept may only be zeros: nothing is rounded away.
+    for (; scale > places; --scale, digits /= 10)
+        if (digits % 10 != 0) return std::nullopt;
+    if (digits / textnum::pow10(scale) >= 1'000'000'000) return std::nullopt;
+    return digits * textnum::pow10(places - scale);
 }
 
 std::optional<int> parseOctal3(const std::string& s) {

@@ -79,7 +79,8 @@ int bankFromZeroColumn(const Record& header);
 std::string trimmed(std::string_view s);
 std::string upper(std::string s);
 
-// A decimal number as a whole count of 10^-places units; extra places are
+// A decimal number, read as a typed number is (textnum::readNumber, without
+// a sign or unit), as a whole count of 10^-places units; extra places are
 // accepted only while they are zeros, so nothing is rounded away.
 std::optional<std::int64_t> parseFixed(const std::string& s, int places);
 // Three octal digits.

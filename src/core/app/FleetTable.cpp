@@ -9,6 +9,7 @@
 #include "app/ItemAddress.h"
 #include "common/TextCase.h"
 #include "overlay/GTex.h"
+#include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 
 namespace qx {
@@ -135,7 +136,8 @@ bool personaliseImage(Document& doc, const FleetTable& table, const FleetRow& ro
         if (changes) doc.handler.query(*cell, old);
         const TypedResult r = typeIntoCell(doc.handler, *cell, *text);
         if (!r.taken) {
-            problems.push_back({row.line, column, r.message});
+            problems.push_back(
+                {row.line, column, refusalMessage(cellTitle(doc, placed, *cell), *text, r.reason)});
             continue;
         }
         if (changes && r.changed()) changes->push_back({table.columns[c], old.text, r.shown});

@@ -8,24 +8,44 @@
 #include "app/Document.h"
 #include "image/Banks.h"
 #include "items/ChannelBanks.h"
-#include "items/ChannelItems.h"
-#include "items/ItemTable.h"
+#include "overlay/Names.h"
 #include "overlay/SheetDescriptor.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
+#include "sheets/SheetView.h"
 
 namespace qx {
+namespace {
+
+// Which records the banks (or repeater groups) hold, for a record that none
+// does.
+std::string heldRecords(const cmcEeprom& image, bool channels, int record) {
+    int total = 0;
+    for (int g = 0; g < kBanks; ++g)
+        total += channels ? bankCount(image.bytes(), g) : repeaterGroupCount(image.bytes(), g);
+    const std::string what = channels ? "channel" : "repeater";
+    std::string text = "no " + std::string(channels ? "bank" : "repeater group") +
+                       " holds record " + std::to_string(record) + "; ";
+    if (total == 0) return text + "there is no " + what + " yet (BANK-new adds one)";
+    if (total == 1) return text + "the only " + what + " is record 0";
+    return text + "the " + what + "s are records 0 to " + std::to_string(total - 1) +
+           " (BANK-new adds one)";
+}
+
+}  // namespace
 
 ItemPlacements itemPlacements(Document& doc) {
     ItemPlacements found;
+    // The tree's sheets first, then what maker mode and the windows add.
     std::vector<std::string> sheets;
-    std::unique_ptr<ModelTree> tree = doc.buildTree(false);
-    tree->forEach([&](const ModelTreeNode& n) {
-        if (n.sheet.key.empty()) return;
-        const std::string text =
-            n.sheet.kind.empty() ? n.sheet.key : "[" + n.sheet.kind + "]" + n.sheet.key;
+    auto add = [&](const cmcSheetDescriptor& d) {
+        if (d.key.empty()) return;
+        const std::string text = d.kind.empty() ? d.key : "[" + d.kind + "]" + d.key;
         if (std::find(sheets.begin(), sheets.end(), text) == sheets.end()) sheets.push_back(text);
-    });
+    };
+    doc.buildTree(false)->forEach([&](const ModelTreeNode& n) { add(n.sheet); });
+    for (const Document::OpenableSheet& o : doc.openableSheets(true))
+        add(o.sheet);
     for (const std::string& name : sheets) {
         const cmcSheetDescriptor d = parseSheetDescriptor(name);
         const HeadlessSheet sheet(d.key, doc.texts, doc.parser, doc.sheet(d, 0).options);
@@ -34,7 +54,7 @@ ItemPlacements itemPlacements(Document& doc) {
             for (int c = 0; c < layout.colCount(); ++c) {
                 const cmcCell& cell = layout.cell(c, r);
                 if (cell.item < 0 || cell.item >= kNoItem || found.count(cell.item)) continue;
-                found[cell.item] = {d.key, cell.cellType};
+                found[cell.item] = {d.key, cell.cellType, name};
             }
     }
     return found;
@@ -49,13 +69,16 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
         error = unknownItemMessage(name);
         return std::nullopt;
     }
+    // An item no sheet places has nothing to show: what it would answer
+    // is no value of the radio.
     auto p = placed.find(*item);
-    int cellType = p == placed.end() ? cell::CT_Null : p->second.cellType;
-    // An item no sheet of the tree shows (the repeater window's) has the
-    // cell type of its own records.
-    const items::Entry& entry = items::entryOf(*item);
-    if (p == placed.end() && entry.family == items::Family::Channel)
-        cellType = items::cellTypeOf(items::channelRows()[entry.row]);
+    if (p == placed.end()) {
+        error = "'" + name +
+                "' is on no sheet of this model variant (qxr items lists those that "
+                "are)";
+        return std::nullopt;
+    }
+    const int cellType = p->second.cellType;
     const bool records = isChannelCell(cellType) || cellType == cell::CT_Rpt;
     const cmcEeprom& image = doc.image();
 
@@ -99,13 +122,42 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
     }
     const int record = static_cast<int>(n);
     // A channel is asked for within its own bank, as its channel sheet shows
-    // it, and a repeater within its own group; a record no bank holds is
-    // where a new channel would go.
-    if (isChannelCell(cellType))
-        doc.sheets.bank = bankOfSlot(image.bytes(), record);
-    else if (cellType == cell::CT_Rpt)
-        doc.sheets.group = groupOfRepeater(image.bytes(), record);
+    // it, and a repeater within its own group. A record none holds is no
+    // cell: a value typed there would go to another record.
+    if (records) {
+        const bool channel = isChannelCell(cellType);
+        const int holder =
+            channel ? bankOfSlot(image.bytes(), record) : groupOfRepeater(image.bytes(), record);
+        if (holder == kNoBank) {
+            error = "'" + spec + "': " + heldRecords(image, channel, record);
+            return std::nullopt;
+        }
+        (channel ? doc.sheets.bank : doc.sheets.group) = holder;
+    }
     return CellRef::temporary(cellType, *item, record);
+}
+
+std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef& cell) {
+    const auto p = placed.find(cell.item);
+    const std::string descriptor = p == placed.end() ? std::string() : p->second.descriptor;
+    const cmcEeprom& image = doc.image();
+    int bank = cell.bank;
+    if (bank == CellRef::kBankFromSheet && isChannelCell(cell.cellType))
+        bank = bankOfSlot(image.bytes(), cell.record);
+    else if (bank == CellRef::kBankFromSheet && cell.cellType == cell::CT_Rpt)
+        bank = groupOfRepeater(image.bytes(), cell.record);
+    if (!descriptor.empty()) {
+        const cmcSheetLayout layout =
+            doc.buildSheet(parseSheetDescriptor(descriptor), bank == kNoBank ? 0 : bank);
+        int col = 0, row = 0;
+        if (layout.findSelectable(cell.item, cell.record, col, row)) {
+            HandlerItems items(doc.handler);
+            SheetView view(layout, items);
+            const std::string name = view.cellName(col, row);
+            if (!name.empty()) return name;
+        }
+    }
+    return std::string(itemName(cell.item)) + "@" + std::to_string(cell.record);
 }
 
 std::string unknownItemMessage(const std::string& name) {

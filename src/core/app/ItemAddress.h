@@ -11,11 +11,15 @@ namespace qx {
 
 class Document;
 
-// Where an item is placed: the first sheet of the tree (and the channel
-// sheet of the model) that shows it, with the cell type it is shown with.
+// Where an item is placed: the first sheet that shows it, of the tree, then
+// of maker mode and the windows (every sheet a user can open), with the cell
+// type it is shown with.
 struct ItemPlacement {
-    std::string sheet;
+    std::string sheet;  // the layout key
     int cellType = kTitleCellType;
+    // The sheet as the tree opens it ("[St_ChBank]GI_Sheet_Mch_Lmr"),
+    // without a bank: a channel sheet stands for every bank.
+    std::string descriptor;
 };
 using ItemPlacements = std::map<int, ItemPlacement>;
 
@@ -25,10 +29,17 @@ ItemPlacements itemPlacements(Document& doc);
 // ITEM[@RECORD]: the cell a user names, with the cell type its sheet shows it
 // with. RECORD is a record number, or BANK-PLACE (BANK-new) for a channel or
 // repeater as its sheet numbers it. Nothing, with `error` in the user's
-// words, when the name or the record names no cell. A record alone moves the
-// document's open bank (or repeater group) to the one that holds it.
+// words, when the name or the record names no cell: an item no sheet of the
+// model variant places, a channel or repeater record no bank or group holds. A record
+// alone moves the document's open bank (or repeater group) to the one that
+// holds it.
 std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
                                  const std::string& spec, std::string& error);
+
+// A cell as the sheet that shows it names it, in the words of the grid's
+// status line, the paste and the checks: "Rx (MHz), 1-  2", "Time-out timer
+// (s)". A cell its sheet does not lay out goes by the item and its record.
+std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef& cell);
 
 // What is said of a name that names no item, in every program; each adds
 // where its user finds the names.

@@ -21,6 +21,7 @@ void CellContext::clear() {
     openBitField = false;
     openTextEntry = false;
     verdict = Verdict::None;
+    why.clear();
     limited = false;
 }
 

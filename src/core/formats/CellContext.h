@@ -74,6 +74,9 @@ struct CellContext {
     std::string entryText;
     // Set by the format on a commit or a pick.
     Verdict verdict = Verdict::None;
+    // What is wrong with a refused text, where the format can tell more than
+    // the form it takes: "'l' is not a digit", "above 799.99995 MHz".
+    std::string why;
     // The typed value lay beyond what the cell takes and was brought to the
     // nearest value it does (which `text` shows).
     bool limited = false;
@@ -119,6 +122,11 @@ struct CellContext {
     // the cell, `changed` when that value differs from the one held.
     void judge(bool read, bool changed) {
         verdict = !read ? Verdict::Refused : changed ? Verdict::Taken : Verdict::Unchanged;
+    }
+    // A refusal and what is wrong with the text.
+    void refuse(std::string_view reason) {
+        verdict = Verdict::Refused;
+        why.assign(reason);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/TextCase.h"
 #include "formats/ListChoice.h"
 #include "formats/TextNumbers.h"
 
@@ -31,13 +32,21 @@ bool formatCodeSelection(CellContext& ctx, std::int64_t& value, int item, Select
         ctx.judge(listed, value != before);
     } else if (ctx.committing()) {
         const std::string_view text = textnum::trim(ctx.typed);
+        // A text that begins as a number is read as one, or refused with
+        // what is wrong with it; any other is a caption.
+        const bool numeric =
+            !text.empty() && (textnum::isDigit(text[0]) || text[0] == '.' || text[0] == '-');
         bool read = true;
-        if (textnum::startsWithOff(text)) {
+        if (equalsIgnoringCase(text, "off") || equalsIgnoringCase(text, "of")) {
             value = 0;
-        } else if (const auto number = textnum::readDecimal(text)) {
-            const std::int64_t typed = textnum::roundScaled(*number, 0);
-            value = std::clamp<std::int64_t>(typed, 0, kMaxCode);
-            ctx.limited = value != typed;
+        } else if (numeric) {
+            const auto number = textnum::readNumber(text, {}, &ctx.why);
+            read = number.has_value();
+            if (read) {
+                const std::int64_t typed = textnum::roundScaled(*number, 0);
+                value = std::clamp<std::int64_t>(typed, 0, kMaxCode);
+                ctx.limited = value != typed;
+            }
         } else if (const auto v = exactChoice(text, lists.choices(kCodeSelectionList, item));
                    v && *v != kCodeEntryCodes) {
             // A caption of the choice window, as the cell shows it.

@@ -24,14 +24,22 @@ void digitKeys(CellContext& ctx, bool letters) {
 
 }  // namespace
 
-std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bool letters) {
-    std::string kept;
-    for (char c : typed)
-        if (accepted(c, letters)) kept += c;
-    if (kept.empty()) return std::nullopt;
-    if (kept.size() < n) kept.insert(0, n - kept.size(), '0');
-    kept.resize(n);
-    return kept;
+std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bool letters,
+                                       std::string* why) {
+    const std::string_view text = textnum::trim(typed);
+    if (text.empty()) return std::nullopt;
+    std::string reason;
+    for (std::size_t i = 0; i < text.size() && reason.empty(); ++i)
+        if (!accepted(text[i], letters))
+            reason = textnum::strayCharacter(text, i, letters ? "hexadecimal digit" : "digit");
+    if (reason.empty() && text.size() > n) reason = textnum::tooManyDigits(n);
+    if (!reason.empty()) {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    }
+    std::string digits(n - text.size(), '0');
+    digits += text;
+    return digits;
 }
 
 void hexWordText(std::string& out, std::int64_t value, int n) {
@@ -44,7 +52,7 @@ bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
     n = std::clamp(n, 1, 8);
     bool changed = false;
     if (ctx.committing()) {
-        const auto digits = typedDigits(ctx.typed, static_cast<std::size_t>(n), letters);
+        const auto digits = typedDigits(ctx.typed, static_cast<std::size_t>(n), letters, &ctx.why);
         if (digits) {
             std::int64_t v = 0;
             for (char c : *digits)
@@ -63,7 +71,7 @@ bool formatHexWord(CellContext& ctx, std::int64_t& value, int n, bool letters) {
 bool formatDigitCode(CellContext& ctx, std::span<std::uint8_t> digits, bool letters) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto typed = typedDigits(ctx.typed, digits.size(), letters);
+        const auto typed = typedDigits(ctx.typed, digits.size(), letters, &ctx.why);
         if (typed) {
             for (std::size_t i = 0; i < digits.size(); ++i) {
                 const auto v = static_cast<std::uint8_t>(textnum::hexValue((*typed)[i]));
@@ -85,14 +93,15 @@ bool formatSingleDigit(CellContext& ctx, std::int64_t& value, bool allowF) {
     const int highest = allowF ? 15 : 14;
     bool changed = false;
     if (ctx.committing()) {
-        const std::string_view typed = ctx.typed;
-        const int v = typed.empty() ? -1 : textnum::hexValue(typed.front());
+        const std::string_view typed = textnum::trim(ctx.typed);
+        const int v = typed.size() == 1 ? textnum::hexValue(typed.front()) : -1;
         const bool read = v >= 0 && v <= highest;
         if (read) {
             changed = v != value;
             value = v;
         }
         ctx.judge(read, changed);
+        if (typed.size() > 1) ctx.why = textnum::tooManyDigits(1);
     }
     if (value >= 0 && value <= 15)
         ctx.text.assign(1, hexDigitChar(value));

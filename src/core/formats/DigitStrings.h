@@ -13,9 +13,11 @@ namespace qx {
 // Fixed-width strings of hexadecimal digits: a word of n nibbles, or n digits
 // held one per element (passwords).
 
-// The typed digits (letters only when allowed), padded on the left with "0"
-// and cut on the right to n; empty when the text holds no digit.
-std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bool letters);
+// The typed digits (letters only when allowed), at most n, padded on the
+// left with "0" to n; blanks around them are dropped. Empty when refused: no
+// digit, another character, more than n digits; `why` tells which.
+std::optional<std::string> typedDigits(std::string_view typed, std::size_t n, bool letters,
+                                       std::string* why = nullptr);
 
 // Word of n (1-8) nibbles, most significant first.
 void hexWordText(std::string& out, std::int64_t value, int n);

@@ -17,18 +17,24 @@ bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
     const int maxDigits = std::clamp(p.maxDigits, 0, kDtmfMaxDigits);
     bool changed = false;
     if (ctx.committing()) {
+        ctx.why.clear();
+        const std::string_view text = textnum::trim(ctx.typed);
         std::string digits = fa.text(p.digitsField);
         digits.resize(kDtmfMaxDigits, '0');
         int count = 0;
-        for (char c : ctx.typed) {
-            if (count == maxDigits) break;
-            const int v = dtmfDigitValue(c);
-            if (v >= 0) digits[static_cast<std::size_t>(count++)] = hexDigitChar(v);
+        for (std::size_t i = 0; i < text.size() && ctx.why.empty(); ++i) {
+            const int v = dtmfDigitValue(text[i]);
+            if (v < 0)
+                ctx.why = textnum::strayCharacter(text, i, "DTMF digit");
+            else if (count == maxDigits)
+                ctx.why = textnum::tooManyDigits(static_cast<std::size_t>(maxDigits));
+            else
+                digits[static_cast<std::size_t>(count++)] = hexDigitChar(v);
         }
-        // A text without a single digit changes nothing: it is taken back
-        // only where the cell shows no code either.
+        // An empty text changes nothing: it is taken back only where the
+        // cell shows no code either.
         const bool read =
-            count > 0 || (textnum::trim(ctx.typed).empty() && fa.value(p.countField) == 0);
+            ctx.why.empty() && (count > 0 || (text.empty() && fa.value(p.countField) == 0));
         if (read) {
             std::fill(digits.begin() + count, digits.begin() + maxDigits, '0');
             changed = digits != fa.text(p.digitsField) || fa.value(p.countField) != count;

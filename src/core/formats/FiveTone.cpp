@@ -58,11 +58,13 @@ bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& 
     bool changed = false;
 
     if (ctx.committing()) {
+        ctx.why.clear();
         std::uint32_t typedCode = code;
         int typedMarks = 0;
         int j = 0;
-        for (char c : textnum::upper(ctx.typed)) {
-            if (j == maxDigits) break;
+        const std::string_view text = textnum::trim(ctx.typed);
+        for (std::size_t i = 0; i < text.size() && ctx.why.empty(); ++i) {
+            const char c = text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
             int digit;
             if (textnum::isDigit(c) || (c >= 'A' && c <= 'E')) {
                 digit = textnum::hexValue(c);
@@ -72,15 +74,19 @@ bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& 
                 digit = 0;
                 typedMarks |= 0x80 >> j;
             } else {
-                continue;
+                ctx.why = textnum::strayCharacter(text, i, "5-tone digit");
+                break;
+            }
+            if (j == maxDigits) {
+                ctx.why = textnum::tooManyDigits(static_cast<std::size_t>(maxDigits));
+                break;
             }
             typedCode = withDigit(typedCode, j++, digit);
         }
         // Every position after the code ends, so that no old digit shows
-        // through when fewer than 8 digits are allowed. A text without a
-        // single digit changes nothing: it is taken back only where the cell
-        // shows no code either.
-        const bool read = j > 0 || (textnum::trim(ctx.typed).empty() && fiveToneLength(code) == 0);
+        // through when fewer than 8 digits are allowed. An empty text changes
+        // nothing: it is taken back only where the cell shows no code either.
+        const bool read = ctx.why.empty() && (j > 0 || (text.empty() && fiveToneLength(code) == 0));
         if (read) {
             for (int k = j; k < kFiveToneMaxDigits; ++k)
                 typedCode = withDigit(typedCode, k, kFiveToneEnd);

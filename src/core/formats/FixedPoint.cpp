@@ -40,9 +40,8 @@ void fixedPointText(std::string& out, std::int64_t value, const FixedPointSpec& 
 }
 
 std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedPointSpec& spec,
-                                            bool* limited) {
-    const std::string kept = textnum::keepOnly(typed, "0123456789.-", 9);
-    const auto number = textnum::readDecimal(kept);
+                                            bool* limited, std::string* why) {
+    const auto number = textnum::readNumber(typed, {spec.unit, spec.minimum < 0}, why);
     if (!number) return std::nullopt;
     std::int64_t v = std::clamp(textnum::roundScaled(*number, spec.stored), -kLimit, kLimit);
     if (spec.step > 1) v -= v % spec.step;
@@ -54,7 +53,7 @@ std::optional<std::int64_t> parseFixedPoint(std::string_view typed, const FixedP
 bool formatFixedPoint(CellContext& ctx, std::int64_t& value, const FixedPointSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseFixedPoint(ctx.typed, spec, &ctx.limited);
+        const auto v = parseFixedPoint(ctx.typed, spec, &ctx.limited, &ctx.why);
         if (v) {
             changed = *v != value;
             value = *v;

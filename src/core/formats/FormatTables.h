@@ -19,6 +19,8 @@ struct FixedPointSpec {
     double maximum = 0;
     std::int64_t step = 1;  // in stored units
     bool spin = false;      // space and backspace step the value
+    // The unit a typed value may end with, as the column caption names it.
+    std::string_view unit;
 };
 
 inline constexpr std::int32_t kNoAddress = -1;

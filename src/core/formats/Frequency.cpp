@@ -8,12 +8,27 @@ namespace qx {
 namespace {
 
 constexpr std::int64_t kMHz = 1000000;
+constexpr textnum::NumberForm kMegahertz{"MHz", false};
 
 // A typed number that is zero, as a cell holding no frequency shows it.
 bool readsAsZero(std::string_view typed) {
-    const std::string_view t = textnum::trim(typed);
-    if (t.empty() || t.find_first_not_of("0.") != std::string_view::npos) return false;
-    return t.find('0') != std::string_view::npos;
+    const auto d = textnum::readNumber(typed, kMegahertz);
+    return d && !d->huge && d->digits == 0;
+}
+
+bool refuse(std::string* why, std::string_view reason) {
+    if (why) why->assign(reason);
+    return false;
+}
+
+// "799.99995": the highest frequency as a person writes it.
+std::string highestMegahertz() {
+    std::string text;
+    frequencyText(text, codec::kMaxFrequency);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -28,17 +43,37 @@ std::optional<std::int64_t> snapToGrid(std::int64_t hz) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> parseFrequency(std::string_view typed, bool* limited) {
-    const std::string kept = textnum::keepOnly(typed, "0123456789.", 9);
-    if (kept.empty()) return std::nullopt;
-    const auto number = textnum::readDecimal(kept);
+std::optional<std::int64_t> readMegahertz(std::string_view typed, std::string* why, bool exact) {
+    const auto number = textnum::readNumber(typed, kMegahertz, why);
     if (!number) return std::nullopt;
-    const std::int64_t typedHz =
-        number->huge ? kMaxTypedFrequency + 1 : textnum::roundScaled(*number, 6);
-    const std::int64_t hz = std::clamp<std::int64_t>(typedHz, 0, kMaxTypedFrequency);
-    if (limited) *limited = hz != typedHz;
-    const auto snapped = snapToGrid(hz);
-    if (!snapped || *snapped <= 0) return std::nullopt;
+    if (exact && !number->huge) {
+        textnum::Decimal d = *number;
+        for (; d.scale > 6; --d.scale, d.digits /= 10)
+            if (d.digits % 10 != 0) {
+                refuse(why, "a fraction of a hertz (more than six decimals)");
+                return std::nullopt;
+            }
+    }
+    const std::int64_t hz = number->huge ? textnum::kSaturated : textnum::roundScaled(*number, 6);
+    if (hz > codec::kMaxFrequency) {
+        refuse(why, "above " + highestMegahertz() + " MHz");
+        return std::nullopt;
+    }
+    return hz;
+}
+
+std::optional<std::int64_t> parseFrequency(std::string_view typed, std::string* why) {
+    const auto hz = readMegahertz(typed, why);
+    if (!hz) return std::nullopt;
+    if (*hz == 0) {
+        refuse(why, kZeroFrequency);
+        return std::nullopt;
+    }
+    const auto snapped = snapToGrid(*hz);
+    if (!snapped) {
+        refuse(why, "not on the 2.5 / 3.125 kHz grid");
+        return std::nullopt;
+    }
     return std::min(*snapped, codec::kMaxFrequency);
 }
 
@@ -57,12 +92,16 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
     if (ctx.committing()) {
         const std::int64_t oldRx = fa.value(p.receiveField);
         const std::int64_t oldTx = fa.value(p.transmitField);
-        std::optional<std::int64_t> hz = parseFrequency(ctx.typed, &ctx.limited);
+        std::optional<std::int64_t> hz;
         // "<-" is what a transmit cell shows for the receive frequency.
-        if (!hz && !p.receive && oldRx != 0 && textnum::trim(ctx.typed) == "<-") hz = oldRx;
+        if (!p.receive && oldRx != 0 && textnum::trim(ctx.typed) == "<-")
+            hz = oldRx;
+        else
+            hz = parseFrequency(ctx.typed, &ctx.why);
         // No frequency is set to 0 by typing, but a cell that holds 0 takes
         // its own text back.
         const bool ownZero = !hz && (p.receive ? oldRx : oldTx) == 0 && readsAsZero(ctx.typed);
+        if (ownZero) ctx.why.clear();
         if (hz) {
             if (!p.receive) {
                 changed = *hz != oldTx;
@@ -80,7 +119,10 @@ bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams
                 }
             }
         }
-        if (hz && p.channel && fa.value(p.receiveField) == 0 && fa.value(FieldId::Mch_Inh) == 0) {
+        // A channel whose receive frequency stays 0 is inhibited, whichever
+        // of its values the text was; a refused text changes nothing.
+        if ((hz || ownZero) && p.channel && fa.value(p.receiveField) == 0 &&
+            fa.value(FieldId::Mch_Inh) == 0) {
             fa.setValue(FieldId::Mch_Inh, 1);
             changed = true;
         }

@@ -6,11 +6,26 @@
 #include "formats/TextNumbers.h"
 
 namespace qx {
+namespace {
+
+// Whether every character of the trimmed text is a hexadecimal digit; when
+// not, `why` tells the first that is none.
+bool readHex(std::string_view text, std::string& why) {
+    if (text.empty()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (textnum::isHexDigit(text[i])) continue;
+        why = textnum::strayCharacter(text, i, "hexadecimal digit");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool formatDecimalId(CellContext& ctx, std::int64_t& value, const DecimalIdParams& p) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto number = textnum::readDecimal(textnum::keepOnly(ctx.typed, "0123456789.-"));
+        const auto number = textnum::readNumber(ctx.typed, {{}, p.minimum < 0}, &ctx.why);
         bool read = false;
         if (number) {
             const std::int64_t v = textnum::roundScaled(*number, 0);
@@ -46,18 +61,14 @@ bool formatHexId(CellContext& ctx, std::int64_t& value, const HexIdParams& p) {
     const int digits = std::clamp(p.digits, 1, 15);
     bool changed = false;
     if (ctx.committing()) {
-        const std::string_view whole = textnum::trim(ctx.typed);
-        // Limiting, one digit beyond the width tells the value is too large;
-        // refusing, every digit counts.
-        const std::size_t kept = p.refuseOutside ? 15 : static_cast<std::size_t>(digits) + 1;
-        const std::string_view text = whole.substr(0, kept);
-        bool read = !text.empty() && std::all_of(text.begin(), text.end(), textnum::isHexDigit);
+        const std::string_view text = textnum::trim(ctx.typed);
+        bool read = readHex(text, ctx.why);
         if (read) {
+            // Beyond 15 digits the value only grows past every bound.
             std::int64_t v = 0;
             for (char c : text)
-                v = v * 16 + textnum::hexValue(c);
-            if (p.refuseOutside)
-                read = text.size() == whole.size() && v >= p.minimum && v <= p.maximum;
+                v = v >= std::int64_t{1} << 56 ? v : v * 16 + textnum::hexValue(c);
+            if (p.refuseOutside) read = v >= p.minimum && v <= p.maximum;
             if (read) {
                 const std::int64_t in = std::clamp(v, p.minimum, p.maximum);
                 ctx.limited = in != v;

@@ -41,12 +41,11 @@ std::optional<int> byCaption(std::string_view wanted, std::span<const SelectionC
 
 std::optional<int> byNumber(std::string_view wanted, std::span<const SelectionChoice> choices) {
     double target;
-    if (textnum::startsWithOff(wanted)) {
+    if (wanted == "OF" || wanted == "OFF") {
         target = 0;
-    } else if (!wanted.empty() && (wanted[0] == 'o' || wanted[0] == 'O')) {
-        return std::nullopt;
     } else {
-        const auto d = textnum::readDecimal(wanted);
+        // Captions may be negative numbers (levels in dB).
+        const auto d = textnum::readNumber(wanted, {{}, true});
         if (!d || d->huge) return std::nullopt;
         target = numberOf(*d);
     }

@@ -21,14 +21,50 @@ std::int64_t highest(const MinSecSpec& spec) {
     return spec.maxSeconds / unitOf(spec);
 }
 
-// The leading digits of a part; an empty part counts 0.
-std::int64_t partValue(std::string_view part) {
-    std::int64_t v = 0;
-    for (char c : part) {
-        if (!textnum::isDigit(c)) break;
-        v = v * 10 + (c - '0');
+bool refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+// A part of "mm:ss": digits only, an empty part counting 0.
+bool readPart(std::string_view part, std::int64_t& v, std::string* why) {
+    v = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == ':') return refuse(why, "a second ':'");
+        if (!textnum::isDigit(c)) return refuse(why, textnum::strayCharacter(part, i));
+        v = std::min<std::int64_t>(v * 10 + (c - '0'), 1'000'000'000);
     }
-    return v;
+    return true;
+}
+
+// The typed time in seconds, and how many of its characters count against
+// the width "mm:ss" (its digits, point and colon).
+bool readSeconds(std::string_view text, std::int64_t& seconds, std::size_t& width,
+                 std::string* why) {
+    // Without a digit the form the cell takes tells what is wanted.
+    if (std::none_of(text.begin(), text.end(), textnum::isDigit)) return false;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        const auto minutes = textnum::readNumber(text, {"min", false}, why);
+        if (!minutes) return false;
+        width = static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return textnum::isDigit(c) || c == '.'; }));
+        textnum::Decimal d = *minutes;
+        for (; d.scale > 9; --d.scale)
+            d.digits /= 10;
+        // A year of minutes is beyond every time of the cell.
+        const bool huge = d.huge || d.digits / textnum::pow10(d.scale) > 525600;
+        seconds = huge ? textnum::kSaturated
+                       : (d.digits * 60 + textnum::pow10(d.scale) / 2) / textnum::pow10(d.scale);
+        return true;
+    }
+    std::int64_t m = 0, sec = 0;
+    if (!readPart(text.substr(0, colon), m, why) || !readPart(text.substr(colon + 1), sec, why))
+        return false;
+    width = text.size();
+    seconds = m * 60 + sec;
+    return true;
 }
 
 // Minutes of 100 and more show as "mmm:ss": a shown value must type back.
@@ -48,21 +84,20 @@ void minSecText(std::string& out, std::int64_t value, const MinSecSpec& spec) {
 }
 
 std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec& spec,
-                                        bool* limited) {
-    const std::string kept = textnum::keepOnly(typed, "0123456789:");
-    if (kept.size() > shownWidth(spec) || kept.find_first_of("0123456789") == std::string::npos)
+                                        bool* limited, std::string* why) {
+    std::int64_t seconds = 0;
+    std::size_t width = 0;
+    if (!readSeconds(textnum::trim(typed), seconds, width, why)) return std::nullopt;
+    if (width > shownWidth(spec)) {
+        refuse(why, "more digits than \"mm:ss\" has");
         return std::nullopt;
-    const std::string_view text(kept);
-    const auto colon = text.find(':');
-    const std::int64_t minutes = partValue(text.substr(0, colon));
-    const std::int64_t seconds =
-        colon == std::string_view::npos ? 0 : partValue(text.substr(colon + 1));
+    }
     const int c = unitOf(spec);
-    std::int64_t v = minutes * (60 / c) + seconds / c;
+    std::int64_t v = seconds / c;
     if (seconds % c >= c / 2) ++v;
     // Beyond "mm:ss" only what the cell can show is taken back; such a text
     // is never clamped.
-    if (kept.size() > kMaxTyped && (v < lowest(spec) || v > highest(spec))) return std::nullopt;
+    if (width > kMaxTyped && (v < lowest(spec) || v > highest(spec))) return std::nullopt;
     const std::int64_t in = std::clamp(v, lowest(spec), highest(spec));
     if (limited) *limited = in != v;
     return in;
@@ -71,7 +106,7 @@ std::optional<std::int64_t> parseMinSec(std::string_view typed, const MinSecSpec
 bool formatMinSec(CellContext& ctx, std::int64_t& value, const MinSecSpec& spec) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseMinSec(ctx.typed, spec, &ctx.limited);
+        const auto v = parseMinSec(ctx.typed, spec, &ctx.limited, &ctx.why);
         if (v) {
             changed = *v != value;
             value = *v;

@@ -29,9 +29,8 @@ void lengthText(std::string& out, std::uint8_t stored) {
                           static_cast<long long>(t % 1000));
 }
 
-std::optional<std::int64_t> parseLength(std::string_view typed, bool* limited) {
-    const std::string kept = textnum::keepOnly(typed, "0123456789.-", 5);
-    const auto number = textnum::readDecimal(kept);
+std::optional<std::int64_t> parseLength(std::string_view typed, bool* limited, std::string* why) {
+    const auto number = textnum::readNumber(typed, {"s", false}, why);
     if (!number) return std::nullopt;
     const std::int64_t v = textnum::roundScaled(*number, 3);
     const std::int64_t in = std::clamp(v, kLengthMin, kLengthMax);
@@ -42,7 +41,7 @@ std::optional<std::int64_t> parseLength(std::string_view typed, bool* limited) {
 bool formatScaledLength(CellContext& ctx, std::uint8_t& stored) {
     const std::uint8_t before = stored;
     if (ctx.committing()) {
-        const auto t = parseLength(ctx.typed, &ctx.limited);
+        const auto t = parseLength(ctx.typed, &ctx.limited, &ctx.why);
         if (t) stored = lengthByte(*t);
         ctx.judge(t.has_value(), stored != before);
     }

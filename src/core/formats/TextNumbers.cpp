@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include "common/HexDigit.h"
+#include "common/TextCase.h"
 
 namespace qx::textnum {
 namespace {
@@ -16,16 +17,38 @@ bool isTrimmed(char c) {
     return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
 }
 
-}  // namespace
-
-std::string keepOnly(std::string_view text, std::string_view allowed, std::size_t limit) {
-    std::string out;
-    for (char c : text) {
-        if (out.size() >= limit) break;
-        if (allowed.find(c) != std::string_view::npos) out += c;
-    }
-    return out;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+// Why the text after a number is not the cell's unit: the first character
+// that has no place there.
+void refuseTail(std::string_view tail, bool afterBlank, bool anyDigit, const NumberForm& form,
+                std::string* why) {
+    const char c = tail.front();
+    if (afterBlank && (isDigit(c) || c == '.')) {
+        refuse(why, "a blank inside the number");
+    } else if (anyDigit && !form.unit.empty() && std::all_of(tail.begin(), tail.end(), [](char x) {
+                   return isLetter(x) || isBlank(x);
+               })) {
+        refuse(why, "the unit is " + std::string(form.unit) + ", not '" + std::string(tail) + "'");
+    } else if (c == ',') {
+        refuse(why, "',' is not a digit (the decimal point is '.')");
+    } else {
+        refuse(why, strayCharacter(tail, 0));
+    }
+}
+
+}  // namespace
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isTrimmed(text.front()))
@@ -52,11 +75,6 @@ bool isHexDigit(char c) {
 
 int hexValue(char c) {
     return hexDigitValue(c);
-}
-
-bool startsWithOff(std::string_view text) {
-    return text.size() >= 2 && (text[0] == 'o' || text[0] == 'O') &&
-           (text[1] == 'f' || text[1] == 'F');
 }
 
 std::optional<Decimal> readDecimal(std::string_view text) {
@@ -88,6 +106,62 @@ std::optional<Decimal> readDecimal(std::string_view text) {
     }
     if (!any) return std::nullopt;
     return d;
+}
+
+std::optional<Decimal> readNumber(std::string_view typed, const NumberForm& form,
+                                  std::string* why) {
+    const std::string_view t = trim(typed);
+    // A text without a digit gets no reason of its own (an empty one, a
+    // word): the form the cell takes tells what is wanted.
+    if (std::none_of(t.begin(), t.end(), isDigit)) return std::nullopt;
+    std::size_t end = 0;
+    const bool minus = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) ++end;
+    bool anyDigit = false;
+    bool point = false;
+    for (; end < t.size(); ++end) {
+        if (isDigit(t[end])) {
+            anyDigit = true;
+        } else if (t[end] == '.' && !point) {
+            point = true;
+        } else if (t[end] == '.') {
+            refuse(why, "a second decimal point");
+            return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    std::size_t tail = end;
+    while (tail < t.size() && isBlank(t[tail]))
+        ++tail;
+    const std::string_view rest = t.substr(tail);
+    if (!rest.empty() && !(!form.unit.empty() && equalsIgnoringCase(rest, form.unit))) {
+        refuseTail(rest, tail > end, anyDigit, form, why);
+        return std::nullopt;
+    }
+    if (minus && !form.negative) {
+        refuse(why, "a negative value");
+        return std::nullopt;
+    }
+    return readDecimal(t.substr(0, end));
+}
+
+std::string quotedCharacter(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return "''";
+    std::size_t n = 1;
+    if (static_cast<unsigned char>(text[at]) >= 0xC0)
+        while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80)
+            ++n;
+    return "'" + std::string(text.substr(at, n)) + "'";
+}
+
+std::string strayCharacter(std::string_view text, std::size_t at, std::string_view what) {
+    if (at < text.size() && isBlank(text[at])) return "a blank inside the number";
+    return quotedCharacter(text, at) + " is not a " + std::string(what);
+}
+
+std::string tooManyDigits(std::size_t most) {
+    return "more than " + std::to_string(most) + (most == 1 ? " digit" : " digits");
 }
 
 std::int64_t pow10(int n) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/TextCase.h"
 #include "formats/TextNumbers.h"
 
 namespace qx {
@@ -23,15 +24,18 @@ void timerText(std::string& out, std::int64_t value, const TimerSpec& spec,
     }
 }
 
-std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec,
-                                       bool* limited) {
-    const std::string word = textnum::keepOnly(typed, "ofOF");
-    if (textnum::startsWithOff(word))
+std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec, bool* limited,
+                                       std::string* why) {
+    const std::string_view word = textnum::trim(typed);
+    if (equalsIgnoringCase(word, "off") || equalsIgnoringCase(word, "of"))
         return std::clamp<std::int64_t>(0, spec.minimum, spec.maximum);
-    const std::string kept = textnum::keepOnly(typed, "0123456789.", 9);
-    const auto number = textnum::readDecimal(kept);
+    auto number = textnum::readNumber(typed, {"s", false}, why);
     if (!number) return std::nullopt;
-    if (number->huge) {
+    // Decimals past the ninth change nothing below; a day of seconds is
+    // beyond every timer.
+    for (; number->scale > 9; --number->scale)
+        number->digits /= 10;
+    if (number->huge || number->digits / textnum::pow10(number->scale) > 86400) {
         if (limited) *limited = true;
         return spec.maximum;
     }
@@ -50,7 +54,7 @@ bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,
                  std::string_view offText) {
     bool changed = false;
     if (ctx.committing()) {
-        const auto v = parseTimer(ctx.typed, spec, &ctx.limited);
+        const auto v = parseTimer(ctx.typed, spec, &ctx.limited, &ctx.why);
         if (v) {
             changed = *v != value;
             value = *v;

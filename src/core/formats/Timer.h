@@ -18,10 +18,11 @@ inline constexpr const char* kTimerOffKey = "GI_AppInd_TimerOff";
 void timerText(std::string& out, std::int64_t value, const TimerSpec& spec,
                std::string_view offText);
 
-// The typed value; empty when refused. A word beginning "of" means 0.
+// The typed value: seconds, which may end with the unit "s", or the word
+// "off" (also "of") for 0. Empty when refused, with the reason in `why`.
 // `limited`, when given, tells whether the typed time lay beyond the bounds.
 std::optional<std::int64_t> parseTimer(std::string_view typed, const TimerSpec& spec,
-                                       bool* limited = nullptr);
+                                       bool* limited = nullptr, std::string* why = nullptr);
 
 // `offText` is the text of "GI_AppInd_TimerOff".
 bool formatTimer(CellContext& ctx, std::int64_t& value, const TimerSpec& spec,

@@ -43,7 +43,10 @@ ToneSetting toneOfEntry(int entry) {
 }
 
 std::optional<ToneSetting> parseTone(std::string_view typed, const CtcssList& ctcss) {
-    const std::string text = textnum::upper(textnum::trim(typed));
+    std::string text = textnum::upper(textnum::trim(typed));
+    // A CTCSS tone may end with its unit.
+    if (text.size() > 2 && text.ends_with("HZ"))
+        text = std::string(textnum::trim(std::string_view(text).substr(0, text.size() - 2)));
     if ((text.size() == 3 || text.size() == 4) && isOctal(text[0]) && isOctal(text[1]) &&
         isOctal(text[2]) && (text.size() == 3 || text[3] == 'I' || text[3] == 'N')) {
         ToneSetting t;

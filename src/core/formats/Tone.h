@@ -40,7 +40,8 @@ int toneEntry(const ToneSetting& tone);
 ToneSetting toneOfEntry(int entry);
 
 // Three octal digits with an optional "I" or "N" make a DTCS code, any other
-// text is matched against the CTCSS list; empty when refused.
+// text (which may end with "Hz") is matched against the CTCSS list; empty
+// when refused.
 std::optional<ToneSetting> parseTone(std::string_view typed, const CtcssList& ctcss);
 
 bool formatTone(CellContext& ctx, cmcFieldAccess& fa, const ToneParams& p, const CtcssList& ctcss,

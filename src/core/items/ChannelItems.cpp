@@ -112,8 +112,6 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Mch_Msk_Sig,        R::Field,        Fi::Mch_Msk_Sig,      list(kOnOff)},
     {item::CL_Mch_Msk_SendStatus, R::Field,        Fi::Mch_Msk_SendStatus, list(kOnOff),      S::Msk},
     {item::CL_Mch_Msk_Rpt,        R::Field,        Fi::Mch_Msk_Rpt,      list("GI_Sheet_Sel_Mch_Msk_Rpt"), S::Msk},
-    {item::CL_Mch_Msk_Stn,        R::Field,        Fi::Mch_Stn_C,        list("GI_Sheet_Sel_Mch_Msk_Stn"), S::Msk},
-    {item::CL_Mch_Msk_RxCNo,      R::Members,      Fi::Mch_RxCNo,        members(7),          S::Msk},
     {item::CL_Mch_Dig_Sig,        R::Field,        Fi::Mch_Dig_Sig,      list("GI_Sheet_Sel_Mch_Dig_Signal")},
     {item::CL_Mch_RxNac,          R::ReceiveNac,   Fi::Mch_RxNac,        hex(3, 0, 0xFFF),    S::Analogue},
     {item::CL_Mch_TxNac,          R::Field,        Fi::Mch_TxNac,        hex(3, 0, 0xFFF),    S::Analogue},
@@ -208,6 +206,15 @@ std::int64_t fromMembers(std::int64_t members) {
     return f;
 }
 
+// A cell that shows "----" while the setting it follows is off, and takes
+// nothing then.
+bool switchedOff(ItemAnswer& out, std::string_view why) {
+    nothingStored(out, kNoValue);
+    out.refusal = Refusal::Inactive;
+    out.why.assign(why);
+    return false;
+}
+
 // A blank channel (or repeater) at the end of the bank (or group), loaded,
 // with `range` covering it; false, after the message, when nothing fits. The
 // caller tells the views once the record stays.
@@ -250,13 +257,17 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
 
     switch (row.shade) {
         case ChannelShade::FiveTone:
-            if (msk) return nothingStored(out, kNoValue);
+            if (msk) return switchedOff(out, "it takes no value while MSK signalling is on");
             break;
         case ChannelShade::Msk:
-            if (hasMsk(family) && !msk) return nothingStored(out, kNoValue);
+            if (hasMsk(family) && !msk)
+                return switchedOff(out, "it takes no value while MSK signalling is off");
             break;
         case ChannelShade::Scrambler:
-            if (s.fa.value(FieldId::Mch_Scrm_Type) == 1) return nothingStored(out, kNoValue);
+            if (s.fa.has(FieldId::Mch_Scrm_On) && s.fa.value(FieldId::Mch_Scrm_On) == 0)
+                return switchedOff(out, "it takes no value while scrambling is off");
+            if (s.fa.value(FieldId::Mch_Scrm_Type) == 1)
+                return switchedOff(out, "it takes no value with this scrambler type");
             break;
         default:
             break;
@@ -552,14 +563,23 @@ void newRecord(ItemCall& call) {
     CellRef added = cell;
     added.record = s.fa.index();
     const bool stored = repeater ? repeaterValue(call, added) : channelValue(call, added);
-    if (!stored || (event.kind != CallKind::Plain && out.verdict != Verdict::Taken)) {
+    // The blank record's own value makes no record either, nor does a
+    // receive frequency that leaves it blank (0 only inhibits a channel).
+    const bool frequency = cell.item == item::CL_Mch_FreqR || cell.item == item::CL_Rpt_FreqR;
+    s.fa.load(call.recordKind, added.record);
+    const bool blank = frequency && !s.fa.inUse();
+    if (!stored || blank || (event.kind != CallKind::Plain && out.verdict != Verdict::Taken)) {
         s.image.copyFrom(before);
         s.fa.load(call.recordKind, cell.record);
         out.refresh = 0;
-        // The blank record's own value makes no record either.
-        if (out.verdict == Verdict::Unchanged) {
+        if (out.verdict == Verdict::Unchanged || (out.verdict == Verdict::Taken && blank)) {
             out.verdict = Verdict::Refused;
             out.refusal = Refusal::Form;
+            if (frequency)
+                out.why = repeater ? "a new repeater takes a receive frequency above 0"
+                                   : "a new channel takes a receive frequency above 0";
+            else if (cell.item == item::CL_Grp_RxId)
+                out.why = "a new channel takes a receive group ID above 0";
         }
         return;
     }

@@ -61,7 +61,7 @@ enum class ChannelShade : std::uint8_t {
     TxInhibit,  // grey while transmit is inhibited
     FiveTone,   // "----" on MSK sets while MSK signalling is on
     Msk,        // "----" on MSK sets while MSK signalling is off
-    Scrambler,  // "----" while the scrambler type is 1
+    Scrambler,  // "----" while scrambling is off, or the scrambler type is 1
 };
 
 struct ChannelRow {

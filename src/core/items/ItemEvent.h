@@ -70,6 +70,7 @@ enum class Refusal : std::uint8_t {
     FirstValue,  // a blank channel or repeater takes its first value first
     NoRoom,      // no other channel or repeater fits
     NoValue,     // a caption, a command or a menu entry
+    Inactive,    // "----": the setting the cell follows is off (the answer's `why` says which)
 };
 
 // The colour an item asks for; Default leaves the cell's own.

@@ -196,7 +196,10 @@ std::string accepted(int item, const std::string& captions) {
 }  // namespace
 
 // Why a cell refused a text, in the words of the one who typed it.
-std::string refusalReason(ItemHandler& handler, const CellRef& cell, Refusal why) {
+std::string refusalReason(ItemHandler& handler, const CellRef& cell, Refusal why,
+                          std::string_view detail) {
+    const bool told = why == Refusal::Form || why == Refusal::None || why == Refusal::Inactive;
+    if (told && !detail.empty()) return std::string(detail);
     std::string reason;
     switch (why) {
         case Refusal::NotOnModel:
@@ -225,12 +228,29 @@ std::string refusalReason(ItemHandler& handler, const CellRef& cell, Refusal why
         case Refusal::NoValue:
             reason = "it takes no typed text";
             break;
+        case Refusal::Inactive:
+            reason = "it takes no value while the setting it follows is off";
+            break;
         case Refusal::Form:
         case Refusal::None:
             reason = "it takes " + accepted(cell.item, captionsOf(handler, cell.item));
             break;
     }
     return reason;
+}
+
+std::string refusalMessage(std::string_view cellName, std::string_view typed,
+                           std::string_view reason) {
+    std::string text;
+    if (!cellName.empty()) {
+        text += cellName;
+        text += ": ";
+    }
+    text += "refused \"";
+    text += typed;
+    text += "\": ";
+    text += reason;
+    return text;
 }
 
 std::string limitedNote(std::string_view shown) {

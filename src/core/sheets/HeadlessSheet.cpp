@@ -86,10 +86,7 @@ TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_
     result.taken = result.verdict != Verdict::Refused;
     if (!result.taken) result.refusal = why == Refusal::None ? Refusal::Form : why;
     result.limited = result.taken && answer.limited;
-    if (!result.taken)
-        result.message = std::string(itemName(cell.item)) + " record " +
-                         std::to_string(cell.record) + " refused \"" + std::string(text) +
-                         "\": " + refusalReason(handler, cell, why);
+    if (!result.taken) result.reason = refusalReason(handler, cell, why, answer.why);
     handler.query(cell, answer);
     result.shown = answer.text;
     return result;

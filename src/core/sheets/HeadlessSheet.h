@@ -59,16 +59,17 @@ std::optional<int> findItemByName(std::string_view name);
 // Types `text` into a cell as the in-place editor commits it. The cell's
 // verdict decides: taken when the value moved, unchanged when the text means
 // the value held (typed any way the cell reads it), refused otherwise, and a
-// refused text leaves the image as it was while `message` names the item, the
-// record and the true reason (the form the cell takes, or why it takes none
-// now). On the new row of a bank the text adds the record only when taken.
+// refused text leaves the image as it was while `reason` tells the true
+// reason in the user's words (what is wrong with the text, the form the cell
+// takes, or why it takes none now). On the new row of a bank the text adds
+// the record only when taken.
 struct TypedResult {
     Verdict verdict = Verdict::Refused;
     bool taken = false;               // taken or unchanged
     bool limited = false;             // beyond the cell's bounds: `shown` is what it became
     Refusal refusal = Refusal::None;  // why it was refused
     std::string shown;                // the cell's text afterwards
-    std::string message;              // why it was refused
+    std::string reason;               // why it was refused (refusalReason)
     bool changed() const { return verdict == Verdict::Taken; }
 };
 TypedResult typeIntoCell(ItemHandler& handler, const CellRef& cell, std::string_view text);

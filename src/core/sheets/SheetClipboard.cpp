@@ -171,10 +171,9 @@ std::string copySheetText(SheetView& view, std::string_view lineEnd) {
 }
 
 std::string PasteRefusal::text() const {
-    std::string s = "row " + std::to_string(row) + ", " +
-                    (cell.empty() ? "column " + std::to_string(column) : cell) + ": ";
-    if (!typed.empty()) s += "\"" + typed + "\" refused: ";
-    return s + reason;
+    const std::string named = cell.empty() ? "column " + std::to_string(column) : cell;
+    return "row " + std::to_string(row) + ", " +
+           (typed.empty() ? named + ": " + reason : refusalMessage(named, typed, reason));
 }
 
 std::string PasteResult::report() const {
@@ -258,8 +257,7 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
             }
             if (last)
                 refusedNow.push_back({lineNo, column, view.cellName(cols[k], layoutRow),
-                                      std::string(value),
-                                      refusalReason(handler, ref, typed.refusal)});
+                                      std::string(value), typed.reason});
             return false;
         };
         const std::size_t n = std::min(line.size(), cols.size());

@@ -31,7 +31,7 @@ struct PasteRefusal {
     std::string cell;    // the cell as the sheet shows it: "Rx (MHz), 1-  5"
     std::string typed;   // the value as pasted
     std::string reason;  // why, in the user's words
-    // "row R, CELL: "TYPED" refused: REASON"
+    // "row R, CELL: refused "TYPED": REASON"
     std::string text() const;
 };
 

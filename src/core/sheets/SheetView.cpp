@@ -31,8 +31,8 @@ void HandlerItems::query(const CellRef& cell, ItemAnswer& answer, const CellRef*
     handler_.query(cell, answer, parent);
 }
 
-std::string HandlerItems::refusalReason(const CellRef& cell, Refusal why) {
-    return qx::refusalReason(handler_, cell, why);
+std::string HandlerItems::refusalReason(const CellRef& cell, Refusal why, std::string_view detail) {
+    return qx::refusalReason(handler_, cell, why, detail);
 }
 
 int HandlerItems::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
@@ -535,7 +535,8 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
     if (e.kind != CallKind::Plain) {
         out.verdict = a.verdict;
         if (a.refused())
-            out.notice = cellName(at.col, at.row) + ": " + items_.refusalReason(ref, a.refusal);
+            out.notice =
+                cellName(at.col, at.row) + ": " + items_.refusalReason(ref, a.refusal, a.why);
         else if (a.limited)
             out.notice = cellName(at.col, at.row) + ": " + limitedNote(a.text);
     }

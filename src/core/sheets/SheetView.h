@@ -26,8 +26,11 @@ public:
     virtual ~SheetItems() = default;
     virtual void query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) = 0;
     virtual int event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) = 0;
-    // Why a cell refused what was committed to it, in the user's words.
-    virtual std::string refusalReason(const CellRef&, Refusal) { return {}; }
+    // Why a cell refused what was committed to it, in the user's words;
+    // `detail` is what the cell found wrong with the text, if it told.
+    virtual std::string refusalReason(const CellRef&, Refusal, std::string_view /*detail*/) {
+        return {};
+    }
 };
 
 class HandlerItems : public SheetItems {
@@ -35,7 +38,7 @@ public:
     explicit HandlerItems(ItemHandler& handler) : handler_(handler) {}
     void query(const CellRef& cell, ItemAnswer& answer, const CellRef* parent) override;
     int event(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) override;
-    std::string refusalReason(const CellRef& cell, Refusal why) override;
+    std::string refusalReason(const CellRef& cell, Refusal why, std::string_view detail) override;
 
 private:
     ItemHandler& handler_;

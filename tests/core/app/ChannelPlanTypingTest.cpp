@@ -134,7 +134,7 @@ TEST(ChannelPlanTyping, AnImportedPlanEqualsTheSameChannelsTypedOnTheNewRow) {
                     const TypedResult t = typeIntoCell(
                         typed.handler, CellRef::temporary(cell::CT_Mch, item, slot), shown.text);
                     EXPECT_TRUE(t.taken) << "bank " << g << " row " << i << " " << itemName(item)
-                                         << " '" << shown.text << "': " << t.message;
+                                         << " '" << shown.text << "': " << t.reason;
                 }
             }
         }

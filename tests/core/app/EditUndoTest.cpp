@@ -240,7 +240,7 @@ TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
     const PasteResult r = controller.doc.pasteText(view, "45\r\nsoon\r\n");
     EXPECT_EQ(r.taken, 1);
     ASSERT_EQ(screen.boxes.size(), 1U);
-    EXPECT_NE(screen.boxes[0].text.find("row 2, Penalty timer (s): \"soon\" refused: it takes "
+    EXPECT_NE(screen.boxes[0].text.find("row 2, Penalty timer (s): refused \"soon\": it takes "
                                         "seconds from 0.000 to 255.000, or \"off\""),
               std::string::npos)
         << screen.boxes[0].text;

@@ -48,7 +48,7 @@ protected:
         }
         const TypedResult r =
             typeIntoCell(doc.handler, CellRef::temporary(cellType, item, record, bank), text);
-        ASSERT_TRUE(r.taken) << r.message;
+        ASSERT_TRUE(r.taken) << r.reason;
     }
     static void addChannel(Document& doc, int bank, const std::string& frequency,
                            const std::string& name) {

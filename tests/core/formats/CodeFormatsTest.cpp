@@ -44,10 +44,12 @@ TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
         int count;
     } cases[] = {
         {"12*#", true, "12*#", 4},
-        {"12ef", false, "12*#", 4},  // E and F stand for * and #
-        {"1-2-3", true, "123", 3},
+        {"12ef", false, "12*#", 4},   // E and F stand for * and #
+        {"1-2-3", false, "12*#", 4},  // no character is dropped: the text is refused
+        {" 123 ", true, "123", 3},
         {"abcdef", true, "ABCD*#", 6},
-        {"12345678901234567890", true, "1234567890123456", 16},
+        {"12345678901234567", false, "ABCD*#", 6},  // one digit more than the cell holds
+        {"1234567890123456", true, "1234567890123456", 16},
         {"xyz", false, "1234567890123456", 16},
         {"", false, "1234567890123456", 16},
         {"9", true, "9", 1},
@@ -104,11 +106,18 @@ TEST_F(FiveToneCell, ReceiveCodeWithMarksAndRepeatDigit) {
     EXPECT_EQ(fa.value(F::K10_Byte28), 0);
 }
 
-TEST_F(FiveToneCell, TransmitCodeDropsMarks) {
+// A mark is a receive code's: typed into a transmit code it is refused, not
+// dropped.
+TEST_F(FiveToneCell, TransmitCodeTakesNoMarks) {
     fa.load(RecordKind::FiveToneTxCode, 0);
-    CellContext ctx = commit("12+4");
+    CellContext ctx = commit("124");
     EXPECT_TRUE(formatFiveTone(ctx, fa, FiveToneParams::transmitCode(8)));
     EXPECT_EQ(ctx.text, "124");
+    EXPECT_EQ(fa.value(F::N5TTx_TxCode), 0x124FFFFF);
+    ctx = commit("12+4");
+    EXPECT_FALSE(formatFiveTone(ctx, fa, FiveToneParams::transmitCode(8)));
+    EXPECT_EQ(ctx.verdict, Verdict::Refused);
+    EXPECT_EQ(ctx.why, "'+' is not a 5-tone digit");
     EXPECT_EQ(fa.value(F::N5TTx_TxCode), 0x124FFFFF);
 }
 
@@ -116,12 +125,15 @@ TEST_F(FiveToneCell, ShorterMaximumEndsTheWholeCode) {
     fa.load(RecordKind::FiveToneRxCode, 2);
     fa.setValue(F::N5TRx_RxCode, 0x12345678);
     const auto p = FiveToneParams::receiveCode(5);
-    CellContext ctx = commit("987654321");
+    CellContext ctx = commit("98765");
     EXPECT_TRUE(formatFiveTone(ctx, fa, p));
     EXPECT_EQ(ctx.text, "98765");
     EXPECT_EQ(fa.value(F::N5TRx_RxCode), 0x98765FFF);
 
-    for (const char* bad : {"", "xyz", "F", "###"}) {
+    ctx = commit("987654");
+    EXPECT_FALSE(formatFiveTone(ctx, fa, p));
+    EXPECT_EQ(ctx.why, "more than 5 digits");
+    for (const char* bad : {"", "xyz", "F", "###", "98 76", "9876x"}) {
         ctx = commit(bad);
         EXPECT_FALSE(formatFiveTone(ctx, fa, p)) << bad;
     }
@@ -146,9 +158,9 @@ TEST(HexWord, TypedDigitsArePaddedAndCut) {
         const char* typed;
         std::optional<std::int64_t> value;
     } cases[] = {
-        {true, "1f", 0x001F},        {true, "12345", 0x1234},  {true, "ab-cd", 0xABCD},
-        {false, "1f", 0x0001},       {true, "", std::nullopt}, {true, "zz", std::nullopt},
-        {false, "ab", std::nullopt},
+        {true, "1f", 0x001F},          {true, " abcd ", 0xABCD},    {true, "12345", std::nullopt},
+        {true, "ab-cd", std::nullopt}, {false, "1f", std::nullopt}, {false, "12", 0x0012},
+        {true, "", std::nullopt},      {true, "zz", std::nullopt},  {false, "ab", std::nullopt},
     };
     for (const Case& c : cases) {
         std::int64_t v = 0x7777;
@@ -178,8 +190,9 @@ TEST(DigitCode, OneDigitPerElement) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {false, "1234", "001234"},  {false, "1234567", "123456"}, {false, "12ab34", "001234"},
-        {true, "12ab34", "12AB34"}, {false, "", "12AB34"},        {false, "--", "12AB34"},
+        {false, "1234", "001234"},  {false, "1234567", "001234"},  {false, "12ab34", "001234"},
+        {true, "12ab34", "12AB34"}, {false, "", "12AB34"},         {false, "--", "12AB34"},
+        {false, "12 34", "12AB34"}, {false, " 123456 ", "123456"},
     };
     for (const Case& c : cases) {
         ctx = commit(c.typed);
@@ -194,8 +207,8 @@ TEST(SingleDigit, TypedFirstCharacter) {
         const char* typed;
         std::int64_t value;
     } cases[] = {
-        {false, "5", 5}, {false, "c", 12}, {false, "E9", 14}, {false, "F", 7},
-        {true, "f", 15}, {false, "x", 7},  {false, "", 7},    {false, " 5", 7},
+        {false, "5", 5}, {false, "c", 12}, {false, "E9", 7}, {false, "F", 7},
+        {true, "f", 15}, {false, "x", 7},  {false, "", 7},   {false, " 5 ", 5},
     };
     for (const Case& c : cases) {
         std::int64_t v = 7;
@@ -420,7 +433,8 @@ TEST_F(ListCell, CodeSelection) {
         const char* typed;
         std::int64_t value;
     } typed[] = {
-        {"of", 0}, {"OFF", 0}, {"40", 32}, {"-3", 0}, {"12", 12}, {"x", 5}, {"", 5},
+        {"of", 0}, {"OFF", 0}, {"40", 32},  {"-3", 5},  {"12", 12},
+        {"x", 5},  {"", 5},    {"All", 33}, {"12x", 5}, {"offset", 5},
     };
     for (const Typed& t : typed) {
         std::int64_t v = 5;

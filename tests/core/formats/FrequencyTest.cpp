@@ -40,7 +40,7 @@ TEST(Frequency, TypedMegahertzSnapToTheChannelGrid) {
         {".", std::nullopt},
         {"", std::nullopt},
         {"abc", std::nullopt},
-        {"1.2.3", 1200000},
+        {"1.2.3", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const Case& c : cases)
@@ -154,6 +154,24 @@ TEST_F(FrequencyCell, ChannelWithoutReceiveFrequencyIsInhibited) {
     EXPECT_TRUE(type(tx, "146.52"));
     EXPECT_EQ(fa.value(F::Mch_Inh), 1);
     EXPECT_FALSE(fa.inUse());
+}
+
+// A receive cell that holds no frequency takes its own 0 back, and the
+// channel, which keeps no frequency, is inhibited as by any other value.
+TEST_F(FrequencyCell, ItsOwnZeroInhibitsAChannelWithoutReceiveFrequency) {
+    loadChannel(0, 0);
+    EXPECT_TRUE(type(rx, "0"));
+    EXPECT_EQ(fa.value(F::Mch_Inh), 1);
+    EXPECT_EQ(fa.value(F::Mch_FreqR), 0);
+    EXPECT_FALSE(type(rx, "0.000 MHz")) << "inhibited already: nothing changes";
+
+    loadChannel(146520000, 146520000);
+    CellContext zero;
+    zero.mode = CellMode::Commit;
+    zero.typed = "0";
+    EXPECT_FALSE(formatFrequency(zero, fa, rx));
+    EXPECT_EQ(zero.verdict, Verdict::Refused);
+    EXPECT_EQ(zero.why, "0 MHz is no frequency");
 }
 
 TEST_F(FrequencyCell, RepeaterPutIntoUseGetsItsDuplexOffset) {

@@ -117,7 +117,11 @@ TEST(FixedPoint, Parsing) {
         {item::CL_2T_NotoneTimer, "0.05", 4},
         {item::CL_Exp_UserCtcss, "88.55", 886},
         {item::CL_Exp_UserCtcss, "12345678901", 3000},
-        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "-5", 0},
+        {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "-5", std::nullopt},  // holds no negative value
+        {item::CL_Exp_UserCtcss, "88.5 Hz", 885},
+        {item::CL_Exp_UserCtcss, "88.5 s", std::nullopt},
+        {item::CL_Exp_UserCtcss, "8,5", std::nullopt},
+        {item::CL_Maker_IfFreq, "-0.025MHz", -25000},
         {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "", std::nullopt},
         {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, "-", std::nullopt},
         {item::CL_Msk_Cfg_Dec_BeepRepeatTimer, ".", std::nullopt},
@@ -206,9 +210,13 @@ TEST(Timer, Parsing) {
         {tenths, "2.56", 25},
         {tenths, "OFF", 0},
         {tenths, "of", 0},
-        {tenths, "1 oF", 0},
+        {tenths, "1 oF", std::nullopt},
+        {tenths, "xoxf", std::nullopt},
+        {tenths, " Off ", 0},
+        {tenths, "2.5 s", 25},
+        {tenths, "-1", std::nullopt},
         {tenths, "300", 255},
-        {tenths, "12.3.4", 123},
+        {tenths, "12.3.4", std::nullopt},
         {tenths, "0.1", 1},
         {tenths, "", std::nullopt},
         {tenths, "o", std::nullopt},
@@ -340,8 +348,8 @@ TEST(ScaledLength, DisplayParsingAndSteps) {
         const char* typed;
         std::optional<std::int64_t> thousandths;
     } parses[] = {
-        {"1.094", 1094},     {"0", 10},          {"3", 2789},         {"-5", 10},
-        {"1.0945678", 1094}, {"", std::nullopt}, {"x", std::nullopt},
+        {"1.094", 1094},     {"0", 10},          {"3", 2789},         {"-5", std::nullopt},
+        {"1.0945678", 1095}, {"", std::nullopt}, {"x", std::nullopt}, {"1.094 s", 1094},
     };
     for (const Parse& p : parses)
         EXPECT_EQ(parseLength(p.typed), p.thousandths) << p.typed;

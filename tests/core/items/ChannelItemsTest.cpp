@@ -78,6 +78,50 @@ TEST_F(Channels, EmptyBankShowsOnlyTheNewRowAndAFrequencyAddsChannelOne) {
     }
 }
 
+// The scrambler code means nothing while the channel does not scramble: it
+// shows "----" and takes no value, and says why.
+TEST_F(Channels, ScramblerCodeTakesNoValueWhileScramblingIsOff) {
+    sizeBank(0, 1);
+    tune(0, "151.625");
+    send(item::CL_Mch_Scrm_On, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Scrm_On", 0));
+    EXPECT_EQ(show(item::CL_Mch_Scrm_Code, 0), "----");
+    const cmcEeprom off = image;
+    const ItemAnswer& refused = send(item::CL_Mch_Scrm_Code, 0, ItemEvent::commit("5"));
+    EXPECT_EQ(refused.verdict, Verdict::Refused);
+    EXPECT_EQ(refused.refusal, Refusal::Inactive);
+    EXPECT_EQ(refused.why, "it takes no value while scrambling is off");
+    EXPECT_TRUE(image.equals(off));
+
+    send(item::CL_Mch_Scrm_On, 0, ItemEvent::choice("GI_Sheet_Sel_Mch_Scrm_On", 1));
+    EXPECT_EQ(show(item::CL_Mch_Scrm_Code, 0), "") << "never given a code";
+    EXPECT_EQ(send(item::CL_Mch_Scrm_Code, 0, ItemEvent::commit("5")).verdict, Verdict::Taken);
+    EXPECT_EQ(show(item::CL_Mch_Scrm_Code, 0), "5");
+}
+
+// A channel that keeps no receive frequency is inhibited when its cell takes
+// its own 0; the new row takes no 0 at all and adds nothing.
+TEST_F(Channels, AReceiveFrequencyOfZeroInhibitsAChannelAndAddsNone) {
+    sizeBank(0, 1);
+    ASSERT_EQ(show(item::CL_Mch_Inh, 0), "");
+    const ItemAnswer& zero = send(item::CL_Mch_FreqR, 0, ItemEvent::commit("0"));
+    EXPECT_EQ(zero.verdict, Verdict::Taken);
+    tune(0, "151.625");
+    EXPECT_EQ(show(item::CL_Mch_Inh, 0), "On");
+    send(item::CL_Mch_Inh, 0, ItemEvent::key(ev::kSpace));
+    EXPECT_EQ(show(item::CL_Mch_Inh, 0), "Off");
+    // A text that is no frequency changes nothing.
+    EXPECT_EQ(send(item::CL_Mch_FreqR, 0, ItemEvent::commit("0")).verdict, Verdict::Refused);
+    EXPECT_EQ(show(item::CL_Mch_Inh, 0), "Off");
+
+    openBank(0);
+    const cmcEeprom one = image;
+    const ItemAnswer& fresh = send(item::CL_Mch_FreqR, 1, ItemEvent::commit("0"));
+    EXPECT_EQ(fresh.verdict, Verdict::Refused);
+    EXPECT_EQ(fresh.why, "a new channel takes a receive frequency above 0");
+    EXPECT_EQ(bankCount(image.bytes(), 0), 1);
+    EXPECT_TRUE(image.equals(one));
+}
+
 struct KeyCase {
     int item;
     ItemEvent event;
@@ -450,7 +494,7 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
                     const cmcEeprom before = image;
                     const TypedResult typed = typeIntoCell(handler, ref, shown);
                     EXPECT_TRUE(typed.taken)
-                        << itemName(cell.item) << " \"" << shown << "\" " << typed.message;
+                        << itemName(cell.item) << " \"" << shown << "\" " << typed.reason;
                     EXPECT_TRUE(image.equals(before))
                         << itemName(cell.item) << " \"" << shown << "\"";
                     image.copyFrom(before);

@@ -68,12 +68,23 @@ TEST(EepromView, ATypedByteLandsInTheImageAsOneActionAndAWrongOneIsRefused) {
 
     // Never limited to FF: a byte typed wrong is no byte the maker meant.
     const cmcEeprom kept = t.doc.image();
-    for (const char* wrong : {"100", "1FF", "G1", "-1", "1 2", "", "0x12"}) {
-        SCOPED_TRACE(wrong);
-        r = typeIntoCell(h, cell, wrong);
+    const struct {
+        const char* typed;
+        const char* reason;
+    } wrong[] = {
+        {"100", "it takes a hexadecimal byte from 00 to FF"},
+        {"1FF", "it takes a hexadecimal byte from 00 to FF"},
+        {"", "it takes a hexadecimal byte from 00 to FF"},
+        {"G1", "'G' is not a hexadecimal digit"},
+        {"-1", "'-' is not a hexadecimal digit"},
+        {"1 2", "a blank inside the number"},
+        {"0x12", "'x' is not a hexadecimal digit"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.typed);
+        r = typeIntoCell(h, cell, w.typed);
         EXPECT_FALSE(r.taken);
-        EXPECT_NE(r.message.find("it takes a hexadecimal byte from 00 to FF"), std::string::npos)
-            << r.message;
+        EXPECT_EQ(r.reason, w.reason);
         EXPECT_TRUE(t.doc.image().equals(kept));
     }
 }

@@ -26,6 +26,10 @@ TEST(UnusedValues, ShowBlankAndAnEmptyTextMakesThemUnusedAgain) {
         {ModelKind::PmrZ, cell::CT_MSK_CallList, item::CL_Msk_CallList_Adr, 0, "123", "0123"},
         {ModelKind::Lmr, cell::CT_UserTone, item::CL_UTone_Encode, 1, "1000", "1000.0"},
         {ModelKind::Lmr, cell::CT_2Tone_Code, item::CL_2T_RxFreq_1st, 1, "1000", "1000.0"},
+        // A tone of 0 Hz and a no-tone time of 0 lie below what the cells take.
+        {ModelKind::Lmr, cell::CT_Null, item::CL_Exp_UserCtcss, 0, "88.5", " 88.5"},
+        {ModelKind::Lmr, cell::CT_Null, item::CL_2T_NotoneTimer, 0, "0.1", "  0.100"},
+        {ModelKind::Lmr, cell::CT_UserTone, item::CL_UTone_NotoneTimer, 0, "0.1", "  0.100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);

@@ -302,7 +302,7 @@ TEST_F(Clipboard, RefusedCellsAreToldByRowAndColumnAndTheRestIsTaken) {
     // Named by the caption over the column and the channel's label, with the
     // value and what the cell takes in the user's words.
     EXPECT_EQ(r.refused[0].text(),
-              "row 2, Rx (MHz), 1-  2: \"banana\" refused: it takes a frequency in MHz (such as "
+              "row 2, Rx (MHz), 1-  2: refused \"banana\": it takes a frequency in MHz (such as "
               "151.625)");
     EXPECT_NE(r.report().find("banana"), std::string::npos);
     EXPECT_EQ(bankCount(image.bytes(), 0), 3) << "the good rows went in";

@@ -140,11 +140,11 @@ TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
             typeIntoCell(handler, CellRef::temporary(cell::CT_Null, c.item, 0), c.typed);
         EXPECT_EQ(r.taken, c.taken) << c.typed;
         EXPECT_EQ(r.shown, c.shown) << c.typed;
-        EXPECT_EQ(r.message.empty(), c.taken) << r.message;
+        EXPECT_EQ(r.reason.empty(), c.taken) << r.reason;
     }
     const TypedResult refused =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Comm_Tot_Beep, 0), "x");
-    EXPECT_EQ(refused.message, "CL_Comm_Tot_Beep record 0 refused \"x\": it takes one of Off, On");
+    EXPECT_EQ(refused.reason, "it takes one of Off, On");
     const TypedResult yet =
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Maker_mSFBW, 0), "1");
     EXPECT_FALSE(yet.taken);
@@ -153,7 +153,7 @@ TEST_F(Headless, TypingTakesWhatTheEditorTakes) {
         typeIntoCell(handler, CellRef::temporary(cell::CT_Null, item::CL_Menu_File_Exit, 0), "\r");
     EXPECT_FALSE(menu.taken);
     EXPECT_TRUE(app.calls.empty());
-    EXPECT_EQ(yet.message, "CL_Maker_mSFBW record 0 refused \"1\": it takes no typed text");
+    EXPECT_EQ(yet.reason, "it takes no typed text");
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ std::int32_t recordByte(Part part, int slot, int byte) {
     return part == Part::B ? blockWork(3) + 22 * slot + byte : blockWork(45) + 6 * slot + byte;
 }
 
-// Bank 0's first channel, typed on the new row; an LTR channel also gets
-// its receive group ID, which its group cells need first.
+// Bank 0's first channel, typed on the new row, scrambling, which the
+// scrambler code follows; an LTR channel also gets its receive group ID,
+// which its group cells need first.
 int addChannel(test::TestDocument& t) {
     ItemHandler& handler = t.doc.handler;
     const RecordRange bank = bankRange(t.doc.image(), 0);
@@ -66,6 +67,9 @@ int addChannel(test::TestDocument& t) {
     EXPECT_TRUE(typeIntoCell(handler, CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, slot, 0),
                              "151.625")
                     .taken);
+    EXPECT_TRUE(
+        typeIntoCell(handler, CellRef::temporary(cell::CT_Mch, item::CL_Mch_Scrm_On, slot, 0), "On")
+            .taken);
     if (familyOf(t.doc.kind()) == ModelFamily::LmrLtr) {
         const CellRef id = CellRef::temporary(cell::CT_Mch, item::CL_Grp_RxId, slot, 0);
         EXPECT_TRUE(typeIntoCell(handler, id, "12").taken);
@@ -97,7 +101,7 @@ TEST(PlacedColumns, EachVariantShowsTypesAndStoresItsColumns) {
             const std::int32_t address = recordByte(col.part, slot, col.byte);
             const cmcEeprom before = t.doc.image();
             const TypedResult typed = typeIntoCell(t.doc.handler, ref, col.typed);
-            EXPECT_TRUE(typed.changed()) << typed.message;
+            EXPECT_TRUE(typed.changed()) << typed.reason;
             ItemAnswer answer;
             t.doc.handler.query(ref, answer);
             EXPECT_EQ(textnum::trim(answer.text), col.shown);

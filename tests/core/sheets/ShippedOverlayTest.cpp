@@ -116,7 +116,7 @@ TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
                     const std::string where = n.sheet.key + " " + std::string(itemName(cell.item)) +
                                               "[" + std::to_string(cell.index) + "] \"" + shown +
                                               "\"";
-                    EXPECT_TRUE(typed.taken) << where << ": " << typed.message;
+                    EXPECT_TRUE(typed.taken) << where << ": " << typed.reason;
                     if (!image.equals(before)) {
                         // Only a value outside the cell's range may move, to
                         // the nearest one it takes, which then stays.

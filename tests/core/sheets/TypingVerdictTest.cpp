@@ -89,7 +89,7 @@ struct Variant {
 
 bool notAValue(Refusal why) {
     return why == Refusal::NotOnModel || why == Refusal::ReadOnly || why == Refusal::FirstValue ||
-           why == Refusal::NoValue;
+           why == Refusal::NoValue || why == Refusal::Inactive;
 }
 
 std::string where(const std::string& key, const CellRef& ref, std::string_view text) {
@@ -127,7 +127,7 @@ TEST(TypingVerdicts, EverySpellingOfAShownValueIsTakenUnchanged) {
                 ItemAnswer probe;
                 v->handler.event(ref, ItemEvent::commit(shown), probe);
                 EXPECT_TRUE(notAValue(probe.refusal))
-                    << where(key, ref, shown) << ": " << typed.message;
+                    << where(key, ref, shown) << ": " << typed.reason;
                 return;
             }
             // A factory value outside the cell's range moved to the nearest
@@ -147,7 +147,7 @@ TEST(TypingVerdicts, EverySpellingOfAShownValueIsTakenUnchanged) {
             for (const std::string& s : spellings) {
                 const TypedResult again = typeIntoCell(v->handler, ref, s);
                 EXPECT_EQ(again.verdict, Verdict::Unchanged)
-                    << where(key, ref, s) << " shown as \"" << now << "\": " << again.message;
+                    << where(key, ref, s) << " shown as \"" << now << "\": " << again.reason;
                 if (!v->image.equals(before)) {
                     ADD_FAILURE() << where(key, ref, s) << " changed the image";
                     v->image.copyFrom(before);
@@ -175,7 +175,7 @@ TEST(TypingVerdicts, ARefusedOrEmptyTextLeavesTheImageAsItWas) {
                     continue;
                 }
                 ++refused;
-                EXPECT_FALSE(typed.message.empty()) << where(key, ref, text);
+                EXPECT_FALSE(typed.reason.empty()) << where(key, ref, text);
                 EXPECT_EQ(v->handler.history().undoCount(), steps) << where(key, ref, text);
                 if (!v->image.equals(before)) {
                     ADD_FAILURE() << where(key, ref, text) << " was refused but changed the image";
