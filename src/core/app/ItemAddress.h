@@ -3,9 +3,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "items/ItemEvent.h"
 #include "overlay/ItemIds.h"
+#include "overlay/SheetLayout.h"
+#include "sheets/SheetView.h"
 
 namespace qx {
 
@@ -16,6 +19,7 @@ class Document;
 struct ItemPlacement {
     std::string sheet;
     int cellType = kTitleCellType;
+    std::string kind;  // the sheet's kind in its descriptor ("St_ChBank"); may be empty
 };
 using ItemPlacements = std::map<int, ItemPlacement>;
 
@@ -29,6 +33,24 @@ ItemPlacements itemPlacements(Document& doc);
 // document's open bank (or repeater group) to the one that holds it.
 std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
                                  const std::string& spec, std::string& error);
+
+// Whether a cell name names a range of records: ITEM@FROM..TO.
+bool namesCellRange(const std::string& spec);
+
+// The cells of a range of records on the sheet that shows them, laid out
+// for their bank (or repeater group).
+struct CellRange {
+    cmcSheetLayout layout;
+    std::vector<CellPos> cells;
+};
+
+// ITEM@FROM..TO: the cells of records FROM to TO, each end named as
+// cellNamed takes a record (a slot, or BANK-PLACE; BANK-new adds a record
+// and ends no range). The records lie in one bank (or repeater group), and
+// a cell of the item's sheet shows every one. Nothing, with `error` in the
+// user's words, otherwise.
+std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& placed,
+                                        const std::string& spec, std::string& error);
 
 // What is said of a name that names no item, in every program; each adds
 // where its user finds the names.
