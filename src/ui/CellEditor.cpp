@@ -8,6 +8,7 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
+#include "sheets/SetCells.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -93,8 +94,7 @@ void CellEditor::setBlock(std::vector<CellPos> cells) {
     block_ = std::move(cells);
     if (cmcEvMan* bus = grid_.bus(); bus && block_.size() > 1)
         bus->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem,
-                      "Enter types the value into the " + std::to_string(block_.size()) +
-                          " highlighted cells");
+                      "Enter types the value into " + selectionName(grid_.model(), block_));
 }
 
 void CellEditor::tell(const std::string& notice) {

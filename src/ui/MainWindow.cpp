@@ -501,18 +501,16 @@ void MainWindow::addFindActions(QMenu* edit) {
 void MainWindow::setSelected() {
     SheetGridView* grid = pane_->grid();
     if (!grid) return;
-    const std::size_t n = pane_->selectedCells().size();
-    if (n == 0) {
+    const std::vector<CellPos> cells = pane_->selectedCells();
+    if (cells.empty()) {
         showStatus("No selected cell takes a value.", StatusColours::notice());
         return;
     }
     const CellPos at = grid->model().current();
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, tr("Set selected"),
-                              n == 1 ? tr("Value for the current cell:")
-                                     : tr("Value for the %1 highlighted cells:").arg(n),
-                              QLineEdit::Normal, pane_->textAt(at.col, at.row), &ok);
+    const QString text = QInputDialog::getText(
+        this, tr("Set selected"), tr("Value for %1:").arg(qs(selectionName(grid->model(), cells))),
+        QLineEdit::Normal, pane_->textAt(at.col, at.row), &ok);
     if (ok) pane_->setSelected(text);
 }
 

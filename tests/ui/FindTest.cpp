@@ -116,8 +116,8 @@ TEST(SetMany, AValueTypedOverHighlightedRowsGoesIntoEachAsOneStep) {
     ASSERT_TRUE(grid.model().rangeHighlighted());
     QTest::keyClick(&grid, Qt::Key_1);
     ASSERT_TRUE(grid.editorOpen());
-    EXPECT_TRUE(w.status()->text().contains("3 highlighted cells"))
-        << w.status()->text().toStdString();
+    EXPECT_EQ(w.status()->text(),
+              QStringLiteral("Enter types the value into the Rx (MHz) cells of 3 rows"));
     grid.editor()->setText("155.5");
     QTest::keyClick(grid.editor(), Qt::Key_Return);
 

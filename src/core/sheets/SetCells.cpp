@@ -52,6 +52,18 @@ std::vector<CellPos> selectedCells(SheetView& view, ItemHandler& handler) {
     return cells;
 }
 
+std::string selectionName(SheetView& view, const std::vector<CellPos>& cells) {
+    const std::string n = std::to_string(cells.size());
+    if (cells.empty()) return "no cell";
+    if (cells.size() == 1) return view.cellName(cells[0].col, cells[0].row);
+    const bool oneColumn = std::all_of(cells.begin(), cells.end(),
+                                       [&](const CellPos& c) { return c.col == cells[0].col; });
+    const std::string caption =
+        oneColumn ? view.columnCaption(cells[0].col, cells[0].row) : std::string();
+    if (caption.empty()) return "the " + n + " highlighted cells";
+    return "the " + caption + " cells of " + n + " rows";
+}
+
 std::string CellSetRefusal::text() const {
     return cell.empty() ? reason : cell + ": " + reason;
 }

@@ -23,6 +23,10 @@ int newRecordColumn(const cmcSheetLayout& layout, ItemHandler& handler);
 // must not do once for each.
 std::vector<CellPos> selectedCells(SheetView& view, ItemHandler& handler);
 
+// The cells a value goes to, in words for the user: "the Rx (MHz) cells
+// of 3 rows" for one column, else "the 5 highlighted cells".
+std::string selectionName(SheetView& view, const std::vector<CellPos>& cells);
+
 struct CellSetRefusal {
     CellPos at;
     std::string cell;    // as the sheet names it: "Rx (MHz), 1-  5"

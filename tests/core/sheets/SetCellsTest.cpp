@@ -70,6 +70,7 @@ TEST_F(SetCells, AHighlightedColumnTakesTheValueAsOneStepAndTheNewRowIsLeftOut) 
     ASSERT_EQ(cells.size(), 4U);
     EXPECT_EQ(cells.front(), (CellPos{rx, 1}));
     EXPECT_EQ(cells.back(), (CellPos{rx, 4}));
+    EXPECT_EQ(selectionName(*view, cells), "the Rx (MHz) cells of 4 rows");
 
     const cmcEeprom before = t.doc.image();
     const std::size_t steps = t.doc.handler.history().undoCount();
@@ -91,6 +92,8 @@ TEST_F(SetCells, RefusingCellsKeepTheirValuesAndAreNamedTheOthersTakeIt) {
     highlight(tone, 1, power, 2);
     const std::vector<CellPos> cells = selectedCells(*view, t.doc.handler);
     ASSERT_GE(cells.size(), 4U);
+    EXPECT_EQ(selectionName(*view, cells),
+              "the " + std::to_string(cells.size()) + " highlighted cells");
     const std::string toneBefore = shown(tone, 1);
     const CellSetResult r = setCells(*view, t.doc.handler, cells, "High");
     ASSERT_FALSE(r.complete());
@@ -109,6 +112,7 @@ TEST_F(SetCells, RefusingCellsKeepTheirValuesAndAreNamedTheOthersTakeIt) {
 TEST_F(SetCells, WithoutAHighlightTheCurrentCellAloneAndOnTheNewRowNone) {
     ASSERT_TRUE(view->select(power, 3, false));
     EXPECT_EQ(selectedCells(*view, t.doc.handler), (std::vector<CellPos>{{power, 3}}));
+    EXPECT_EQ(selectionName(*view, {{power, 3}}), "Power, 1-  3");
     ASSERT_TRUE(view->select(rx, layout.rowCount() - 1, false));
     EXPECT_TRUE(selectedCells(*view, t.doc.handler).empty())
         << "a channel is added by typing into the new row, not by setting many";
