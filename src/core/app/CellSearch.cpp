@@ -92,7 +92,7 @@ CellSearch::CellSearch(Document& doc, const ModelTree& tree, std::string_view te
             if (r == newRow) continue;
             for (int c = 0; c < layout.colCount(); ++c) {
                 const cmcCell& cell = layout.cell(c, r);
-                if (!cell.selectable() || cell.item >= kNoItem) continue;
+                if (!cell.selectable() || cell.item < 0 || cell.item >= kNoItem) continue;
                 const CellRef ref = CellRef::in(layout, cell);
                 handler.query(ref, answer);
                 const std::string_view shown = textnum::trim(answer.text);

@@ -29,7 +29,7 @@ int newRecordColumn(const cmcSheetLayout& layout, ItemHandler& handler) {
 namespace {
 
 bool takesValue(const cmcCell& cell) {
-    return cell.selectable() && cell.item < kNoItem;
+    return cell.selectable() && cell.item >= 0 && cell.item < kNoItem;
 }
 
 }  // namespace
