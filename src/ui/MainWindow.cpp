@@ -487,10 +487,9 @@ void MainWindow::addFindActions(QMenu* edit) {
     for (auto [action, backwards] : {std::pair{next, false}, std::pair{previous, true}})
         connect(action, &QAction::triggered, this, [this, backwards] {
             // Nothing to look for yet: the bar asks for it.
-            if (find_->isHidden() || find_->edit()->text().trimmed().isEmpty())
-                find_->open();
-            else
-                find_->findNext(backwards);
+            if (find_->edit()->text().trimmed().isEmpty()) return find_->open();
+            find_->show();
+            find_->findNext(backwards);
         });
     QAction* set = edit->addAction(tr("&Set selected..."));
     set->setObjectName(QStringLiteral("setSelected"));
@@ -502,10 +501,8 @@ void MainWindow::setSelected() {
     SheetGridView* grid = pane_->grid();
     if (!grid) return;
     const std::vector<CellPos> cells = pane_->selectedCells();
-    if (cells.empty()) {
-        showStatus("No selected cell takes a value.", StatusColours::notice());
-        return;
-    }
+    // Nothing to ask for: the document says no cell takes a value.
+    if (cells.empty()) return void(pane_->setSelected({}));
     const CellPos at = grid->model().current();
     bool ok = false;
     const QString text = QInputDialog::getText(

@@ -82,9 +82,15 @@ TEST(Find, CtrlFFindsCellsOnAnySheetAndStepsRoundThem) {
     EXPECT_EQ(bar->report(), QStringLiteral("No cell shows \u201cno such text\u201d"));
     EXPECT_TRUE(w.at(kBank1, rx, 2));
 
+    bar->edit()->setText("462.55");
     QTest::keyClick(bar->edit(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
     QTRY_VERIFY(w.pane().grid()->hasFocus());
+
+    // Closed, F3 goes on with what was looked for last, and shows the bar.
+    QTest::keyClick(w.pane().grid(), Qt::Key_F3);
+    QTRY_VERIFY(w.at(kBank1, rx, 3));
+    EXPECT_TRUE(bar->isVisible());
 }
 
 TEST(Find, ASettingIsFoundByItsCaptionOnItsOwnSheet) {
@@ -153,6 +159,13 @@ TEST(SetMany, SetSelectedNamesTheCellsThatRefusedInTheStatusLine) {
     EXPECT_EQ(w.screen.statusColours, StatusColours::notice());
     EXPECT_EQ(w.pane().textAt(tone, 1), before);
     EXPECT_FALSE(w.window.undoAction()->isEnabled()) << "nothing changed, no step";
+
+    // The new row alone: no channel is added by setting many.
+    const int rows = grid.layout().rowCount();
+    ASSERT_TRUE(grid.model().select(tone, rows - 1, false));
+    w.pane().setSelected("100.0");
+    EXPECT_EQ(w.status()->text(), QStringLiteral("No selected cell takes a value."));
+    EXPECT_EQ(w.pane().grid()->layout().rowCount(), rows);
 }
 
 }  // namespace
