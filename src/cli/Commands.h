@@ -98,6 +98,7 @@ int runLayout(Context& ctx);
 int runShow(Context& ctx);
 int runGet(Context& ctx);
 int runSet(Context& ctx);
+int runFind(Context& ctx);
 int runCheck(Context& ctx);
 int runItems(Context& ctx);
 int runCoverage(Context& ctx);

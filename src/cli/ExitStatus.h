@@ -37,7 +37,7 @@ struct ExitStatusRow {
 inline constexpr ExitStatusRow kExitStatuses[] = {
     {0, 0, "success", "", ""},
     {kFileErrOpen, kFileErrOverflow, "file result",
-     "verify, new, info, dump, show, get, set, check, export, import, virtual-radio --file",
+     "verify, new, info, dump, show, get, set, find, check, export, import, virtual-radio --file",
      "the file result code"},
     {kCloneErrPort, kCloneErrLine, "clone error", "identify, read, write", "the clone error code"},
     {kExitCheckWarnings, kExitCheckWarnings, "warnings", "check", "warnings, no error"},

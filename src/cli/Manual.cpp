@@ -158,6 +158,8 @@ void printBashCompletion(std::FILE* out) {
             operands = "file item=";
         else if (name == "import")
             operands = "file file";
+        else if (name == "find")
+            operands = "file text";  // what is looked for: nothing to offer
         else if (c.operand && c.maxOperands > 0)
             operands = "file";
         std::fprintf(out, "    %s) options='%s' valued='%s' files='%s' operands='%s' ;;\n", c.name,

@@ -17,6 +17,7 @@
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/ManyCells.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/TextCase.h"
@@ -186,6 +187,10 @@ int runSet(Context& ctx) {
         const std::size_t eq = assignment.find('=');
         if (eq == std::string::npos)
             return usageError(ctx.command, "'" + assignment + "' is no ITEM[@RECORD]=TEXT");
+        if (namesCellRange(assignment.substr(0, eq))) {
+            setCellRange(s, placed, assignment.substr(0, eq), assignment.substr(eq + 1), refused);
+            continue;
+        }
         std::string error;
         const auto cell = cellNamed(s.doc, placed, assignment.substr(0, eq), error);
         if (!cell) {

@@ -164,14 +164,28 @@ const std::vector<Command>& commands() {
          .summary = "Type each TEXT into its cell exactly as the sheet's editor takes it, then "
                     "save (to OUT, or over FILE). BANK-new names a bank's new row: its first "
                     "value (the receive frequency) adds the channel, which BANK-PLACE then "
-                    "names. A text beyond a cell's bounds is taken as the nearest value and "
-                    "said so; a refused text names the item, the record and why; when any is "
-                    "refused nothing is saved.",
+                    "names. ITEM@FROM..TO (1-1..1-10, 0..15) types TEXT into the cell of every "
+                    "record from FROM to TO, all in one bank, as Edit > Set selected does, and "
+                    "tells how many cells took it. A text beyond a cell's bounds is taken as "
+                    "the nearest value and said so; a refused text names the item, the record "
+                    "and why; when any is refused nothing is saved.",
          .options = {{"output", 'o', "OUT", "save here instead of over FILE"}},
          .operand = "FILE ITEM[@RECORD]=TEXT",
          .minOperands = 2,
          .maxOperands = 100000,
          .run = runSet},
+        {.name = "find",
+         .synopsis = "FILE TEXT [--json]",
+         .summary = "Every cell of every sheet of the model tree whose text holds TEXT, as Find "
+                    "in the desktop program finds them: letter case does not count, a number "
+                    "finds the same value however it is written (151.625 finds 151.625000), and "
+                    "a setting is found by its caption too. One line a cell: its sheet, the cell "
+                    "as the sheet names it, its text and ITEM@RECORD as get and set take it.",
+         .options = {kJson},
+         .operand = "FILE TEXT",
+         .minOperands = 2,
+         .maxOperands = 2,
+         .run = runFind},
         {.name = "check",
          .synopsis = "FILE [--json]",
          .summary = "The warning check list: every error and warning with the sheet it "

@@ -8,6 +8,7 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
+#include "sheets/SetCells.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -47,6 +48,7 @@ void CellEditor::open(const EditorRequest& request) {
         offset = r.height() - lineH;
     offset_ = offset;
     cell_ = request.cell;
+    block_.clear();
     edit_->setFont(font.font);
     edit_->setMaxLength(request.limit > 0 ? std::min(request.limit, kMaxLength) : kMaxLength);
     edit_->setText(QString::fromStdString(request.text));  // also clears the undo history
@@ -68,7 +70,13 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
     if (hadFocus) grid_.setFocus(Qt::OtherFocusReason);
     closing_ = false;
     grid_.updateCell(at);
+    std::vector<CellPos> block = std::move(block_);
+    block_.clear();
     if (!commit) return true;
+    if (block.size() > 1 && grid_.typeIntoRange) {
+        grid_.typeIntoRange(block, text);
+        return true;
+    }
     DispatchOutcome outcome = grid_.model().commit(at.col, at.row, text);
     const bool refused = outcome.verdict == Verdict::Refused;
     tell(outcome.notice);
@@ -79,6 +87,14 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
         return false;
     }
     return !refused;
+}
+
+void CellEditor::setBlock(std::vector<CellPos> cells) {
+    if (!isOpen()) return;
+    block_ = std::move(cells);
+    if (cmcEvMan* bus = grid_.bus(); bus && block_.size() > 1)
+        bus->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem,
+                      "Enter types the value into " + selectionName(grid_.model(), block_));
 }
 
 void CellEditor::tell(const std::string& notice) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <string>
+#include <vector>
 
 #include "sheets/SheetView.h"
 
@@ -26,6 +27,9 @@ public:
     bool hasFocus() const;
 
     void open(const EditorRequest& request);
+    // The editor was opened over highlighted rows: what it commits goes to
+    // these cells (through the grid's typeIntoRange) instead of its own.
+    void setBlock(std::vector<CellPos> cells);
     // Closes the editor, committing its text; false when the cell refused
     // it (with `keepOnRefusal` the editor then stays open on it).
     bool closeEditor(bool commit, bool keepOnRefusal = false);
@@ -41,6 +45,7 @@ private:
     SheetGridView& grid_;
     QLineEdit* edit_ = nullptr;
     CellPos cell_;
+    std::vector<CellPos> block_;
     int offset_ = 0;  // from the cell's top, as its vertical alignment says
     bool closing_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -43,6 +44,7 @@
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"
 #include "ui/DebugWindows.h"
+#include "ui/FindBar.h"
 #include "ui/FleetWindow.h"
 #include "ui/Icons.h"
 #include "ui/PortDialog.h"
@@ -109,6 +111,26 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
+
+    find_ = new FindBar(app_, this);
+    addToolBar(Qt::BottomToolBarArea, find_);
+    find_->hide();
+    find_->place = [this] {
+        SheetGridView* grid = pane_->grid();
+        if (!grid) return FindPlace{};
+        const CellPos at = grid->model().current();
+        return FindPlace{pane_->descriptor().text, at.col, at.row};
+    };
+    connect(find_, &FindBar::goTo, this, [this](const QString& sheet, int col, int row) {
+        // A sheet opening takes the keyboard; Enter in the bar goes on to the
+        // next cell.
+        const bool typing = find_->edit()->hasFocus();
+        goToCell(sheet.toStdString(), col, row, false);
+        if (typing) find_->edit()->setFocus();
+    });
+    connect(find_, &FindBar::closed, this, [this] {
+        if (pane_->grid()) pane_->grid()->setFocus();
+    });
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (rebuilding_) return;
@@ -376,6 +398,7 @@ void MainWindow::buildMenus() {
             menu->menuAction()->setData(QVariant::fromValue(static_cast<void*>(&top.cell)));
             menuActions_.push_back(menu->menuAction());
             addUndoActions(menu);
+            addFindActions(menu);
         }
         fill(menu, top.children);
         // The checks' findings, one a line, beside the view's settings.
@@ -448,6 +471,44 @@ void MainWindow::addUndoActions(QMenu* edit) {
     connect(undo_, &QAction::triggered, this, &MainWindow::undo);
     connect(redo_, &QAction::triggered, this, &MainWindow::redo);
     refreshUndoActions();
+}
+
+void MainWindow::addFindActions(QMenu* edit) {
+    QAction* find = edit->addAction(tr("&Find..."));
+    find->setObjectName(QStringLiteral("find"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] { find_->open(); });
+    QAction* next = edit->addAction(tr("Find &next"));
+    next->setObjectName(QStringLiteral("findNext"));
+    next->setShortcut(QKeySequence(Qt::Key_F3));
+    QAction* previous = edit->addAction(tr("Find &previous"));
+    previous->setObjectName(QStringLiteral("findPrevious"));
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (auto [action, backwards] : {std::pair{next, false}, std::pair{previous, true}})
+        connect(action, &QAction::triggered, this, [this, backwards] {
+            // Nothing to look for yet: the bar asks for it.
+            if (find_->edit()->text().trimmed().isEmpty()) return find_->open();
+            find_->show();
+            find_->findNext(backwards);
+        });
+    QAction* set = edit->addAction(tr("&Set selected..."));
+    set->setObjectName(QStringLiteral("setSelected"));
+    connect(set, &QAction::triggered, this, &MainWindow::setSelected);
+    edit->addSeparator();
+}
+
+void MainWindow::setSelected() {
+    SheetGridView* grid = pane_->grid();
+    if (!grid) return;
+    const std::vector<CellPos> cells = pane_->selectedCells();
+    // Nothing to ask for: the document says no cell takes a value.
+    if (cells.empty()) return void(pane_->setSelected({}));
+    const CellPos at = grid->model().current();
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, tr("Set selected"), tr("Value for %1:").arg(qs(selectionName(grid->model(), cells))),
+        QLineEdit::Normal, pane_->textAt(at.col, at.row), &ok);
+    if (ok) pane_->setSelected(text);
 }
 
 void MainWindow::refreshUndoActions() {
@@ -778,24 +839,27 @@ FleetWindow* MainWindow::showFleetWrite() {
     return fleet_;
 }
 
-void MainWindow::goToFinding(const FindingLine& asked) {
-    // A copy: opening the sheet runs the checks, and the list the line came
+void MainWindow::goToFinding(const FindingLine& line) {
+    goToCell(line.sheet, line.col, line.row, true);
+}
+
+void MainWindow::goToCell(const std::string& asked, int col, int row, bool focus) {
+    // A copy: opening the sheet runs the checks, and the list the name came
     // from is made anew.
-    const FindingLine line = asked;
+    const std::string sheet = asked;
     if (treeRefreshPending_) refreshTree();
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
         const ModelTreeNode* n = nodeOf(*it);
-        if (!n || n->sheet.text.empty() || !equalsIgnoringCase(n->sheet.text, line.sheet)) continue;
+        if (!n || n->sheet.text.empty() || !equalsIgnoringCase(n->sheet.text, sheet)) continue;
         tree_->scrollToItem(*it);
         tree_->setCurrentItem(*it);
         // The sheet may open once the tree has followed the core's.
-        QTimer::singleShot(5, this, [this, line] {
+        QTimer::singleShot(5, this, [this, sheet, col, row, focus] {
             SheetGridView* grid = pane_->grid();
-            if (!grid || line.col < 0 || !equalsIgnoringCase(pane_->descriptor().text, line.sheet))
-                return;
-            grid->setPosition({CellPos{line.col, line.row}, -1, -1});
-            grid->ensureVisible(CellPos{line.col, line.row}, false, false);
-            grid->setFocus();
+            if (!grid || col < 0 || !equalsIgnoringCase(pane_->descriptor().text, sheet)) return;
+            grid->setPosition({CellPos{col, row}, -1, -1});
+            grid->ensureVisible(CellPos{col, row}, false, false);
+            if (focus) grid->setFocus();
         });
         return;
     }

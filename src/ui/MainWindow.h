@@ -39,6 +39,7 @@ class SheetPrinter;
 class WarningsWindow;
 class CompareWindow;
 class FleetWindow;
+class FindBar;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -145,6 +146,15 @@ public:
     WarningsWindow* showWarnings();
     // Opens the sheet a finding is on and puts the cursor on its cell.
     void goToFinding(const FindingLine& line);
+    // Opens the sheet of a tree node's descriptor with the cursor on the cell
+    // at (col, row) (col -1: the sheet alone); `focus` gives the sheet the
+    // keyboard.
+    void goToCell(const std::string& sheet, int col, int row, bool focus);
+    // Edit > Find (Ctrl+F), Find next (F3) and Find previous (Shift+F3).
+    FindBar* findBar() const { return find_; }
+    // Edit > Set selected...: asks for a text (the current cell's to begin
+    // with), then types it into every highlighted cell of the open sheet.
+    void setSelected();
     // File > Compare with...: the image at `path` (asked for when empty)
     // compared with the one being edited, in a window of its own; none when
     // the file was not chosen or could not be opened (its message told).
@@ -180,6 +190,7 @@ private:
     bool syncTree(QTreeWidgetItem* parent, std::vector<ModelTreeNode>& nodes);
     QIcon nodeIcon(int imageIndex, TreeMark mark);
     void addUndoActions(QMenu* edit);
+    void addFindActions(QMenu* edit);
     QString modelName() const;
     void refreshUndoActions();
 
@@ -207,6 +218,7 @@ private:
     QPointer<WarningsWindow> warnings_;
     QPointer<CompareWindow> compare_;
     QPointer<FleetWindow> fleet_;
+    FindBar* find_ = nullptr;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     DebugWindows* debug_ = nullptr;
     QLabel* status_ = nullptr;

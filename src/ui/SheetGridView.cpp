@@ -395,7 +395,11 @@ void SheetGridView::keyPressEvent(QKeyEvent* event) {
              event->text()[0].unicode() >= 32 && event->text()[0].unicode() < 127)
         code = event->text()[0].unicode();
     if (code) {
+        // The rows highlighted now are gone once the editor opens.
+        std::vector<CellPos> block;
+        if (model_->rangeHighlighted() && rangeCells) block = rangeCells();
         apply(model_->character(code));
+        if (block.size() > 1 && editorOpen()) editor_->setBlock(std::move(block));
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);

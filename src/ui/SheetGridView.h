@@ -3,9 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QMenu>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "overlay/SheetLayout.h"
 #include "sheets/SheetView.h"
@@ -116,6 +118,12 @@ public:
 
     // Cells painted by the last paintCells(): a measure of the work a repaint did.
     int paintedCells() const { return painter_.painted(); }
+
+    // A value typed over highlighted rows: which cells it goes to, and what
+    // puts it there; both the pane's, which holds the document. Without
+    // them, or with one cell, the editor's cell alone takes it.
+    std::function<std::vector<CellPos>()> rangeCells;
+    std::function<void(const std::vector<CellPos>&, const std::string&)> typeIntoRange;
 
 Q_SIGNALS:
     // Ctrl+plus (+1) or Ctrl+minus (-1): the main window changes the font size.

@@ -77,6 +77,13 @@ void SheetPane::open(const cmcSheetDescriptor& sheet) {
     connect(grid_, &SheetGridView::fontSizeStepRequested, this, &SheetPane::fontSizeStepRequested);
     connect(grid_, &SheetGridView::dispatched, this, &SheetPane::edited);
     grid_->setChangedCells(&changed_);
+    grid_->rangeCells = [this] { return selectedCells(); };
+    grid_->typeIntoRange = [this](const std::vector<CellPos>& cells, const std::string& text) {
+        if (!grid_) return;
+        doc_.setCells(grid_->model(), cells, text);
+        refresh();
+        Q_EMIT edited();
+    };
     updateChangeMarks();
     if (auto it = positions_.find(d.text); it != positions_.end()) grid_->setPosition(it->second);
     grid_->show();
@@ -153,6 +160,18 @@ void SheetPane::pasteCells(const QString& text) {
     doc_.pasteText(grid_->model(), text.toStdString());
     refresh();
     Q_EMIT edited();
+}
+
+std::vector<CellPos> SheetPane::selectedCells() {
+    return grid_ ? qx::selectedCells(grid_->model(), doc_.handler) : std::vector<CellPos>{};
+}
+
+CellSetResult SheetPane::setSelected(const QString& text) {
+    if (!grid_) return {};
+    const CellSetResult r = doc_.setCells(grid_->model(), selectedCells(), text.toStdString());
+    refresh();
+    Q_EMIT edited();
+    return r;
 }
 
 QString SheetPane::whyMarkedAt(int col, int row) {

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ChangedCells.h"
 #include "overlay/SheetDescriptor.h"
+#include "sheets/SetCells.h"
 #include "sheets/SheetView.h"
 #include "ui/SheetGridView.h"
 
@@ -38,6 +40,12 @@ public:
     // current cell on.
     void copyCells();
     void pasteCells(const QString& text);
+    // Edit > Set selected: `text` typed into every highlighted cell that
+    // takes a value (the current cell without a highlight), as one step;
+    // the status line counts the cells taken and refused.
+    CellSetResult setSelected(const QString& text);
+    // The cells setSelected would type into.
+    std::vector<CellPos> selectedCells();
     bool isOpen() const { return grid_ != nullptr; }
     const cmcSheetDescriptor& descriptor() const { return descriptor_; }
     SheetGridView* grid() const { return grid_; }

@@ -194,6 +194,18 @@ PasteResult Document::pasteText(SheetView& view, std::string_view text) {
     return r;
 }
 
+CellSetResult Document::setCells(SheetView& view, const std::vector<CellPos>& cells,
+                                 std::string_view text) {
+    if (cells.empty()) {
+        shell.showStatus("No selected cell takes a value.", StatusColours::notice());
+        return {};
+    }
+    const CellSetResult r = qx::setCells(view, handler, cells, text);
+    ops.updateModified();
+    shell.showStatus(r.summary(), r.complete() ? StatusColours{} : StatusColours::notice());
+    return r;
+}
+
 CsvImportResult Document::importChannelPlan(std::string_view csv, const CsvImportOptions& options) {
     CsvImportResult r;
     {

@@ -23,6 +23,7 @@
 #include "sheets/ItemHandler.h"
 #include "sheets/ModelTree.h"
 #include "sheets/PrintLayout.h"
+#include "sheets/SetCells.h"
 #include "sheets/SheetClipboard.h"
 
 namespace qx {
@@ -140,6 +141,11 @@ public:
     // action; the refused cells and what did not fit are told in one
     // message box at the end, the good cells stay.
     PasteResult pasteText(SheetView& view, std::string_view text);
+    // One text set on many cells of a sheet at once (Edit > Set selected, a
+    // value typed over highlighted rows), as one action; the status line
+    // counts the cells taken and refused and names the first refusals.
+    CellSetResult setCells(SheetView& view, const std::vector<CellPos>& cells,
+                           std::string_view text);
 
     // A channel plan added to the image as one action.
     CsvImportResult importChannelPlan(std::string_view csv, const CsvImportOptions& options = {});

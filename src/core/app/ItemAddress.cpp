@@ -12,6 +12,7 @@
 #include "overlay/SheetDescriptor.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ModelTree.h"
+#include "sheets/RepeaterSet.h"
 #include "sheets/SheetView.h"
 
 namespace qx {
@@ -158,6 +159,76 @@ std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef
         }
     }
     return std::string(itemName(cell.item)) + "@" + std::to_string(cell.record);
+}
+
+bool namesCellRange(const std::string& spec) {
+    const std::size_t at = spec.find('@');
+    return at != std::string::npos && spec.find("..", at) != std::string::npos;
+}
+
+std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& placed,
+                                        const std::string& spec, std::string& error) {
+    const std::size_t at = spec.find('@');
+    const std::size_t dots = at == std::string::npos ? at : spec.find("..", at);
+    if (dots == std::string::npos) {
+        error = "'" + spec + "' is no range of records: ITEM@FROM..TO";
+        return std::nullopt;
+    }
+    const std::string name = spec.substr(0, at);
+    const std::string from = spec.substr(at + 1, dots - at - 1);
+    const std::string to = spec.substr(dots + 2);
+    for (const std::string& end : {from, to})
+        if (end.ends_with("-new")) {
+            error = "'" + spec + "': a range names records there are; BANK-new adds one alone";
+            return std::nullopt;
+        }
+    const std::optional<CellRef> first = cellNamed(doc, placed, name + "@" + from, error);
+    if (!first) return std::nullopt;
+    const std::optional<CellRef> last = cellNamed(doc, placed, name + "@" + to, error);
+    if (!last) return std::nullopt;
+
+    // The bank (or repeater group) each end lies in, as its sheet shows it.
+    const std::uint8_t* image = doc.image().bytes();
+    const bool channel = isChannelCell(first->cellType);
+    const bool repeater = first->cellType == cell::CT_Rpt;
+    const auto ownerOf = [&](const CellRef& c) {
+        if (c.bank != CellRef::kBankFromSheet) return c.bank;
+        return channel ? bankOfSlot(image, c.record) : groupOfRepeater(image, c.record);
+    };
+    int bank = -1;
+    if (channel || repeater) {
+        for (const CellRef& end : {*first, *last})
+            if (ownerOf(end) == kNoBank) {
+                error = "'" + spec + "': no " + (channel ? "bank" : "repeater site") +
+                        " holds record " + std::to_string(end.record);
+                return std::nullopt;
+            }
+        bank = ownerOf(*first);
+        if (ownerOf(*last) != bank) {
+            error =
+                "'" + spec + "': a range lies within one " + (channel ? "bank" : "repeater site");
+            return std::nullopt;
+        }
+    }
+    cmcSheetDescriptor sheet;
+    if (auto p = placed.find(first->item); p != placed.end())
+        sheet = parseSheetDescriptor(p->second.descriptor);
+    else if (repeater)
+        sheet = parseSheetDescriptor(RepeaterSet::kLayout);
+    CellRange range{doc.buildSheet(sheet, bank), {}};
+    const int low = std::min(first->record, last->record);
+    const int high = std::max(first->record, last->record);
+    for (int record = low; record <= high; ++record) {
+        int col = 0;
+        int row = 0;
+        if (sheet.key.empty() || !range.layout.findSelectable(first->item, record, col, row)) {
+            error = "'" + spec + "': no cell that takes a value shows record " +
+                    std::to_string(record) + " of " + name;
+            return std::nullopt;
+        }
+        range.cells.push_back({col, row});
+    }
+    return range;
 }
 
 std::string unknownItemMessage(const std::string& name) {

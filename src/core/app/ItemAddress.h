@@ -3,9 +3,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "items/ItemEvent.h"
 #include "overlay/ItemIds.h"
+#include "overlay/SheetLayout.h"
+#include "sheets/SheetView.h"
 
 namespace qx {
 
@@ -40,6 +43,24 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
 // status line, the paste and the checks: "Rx (MHz), 1-  2", "Time-out timer
 // (s)". A cell its sheet does not lay out goes by the item and its record.
 std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef& cell);
+
+// Whether a cell name names a range of records: ITEM@FROM..TO.
+bool namesCellRange(const std::string& spec);
+
+// The cells of a range of records on the sheet that shows them, laid out
+// for their bank (or repeater group).
+struct CellRange {
+    cmcSheetLayout layout;
+    std::vector<CellPos> cells;
+};
+
+// ITEM@FROM..TO: the cells of records FROM to TO, each end named as
+// cellNamed takes a record (a slot, or BANK-PLACE; BANK-new adds a record
+// and ends no range). The records lie in one bank (or repeater group), and
+// a cell of the item's sheet shows every one. Nothing, with `error` in the
+// user's words, otherwise.
+std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& placed,
+                                        const std::string& spec, std::string& error);
 
 // What is said of a name that names no item, in every program; each adds
 // where its user finds the names.

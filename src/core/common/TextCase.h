@@ -15,4 +15,12 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Whether `text` holds `part` anywhere, letter case ignored as above.
+inline bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           }) != text.end();
+}
+
 }  // namespace qx

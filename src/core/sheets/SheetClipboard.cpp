@@ -10,6 +10,7 @@
 #include "sheets/CellWords.h"
 #include "sheets/HeadlessSheet.h"
 #include "sheets/ItemHandler.h"
+#include "sheets/SetCells.h"
 #include "sheets/SheetView.h"
 
 namespace qx {
@@ -117,21 +118,6 @@ RecordRange ownerOf(const SheetView& view, ItemHandler& handler, int col, int ro
     return ownerRange(handler.image(), handler.sheetContext(), view.cellRef(col, row));
 }
 
-// A sheet whose last row is where a new channel or repeater goes: the column
-// of a cell of that row, else -1.
-int growingColumn(const SheetView& view, ItemHandler& handler) {
-    const int last = view.rowCount() - 1;
-    if (last < 0) return -1;
-    for (int c = 0; c < view.colCount(); ++c) {
-        const cmcCell& cell = view.cell(c, last);
-        if (!cell.selectable()) continue;
-        if ((cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Rpt) &&
-            ownerOf(view, handler, c, last).outside(cell.index))
-            return c;
-    }
-    return -1;
-}
-
 // Whether the bank (or repeater group) takes one more record: asked before a
 // row goes to the new row, so that a full bank ends the paste with one word
 // instead of refusing every row after it.
@@ -196,7 +182,7 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
 
     const EditHistory::Action action(handler.history());
     const int lastRow = view.rowCount() - 1;
-    const int growing = growingColumn(view, handler);
+    const int growing = newRecordColumn(view.layout(), handler);
     const int grows = growing < 0 ? 0 : view.cell(growing, lastRow).cellType;
     const int lastLine = start.row + static_cast<int>(lines.size()) - 1;
     const std::vector<int> cols =
