@@ -381,7 +381,22 @@ DispatchOutcome SheetView::leftRelease(CellPos at) {
 
 DispatchOutcome SheetView::rightPress(CellPos at) {
     DispatchOutcome out;
-    if (at.valid() && !rangeHighlighted()) select(at.col, at.row, false, &out);
+    if (!at.valid() || at.row >= rowCount() || at.col >= colCount()) return out;
+    // As in a spreadsheet: a click inside the highlighted rows keeps them for
+    // the menu's commands; anywhere else the menu is about the row clicked,
+    // which becomes current first (on its nearest cell when the click was on
+    // its number).
+    if (rangeHighlighted()) {
+        const int top = std::min(anchor_.row, current_.row);
+        const int bottom = std::max(anchor_.row, current_.row);
+        if (at.row >= top && at.row <= bottom) return out;
+    }
+    if (!selectable(at.col, at.row)) {
+        const int col = nearestInRow(at.row, at.col);
+        if (col < 0) return out;
+        at.col = col;
+    }
+    select(at.col, at.row, false, &out);
     return out;
 }
 

@@ -313,12 +313,16 @@ TEST(SheetViewRange, DraggingWithTheLeftButtonSpansARectangle) {
     v.view.leftDrag({1, 4});  // the button is up: nothing grows
     EXPECT_EQ(v.view.current(), (Pos{2, 3}));
     EXPECT_TRUE(v.items.calls.empty());
-    // A right click keeps a range; without one it moves the cursor.
-    v.view.rightPress({1, 5});
+    // A right click inside the range keeps it for the menu; outside it the
+    // row clicked becomes current, and the range goes.
+    v.view.rightPress({1, 2});
     EXPECT_EQ(v.view.current(), (Pos{2, 3}));
-    v.view.clearRange();
+    EXPECT_TRUE(v.view.rangeHighlighted());
     v.view.rightPress({1, 5});
     EXPECT_EQ(v.view.current(), (Pos{1, 5}));
+    EXPECT_FALSE(v.view.rangeHighlighted());
+    v.view.rightPress({0, 4});  // the row's number: its nearest cell
+    EXPECT_EQ(v.view.current(), (Pos{1, 4}));
 }
 
 TEST(SheetViewRange, TheItemMaySelectRecordsAgain) {
