@@ -60,18 +60,23 @@ void DispatchOutcome::merge(DispatchOutcome&& later) {
 }
 
 PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
-                            bool& scrollBars) {
-    scrollBars = width > work.width || height > work.height;
-    PixelRect w{cell.x + 8, cell.bottom(), std::min(width, work.width),
-                std::min(height, work.height)};
+                            bool& scrollBars, PopupFit fit) {
+    // Its left edge on the cell's: the list reads as the cell's own.
+    PixelRect w{cell.x, cell.bottom(), std::min(width, work.width), std::min(height, work.height)};
+    const int below = std::max(0, work.bottom() - cell.bottom());
+    const int above = std::max(0, cell.y - work.y);
     bool againstBottom = false;
-    if (w.bottom() > work.bottom()) {
-        if (cell.y - w.height >= work.y) {
-            w.y = cell.y - w.height;
-        } else {
-            w.y = work.bottom() - w.height;
-            againstBottom = true;
-        }
+    if (w.height <= below) {
+        // Under the cell.
+    } else if (w.height <= above) {
+        w.y = cell.y - w.height;
+    } else if (fit == PopupFit::Scroll) {
+        // Cut to the larger room beside the cell, which stays in sight.
+        w.height = std::max(below, above);
+        w.y = below >= above ? cell.bottom() : cell.y - w.height;
+    } else {
+        w.y = work.bottom() - w.height;
+        againstBottom = true;
     }
     if (w.right() > work.right()) {
         // Against the bottom it covers the cell: beside it, when it fits, the
@@ -81,6 +86,8 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
         else
             w.x = work.right() - w.width;
     }
+    w.x = std::max(w.x, work.x);
+    scrollBars = w.width < width || w.height < height;
     return w;
 }
 
