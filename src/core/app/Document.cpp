@@ -255,11 +255,13 @@ int Document::planExportBanks(int bankInView, const std::string& shown) {
     if (bankInView < 0) return -1;
     std::string text;
     textnum::assignFormat(text, texts.message("GI_Mess_Plan_Banks").c_str(), shown.c_str());
-    switch (shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
-                             MsgButtons::YesNoCancel)) {
-        case MsgAnswer::Yes:
+    // The buttons say which banks go out.
+    enum { kThisBank, kEveryBank, kCancel };
+    switch (shell.ask(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
+                      {"This bank", "Every bank", "Cancel"}, kThisBank, kCancel)) {
+        case kThisBank:
             return bankInView;
-        case MsgAnswer::No:
+        case kEveryBank:
             return -1;
         default:
             return kNoExport;
