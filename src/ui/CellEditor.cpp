@@ -5,9 +5,6 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "comm/BusMessages.h"
-#include "comm/EvMan.h"
-#include "common/Screen.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -71,7 +68,6 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
     if (!commit) return true;
     DispatchOutcome outcome = grid_.model().commit(at.col, at.row, text);
     const bool refused = outcome.verdict == Verdict::Refused;
-    tell(outcome.notice);
     grid_.apply(std::move(outcome));
     // A refused text stays where it was typed, to be mended.
     if (refused && keepOnRefusal && !isOpen()) {
@@ -79,16 +75,6 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
         return false;
     }
     return !refused;
-}
-
-void CellEditor::tell(const std::string& notice) {
-    if (notice.empty()) return;
-    QApplication::beep();
-    if (cmcEvMan* bus = grid_.bus()) {
-        const StatusColours colours = StatusColours::notice();
-        bus->sendText(busmsg::kStatus, colours.text, colours.background, notice);
-    }
-    Q_EMIT grid_.noticed(QString::fromStdString(notice));
 }
 
 void CellEditor::follow() {

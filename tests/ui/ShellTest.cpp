@@ -249,6 +249,15 @@ TEST(QtScreen, AQuestionShowsItsNamedButtonsAndAnswersTheOneChosen) {
     EXPECT_EQ(screen.ask("Title", "3 settings change.", MsgIcon::Warning, buttons, 0, 2), 2);
     onBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
     EXPECT_EQ(screen.ask("Title", "3 settings change.", MsgIcon::Warning, buttons, 0, 2), 0);
+    EXPECT_TRUE(screen.messages.entries().empty()) << "a question is no message to keep";
+
+    // What a box told can be read again (View > Messages).
+    onBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(
+        screen.messageBox("Title", "12 channels added.", MsgIcon::Information, MsgButtons::Ok),
+        MsgAnswer::Ok);
+    ASSERT_EQ(screen.messages.entries().size(), 1u);
+    EXPECT_EQ(screen.messages.entries()[0].text, "12 channels added.");
 }
 
 }  // namespace

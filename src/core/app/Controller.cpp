@@ -129,6 +129,8 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
     }
     if (message.type() == busmsg::kTakeReference) {
         c->doc.images.takeReference(c->doc.image());
+        c->shell.showStatus(
+            "Reference taken: the debug compare compares with the image as it is now");
         return;
     }
     if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes())) c->shell.treeChanged();

@@ -211,6 +211,16 @@ void SheetView::clearStatus() {
     if (bus_) bus_->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem, "");
 }
 
+void SheetView::tellVerdict(const DispatchOutcome& out) {
+    if (!bus_) return;
+    if (!out.notice.empty()) {
+        const StatusColours colours = StatusColours::notice();
+        bus_->sendText(busmsg::kStatus, colours.text, colours.background, out.notice);
+    } else if (out.verdict == Verdict::Taken || out.verdict == Verdict::Unchanged) {
+        clearStatus();
+    }
+}
+
 void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
     choiceParent_ = &parent;
     choiceParentCell_ = parentCell;
@@ -455,6 +465,8 @@ void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
 
 DispatchOutcome SheetView::popupCommand(int item) {
     if (!hasCursor()) return {};
+    // A command moves on from whatever the line said; it tells its own.
+    clearStatus();
     return dispatch(current_.col, current_.row, ev::kQuery, item);
 }
 
@@ -560,6 +572,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
             out.notice = cellName(at.col, at.row) + ": " + items_.refusalReason(ref, a.refusal);
         else if (a.limited)
             out.notice = cellName(at.col, at.row) + ": " + limitedNote(a.text);
+        tellVerdict(out);
     }
     out.redeliver = lost || step >= kMaxRedeliveries ? 0 : a.redeliver;
     out.redeliveryStep = step;

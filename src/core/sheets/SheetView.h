@@ -334,6 +334,10 @@ private:
     void pick(CellPos at, DispatchOutcome& out);
     static void onBus(void* self, const cmcEvMsg& message);
     void clearStatus();
+    // What a committed value did, in the status line: why it was refused or
+    // limited, in dark red; taken as typed, the line is cleared (a refusal
+    // told before no longer stands).
+    void tellVerdict(const DispatchOutcome& out);
     void refreshEditMenu();
 
     const int id_;
