@@ -100,11 +100,11 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
     o.conditions = &conditions;
     if (o.kind == SheetKind::Channel) {
-        // The channels of the bank and the row for a new one.
+        // The channels of the bank and, on screen, the row for a new one.
         const int named = d.bank();
         o.bank = named >= 0 ? named : std::clamp(bank, 0, kBanks - 1);
         s.records = bankRange(images.main(), o.bank);
-        o.openLoopCount = s.records.count + 1;
+        o.openLoopCount = s.records.count + (paper ? 0 : 1);
         o.channelRecordBase = s.records.first;
     } else if (o.kind == SheetKind::RepeaterSite) {
         o.bank = std::clamp(bank, 0, kBanks - 1);
