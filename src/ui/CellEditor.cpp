@@ -79,7 +79,6 @@ bool CellEditor::closeEditor(bool commit, bool keepOnRefusal) {
     }
     DispatchOutcome outcome = grid_.model().commit(at.col, at.row, text);
     const bool refused = outcome.verdict == Verdict::Refused;
-    tell(outcome.notice);
     grid_.apply(std::move(outcome));
     // A refused text stays where it was typed, to be mended.
     if (refused && keepOnRefusal && !isOpen()) {
@@ -95,16 +94,6 @@ void CellEditor::setBlock(std::vector<CellPos> cells) {
     if (cmcEvMan* bus = grid_.bus(); bus && block_.size() > 1)
         bus->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem,
                       "Enter types the value into " + selectionName(grid_.model(), block_));
-}
-
-void CellEditor::tell(const std::string& notice) {
-    if (notice.empty()) return;
-    QApplication::beep();
-    if (cmcEvMan* bus = grid_.bus()) {
-        const StatusColours colours = StatusColours::notice();
-        bus->sendText(busmsg::kStatus, colours.text, colours.background, notice);
-    }
-    Q_EMIT grid_.noticed(QString::fromStdString(notice));
 }
 
 void CellEditor::follow() {

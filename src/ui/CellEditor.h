@@ -33,8 +33,6 @@ public:
     // Closes the editor, committing its text; false when the cell refused
     // it (with `keepOnRefusal` the editor then stays open on it).
     bool closeEditor(bool commit, bool keepOnRefusal = false);
-    // What a cell said of a commit, at once: a beep and the status line.
-    void tell(const std::string& notice);
     // The grid scrolled: the editor stays over its cell.
     void follow();
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/PopupEditors.h"
@@ -99,13 +100,24 @@ ChoicePopup::ChoicePopup(std::string list, SheetGridView& parentView, CellPos pa
 
 void ChoicePopup::place(const QRect& cellOnScreen, const QRect& work) {
     const QSize full = grid_->fullSize() + QSize(2 * frameWidth(), 2 * frameWidth());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     bool scroll = false;
-    const PixelRect at = placeChoiceWindow(toPixel(cellOnScreen), full.width(), full.height(),
-                                           toPixel(work), scroll);
+    PixelRect at = placeChoiceWindow(toPixel(cellOnScreen), full.width(), full.height(),
+                                     toPixel(work), scroll);
+    // Only the way that is cut scrolls, and its bar takes room of its own
+    // rather than the entries' (unless that cuts the other way too).
+    bool down = at.height < full.height();
+    bool across = at.width < full.width();
+    if (down != across) {
+        const QSize withBar = full + QSize(down ? bar : 0, across ? bar : 0);
+        at = placeChoiceWindow(toPixel(cellOnScreen), withBar.width(), withBar.height(),
+                               toPixel(work), scroll);
+        down = down || at.height < withBar.height();
+        across = across || at.width < withBar.width();
+    }
     grid_->model().setScrollBars(scroll);
-    const Qt::ScrollBarPolicy policy = scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    grid_->setHorizontalScrollBarPolicy(policy);
-    grid_->setVerticalScrollBarPolicy(policy);
+    grid_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setGeometry(at.x, at.y, at.width, at.height);
 }
 

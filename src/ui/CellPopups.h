@@ -50,7 +50,7 @@ class ChoicePopup : public QFrame {
 public:
     ChoicePopup(std::string list, SheetGridView& parentView, CellPos parentCell);
     SheetGridView& grid() { return *grid_; }
-    // Under the cell (8 pixels right of its left edge), kept inside `work`.
+    // Under the cell, its left edge on the cell's, kept inside `work`.
     void place(const QRect& cellOnScreen, const QRect& work);
 
 private:

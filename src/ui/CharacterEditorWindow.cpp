@@ -263,9 +263,10 @@ void CharacterEditorWindow::placeUnder(const QRect& cell) {
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     adjustSize();
     bool scrollBars = false;
-    const PixelRect at = placeChoiceWindow(
-        {cell.x(), cell.y(), cell.width(), cell.height()}, frameGeometry().width(),
-        frameGeometry().height(), {work.x(), work.y(), work.width(), work.height()}, scrollBars);
+    const PixelRect at = placeChoiceWindow({cell.x(), cell.y(), cell.width(), cell.height()},
+                                           frameGeometry().width(), frameGeometry().height(),
+                                           {work.x(), work.y(), work.width(), work.height()},
+                                           scrollBars, PopupFit::Whole);
     move(at.x, at.y);
 }
 

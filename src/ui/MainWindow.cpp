@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 
 #include "app/CheckReport.h"
 #include "app/Controller.h"
@@ -33,6 +34,7 @@
 #include "app/ImageCompare.h"
 #include "app/KeyWatcher.h"
 #include "comm/BusMessages.h"
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "common/TextCase.h"
@@ -47,7 +49,9 @@
 #include "ui/FindBar.h"
 #include "ui/FleetWindow.h"
 #include "ui/Icons.h"
+#include "ui/MessagesWindow.h"
 #include "ui/PortDialog.h"
+#include "ui/PrintPreview.h"
 #include "ui/RepeaterSetWindow.h"
 #include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
@@ -410,6 +414,9 @@ void MainWindow::buildMenus() {
             QAction* warnings = menu->addAction(tr("&Warnings..."));
             warnings->setObjectName(QStringLiteral("showWarnings"));
             connect(warnings, &QAction::triggered, this, [this] { showWarnings(); });
+            QAction* messages = menu->addAction(tr("M&essages..."));
+            messages->setObjectName(QStringLiteral("showMessages"));
+            connect(messages, &QAction::triggered, this, [this] { showMessages(); });
             QAction* marks = menu->addAction(tr("&Mark changed cells"));
             marks->setObjectName(QStringLiteral("markChanges"));
             marks->setCheckable(true);
@@ -454,7 +461,7 @@ void MainWindow::refreshPortEntries() {
         a->setChecked(app_.settings.port == keep || app_.settings.port == d.path);
         connect(a, &QAction::triggered, this, [this, keep] {
             app_.doc.ops.selectPortPath(keep);
-            status_->setText(tr("Port: %1").arg(qs(keep)));
+            app_.shell.showStatus(tr("Port: %1").arg(qs(keep)).toStdString());
             refreshStates();
         });
     }
@@ -540,17 +547,18 @@ std::vector<cmcSheetDescriptor> MainWindow::sheetsToPrint(bool allSheets,
 
 void MainWindow::print(bool allSheets) {
     if (!pane_->isOpen() || app_.printJob.active()) return;
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (pageSetup_) printer->setPageLayout(*pageSetup_);
     // Without a printer the dialog still makes a PDF file, named after the
     // image in the folder the files were last taken from.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFormat(QPrinter::PdfFormat);
         const QString base = QFileInfo(qs(app_.doc.images.title())).completeBaseName();
-        printer_->setOutputFileName(
+        printer->setOutputFileName(
             QDir(qs(app_.settings.currentDirectory))
                 .absoluteFilePath(base.isEmpty() ? "sheets.pdf" : base + ".pdf"));
     }
-    QPrintDialog dialog(printer_.get(), this);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setObjectName(QStringLiteral("printDialog"));
     QCheckBox* everyRecord = nullptr;
     if (allSheets) {
@@ -561,12 +569,30 @@ void MainWindow::print(bool allSheets) {
         (new QVBoxLayout(options))->addWidget(everyRecord);
         dialog.setOptionTabs({options});
     }
-    if (dialog.exec() != QDialog::Accepted) {
-        printer_.reset();
-        return;
-    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    pageSetup_ = printer->pageLayout();
     const RecordSheets records =
         everyRecord && everyRecord->isChecked() ? RecordSheets::All : RecordSheets::Filled;
+    printWith(std::move(printer), allSheets, records);
+}
+
+bool MainWindow::printWith(std::unique_ptr<QPrinter> printer, bool allSheets,
+                           RecordSheets records) {
+    if (!pane_->isOpen() || app_.printJob.active() || !printer) return false;
+    // A file that cannot be written is said before the pages are made, by
+    // its name and the system's reason.
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        const QString file = printer->outputFileName();
+        if (const int error = probeFileWrite(QFile::encodeName(file).toStdString())) {
+            app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"),
+                                  tr("The pages could not be printed to %1.\nReason: %2")
+                                      .arg(file, QString::fromLocal8Bit(std::strerror(error)))
+                                      .toStdString(),
+                                  MsgIcon::Error, MsgButtons::Ok);
+            return false;
+        }
+    }
+    printer_ = std::move(printer);
     printer_->setCopyCount(1);
     sheetPrinter_ = std::make_unique<SheetPrinter>(app_.doc, *printer_,
                                                    [this] { return app_.printJob.cancelled(); });
@@ -578,25 +604,55 @@ void MainWindow::print(bool allSheets) {
     connect(ticks, &QTimer::timeout, this, [this, ticks] {
         if (app_.printJob.step()) return;
         ticks->deleteLater();
+        printEnded();
         sheetPrinter_.reset();
         printer_.reset();
         refreshStates();
     });
     ticks->start(PrintJob::kTickMs);
+    return true;
 }
 
-void MainWindow::printPreview(bool allSheets) {
-    if (!pane_->isOpen() || app_.printJob.active()) return;
-    QPrintPreviewDialog preview(this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, allSheets](QPrinter* p) {
-        SheetPrinter printer(app_.doc, *p, [this] { return app_.printJob.cancelled(); });
-        printer.keepOrientation();
+void MainWindow::printEnded() {
+    const int pages = app_.printJob.pages();
+    const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat;
+    const QString where =
+        toFile ? printer_->outputFileName() : tr("the printer %1").arg(printer_->printerName());
+    const QString counted = pages == 1 ? tr("1 page") : tr("%1 pages").arg(pages);
+    if (sheetPrinter_->failed()) {
+        const QString text = tr("The pages could not be printed to %1.").arg(where);
+        app_.shell.showStatus(text.toStdString());
+        app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"), text.toStdString(),
+                              MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    QString text = toFile ? tr("%1 printed to %2").arg(counted, where)
+                          : tr("%1 sent to %2").arg(counted, where);
+    if (app_.printJob.cancelled()) text = tr("Printing stopped: ") + text;
+    app_.shell.showStatus(text.toStdString());
+}
+
+PrintPreviewWindow* MainWindow::printPreview(bool allSheets) {
+    if (!pane_->isOpen() || app_.printJob.active()) return nullptr;
+    // The paper and resolution a print would start with: the pages are laid
+    // out, turned and cut exactly as that print makes them.
+    QPrinter paper(QPrinter::HighResolution);
+    if (pageSetup_) paper.setPageLayout(*pageSetup_);
+    auto pages = std::make_unique<PreviewPages>(paper.pageLayout(), paper.resolution());
+    {
+        SheetPrinter printer(app_.doc, *pages, [this] { return app_.printJob.cancelled(); });
         app_.printJob.start(printer, sheetsToPrint(allSheets), app_.doc.images.main().bytes(),
                             false);
         while (app_.printJob.step()) {
         }
-    });
-    preview.exec();
+    }
+    if (preview_) preview_->close();
+    preview_ = new PrintPreviewWindow(
+        std::move(pages), [this, allSheets] { print(allSheets); }, this);
+    preview_->setAttribute(Qt::WA_DeleteOnClose);
+    preview_->setWindowModality(Qt::WindowModal);
+    preview_->show();
+    return preview_;
 }
 
 void MainWindow::buildToolBar() {
@@ -619,6 +675,8 @@ void MainWindow::buildToolBar() {
 }
 
 void MainWindow::runItem(const cmcCell& cell) {
+    // A command moves on from whatever the line said; it tells its own.
+    app_.shell.showStatus({});
     ItemAnswer answer;
     ItemEvent e = ItemEvent::key(ev::kEnter);
     e.grid = false;
@@ -764,7 +822,8 @@ void MainWindow::openSheet(const ModelTreeNode& node) {
     // The old sheet going may rebuild the tree `node` lives in.
     const QString caption = qs(node.caption);
     pane_->open(node.sheet);
-    status_->setText(caption);
+    // Where the user is, in the line's own colours; no message to keep.
+    showStatus(caption.toStdString());
 }
 
 bool MainWindow::selectSheet(std::string_view key) {
@@ -794,15 +853,22 @@ WarningsWindow* MainWindow::showWarnings() {
     return warnings_;
 }
 
+MessagesWindow* MainWindow::showMessages() {
+    if (!messages_) messages_ = new MessagesWindow(app_.shell.messages, this);
+    messages_->show();
+    messages_->raise();
+    messages_->activateWindow();
+    return messages_;
+}
+
 CompareWindow* MainWindow::compareWith(std::string path) {
     if (path.empty()) path = chooseOpenPath();
     if (path.empty()) return nullptr;
     Document& doc = app_.doc;
     auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
-    int systemError = 0;
-    const int code = other->models.openFile(path, &systemError);
-    if (code != 0) {
-        showFileResult(doc.shell, doc.texts, code);
+    FileProblem problem;
+    if (other->models.openFile(path, problem) != 0) {
+        showFileProblem(doc.shell, doc.texts, problem);
         return nullptr;
     }
     if (compare_) compare_->close();
@@ -918,7 +984,7 @@ void MainWindow::choosePort() {
     const QString path = dialog.chosenPath();
     if (path.isEmpty()) return;
     app_.doc.ops.selectPortPath(path.toStdString());
-    status_->setText(tr("Port: %1").arg(path));
+    app_.shell.showStatus(tr("Port: %1").arg(path).toStdString());
 }
 
 bool MainWindow::useVirtualRadio() {
@@ -936,7 +1002,7 @@ bool MainWindow::useVirtualRadio() {
     }
     // Not kept in the settings: the device is gone when the program ends.
     app_.clone.setPort(virtualRadio_->devicePath());
-    status_->setText(tr("Port: virtual radio (%1)").arg(modelName()));
+    app_.shell.showStatus(tr("Port: virtual radio (%1)").arg(modelName()).toStdString());
     return true;
 }
 
@@ -1117,7 +1183,7 @@ void MainWindow::exportChannelPlan(const QString& chosen) {
         path = dialog.selectedFiles().front();
     }
     if (app_.doc.exportChannelPlanFile(path.toStdString(), bank))
-        status_->setText(tr("Channel plan written to %1").arg(QFileInfo(path).fileName()));
+        app_.shell.showStatus(tr("Channel plan written to %1").arg(path).toStdString());
 }
 
 }  // namespace qx::ui

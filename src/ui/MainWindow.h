@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPageLayout>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/PrintJob.h"
@@ -40,6 +42,8 @@ class WarningsWindow;
 class CompareWindow;
 class FleetWindow;
 class FindBar;
+class MessagesWindow;
+class PrintPreviewWindow;
 
 // The program's one window: menu, toolbar, model tree, sheet pane and status
 // bar, all built from the overlay. Every menu entry, button and tree node is
@@ -120,10 +124,16 @@ public:
     // File > Print current / Print all: the printer dialog, then one sheet
     // per tick into the chosen printer. Without a printer installed the
     // dialog makes a PDF file. Print all takes the banks and repeater sites
-    // that hold records, or with the dialog's option all of them. The preview
-    // lays the same pages out on screen.
+    // that hold records, or with the dialog's option all of them.
     void print(bool allSheets);
-    void printPreview(bool allSheets);
+    // The print after the dialog: one sheet per tick into `printer`; when it
+    // ends, the status line says how many pages went where (a failure says
+    // so in a box). False when no print could start.
+    bool printWith(std::unique_ptr<QPrinter> printer, bool allSheets,
+                   RecordSheets records = RecordSheets::Filled);
+    // File > Print preview: the pages of Print all laid out as the print lays
+    // them out, on the paper of the last print, in a window of their own.
+    PrintPreviewWindow* printPreview(bool allSheets);
     // The sheets a print job prints: the open one, or every node's in tree
     // order but the banks without channels unless `records` is All.
     std::vector<cmcSheetDescriptor> sheetsToPrint(
@@ -144,6 +154,8 @@ public:
     // View > Warnings: the checks' findings in a window of their own, which
     // follows every new run while it is open.
     WarningsWindow* showWarnings();
+    // View > Messages: every text of the status line since the start.
+    MessagesWindow* showMessages();
     // Opens the sheet a finding is on and puts the cursor on its cell.
     void goToFinding(const FindingLine& line);
     // Opens the sheet of a tree node's descriptor with the cursor on the cell
@@ -171,6 +183,8 @@ protected:
 
 private:
     void buildMenus();
+    // What became of the print that just ended, told to the user.
+    void printEnded();
     void buildToolBar();
     void showMakerPanel();
     void addEditEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
@@ -219,6 +233,10 @@ private:
     QPointer<CompareWindow> compare_;
     QPointer<FleetWindow> fleet_;
     FindBar* find_ = nullptr;
+    QPointer<MessagesWindow> messages_;
+    QPointer<PrintPreviewWindow> preview_;
+    // The paper of the last print: the next print and the preview start from it.
+    std::optional<QPageLayout> pageSetup_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
     DebugWindows* debug_ = nullptr;
     QLabel* status_ = nullptr;

@@ -70,7 +70,8 @@ void PopupEditorWindow::place(const QRect& cellOnScreen, const QRect& work) {
     bool clipped = false;
     const PixelRect at = placeChoiceWindow(
         {cellOnScreen.x(), cellOnScreen.y(), cellOnScreen.width(), cellOnScreen.height()},
-        want.width(), want.height(), {work.x(), work.y(), work.width(), work.height()}, clipped);
+        want.width(), want.height(), {work.x(), work.y(), work.width(), work.height()}, clipped,
+        PopupFit::Whole);
     setGeometry(at.x, at.y, at.width, at.height);
 }
 

@@ -30,6 +30,8 @@ QMessageBox::Icon iconOf(MsgIcon icon) {
 
 MsgAnswer QtScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                                MsgButtons buttons) {
+    // What the box tells can be read again once it is closed.
+    messages.addBox(text, icon, buttons);
     QMessageBox box(main_);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));

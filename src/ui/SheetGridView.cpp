@@ -261,6 +261,12 @@ void SheetGridView::apply(DispatchOutcome outcome) {
 }
 
 bool SheetGridView::carryOut(DispatchOutcome& outcome) {
+    // A value not taken as given is heard at once; the core has put the
+    // reason in the status line.
+    if (!outcome.notice.empty()) {
+        QApplication::beep();
+        Q_EMIT noticed(QString::fromStdString(outcome.notice));
+    }
     for (const RefreshRequest& r : outcome.refresh)
         redraw(r);
     if (outcome.rangeChanged) viewport()->update();

@@ -63,51 +63,111 @@ void PaperSheet::paintBlock(QPainter& p, CellPainter& cells, const PrintSpan& co
     cells.paint(p, view_, surface, across, down, block, false);
 }
 
-SheetPrinter::SheetPrinter(Document& doc, QPagedPaintDevice& device,
-                           std::function<bool()> cancelled)
+DevicePages::~DevicePages() {
+    if (painter_.isActive()) painter_.end();
+}
+
+void DevicePages::turn(bool across) {
+    const auto orientation = across ? QPageLayout::Landscape : QPageLayout::Portrait;
+    // Before the next page is started: the pages printed keep their way.
+    if (device_.pageLayout().orientation() != orientation) device_.setPageOrientation(orientation);
+}
+
+QPainter* DevicePages::startPage() {
+    if (failed_) return nullptr;
+    if (started_)
+        failed_ = !device_.newPage();
+    else
+        failed_ = !painter_.begin(&device_);
+    started_ = started_ || !failed_;
+    return failed_ ? nullptr : &painter_;
+}
+
+bool DevicePages::end() {
+    // A job that printed nothing still makes a whole (blank) document.
+    if (!started_ && !failed_) failed_ = !painter_.begin(&device_);
+    if (painter_.isActive()) painter_.end();
+    const bool written = !failed_;
+    // The next job on the device starts a document of its own.
+    started_ = failed_ = false;
+    return written;
+}
+
+PreviewPages::~PreviewPages() {
+    if (painter_.isActive()) painter_.end();
+}
+
+void PreviewPages::turn(bool across) {
+    layout_.setOrientation(across ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+QSize PreviewPages::pageSize() const {
+    return layout_.paintRectPixels(dpi_).size();
+}
+
+QPainter* PreviewPages::startPage() {
+    if (painter_.isActive()) painter_.end();
+    auto page = std::make_unique<Page>();
+    page->paper = layout_.fullRectPixels(dpi_).size();
+    page->printable = layout_.paintRectPixels(dpi_);
+    page->across = layout_.orientation() == QPageLayout::Landscape;
+    pages_.push_back(std::move(page));
+    if (!painter_.begin(&pages_.back()->picture)) return nullptr;
+    return &painter_;
+}
+
+bool PreviewPages::end() {
+    if (painter_.isActive()) painter_.end();
+    return true;
+}
+
+SheetPrinter::SheetPrinter(Document& doc, PaperPages& pages, std::function<bool()> cancelled)
     : doc_(doc),
-      device_(device),
+      paper_(pages),
       cancelled_(std::move(cancelled)),
       items_(doc.handler),
       fonts_(QApplication::font()),
       measure_(fonts_),
       cells_(fonts_) {}
 
-SheetPrinter::~SheetPrinter() {
-    if (painter_.isActive()) painter_.end();
-}
+SheetPrinter::SheetPrinter(Document& doc, QPagedPaintDevice& device,
+                           std::function<bool()> cancelled)
+    : doc_(doc),
+      ownPages_(std::make_unique<DevicePages>(device)),
+      paper_(*ownPages_),
+      cancelled_(std::move(cancelled)),
+      items_(doc.handler),
+      fonts_(QApplication::font()),
+      measure_(fonts_),
+      cells_(fonts_) {}
+
+SheetPrinter::~SheetPrinter() = default;
 
 void SheetPrinter::beginDocument() {
-    started_ = false;
     failed_ = false;
     pages_ = 0;
-    // One resolution both ways, as the layout measures in square pixels.
-    dpi_ = device_.logicalDpiY();
+    painter_ = nullptr;
+    dpi_ = paper_.dpi();
     margins_ = parseMargins(doc_.texts.text("GI_Sys_Printer_Margins"));
-    page_ = pageRectangle(device_.width(), device_.height(), dpi_, margins_);
+    const QSize size = paper_.pageSize();
+    page_ = pageRectangle(size.width(), size.height(), dpi_, margins_);
 }
 
 void SheetPrinter::endDocument() {
-    // A job that printed nothing still makes a whole (blank) document.
-    if (!started_ && !failed_) failed_ = !painter_.begin(&device_);
-    if (painter_.isActive()) painter_.end();
+    if (!paper_.end()) failed_ = true;
+    painter_ = nullptr;
 }
 
 void SheetPrinter::turn(bool across) {
-    const auto orientation = across ? QPageLayout::Landscape : QPageLayout::Portrait;
-    // Before the next page is started: the pages printed keep their way.
-    if (turnPages_ && device_.pageLayout().orientation() != orientation)
-        device_.setPageOrientation(orientation);
-    page_ = pageRectangle(device_.width(), device_.height(), dpi_, margins_);
+    paper_.turn(across);
+    const QSize size = paper_.pageSize();
+    page_ = pageRectangle(size.width(), size.height(), dpi_, margins_);
 }
 
 bool SheetPrinter::startPage() {
     if (failed_) return false;
-    if (started_)
-        failed_ = !device_.newPage();
-    else
-        failed_ = !painter_.begin(&device_);
-    started_ = started_ || !failed_;
+    painter_ = paper_.startPage();
+    failed_ = painter_ == nullptr;
     return !failed_;
 }
 
@@ -145,7 +205,9 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
         std::max(1, pointsToPixels(overlayNumber(texts, "GI_Sys_Printer_FrameFont"), dpi_)));
     frameFont.setBold(false);
     frameFont.setItalic(false);
-    const PageFrame frame = pageFrame(page_, QFontMetrics(frameFont, &device_).height());
+    // Measured as the cells are, whatever the pages go to: a preview cuts
+    // them where the printer does.
+    const PageFrame frame = pageFrame(page_, QFontMetrics(frameFont).height());
 
     printing.stop = [this](const cmcSheetLayout& laidOut) {
         return laidOut.style().noPrint || failed_ || (cancelled_ && cancelled_());
@@ -153,11 +215,11 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     printing.page = [&](const cmcSheetLayout&, const PrintSpan& cols, const PrintSpan& rows) {
         if (!startPage()) return;
         drawFrame(frame, frameFont, title);
-        painter_.save();
-        painter_.translate(frame.grid.x, frame.grid.y);
-        painter_.setClipRect(QRect(0, 0, frame.grid.width, frame.grid.height));
-        sheet->paintBlock(painter_, cells_, cols, rows);
-        painter_.restore();
+        painter_->save();
+        painter_->translate(frame.grid.x, frame.grid.y);
+        painter_->setClipRect(QRect(0, 0, frame.grid.width, frame.grid.height));
+        sheet->paintBlock(*painter_, cells_, cols, rows);
+        painter_->restore();
         ++pages_;
     };
     const int before = pages_;
@@ -166,7 +228,7 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
 }
 
 void SheetPrinter::drawFrame(const PageFrame& f, const QFont& font, const std::string& title) {
-    QPainter& p = painter_;
+    QPainter& p = *painter_;
     p.save();
     p.setFont(font);
     p.setPen(Qt::black);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPalette>
+#include <QPicture>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/PrintJob.h"
 #include "sheets/PrintLayout.h"
@@ -42,24 +46,88 @@ private:
     SheetView view_;
 };
 
-// The printer of a print job on a Qt paint device (a system printer or a PDF
-// file): each sheet is laid out anew at the device's resolution, its pages
-// turned across when it is wider than tall, cut into page blocks by the core,
-// and every page gets its frame and the block's cells painted as on screen,
-// in paper colours.
+// Where printed pages go, one after another, each upright or turned across:
+// a printer or a PDF file, or the pictures of a print preview. The sheets are
+// laid out and drawn the same way whichever it is.
+class PaperPages {
+public:
+    virtual ~PaperPages() = default;
+    // Dots per inch, one resolution both ways.
+    virtual int dpi() const = 0;
+    // The pages from the next one on go upright or across.
+    virtual void turn(bool across) = 0;
+    // The printable part of the next page, in pixels.
+    virtual QSize pageSize() const = 0;
+    // Starts the next page; its painter, or none once the pages cannot be
+    // written.
+    virtual QPainter* startPage() = 0;
+    // Ends the document, which is whole even without a page; false when it
+    // could not be written.
+    virtual bool end() = 0;
+};
+
+// The pages of a printer or PDF file: a paint device of pages.
+class DevicePages final : public PaperPages {
+public:
+    explicit DevicePages(QPagedPaintDevice& device) : device_(device) {}
+    ~DevicePages() override;
+    int dpi() const override { return device_.logicalDpiY(); }
+    void turn(bool across) override;
+    QSize pageSize() const override { return {device_.width(), device_.height()}; }
+    QPainter* startPage() override;
+    bool end() override;
+
+private:
+    QPagedPaintDevice& device_;
+    QPainter painter_;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+// The pages of a print preview: each a picture of its printable part, kept
+// with its paper, at the resolution of the printer they preview.
+class PreviewPages final : public PaperPages {
+public:
+    struct Page {
+        QPicture picture;
+        QSize paper;      // the whole sheet of paper, in pixels
+        QRect printable;  // where the picture goes on it
+        bool across = false;
+    };
+
+    // Pages of `layout` (its size and the printer's margins) at `dpi`.
+    PreviewPages(const QPageLayout& layout, int dpi) : layout_(layout), dpi_(dpi) {}
+    ~PreviewPages() override;
+    int dpi() const override { return dpi_; }
+    void turn(bool across) override;
+    QSize pageSize() const override;
+    QPainter* startPage() override;
+    bool end() override;
+
+    const std::vector<std::unique_ptr<Page>>& pages() const { return pages_; }
+
+private:
+    QPageLayout layout_;
+    int dpi_;
+    QPainter painter_;
+    std::vector<std::unique_ptr<Page>> pages_;
+};
+
+// The printer of a print job: each sheet is laid out anew at the pages'
+// resolution, its pages turned across when it is wider than tall, cut into
+// page blocks by the core, and every page gets its frame and the block's
+// cells painted as on screen, in paper colours.
 class SheetPrinter final : public PrintDevice {
 public:
     // `cancelled` is asked between pages.
+    SheetPrinter(Document& doc, PaperPages& pages, std::function<bool()> cancelled = {});
+    // Into the pages of a printer or PDF file.
     SheetPrinter(Document& doc, QPagedPaintDevice& device, std::function<bool()> cancelled = {});
     ~SheetPrinter() override;
 
     void beginDocument() override;
     int printSheet(const cmcSheetDescriptor& sheet, int site) override;
     void endDocument() override;
-
-    // Pages keep the device's way rather than turn with their sheet: a
-    // print preview shows every page in the shape its printer ends with.
-    void keepOrientation() { turnPages_ = false; }
 
     // The document could not be started: the device cannot be written.
     bool failed() const { return failed_; }
@@ -74,19 +142,17 @@ private:
     void drawFrame(const PageFrame& frame, const QFont& font, const std::string& title);
 
     Document& doc_;
-    QPagedPaintDevice& device_;
+    std::unique_ptr<DevicePages> ownPages_;
+    PaperPages& paper_;
     std::function<bool()> cancelled_;
     HandlerItems items_;
-    QPainter painter_;
+    QPainter* painter_ = nullptr;
     CellFonts fonts_;
     QtTextMeasure measure_;
     CellPainter cells_;
-    QPalette paper_;
     int dpi_ = 0;
     PrintMargins margins_;
     PixelRect page_;
-    bool turnPages_ = true;
-    bool started_ = false;
     bool failed_ = false;
     int pages_ = 0;
 };

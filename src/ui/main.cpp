@@ -88,9 +88,23 @@ int main(int argc, char** argv) {
             options.isSet(everyRecord) ? qx::RecordSheets::All : qx::RecordSheets::Filled);
     }
 
-    // One program per user: a second start hands its file to the first.
+    // One program per user: a second start hands its file to the first. One
+    // that cannot is not lost without a word: it opens a window of its own,
+    // which leaves the settings to the running one.
     qx::ui::SingleInstance instance;
-    if (!instance.claim()) return instance.handOver(file) ? 0 : 1;
+    bool keepSettings = true;
+    if (!instance.claim()) {
+        if (instance.lockTaken()) {
+            if (instance.handOver(file)) return 0;
+            std::fprintf(stderr,
+                         "qx-r4410: the running qx-r4410 does not answer; this window is one of "
+                         "its own and keeps no settings\n");
+            keepSettings = false;
+        } else {
+            std::fprintf(stderr, "qx-r4410: no single-instance lock (%s); a window of its own\n",
+                         instance.lockProblem().toLocal8Bit().constData());
+        }
+    }
 
     qx::ui::QtTimerHost timers;
     qx::cmcTimerHostScope timerScope(timers);
@@ -131,7 +145,9 @@ int main(int argc, char** argv) {
                      });
 
     const int status = QApplication::exec();
-    controller.saveSettings();
-    settings.save(storage);
+    if (keepSettings) {
+        controller.saveSettings();
+        settings.save(storage);
+    }
     return status;
 }

@@ -107,7 +107,8 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
             cmcSheetOptions paper = t.doc.sheet(d, -1, true).options;
             paper.printerDpi = 600;
             PaperSheet printed(d.key, t.texts, t.doc.parser, items, paper);
-            ASSERT_EQ(printed.layout().rowCount(), screen.rowCount());
+            // On paper the row for a new channel, the screen's last, is left out.
+            ASSERT_EQ(printed.layout().rowCount(), screen.rowCount() - 1);
             const test::RunResult show = test::runProgram(
                 "qxr", {"show", file, d.key, "--bank", std::to_string(bankNumber(bank)), "--tsv"});
             ASSERT_EQ(show.status, 0) << show.err;

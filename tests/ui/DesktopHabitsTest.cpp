@@ -65,23 +65,24 @@ TEST(DesktopFiles, DialogsOpenWhereTheLastFileWasAndOfferTheImagesName) {
     // the image's name as the plan's, in the same folder.
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     const QString bankNode = w.window.tree()->currentItem()->text(0);
-    w.screen.answer(MsgAnswer::No);
+    w.screen.choose("Every bank");
     seen.arm();
     w.window.exportChannelPlan();
-    ASSERT_EQ(w.screen.boxes.size(), 1u);
-    EXPECT_EQ(w.screen.boxes[0].buttons, MsgButtons::YesNoCancel);
-    EXPECT_NE(w.screen.boxes[0].text.find(bankNode.toStdString()), std::string::npos)
-        << w.screen.boxes[0].text;
+    ASSERT_EQ(w.screen.questions.size(), 1u);
+    EXPECT_EQ(w.screen.questions[0].buttons,
+              (std::vector<std::string>{"This bank", "Every bank", "Cancel"}));
+    EXPECT_NE(w.screen.questions[0].text.find(bankNode.toStdString()), std::string::npos)
+        << w.screen.questions[0].text;
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.folder, dir.path());
     EXPECT_EQ(seen.file, "north.csv");
 
-    w.screen.answer(MsgAnswer::Cancel);
+    w.screen.choose("Cancel");
     seen.arm();
     w.window.exportChannelPlan();
     QApplication::processEvents();
     EXPECT_FALSE(seen.shown) << "a cancelled question asks for no file";
-    EXPECT_EQ(w.screen.boxes.size(), 2u);
+    EXPECT_EQ(w.screen.questions.size(), 2u);
 }
 
 std::vector<SerialDevice> twoCables() {

@@ -145,18 +145,18 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     EXPECT_EQ(repeaterGroupCount(image, 3), 1);
     EXPECT_TRUE(win->sheetTitle()->text().contains("Left CH -   19"));
 
-    // Cancel asks; Cancel in the box keeps the window and the repeater.
-    w.screen.answer(MsgAnswer::Cancel);
+    // Cancel asks; Keep in the question keeps the window and the repeater.
+    w.screen.choose("Keep");
     win->findChild<QPushButton*>("cancel")->click();
     settle();
     ASSERT_EQ(w.window.findChild<RepeaterSetWindow*>(), win);
     EXPECT_EQ(repeaterGroupCount(image, 3), 1);
     win->setGeometry(60, 50, 700, 420);
-    w.screen.answer(MsgAnswer::Ok);
+    w.screen.choose("Discard");
     QTest::keyClick(grid, Qt::Key_Escape);
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
-    EXPECT_EQ(w.screen.boxes.size(), 2u);
+    EXPECT_EQ(w.screen.questions.size(), 2u);
     EXPECT_TRUE(w.controller.doc.images.main().equals(before));
 
     // Opened again where it was; OK keeps an edit without a question.
@@ -172,7 +172,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     win->findChild<QPushButton*>("ok")->click();
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
-    EXPECT_EQ(w.screen.boxes.size(), 2u);
+    EXPECT_EQ(w.screen.questions.size(), 2u);
     EXPECT_EQ(repeaterGroupCount(w.controller.doc.images.main().bytes(), 3), 1);
 }
 

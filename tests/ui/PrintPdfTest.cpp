@@ -11,6 +11,8 @@
 #include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "ui/MainWindow.h"
+#include "ui/PrintPreview.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetPane.h"
 #include "ui/SheetPrinter.h"
@@ -422,6 +425,84 @@ TEST(PrintMenu, PrintAllOffersTheEmptyBanksToo) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 5000));
         EXPECT_TRUE(std::filesystem::exists(answer.fileName.toStdString()));
     }
+}
+
+// The preview lays out exactly the pages the print makes: as many, each
+// turned the same way, channel sheets without their row for a new channel;
+// the print then says in the status line how many pages went where.
+TEST(PrintMenu, ThePreviewShowsThePagesThePrintMakes) {
+    test::TempDir dir;
+    App a;
+    a.app.start(std::string(QX_TEST_BIN_DIR) + "/sample.dat");
+    MainWindow window(a.app);
+    window.refreshTree();
+    ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
+    const std::string pdf = dir.file("all.pdf");
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(window.printWith(std::move(printer), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 60000));
+    QTest::qWait(PrintJob::kTickMs * 2);
+    const std::vector<std::string> printed = pdfPages(pdf);
+    const auto sizes = pdfPageSizes(pdf, static_cast<int>(printed.size()));
+    ASSERT_EQ(sizes.size(), printed.size());
+    EXPECT_EQ(a.screen.status, std::to_string(printed.size()) + " pages printed to " + pdf);
+
+    PrintPreviewWindow* preview = window.printPreview(true);
+    ASSERT_TRUE(preview);
+    const auto& pages = preview->pages().pages();
+    ASSERT_EQ(pages.size(), printed.size());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i]->across, sizes[i].first > sizes[i].second) << "page " << i + 1;
+    EXPECT_TRUE(preview->summary().startsWith(QString::number(pages.size()) + " pages"))
+        << preview->summary().toStdString();
+    // The first page on screen carries its title line above the top rule.
+    PreviewPagesView& view = *preview->view();
+    view.setZoom(0.1);
+    const QSize paper = pages[0]->paper * 0.1;
+    const QImage shot = view.grab(QRect(QPoint(0, 0), paper + QSize(40, 40))).toImage();
+    int rule = -1;  // the first row dark across most of the page
+    int inked = 0;  // dark pixels above it
+    for (int y = 0; y < shot.height() && rule < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 100;
+        if (dark > paper.width() / 2)
+            rule = y;
+        else
+            inked += dark;
+    }
+    EXPECT_GT(rule, 0);
+    EXPECT_GT(inked, 20) << "the title line is drawn";
+    preview->close();
+
+    // The sample's first bank holds four channels: its sheet ends at 1-4.
+    for (const std::string& page : printed)
+        if (page.find("1-4") != std::string::npos) {
+            EXPECT_EQ(squeezed(page).find("New"), std::string::npos) << page;
+        }
+}
+
+// A PDF that cannot be written is said before any page is made, by its
+// name and the system's reason.
+TEST(PrintMenu, APdfThatCannotBeWrittenIsSaidWithItsReason) {
+    test::TempDir dir;
+    App a;
+    a.app.start();
+    MainWindow window(a.app);
+    window.refreshTree();
+    ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
+    const std::string pdf = dir.file("no such folder/sheets.pdf");
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    EXPECT_FALSE(window.printWith(std::move(printer), false));
+    EXPECT_FALSE(a.app.printJob.active());
+    ASSERT_EQ(a.screen.boxes.size(), 1u);
+    EXPECT_NE(a.screen.boxes[0].text.find(pdf), std::string::npos) << a.screen.boxes[0].text;
+    EXPECT_NE(a.screen.boxes[0].text.find(std::strerror(ENOENT)), std::string::npos)
+        << a.screen.boxes[0].text;
 }
 
 TEST(PrintMenu, TheSheetsOfPrintCurrentAndPrintAll) {

@@ -204,10 +204,10 @@ TEST_F(SheetGrid, TheChoiceWindowPicksAValue) {
     ChoicePopup* popup = view.choiceWindow();
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isVisible());
-    // Under the cell, 8 pixels in.
+    // Just under the cell, its left edge on the cell's.
     const QRect cell = view.cellRect(1, 1);
     const QPoint below = view.viewport()->mapToGlobal(cell.bottomLeft());
-    EXPECT_EQ(popup->geometry().left(), below.x() + 8);
+    EXPECT_EQ(popup->geometry().left(), below.x());
     EXPECT_EQ(popup->geometry().top(), below.y() + 1);
     // The list's entries and no more, in a frame that sets them apart from
     // the cells below.

@@ -54,14 +54,17 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
 }
 
 bool AppItemOperations::saveTo(const std::string& path) {
-    const int code = saveMainImage(path, images_.main(), images_.initial(), models_.kind());
-    if (code != 0) {
-        showFileResult(shell_, texts_, code);
+    FileProblem problem{0, path, 0, 0};
+    problem.code = saveMainImage(path, images_.main(), images_.initial(), models_.kind(),
+                                 &problem.systemError);
+    if (problem.code != 0) {
+        showFileProblem(shell_, texts_, problem);
         return false;
     }
     images_.markSaved(path);
     addRecent(path);
     settings_.rememberFolderOf(path);
+    shell_.showStatus("Saved to " + path);
     return true;
 }
 
@@ -79,13 +82,14 @@ bool AppItemOperations::openPath(const std::string& path) {
 bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
     shell_.setBusy(true);
-    const int code = models_.openFile(path);
+    FileProblem problem;
+    const int code = models_.openFile(path, problem);
     if (code == 0) {
         addRecent(path);
         settings_.rememberFolderOf(path);
     }
     shell_.setBusy(false);
-    if (code != 0) showFileResult(shell_, texts_, code);
+    if (code != 0) showFileProblem(shell_, texts_, problem);
     return code == 0;
 }
 

@@ -31,6 +31,9 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
           texts, doc.parser, doc.checker, [this] { return doc.kind(); }, &bus),
       editMenu(texts, doc.parser, doc.handler, shell, bus),
       makerMode_(makerMode) {
+    // This document alone is the one the window names: the others a run
+    // makes (kept reads, compared files, fleet templates) stay out of it.
+    doc.images.showOn(&shell);
     texts.setFileSource(dataFilePath(std::string(kOverlayBase) + ".OVL"));
     help.setFileSource(dataFilePath(std::string(kOverlayBase) + "H.OVL"));
 
@@ -126,6 +129,8 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
     }
     if (message.type() == busmsg::kTakeReference) {
         c->doc.images.takeReference(c->doc.image());
+        c->shell.showStatus(
+            "Reference taken: the debug compare compares with the image as it is now");
         return;
     }
     if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes())) c->shell.treeChanged();

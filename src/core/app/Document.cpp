@@ -59,7 +59,7 @@ Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn,
       shell(shellIn),
       settings(settingsIn),
       bus(busIn),
-      images(place::kImageSize, &shell, &texts),
+      images(place::kImageSize, nullptr, &texts),
       models(images, texts, shell, bus),
       parser(texts),
       cache(texts, parser),
@@ -100,11 +100,11 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
     o.conditions = &conditions;
     if (o.kind == SheetKind::Channel) {
-        // The channels of the bank and the row for a new one.
+        // The channels of the bank and, on screen, the row for a new one.
         const int named = d.bank();
         o.bank = named >= 0 ? named : std::clamp(bank, 0, kBanks - 1);
         s.records = bankRange(images.main(), o.bank);
-        o.openLoopCount = s.records.count + 1;
+        o.openLoopCount = s.records.count + (paper ? 0 : 1);
         o.channelRecordBase = s.records.first;
     } else if (o.kind == SheetKind::RepeaterSite) {
         o.bank = std::clamp(bank, 0, kBanks - 1);
@@ -267,11 +267,13 @@ int Document::planExportBanks(int bankInView, const std::string& shown) {
     if (bankInView < 0) return -1;
     std::string text;
     textnum::assignFormat(text, texts.message("GI_Mess_Plan_Banks").c_str(), shown.c_str());
-    switch (shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
-                             MsgButtons::YesNoCancel)) {
-        case MsgAnswer::Yes:
+    // The buttons say which banks go out.
+    enum { kThisBank, kEveryBank, kCancel };
+    switch (shell.ask(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
+                      {"This bank", "Every bank", "Cancel"}, kThisBank, kCancel)) {
+        case kThisBank:
             return bankInView;
-        case MsgAnswer::No:
+        case kEveryBank:
             return -1;
         default:
             return kNoExport;

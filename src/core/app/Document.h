@@ -91,7 +91,8 @@ class Document {
 public:
     // `bus` is the desktop program's notification bus; without one (the
     // command-line tool, tests) nothing is posted and the sheets stand where
-    // `sheets` is told. What the user sees goes through `shell`.
+    // `sheets` is told. What the user sees goes through `shell`; the image's
+    // name reaches the window's title only once `images` is shown on it.
     Document(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, cmcEvMan* bus = nullptr);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;

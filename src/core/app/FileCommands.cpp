@@ -50,13 +50,14 @@ void configureAppFile(cmcFileImage& file) {
 }
 
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
-                  OpenedFile* info, int* systemError) {
+                  OpenedFile* info, int* systemError, int* line) {
     scratch.resize(place::kImageSize);
     cmcFileImage file;
     configureAppFile(file);
     file.attach(scratch);
     int code = file.read(path);
     if (systemError) *systemError = file.systemError();
+    if (line) *line = file.failedLine();
     if (code != kFileOk) return code;
     if (info) *info = {file.modelCodeRead(), file.extraCodeRead(), file.mapRevision()};
     if (!modelCheck(scratch, false)) return kFileErrData;

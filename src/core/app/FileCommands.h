@@ -45,9 +45,10 @@ struct OpenedFile {
 // check, the newer-data lock-out (when enabled) and the coverage. On a
 // non-zero result the caller shows the message for it; `scratch` then holds
 // nothing of use. `systemError` receives the system's reason (an errno value)
-// when the file could not be opened or read, else 0.
+// when the file could not be opened or read, else 0; `line` the line of a
+// damaged file the read stopped at, else 0.
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
-                  OpenedFile* info = nullptr, int* systemError = nullptr);
+                  OpenedFile* info = nullptr, int* systemError = nullptr, int* line = nullptr);
 
 // The comment line stored with a file: the two comment texts of the working
 // area, each byte outside 32..126 taken as a blank, trimmed as a technician

@@ -1,23 +1,42 @@
 #include "app/FileMessages.h"
 
+#include <cstring>
+
 #include "common/Screen.h"
 #include "image/FileResult.h"
 #include "overlay/GTex.h"
 
 namespace qx {
 
-std::string fileResultMessage(cmcGTex& texts, int code) {
-    const char* key = fileResultKey(code);
+std::string fileProblemMessage(cmcGTex& texts, const FileProblem& problem) {
+    const char* key = fileResultKey(problem.code);
     if (!key) return {};
     std::string text = texts.message(key);
     if (text.empty()) return {};
-    return texts.message("GI_Mess_FileErr_Headline") + "\n\n" + text;
+    std::string message = texts.message("GI_Mess_FileErr_Headline") + "\n\n" + text;
+    // Which file, where in it and what the system said: the user can go and
+    // look, and knows a full disk from a damaged file.
+    std::string details;
+    if (!problem.path.empty()) details += "\nFile: " + problem.path;
+    if (problem.line > 0) details += "\nLine: " + std::to_string(problem.line);
+    if (problem.systemError != 0)
+        details += "\nReason: " + std::string(std::strerror(problem.systemError));
+    if (!details.empty()) message += "\n" + details;
+    return message;
+}
+
+std::string fileResultMessage(cmcGTex& texts, int code) {
+    return fileProblemMessage(texts, FileProblem{code, {}, 0, 0});
+}
+
+void showFileProblem(cmcScreen& screen, cmcGTex& texts, const FileProblem& problem) {
+    std::string text = fileProblemMessage(texts, problem);
+    if (text.empty()) return;
+    screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void showFileResult(cmcScreen& screen, cmcGTex& texts, int code) {
-    std::string text = fileResultMessage(texts, code);
-    if (text.empty()) return;
-    screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Warning, MsgButtons::Ok);
+    showFileProblem(screen, texts, FileProblem{code, {}, 0, 0});
 }
 
 }  // namespace qx

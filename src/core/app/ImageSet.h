@@ -18,6 +18,11 @@ public:
     // `texts` (if any).
     explicit ImageSet(std::int32_t size, ShellFrame* frame = nullptr, cmcGTex* texts = nullptr);
 
+    // The window that names this image in its title; none for an image
+    // loaded beside the one being edited (a kept read, a compared file, a
+    // fleet template), whose loading and saving the user never sees there.
+    void showOn(ShellFrame* frame) { frame_ = frame; }
+
     cmcEeprom& main() { return main_; }
     cmcEeprom& initial() { return initial_; }
     const cmcEeprom& saved() const { return saved_; }

@@ -31,7 +31,7 @@ void ModelController::loadInitialFile(ModelKind kind) {
     CloneRangeList ranges = fileRangeList();
     int code = file.read(path, &ranges);
     if (code != kFileOk) {
-        showFileResult(screen_, texts_, code);
+        showFileProblem(screen_, texts_, {code, path, file.systemError(), file.failedLine()});
         fatal("Cannot open '" + path + "'.");
     }
     expandTemplate(initial);
@@ -58,8 +58,18 @@ ModelKind ModelController::detectVariant() {
 }
 
 int ModelController::openFile(const std::string& path, int* systemError) {
+    FileProblem problem;
+    const int code = openFile(path, problem);
+    if (systemError) *systemError = problem.systemError;
+    return code;
+}
+
+int ModelController::openFile(const std::string& path, FileProblem& problem) {
     cmcEeprom scratch;
-    const int code = openCloneFile(path, scratch, newerDataLockedOut(texts_), nullptr, systemError);
+    problem = FileProblem{0, path, 0, 0};
+    problem.code = openCloneFile(path, scratch, newerDataLockedOut(texts_), nullptr,
+                                 &problem.systemError, &problem.line);
+    const int code = problem.code;
     if (code != kFileOk) return code;
     images_.main().copyFrom(scratch);
     detectVariant();

@@ -11,6 +11,7 @@ namespace qx {
 class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
+struct FileProblem;
 
 // Which model variant the program works on, its factory data (the initial
 // image) and the switch between variants. Whenever the variant or the image
@@ -46,6 +47,9 @@ public:
     // The file result code (0 on success); on a failure the main image is
     // as it was and `systemError` holds the system's reason, if any.
     int openFile(const std::string& path, int* systemError = nullptr);
+    // The same, with what the user is told of a failure: the file, the
+    // system's reason and the line of a damaged file.
+    int openFile(const std::string& path, FileProblem& problem);
 
     // File New: the main image becomes the factory data, packed and saved.
     void newImage();

@@ -59,6 +59,7 @@ void cuiShell::printSheets(bool allSheets) {
 }
 
 void cuiShell::showStatus(std::string_view text, StatusColours colours) {
+    messages.add(text, colours);
     if (desktop_) desktop_->showStatus(text, colours);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/MessageLog.h"
 #include "common/Screen.h"
 
 namespace qx {
@@ -104,6 +105,10 @@ class cuiDesktop : public ShellDialogs,
 // once it exists; a recording shell for tests overrides every part.
 class cuiShell : public cmcScreen, public cuiDesktop {
 public:
+    // Every text of the status line since the start, whether a desktop
+    // showed it or not.
+    MessageLog messages;
+
     void setDesktop(cuiDesktop* desktop) { desktop_ = desktop; }
     cuiDesktop* desktop() const { return desktop_; }
 

@@ -190,6 +190,7 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
     std::fill(coverage_.begin(), coverage_.end(), 0);
 
     systemError_ = 0;
+    failedLine_ = 0;
     int result = kFileErrOpen;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         struct stat st {};
@@ -205,6 +206,7 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
             if (result == kFileOk && std::ferror(f)) {
                 result = kFileErrFormat;
                 systemError_ = errno ? errno : EIO;
+                failedLine_ = 0;
             }
             if (result == kFileOk && ranges) result = coverageCheck(ranges);
         }
@@ -219,6 +221,8 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
 int cmcFileImage::readLines(std::FILE* f) {
     std::string piece;
     bool complete = false;
+    // The line being read; a refusal names it.
+    failedLine_ = 1;
     if (!readPiece(f, piece, complete) || !complete) return kFileErrFormat;
     const std::string header(stripLineEnd(piece));
     if (header.size() != 8) return kFileErrFormat;
@@ -227,6 +231,8 @@ int cmcFileImage::readLines(std::FILE* f) {
     modelCodeRead_ = hexField(header, 0, 4);
     extraCodeRead_ = hexField(header, 4, 4);
 
+    // A refused model or version is the whole file's fault, not a line's.
+    failedLine_ = 0;
     int refusal = kFileOk;
     if (headerCheck_) {
         if (!headerCheck_(modelCodeRead_, extraCodeRead_, refusal)) return refusal;
@@ -237,7 +243,12 @@ int cmcFileImage::readLines(std::FILE* f) {
     }
 
     bool firstData = true;
+    int line = 1;  // the header's
+    bool lineDone = true;
     while (readPiece(f, piece, complete)) {
+        // A piece of a long line belongs to the line it continues.
+        if (lineDone) ++line;
+        lineDone = complete;
         if (piece[0] == '#') {
             if (piece.find("MapRev=", 1) != std::string::npos) mapRevision_ = decimalAt(piece, 8);
             continue;
@@ -248,7 +259,10 @@ int cmcFileImage::readLines(std::FILE* f) {
                 return kFileErrMapRev;
         }
         int code = parseDataLine(stripLineEnd(piece));
-        if (code != kFileOk) return code;
+        if (code != kFileOk) {
+            failedLine_ = line;
+            return code;
+        }
     }
     return kFileOk;
 }

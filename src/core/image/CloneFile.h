@@ -54,6 +54,9 @@ public:
     // The system's reason (an errno value) for the last failure to open, read
     // or write the file; 0 when the file itself was at fault.
     int systemError() const { return systemError_; }
+    // The line (counted from 1) a read refused the file at, for the user to
+    // find it; 0 when no line was at fault.
+    int failedLine() const { return failedLine_; }
 
     std::int32_t mapRevision() const { return mapRevision_; }
     std::uint32_t modelCodeRead() const { return modelCodeRead_; }
@@ -84,6 +87,7 @@ private:
     std::uint32_t modelCodeRead_ = 0;
     std::uint32_t extraCodeRead_ = 0;
     int systemError_ = 0;
+    int failedLine_ = 0;
 };
 
 }  // namespace qx

@@ -148,12 +148,16 @@ struct RowCounter {
             if (!c->met(ConditionArgs{options, conditions})) skip = number(len).value_or(0);
         } else if (is("LoopFrom")) {
             std::optional<int> n = number(len);
+            // A count the caller gives may be 0 (a bank printed without its
+            // row for a new channel, when it holds none); a written one
+            // repeats its rows at least once.
+            const bool open = !n;
             if (!n) n = options.openLoopCount;
             if (!n) return;
             // A new loop forgets any earlier unfinished one.
             loopStart = line;
             loopEnd = -1;
-            loopCount = std::max(*n, 1);
+            loopCount = std::max(*n, open ? 0 : 1);
             loopBody = 0;
         } else if (is("LoopTo")) {
             if (loopStart >= 0 && loopEnd < 0) loopEnd = line;
@@ -171,11 +175,13 @@ struct RowCounter {
 
     void directiveLine(std::string_view rest, int line) {
         forEachGroup(rest, [&](std::string_view d) { directive(d, line); });
-        if (loopStart >= 0 && loopEnd >= 0 && loopCount > 0) {
+        if (loopStart >= 0 && loopEnd >= 0 && loopCount >= 0) {
             for (int rep = 1; rep < loopCount && loopBody > 0; ++rep) {
                 for (int j = 1; j <= loopBody; ++j)
                     addRow(loopStart + j);
             }
+            // Repeated no time at all: the body read once goes again.
+            if (loopCount == 0) rows.resize(rows.size() - static_cast<std::size_t>(loopBody));
             loopStart = loopEnd = loopCount = -1;
             loopBody = 0;
         }

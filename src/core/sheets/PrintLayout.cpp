@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formats/TextNumbers.h"
 #include "image/Banks.h"
 #include "overlay/GTex.h"
 #include "sheets/ModelTree.h"
@@ -201,8 +202,9 @@ std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_
                        const PrintTitleSource& source) {
     std::string title;
     if (source.site >= 0) {
-        title = fillFormat("%s %d", {texts.text("GI_AppInd_RptSheet_Printer_Head"),
-                                     std::to_string(source.site + 1)});
+        textnum::assignFormat(title, "%s (Site:%3d)",
+                              texts.text("GI_AppInd_RptSheet_Printer_Head").c_str(),
+                              source.site + 1);
     } else if (source.bank >= 0) {
         title = fillFormat("%s %d: %s %s",
                            {texts.text("GI_AppInd_MchSheet_Printer_Head"),

@@ -112,8 +112,10 @@ bool RepeaterSet::changed() const {
 
 bool RepeaterSet::cancel() {
     if (!changed()) return true;
-    if (screen_.messageBox(texts_.text(kAppTitle), texts_.message(kRevertQuestion),
-                           MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+    // The buttons say what they do; Enter and Escape keep the work.
+    enum { kDiscard, kKeep };
+    if (screen_.ask(texts_.text(kAppTitle), texts_.message(kRevertQuestion), MsgIcon::Warning,
+                    {"Discard", "Keep"}, kKeep, kKeep) != kDiscard)
         return false;
     restore();
     return true;

@@ -60,18 +60,23 @@ void DispatchOutcome::merge(DispatchOutcome&& later) {
 }
 
 PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
-                            bool& scrollBars) {
-    scrollBars = width > work.width || height > work.height;
-    PixelRect w{cell.x + 8, cell.bottom(), std::min(width, work.width),
-                std::min(height, work.height)};
+                            bool& scrollBars, PopupFit fit) {
+    // Its left edge on the cell's: the list reads as the cell's own.
+    PixelRect w{cell.x, cell.bottom(), std::min(width, work.width), std::min(height, work.height)};
+    const int below = std::max(0, work.bottom() - cell.bottom());
+    const int above = std::max(0, cell.y - work.y);
     bool againstBottom = false;
-    if (w.bottom() > work.bottom()) {
-        if (cell.y - w.height >= work.y) {
-            w.y = cell.y - w.height;
-        } else {
-            w.y = work.bottom() - w.height;
-            againstBottom = true;
-        }
+    if (w.height <= below) {
+        // Under the cell.
+    } else if (w.height <= above) {
+        w.y = cell.y - w.height;
+    } else if (fit == PopupFit::Scroll) {
+        // Cut to the larger room beside the cell, which stays in sight.
+        w.height = std::max(below, above);
+        w.y = below >= above ? cell.bottom() : cell.y - w.height;
+    } else {
+        w.y = work.bottom() - w.height;
+        againstBottom = true;
     }
     if (w.right() > work.right()) {
         // Against the bottom it covers the cell: beside it, when it fits, the
@@ -81,6 +86,8 @@ PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const 
         else
             w.x = work.right() - w.width;
     }
+    w.x = std::max(w.x, work.x);
+    scrollBars = w.width < width || w.height < height;
     return w;
 }
 
@@ -202,6 +209,16 @@ void SheetView::refreshEditMenu() {
 
 void SheetView::clearStatus() {
     if (bus_) bus_->sendText(busmsg::kStatus, StatusColours::kSystem, StatusColours::kSystem, "");
+}
+
+void SheetView::tellVerdict(const DispatchOutcome& out) {
+    if (!bus_) return;
+    if (!out.notice.empty()) {
+        const StatusColours colours = StatusColours::notice();
+        bus_->sendText(busmsg::kStatus, colours.text, colours.background, out.notice);
+    } else if (out.verdict == Verdict::Taken || out.verdict == Verdict::Unchanged) {
+        clearStatus();
+    }
 }
 
 void SheetView::setChoiceMode(SheetView& parent, CellPos parentCell, std::string list) {
@@ -381,7 +398,22 @@ DispatchOutcome SheetView::leftRelease(CellPos at) {
 
 DispatchOutcome SheetView::rightPress(CellPos at) {
     DispatchOutcome out;
-    if (at.valid() && !rangeHighlighted()) select(at.col, at.row, false, &out);
+    if (!at.valid() || at.row >= rowCount() || at.col >= colCount()) return out;
+    // As in a spreadsheet: a click inside the highlighted rows keeps them for
+    // the menu's commands; anywhere else the menu is about the row clicked,
+    // which becomes current first (on its nearest cell when the click was on
+    // its number).
+    if (rangeHighlighted()) {
+        const int top = std::min(anchor_.row, current_.row);
+        const int bottom = std::max(anchor_.row, current_.row);
+        if (at.row >= top && at.row <= bottom) return out;
+    }
+    if (!selectable(at.col, at.row)) {
+        const int col = nearestInRow(at.row, at.col);
+        if (col < 0) return out;
+        at.col = col;
+    }
+    select(at.col, at.row, false, &out);
     return out;
 }
 
@@ -433,6 +465,8 @@ void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
 
 DispatchOutcome SheetView::popupCommand(int item) {
     if (!hasCursor()) return {};
+    // A command moves on from whatever the line said; it tells its own.
+    clearStatus();
     return dispatch(current_.col, current_.row, ev::kQuery, item);
 }
 
@@ -539,6 +573,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
                 cellName(at.col, at.row) + ": " + items_.refusalReason(ref, a.refusal, a.why);
         else if (a.limited)
             out.notice = cellName(at.col, at.row) + ": " + limitedNote(a.text);
+        tellVerdict(out);
     }
     out.redeliver = lost || step >= kMaxRedeliveries ? 0 : a.redeliver;
     out.redeliveryStep = step;

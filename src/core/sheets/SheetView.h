@@ -131,11 +131,18 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-// Where a choice window of `width` x `height` goes for a cell: below it, 8
-// pixels in from its left edge, kept inside the work area. `scrollBars` is
-// set when the window had to be clipped to fit.
+// How a window over a cell may be fitted to the work area: a list scrolls, so
+// it is cut to the room below (or above) the cell and leaves the cell in
+// sight; a popup editor has no scroll bars and is kept whole, over the cell
+// if it must.
+enum class PopupFit { Scroll, Whole };
+
+// Where a window of `width` x `height` goes for a cell: just under it, its
+// left edge on the cell's, or above it when it fits there and not below;
+// moved left no further than the work area's right edge asks. `scrollBars`
+// is set when the window had to be cut to fit.
 PixelRect placeChoiceWindow(const PixelRect& cell, int width, int height, const PixelRect& work,
-                            bool& scrollBars);
+                            bool& scrollBars, PopupFit fit = PopupFit::Scroll);
 
 // The wait before re-delivery number `step` (0 first): 30, 24, 18, 12, 6 ms,
 // then none.
@@ -330,6 +337,10 @@ private:
     void pick(CellPos at, DispatchOutcome& out);
     static void onBus(void* self, const cmcEvMsg& message);
     void clearStatus();
+    // What a committed value did, in the status line: why it was refused or
+    // limited, in dark red; taken as typed, the line is cleared (a refusal
+    // told before no longer stands).
+    void tellVerdict(const DispatchOutcome& out);
     void refreshEditMenu();
 
     const int id_;

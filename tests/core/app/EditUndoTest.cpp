@@ -183,20 +183,22 @@ TEST_F(EditUndo, EveryFileUsedLeadsTheFileDialogsToItsFolder) {
 // goes out; elsewhere every bank does, unasked.
 TEST_F(EditUndo, AChannelPlanExportAsksWhichBanks) {
     EXPECT_EQ(controller.doc.planExportBanks(-1, ""), -1);
-    EXPECT_TRUE(screen.boxes.empty());
+    EXPECT_TRUE(screen.questions.empty());
     const struct {
-        MsgAnswer answer;
+        const char* button;
         int banks;
-    } cases[] = {
-        {MsgAnswer::Yes, 5}, {MsgAnswer::No, -1}, {MsgAnswer::Cancel, Document::kNoExport}};
+    } cases[] = {{"This bank", 5}, {"Every bank", -1}, {"Cancel", Document::kNoExport}};
     for (const auto& c : cases) {
-        screen.boxes.clear();
-        screen.answer(c.answer);
+        screen.questions.clear();
+        screen.choose(c.button);
         EXPECT_EQ(controller.doc.planExportBanks(5, "Fire ground"), c.banks);
-        ASSERT_EQ(screen.boxes.size(), 1u);
-        EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::YesNoCancel);
-        EXPECT_NE(screen.boxes[0].text.find("Fire ground"), std::string::npos)
-            << screen.boxes[0].text;
+        ASSERT_EQ(screen.questions.size(), 1u);
+        const test::FakeScreen::Question& q = screen.questions[0];
+        // The buttons say which banks go out; Escape exports nothing.
+        EXPECT_EQ(q.buttons, (std::vector<std::string>{"This bank", "Every bank", "Cancel"}));
+        EXPECT_EQ(q.buttons[std::size_t(q.escapeButton)], "Cancel");
+        EXPECT_NE(q.text.find("Fire ground"), std::string::npos) << q.text;
+        EXPECT_EQ(q.text.find("Yes"), std::string::npos) << "no button is called Yes: " << q.text;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/FileCommands.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
@@ -126,7 +129,8 @@ TEST_F(ModelControllerTest, MissingInitialFileShowsWhyThenEnds) {
     const std::string path = models.initialFilePath(ModelKind::LmrLtr);
     EXPECT_FATAL(models.changeModel(ModelKind::LmrLtr, false), "Cannot open '" + path + "'.");
     ASSERT_EQ(screen.boxes.size(), 1u);
-    EXPECT_EQ(screen.boxes[0].text, "Head\n\nCannot open it");
+    EXPECT_EQ(screen.boxes[0].text,
+              "Head\n\nCannot open it\n\nFile: " + path + "\nReason: " + std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -160,5 +160,26 @@ TEST(PrintJobSheets, PrintAllTakesTheBanksThatHoldChannelsOrAllOfThem) {
         EXPECT_EQ(all[i].text, order[i]);
 }
 
+// On paper a bank's channel sheet ends with its last channel: the row a new
+// channel is typed into is the screen's alone. A bank without channels
+// prints its column captions only.
+TEST(PrintJobSheets, APrintedChannelSheetHasNoRowForANewChannel) {
+    test::TestDocument t;
+    std::uint8_t* bytes = t.doc.image().bytes();
+    setBankCount(bytes, 0, 3);
+    const auto tree = t.doc.buildTree(false);
+    for (int bank : {0, 1}) {
+        const ModelTreeNode* node = tree->findBank(bank);
+        ASSERT_TRUE(node);
+        const cmcSheetLayout screen = t.doc.buildSheet(node->sheet);
+        const cmcSheetLayout paper = qx::buildSheet(node->sheet.key, t.texts, t.doc.parser,
+                                                    t.doc.sheet(node->sheet, -1, true).options);
+        // One row of column captions, then the channels.
+        const int channels = bankCount(bytes, bank);
+        EXPECT_EQ(screen.rowCount(), 1 + channels + 1) << bank;
+        EXPECT_EQ(paper.rowCount(), 1 + channels) << bank;
+    }
+}
+
 }  // namespace
 }  // namespace qx

@@ -175,6 +175,36 @@ TEST_F(CloneFileRead, ResultCodes) {
     }
 }
 
+// A damaged file names the line it was refused at, counted as an editor
+// counts them; a refusal of the whole file (another model) names none.
+TEST_F(CloneFileRead, ADamagedFileNamesItsLine) {
+    const std::string head = "55130000\n#MapRev=5\n";
+    const std::string good = "0000020102\n";
+    struct {
+        const char* what;
+        std::string content;
+        int code;
+        int line;
+    } cases[] = {
+        {"good", head + good + good, 0, 0},
+        {"bad header", "5513000A\n" + good, 6, 1},
+        {"empty file", "", 6, 1},
+        {"another model", "55140000\n" + good, 3, 0},
+        {"map revision 6", "55130000\n#MapRev=6\n" + good, 5, 0},
+        {"letter in the fifth line", head + good + good + "00000201G2\n" + good, 6, 5},
+        {"blank line", head + good + "\n" + good, 6, 4},
+        {"CR LF line ends", "55130000\r\n#MapRev=5\r\n" + good + "000004010203\r\n", 6, 4},
+        {"bytes past the image", head + good + "003F020102\n", 8, 4},
+        // A line longer than the reader's buffer is one line all the same.
+        {"long comment", head + good + "#" + std::string(2000, 'x') + "\n" + good, 6, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(c.content), c.code);
+        EXPECT_EQ(file.failedLine(), c.line);
+    }
+}
+
 TEST_F(CloneFileRead, StoresBytesInAnyOrderLaterLinesWin) {
     ASSERT_EQ(read("55130000\n0010020304\n0000030A0B0C\n0001011F\n"), 0);
     EXPECT_EQ(image.GetByte(0), 0x0A);

@@ -404,7 +404,8 @@ TEST(PrintLayout, PrintTitlesBySheetKind) {
         {plain, "N", {}, "N"},
         {plain, "N", {2, "Taxis", false, -1}, "Bank 3: Taxis"},
         {plain, "N", {0, "Site A", true, -1}, "Bank 1: Site A (SmarTrunk)"},
-        {plain, "N", {-1, "", false, 4}, "Repeaters 5"},
+        {plain, "N", {-1, "", false, 4}, "Repeaters (Site:  5)"},
+        {plain, "N", {-1, "", false, 127}, "Repeaters (Site:128)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(printTitle(o.texts, c.sheet, c.key, c.source), c.want);

@@ -112,17 +112,20 @@ TEST_F(Repeaters, CancelAsksThenRestoresEverythingItsSheetChanged) {
     ASSERT_EQ(repeaterGroupCount(image.bytes(), 5), 3);
     ASSERT_TRUE(set.changed());
 
-    screen.answer(MsgAnswer::Cancel);
-    EXPECT_FALSE(set.cancel()) << "Cancel in the box keeps the window and the changes";
+    screen.choose("Keep");
+    EXPECT_FALSE(set.cancel()) << "Keep in the question keeps the window and the changes";
     EXPECT_EQ(repeaterGroupCount(image.bytes(), 5), 3);
-    ASSERT_EQ(screen.boxes.size(), 1u);
-    EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(screen.boxes[0].buttons, MsgButtons::OkCancel);
-    EXPECT_EQ(screen.boxes[0].text, texts.message("GI_Mess_Confirm_Repeater"));
-    // The question asks what OK does: the changes go.
-    EXPECT_NE(screen.boxes[0].text.find("Discard the changes"), std::string::npos);
+    ASSERT_EQ(screen.questions.size(), 1u);
+    EXPECT_EQ(screen.questions[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(screen.questions[0].buttons, (std::vector<std::string>{"Discard", "Keep"}));
+    EXPECT_EQ(screen.questions[0].buttons[std::size_t(screen.questions[0].defaultButton)], "Keep")
+        << "Enter loses no work";
+    EXPECT_EQ(screen.questions[0].buttons[std::size_t(screen.questions[0].escapeButton)], "Keep");
+    EXPECT_EQ(screen.questions[0].text, texts.message("GI_Mess_Confirm_Repeater"));
+    // The question asks what its button does: the changes go.
+    EXPECT_NE(screen.questions[0].text.find("Discard the changes"), std::string::npos);
 
-    screen.answer(MsgAnswer::Ok);
+    screen.choose("Discard");
     EXPECT_TRUE(set.cancel());
     EXPECT_TRUE(image.equals(opened)) << "records, counts, name, mark and the packed copy";
     EXPECT_FALSE(set.changed());

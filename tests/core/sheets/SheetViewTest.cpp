@@ -313,12 +313,16 @@ TEST(SheetViewRange, DraggingWithTheLeftButtonSpansARectangle) {
     v.view.leftDrag({1, 4});  // the button is up: nothing grows
     EXPECT_EQ(v.view.current(), (Pos{2, 3}));
     EXPECT_TRUE(v.items.calls.empty());
-    // A right click keeps a range; without one it moves the cursor.
-    v.view.rightPress({1, 5});
+    // A right click inside the range keeps it for the menu; outside it the
+    // row clicked becomes current, and the range goes.
+    v.view.rightPress({1, 2});
     EXPECT_EQ(v.view.current(), (Pos{2, 3}));
-    v.view.clearRange();
+    EXPECT_TRUE(v.view.rangeHighlighted());
     v.view.rightPress({1, 5});
     EXPECT_EQ(v.view.current(), (Pos{1, 5}));
+    EXPECT_FALSE(v.view.rangeHighlighted());
+    v.view.rightPress({0, 4});  // the row's number: its nearest cell
+    EXPECT_EQ(v.view.current(), (Pos{1, 4}));
 }
 
 TEST(SheetViewRange, TheItemMaySelectRecordsAgain) {
@@ -580,26 +584,38 @@ TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
     }
 }
 
+// A list sits just under its cell, its left edge on the cell's, and is cut
+// to the room beside the cell rather than cover it; a popup editor, which
+// cannot scroll, is kept whole.
 TEST(ChoiceWindowPlace, UnderTheCellAndInsideTheWorkArea) {
     const PixelRect work{0, 0, 1000, 800};
     using R = PixelRect;
+    const auto list = PopupFit::Scroll;
+    const auto editor = PopupFit::Whole;
     const struct {
+        PopupFit fit;
         R cell;
         int w, h;
         R want;
         bool scrollBars;
     } cases[] = {
-        {{100, 100, 80, 20}, 120, 60, {108, 120, 120, 60}, false},
-        {{100, 760, 80, 20}, 120, 60, {108, 700, 120, 60}, false},    // above the cell
-        {{100, 300, 80, 20}, 120, 700, {108, 100, 120, 700}, false},  // against the bottom
-        {{950, 100, 40, 20}, 120, 60, {880, 120, 120, 60}, false},    // ends at the right edge
-        {{950, 300, 40, 20}, 120, 700, {830, 100, 120, 700}, false},  // beside the cell
-        {{10, 10, 40, 20}, 1200, 900, {0, 0, 1000, 800}, true},       // clipped, scrolling
+        {list, {100, 100, 80, 20}, 120, 60, {100, 120, 120, 60}, false},   // its left edge on the
+                                                                           // cell's
+        {list, {100, 760, 80, 20}, 120, 60, {100, 700, 120, 60}, false},   // above the cell
+        {list, {100, 300, 80, 20}, 120, 700, {100, 320, 120, 480}, true},  // cut under the cell
+        {list, {100, 600, 80, 20}, 120, 700, {100, 0, 120, 600}, true},    // cut above it
+        {list, {950, 100, 40, 20}, 120, 60, {880, 120, 120, 60}, false},   // ends at the right edge
+        {list, {10, 10, 40, 20}, 1200, 900, {0, 30, 1000, 770}, true},     // cut both ways
+        {editor, {100, 100, 80, 20}, 120, 60, {100, 120, 120, 60}, false},
+        {editor, {100, 300, 80, 20}, 120, 700, {100, 100, 120, 700}, false},  // against the bottom
+        {editor, {950, 300, 40, 20}, 120, 700, {830, 100, 120, 700}, false},  // beside the cell
+        {editor, {10, 10, 40, 20}, 1200, 900, {0, 0, 1000, 800}, true},       // clipped
     };
     for (const auto& c : cases) {
         bool scroll = false;
-        EXPECT_EQ(placeChoiceWindow(c.cell, c.w, c.h, work, scroll), c.want) << c.cell.x;
-        EXPECT_EQ(scroll, c.scrollBars) << c.cell.x;
+        EXPECT_EQ(placeChoiceWindow(c.cell, c.w, c.h, work, scroll, c.fit), c.want)
+            << c.cell.x << "," << c.cell.y;
+        EXPECT_EQ(scroll, c.scrollBars) << c.cell.x << "," << c.cell.y;
     }
 }
 
