@@ -15,6 +15,7 @@
 #include "items/ChannelBanks.h"
 #include "overlay/Names.h"
 #include "sheets/HeadlessSheet.h"
+#include "ui/AfterInput.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -53,7 +54,7 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
                bankCount(image.bytes(), bank) != pane->shownCount_) {
         // A channel came or went: the sheet is laid out again once the input
         // that did it has been carried out, the cursor where it was.
-        QTimer::singleShot(1, pane, [pane] {
+        afterInput(pane, 1, [pane] {
             if (pane->grid_) pane->open(pane->descriptor_);
         });
     }
