@@ -43,6 +43,7 @@
 #include "overlay/Names.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
+#include "ui/AfterInput.h"
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"
 #include "ui/DebugWindows.h"
@@ -141,7 +142,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
         // The core's tree was rebuilt and the items point at nodes gone: the
         // sheet opens once they follow it.
         if (treeRefreshPending_) {
-            QTimer::singleShot(2, this, [this] {
+            afterInput(this, 2, [this] {
                 if (treeRefreshPending_) refreshTree();
                 if (ModelTreeNode* node = nodeOf(tree_->currentItem())) openSheet(*node);
             });
@@ -281,8 +282,9 @@ void MainWindow::treeChanged() {
     if (treeRefreshPending_) return;
     treeRefreshPending_ = true;
     // A timer, not a posted call: showing a window delivers the posted
-    // events of its widgets on the way.
-    QTimer::singleShot(1, this, [this] {
+    // events of its widgets on the way. A tree built anew opens its sheet,
+    // which must not happen inside a box that a command of the sheet asked.
+    afterInput(this, 1, [this] {
         treeRefreshPending_ = false;
         refreshTree();
     });

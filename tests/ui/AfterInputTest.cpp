@@ -61,40 +61,67 @@ struct BoxLoopScreen : test::FakeScreen {
     }
 };
 
-TEST(AfterInput, AChannelSheetStaysUnderTheCommandWhoseQuestionIsOpen) {
+// The main window on the sample's first channel sheet, its boxes running a
+// loop of their own; `deleteAsking` deletes channel 1, which asks first.
+struct BoxLoopWindow {
+    BoxLoopWindow() {
+        settings.modelType = numberOf(ModelKind::Lmr);
+        controller.start();
+        EXPECT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        window.refreshTree();
+        EXPECT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
+        rx = columnOf(pane(), "Rx (MHz)");
+        screen.whileOpen = [this] { keptWhileOpen = !asking.isNull(); };
+    }
+    SheetPane& pane() { return *window.sheetPane(); }
+    void deleteAsking() {
+        ASSERT_TRUE(pane().grid()->model().select(rx, 1, false));
+        asking = pane().grid();
+        QTest::keyClick(pane().grid(), Qt::Key_Delete, Qt::ControlModifier);
+    }
+
     QtTimerHost timers;
     cmcTimerHostScope scope{timers};
     BoxLoopScreen screen;
     cmcSettings settings;
-    settings.modelType = numberOf(ModelKind::Lmr);
     indMain controller{screen, settings};
-    controller.start();
     MainWindow window{controller};
-    ASSERT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-    window.refreshTree();
-    ASSERT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
-    SheetPane& pane = *window.sheetPane();
-    const int rx = columnOf(pane, "Rx (MHz)");
-    ASSERT_GE(rx, 0);
-    const QString second = pane.textAt(rx, 2);
-
+    int rx = -1;
     QPointer<SheetGridView> asking;
     bool keptWhileOpen = false;
-    screen.whileOpen = [&] { keptWhileOpen = !asking.isNull(); };
+};
+
+TEST(AfterInput, AChannelSheetStaysUnderTheCommandWhoseQuestionIsOpen) {
+    BoxLoopWindow w;
+    ASSERT_GE(w.rx, 0);
+    const QString second = w.pane().textAt(w.rx, 2);
     inProgramLoop([&] {
         // A blank channel added puts off laying the sheet out again; the
         // next key deletes a channel in use, which asks first.
-        ASSERT_TRUE(pane.grid()->model().select(rx, 2, false));
-        QTest::keyClick(pane.grid(), Qt::Key_Insert);
-        ASSERT_TRUE(pane.grid()->model().select(rx, 1, false));
-        asking = pane.grid();
-        QTest::keyClick(pane.grid(), Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_TRUE(w.pane().grid()->model().select(w.rx, 2, false));
+        QTest::keyClick(w.pane().grid(), Qt::Key_Insert);
+        w.deleteAsking();
     });
-    ASSERT_EQ(screen.boxes.size(), 1u);
-    EXPECT_TRUE(keptWhileOpen) << "the grid asking was laid out again under its question";
-    QTRY_VERIFY(pane.grid() != asking.data());
-    EXPECT_EQ(pane.textAt(rx, 1), "") << "the blank channel moved up";
-    EXPECT_EQ(pane.textAt(rx, 2), second);
+    ASSERT_EQ(w.screen.boxes.size(), 1u);
+    EXPECT_TRUE(w.keptWhileOpen) << "the sheet was laid out again under its question";
+    QTRY_VERIFY(w.pane().grid() != w.asking.data());
+    EXPECT_EQ(w.pane().textAt(w.rx, 1), "") << "the blank channel moved up";
+    EXPECT_EQ(w.pane().textAt(w.rx, 2), second);
+}
+
+TEST(AfterInput, TheTreeBuiltAnewOpensItsSheetOnlyOnceTheQuestionIsAnswered) {
+    BoxLoopWindow w;
+    ASSERT_GE(w.rx, 0);
+    inProgramLoop([&] {
+        // The tree's items gone, its next refresh builds it anew and opens
+        // the sheet of the node it selects.
+        w.window.tree()->clear();
+        w.window.treeChanged();
+        w.deleteAsking();
+    });
+    ASSERT_EQ(w.screen.boxes.size(), 1u);
+    EXPECT_TRUE(w.keptWhileOpen) << "the tree opened a sheet under the question";
+    QTRY_VERIFY(w.window.tree()->topLevelItemCount() > 0);
 }
 
 }  // namespace
