@@ -21,12 +21,12 @@
 #include "app/Settings.h"
 #include "app/Shell.h"
 #include "comm/EventLoop.h"
+#include "comm/IdentityBlock.h"
 #include "common/Paths.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < n; ++k) {
             radios.push_back(std::make_unique<sim::VirtualRadio>(image));
             sim::RadioIdentity id;
-            id.serial = *cloneInfoSerialStored("123401" + std::to_string(10000 + k));
+            id.serial = *serialNumberStoredForm("123401" + std::to_string(10000 + k));
             radios.back()->setIdentity(id);
             radios.back()->setPace(baud);
             std::string error;

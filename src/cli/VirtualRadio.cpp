@@ -16,9 +16,9 @@
 #include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/Text.h"
+#include "comm/IdentityBlock.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 
@@ -78,9 +78,8 @@ std::string checkOptions(const Args& args, Options& o) {
         return "--link and --save serve one radio; leave them out with --count";
     if (args.has("serial")) {
         o.serial = args.value("serial");
-        const std::string last =
-            o.count > 1 ? cloneInfoSerialAfter(o.serial, o.count - 1) : o.serial;
-        if (!cloneInfoSerialStored(o.serial) || !cloneInfoSerialStored(last))
+        const std::string last = o.count > 1 ? serialNumberAfter(o.serial, o.count - 1) : o.serial;
+        if (!serialNumberStoredForm(o.serial) || !serialNumberStoredForm(last))
             return "--serial needs a serial number of 11 digits as qxr identify shows it" +
                    std::string(o.count > 1 ? ", leaving room for the count" : "") + ", not '" +
                    o.serial + "'";
@@ -167,7 +166,7 @@ int runVirtualRadio(Context& ctx) {
         sim::RadioIdentity id = radio->identity();
         const std::string first = o.serial.empty() ? sim::serialShown(id) : o.serial;
         if (o.count > 1 || !o.serial.empty())
-            id.serial = cloneInfoSerialStored(cloneInfoSerialAfter(first, k)).value_or(id.serial);
+            id.serial = serialNumberStoredForm(serialNumberAfter(first, k)).value_or(id.serial);
         radio->setIdentity(id);
         radios.push_back(std::move(radio));
     }

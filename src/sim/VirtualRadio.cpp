@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "comm/IdentityBlock.h"
-#include "items/CloneInfo.h"
 #include "sim/LinePacer.h"
 
 namespace qx::sim {
@@ -199,7 +198,7 @@ std::string serialShown(const RadioIdentity& id) {
          ++i)
         bytes[std::size_t(block::kBlockHeader + block::kSerialNumber) + i] =
             std::uint8_t(id.serial[i]);
-    return cloneInfoSerialShown(bytes);
+    return serialNumberShown(bytes);
 }
 
 }  // namespace qx::sim

@@ -19,11 +19,11 @@
 #include "app/FileMessages.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
+#include "comm/IdentityBlock.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
 #include "image/FileResult.h"
-#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
@@ -384,7 +384,7 @@ int FleetWindow::startVirtualRadios(int count) {
     if (nextSerial_.empty()) nextSerial_ = sim::serialShown(sim::RadioIdentity{});
     int started = 0;
     for (; started < count; ++started) {
-        const std::optional<std::string> stored = cloneInfoSerialStored(nextSerial_);
+        const std::optional<std::string> stored = serialNumberStoredForm(nextSerial_);
         if (!stored) break;
         auto radio = std::make_unique<sim::VirtualRadio>(memory);
         sim::RadioIdentity id = radio->identity();
@@ -397,7 +397,7 @@ int FleetWindow::startVirtualRadios(int count) {
         }
         ticked_.insert(qs(radio->devicePath()));
         virtualRadios_.push_back(std::move(radio));
-        nextSerial_ = cloneInfoSerialAfter(nextSerial_, 1);
+        nextSerial_ = serialNumberAfter(nextSerial_, 1);
     }
     refreshPorts();
     return started;

@@ -31,11 +31,11 @@
 #include "app/CloneCommands.h"
 #include "app/Controller.h"
 #include "app/FileCommands.h"
+#include "comm/IdentityBlock.h"
 #include "common/Paths.h"
 #include "formats/CtcssList.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "overlay/ItemIds.h"
 #include "sheets/HeadlessSheet.h"
 #include "support/FakeScreen.h"
@@ -512,7 +512,7 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
 
     // A read of this radio kept, then one setting changed in the open image.
     const std::string kept = readBackupPath(
-        ModelKind::Lmr, cloneInfoSerialText(w.controller.cloneCommands.identityBlock()));
+        ModelKind::Lmr, serialNumberStored(w.controller.cloneCommands.identityBlock()));
     ASSERT_EQ(saveCloneFile(kept, w.controller.doc.image()), kFileOk);
     ASSERT_TRUE(typeIntoCell(w.controller.doc.handler,
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")

@@ -21,7 +21,6 @@
 #include "image/MemoryMap.h"
 #include "image/ModelCheck.h"
 #include "image/Prepare.h"
-#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
 
 namespace qx {
@@ -184,7 +183,7 @@ void CloneCommands::identityHandler(CloneResult& result) {
 }
 
 std::string CloneCommands::radioSerial() const {
-    return cloneInfoSerialShown(identityBlock_);
+    return serialNumberShown(identityBlock_);
 }
 
 void CloneCommands::learnVariant() {
@@ -289,7 +288,7 @@ std::string CloneCommands::keptReadOf(const std::string& serial) {
     // by earlier versions carry the serial number in its stored form; they
     // are found as well, so that no earlier read of a radio goes missing.
     std::vector<std::string> marks = {"_" + serial + ".dat"};
-    if (const auto stored = cloneInfoSerialStored(serial)) marks.push_back("_" + *stored + ".dat");
+    if (const auto stored = serialNumberStoredForm(serial)) marks.push_back("_" + *stored + ".dat");
     std::string newest;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(userDataFolder() + "reads/", ec)) {

@@ -17,13 +17,13 @@
 #include "app/FileCommands.h"
 #include "app/ImageCompare.h"
 #include "app/Shell.h"
+#include "comm/IdentityBlock.h"
 #include "common/JsonText.h"
 #include "common/Sha256.h"
 #include "common/TextCase.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 
@@ -148,7 +148,7 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
                         oneLineMessage(j.clone.errorMessage(r)));
                     return;
                 }
-                radios_[size_t(j.index)].serial = cloneInfoSerialShown(identityBlockOf(r));
+                radios_[size_t(j.index)].serial = serialNumberShown(identityBlockOf(r));
                 identified(j);
             });
         if (!started) end(j, FleetState::Failed, kCloneErrPort, "the port is busy");

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -37,5 +41,31 @@ inline constexpr int kBlockHeader = 4;
 inline constexpr int kKept = 127;
 inline constexpr int kBlockSize = kBlockHeader + kKept;
 }  // namespace identity
+
+// The identity byte at `identityIndex` of a kept block; 0 past its end.
+int identityByte(std::span<const std::uint8_t> block, int identityIndex);
+
+// The printable characters of a text the identity holds at `start` (counted
+// in identity bytes), blanks and zeros at its end dropped; anything else
+// shows as a blank so that no cell or file name ever holds control codes.
+std::string identityText(std::span<const std::uint8_t> block, int start, int length);
+
+// The serial number as the radio stores it ("%04X%02X%06X"); empty before
+// an identity read.
+std::string serialNumberStored(std::span<const std::uint8_t> block);
+
+// The serial number as the program shows it everywhere (windows, file names
+// of kept reads, the fleet): the stored hexadecimal parts in decimal, 4, 2
+// and 5 digits ("12340100482"); a serial not in the usual form as stored.
+std::string serialNumberShown(std::span<const std::uint8_t> block);
+
+// The other way: the stored form of a shown serial number of 11 digits;
+// nothing for any other text.
+std::optional<std::string> serialNumberStoredForm(std::string_view shown);
+
+// The shown serial number `k` after `first`: its last five digits count on,
+// so that the stored form stays what a radio holds. A `first` not of 11
+// characters comes back as it is; one counted past 99999, empty.
+std::string serialNumberAfter(const std::string& first, int k);
 
 }  // namespace qx

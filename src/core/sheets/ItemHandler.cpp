@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "comm/IdentityBlock.h"
 #include "formats/CodeSelection.h"
 #include "formats/TextNumbers.h"
 #include "formats/Tone.h"
@@ -10,7 +11,6 @@
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
-#include "items/CloneInfo.h"
 #include "items/ItemTable.h"
 #include "overlay/GTex.h"
 #include "overlay/Names.h"
@@ -195,7 +195,7 @@ bool ItemHandler::popupCommand(ItemCall& call) {
         app.showItemHelp(itemHelpName(call.cell.item, scope_.image, call.kind, scope_.lists));
     } else if (command == kCommandWinCopy && call.cell.item == item::CL_CloneInfo_Esn) {
         // As the cell shows it: the one form the program names a radio by.
-        const std::string shown = cloneInfoSerialShown(app.identityBlock());
+        const std::string shown = serialNumberShown(app.identityBlock());
         if (!shown.empty()) app.copyToClipboard(shown);
     }
     return true;

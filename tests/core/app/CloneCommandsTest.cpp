@@ -136,7 +136,7 @@ TEST_F(CloneCommandsTest, InformationKeepsTheIdentityBlock) {
         cloneInfoText(c.item, commands.identityBlock(), ModelKind::Lmr, texts, shown);
         EXPECT_EQ(shown, c.shown) << c.item;
     }
-    EXPECT_EQ(cloneInfoSerialText(commands.identityBlock()), "04D2010001E2");
+    EXPECT_EQ(serialNumberStored(commands.identityBlock()), "04D2010001E2");
 }
 
 TEST(CloneInformationTexts, OddIdentitiesShowWhatTheyHold) {

@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "app/FileCommands.h"
+#include "comm/IdentityBlock.h"
 #include "comm/ManualClock.h"
 #include "common/Paths.h"
 #include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
 #include "sheets/HeadlessSheet.h"
@@ -94,7 +94,7 @@ TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
     ASSERT_EQ(read(), 0);
     const std::string kept = controller.lastBackup();
     // The serial number in the form the clone information shows it.
-    const std::string serial = cloneInfoSerialShown(controller.cloneCommands.identityBlock());
+    const std::string serial = serialNumberShown(controller.cloneCommands.identityBlock());
     ASSERT_EQ(serial, "12340100482");
     EXPECT_NE(kept.find("_Lmr_" + serial + ".dat"), std::string::npos) << kept;
     EXPECT_EQ(CloneCommands::keptReadOf(serial), kept);

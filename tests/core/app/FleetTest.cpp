@@ -10,10 +10,10 @@
 #include "app/Fleet.h"
 #include "app/FleetTable.h"
 #include "comm/EventLoop.h"
+#include "comm/IdentityBlock.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
 #include "image/MemoryMap.h"
-#include "items/CloneInfo.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 #include "support/OneChannelRadio.h"
@@ -73,7 +73,7 @@ TEST(FleetTable, ProblemsAreNamedByLineAndColumn) {
     std::string error;
     EXPECT_EQ(expandCounter("UNIT {n:03}-{n}", 7, error), "UNIT 007-7");
     EXPECT_FALSE(expandCounter("{n", 1, error));
-    EXPECT_EQ(cloneInfoSerialStored("12340100483"), "04D2010001E3");
+    EXPECT_EQ(serialNumberStoredForm("12340100483"), "04D2010001E3");
 }
 
 TEST(FleetTable, PlanShowsWhatEachRowChanges) {
@@ -126,7 +126,7 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     for (const char* serial : serials) {
         radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
         sim::RadioIdentity id;
-        id.serial = *cloneInfoSerialStored(serial);
+        id.serial = *serialNumberStoredForm(serial);
         radios.back()->setIdentity(id);
         std::string error;
         ASSERT_TRUE(radios.back()->start(&error)) << error;
@@ -229,7 +229,7 @@ TEST(FleetRadios, ARadioOfAnotherVariantIsNotWritten) {
     const char* serials[] = {"12340100483", "12340100484"};
     for (std::size_t i = 0; i < radios.size(); ++i) {
         sim::RadioIdentity id;
-        id.serial = *cloneInfoSerialStored(serials[i]);
+        id.serial = *serialNumberStoredForm(serials[i]);
         radios[i]->setIdentity(id);
         std::string error;
         ASSERT_TRUE(radios[i]->start(&error)) << error;
