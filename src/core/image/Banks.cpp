@@ -513,6 +513,12 @@ int trailingBlanks(const cmcEeprom& image, RecordKind channelKind, int bank) {
     return n;
 }
 
+CountRange countRange(const cmcEeprom& image, RecordKind channelKind, int bank) {
+    const int count = bankCount(image.bytes(), bank);
+    return {count - trailingBlanks(image, channelKind, bank),
+            count + std::max(roomInBank(image, bank), 0)};
+}
+
 }  // namespace banks
 
 }  // namespace qx

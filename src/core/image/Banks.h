@@ -69,7 +69,9 @@ int lastUsedInBank(std::uint8_t* image, int g, RecordKind channelKind);
 // the bank flags stay with the banks, a group's marked repeater stays marked,
 // and the counts follow. New records are the blank records of the same slots
 // of `initial` (the factory data; cleared records when there is none).
-// Nothing is packed: the caller packs afterwards, as after any change.
+// These are the steps; they pack nothing. What a user does to the banks runs
+// through banks::Editor (BankEditor.h), which asks for room, takes the steps
+// and packs, so that the room the next operation sees is true.
 namespace banks {
 
 inline constexpr int kMaxRepeatersInGroup = 20;
@@ -165,6 +167,14 @@ int usedChannels(const cmcEeprom& image, RecordKind channelKind);
 bool blankChannel(const cmcEeprom& image, RecordKind channelKind, int slot);
 // Blank channels at the end of the bank, counted from its last channel.
 int trailingBlanks(const cmcEeprom& image, RecordKind channelKind, int bank);
+
+// The counts the bank can be given: down to its last channel that is not
+// blank, up to as many as fit (the count itself when none fits).
+struct CountRange {
+    int low = 0;
+    int high = 0;
+};
+CountRange countRange(const cmcEeprom& image, RecordKind channelKind, int bank);
 
 }  // namespace banks
 

@@ -6,10 +6,10 @@
 #include "formats/Identifiers.h"
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
+#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
-#include "image/MemoryMap.h"
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelCells.h"
@@ -44,10 +44,9 @@ void bankItem(ItemCall& call) {
             std::int64_t wanted = count;
             bool changed = false;
             if (out.key == kKeySpace || out.key == kKeyBackspace) {
-                const int room = std::max(banks::roomInBank(s.image, bank), 0);
-                const int trailing = banks::trailingBlanks(s.image, channels, bank);
-                wanted = out.key == kKeySpace ? std::min(count + 1, count + room)
-                                              : std::max(count - 1, count - trailing);
+                const banks::CountRange range = banks::countRange(s.image, channels, bank);
+                wanted = out.key == kKeySpace ? std::min(count + 1, range.high)
+                                              : std::max(count - 1, range.low);
                 const int key = out.key;
                 out.key = 0;
                 std::int64_t shown = wanted;
@@ -61,26 +60,16 @@ void bankItem(ItemCall& call) {
                           wanted != count;
             }
             if (changed) {
-                const int room = std::max(banks::roomInBank(s.image, bank), 0);
-                const int trailing = banks::trailingBlanks(s.image, channels, bank);
-                if (wanted > count + room) {
-                    s.app.errorMessage(kOverflow);
-                    wanted = count + room;
-                } else if (wanted < count - trailing) {
-                    s.app.errorMessage(count - wanted > count ? kNoChannels : kNotBlank);
-                    wanted = count - trailing;
-                }
-                banks::Change resized;
-                if (wanted > count)
-                    resized = banks::appendChannels(s.image, s.app.initialImage(), bank,
-                                                    static_cast<int>(wanted) - count);
-                if (wanted < count)
-                    resized = banks::shrinkBank(s.image, s.app.initialImage(), bank,
-                                                count - static_cast<int>(wanted));
-                packImage(s.image, call.kind, PackMode::File);
-                if (resized.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
-                announce(s.bus, resized);
-                std::int64_t shown = wanted;
+                using Limit = banks::Editor::Limit;
+                const banks::Editor::Resize resized =
+                    banks::Editor(s.image, s.app.initialImage(), call.kind)
+                        .resizeBank(bank, wanted);
+                if (resized.limit == Limit::Room) s.app.errorMessage(kOverflow);
+                if (resized.limit == Limit::NoChannels) s.app.errorMessage(kNoChannels);
+                if (resized.limit == Limit::NotBlank) s.app.errorMessage(kNotBlank);
+                if (resized.change.changed()) out.refresh |= kRefreshColumn | kRefreshAll;
+                announce(s.bus, resized.change);
+                std::int64_t shown = resized.count;
                 out.mode = CellMode::Display;
                 out.key = 0;
                 formatDecimalId(out, shown, {0, 0, kChannelSlots, true, false});

@@ -10,10 +10,10 @@
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
 #include "formats/Tone.h"
+#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
-#include "image/MemoryMap.h"
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelCells.h"
@@ -222,14 +222,12 @@ bool addRecord(ItemCall& call, RecordRange& range, banks::Change& added) {
     ItemScope& s = call.scope;
     const bool repeater = call.cell.cellType == cell::CT_Rpt;
     const int owner = range.number;
-    if (!(repeater ? banks::roomForRepeaters(s.image, owner)
-                   : banks::roomForChannels(s.image, owner))) {
+    banks::Editor edit(s.image, s.app.initialImage(), call.kind);
+    added = repeater ? edit.addRepeater(owner) : edit.addChannel(owner);
+    if (!added.changed()) {
         s.app.errorMessage(kOverflow);
         return false;
     }
-    added = repeater ? banks::appendRepeaters(s.image, s.app.initialImage(), owner)
-                     : banks::appendChannels(s.image, s.app.initialImage(), owner);
-    packImage(s.image, call.kind, PackMode::File);
     s.fa.load(call.recordKind, added.first);
     range = repeater ? repeaterGroupRange(s.image, owner) : bankRange(s.image, owner);
     return true;
