@@ -40,7 +40,6 @@ void bankItem(ItemCall& call) {
             }
             if (!isBank) return showOnly(out, "");
             const int count = bankCount(bytes, bank);
-            call.prepare();
             std::int64_t wanted = count;
             bool changed = false;
             if (out.key == kKeySpace || out.key == kKeyBackspace) {
@@ -74,11 +73,10 @@ void bankItem(ItemCall& call) {
                 out.key = 0;
                 formatDecimalId(out, shown, {0, 0, kChannelSlots, true, false});
             }
-            return call.finish();
+            return;
         }
         case ChannelRule::BankText: {
             if (!isBank || !s.fa.hasRecord()) return showOnly(out, "");
-            call.prepare();
             if (formatText(out, s.fa, FieldId::K15_Text, kNameBytes)) {
                 s.fa.storeAndReload();
                 out.refresh |= kRefreshCell;
@@ -86,7 +84,7 @@ void bankItem(ItemCall& call) {
                     s.bus->sendText(busmsg::kBankNameChanged, bank, 0,
                                     textnum::trim(s.fa.text(FieldId::K15_Text)));
             }
-            return call.finish();
+            return;
         }
         case ChannelRule::BankSmarTrunk:
         case ChannelRule::BankGroup: {
@@ -94,7 +92,6 @@ void bankItem(ItemCall& call) {
             const bool group = row.rule == ChannelRule::BankGroup;
             std::int64_t v = group ? bankFlagB(bytes, bank) : bankFlagA(bytes, bank);
             const std::int64_t before = v;
-            call.prepare();
             if (call.editValue(row.form, cell.item, v, 0, 1) && v != before) {
                 if (group)
                     setBankFlagB(bytes, bank, v != 0);
@@ -103,7 +100,7 @@ void bankItem(ItemCall& call) {
                 out.refresh |= kRefreshAll;
                 if (s.bus) s.bus->send(busmsg::kBankDataChanged, bank, 0);
             }
-            return call.finish();
+            return;
         }
         case ChannelRule::BankRepeaters:
             if (!isBank || !bankFlagB(bytes, bank)) {
@@ -122,12 +119,11 @@ void bankItem(ItemCall& call) {
             }
             std::int64_t v = groupAreaBit(bytes, bank) ? 1 : 0;
             const std::int64_t before = v;
-            call.prepare();
             if (call.editValue(row.form, cell.item, v, 0, 1) && v != before) {
                 setGroupAreaBit(bytes, bank, v != 0);
                 out.refresh |= kRefreshCell;
             }
-            return call.finish();
+            return;
         }
         case ChannelRule::BankUsed: {
             int n = 0;
@@ -158,7 +154,6 @@ void bankItem(ItemCall& call) {
         case ChannelRule::SelBankFree: {
             // Shown as the image's mode (fixed); a pick is announced, not stored.
             std::int64_t v = 0;
-            call.prepare();
             if (call.editValue(row.form, cell.item, v, 0, 1) && v != 0) {
                 out.refresh |= kRefreshAll;
                 if (s.bus) {
@@ -166,7 +161,7 @@ void bankItem(ItemCall& call) {
                     s.bus->send(busmsg::kRedrawAll);
                 }
             }
-            return call.finish();
+            return;
         }
         case ChannelRule::FixedNon:
             return showOnly(out, "Non");

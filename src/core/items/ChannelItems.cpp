@@ -276,7 +276,6 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
     if (event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0)
         return firstValueFirst(out);
 
-    call.prepare();
     bool changed = false;
     int redraw = kRefreshCell;
     const int item = cell.item;
@@ -417,7 +416,6 @@ bool channelValue(ItemCall& call, const CellRef& cell) {
         out.refresh |= redraw;
         if (s.bus) s.bus->send(busmsg::kBankDataChanged, range.number, cell.record);
     }
-    call.finish();
 
     bool grey = false;
     if (groupBank ? items::conventionalCell(item) : items::groupCell(item)) grey = true;

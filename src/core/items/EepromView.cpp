@@ -36,9 +36,8 @@ void eepromByteItem(ItemCall& call) {
     const int column = call.cell.item - item::CL_EeDebugWin_0;
     const std::int32_t address = eepromViewAddress(call.cell.record, column);
     if (address < 0 || address >= s.image.size()) return call.noInput("", Refusal::NotOnModel);
-    call.prepare();
     std::int64_t value = s.image.GetByte(address);
-    if (!formatHexId(call.out, value, {0, 0xFF, 2, true})) return call.finish();
+    if (!formatHexId(call.out, value, {0, 0xFF, 2, true})) return;
     if (!setPackedByte(s.image, s.app.modelKind(), address, static_cast<std::uint8_t>(value))) {
         call.out.verdict = Verdict::Refused;
         call.out.refusal = Refusal::NoRoom;
@@ -49,7 +48,6 @@ void eepromByteItem(ItemCall& call) {
     // Packing may have moved any byte of the area, and every sheet reads the
     // working area.
     call.out.refresh |= kRefreshAll;
-    call.finish();
 }
 
 }  // namespace items

@@ -37,14 +37,13 @@ void ownItem(ItemCall& call) {
     switch (row.rule) {
         case items::OwnRule::MskGroupAddress: {
             if (record == 1) return call.noInput("4095 (No Edit)");
-            call.prepare();
             std::int64_t g = s.mskGroupAddress();
             const bool changed = formatDecimalId(out, g, {4, 0, setting::kMskLastAddress});
             if (changed) {
                 s.image.SetWord(setting::kMskGroupAddress, static_cast<int>(g));
                 out.refresh |= kRefreshAll;
             }
-            return call.finish();
+            return;
         }
         case items::OwnRule::MskIndividualRange: {
             const std::int64_t g = s.mskGroupAddress();
@@ -57,7 +56,6 @@ void ownItem(ItemCall& call) {
         case items::OwnRule::MskIdGroupAddress: {
             if (!s.fa.hasRecord() || !s.fa.has(row.field))
                 return call.noInput(kNoValue, Refusal::NotOnModel);
-            call.prepare();
             std::int64_t v = s.fa.value(row.field);
             if (formatDecimalId(out, v, {4, 0, setting::kMskLastAddress})) {
                 s.fa.setValue(row.field, v);
@@ -70,7 +68,7 @@ void ownItem(ItemCall& call) {
                 out.marks |= kMarkError;
                 out.markerPosition = 1;
             }
-            return call.finish();
+            return;
         }
         case items::OwnRule::UserToneEncode:
         case items::OwnRule::UserToneDecode:
@@ -81,7 +79,6 @@ void ownItem(ItemCall& call) {
                 return call.noInput(kNoValue);
             const FixedPointSpec* spec = findFixedPoint(row.item);
             if (!spec) return notYetItem(call);
-            call.prepare();
             std::int64_t f = s.fa.value(row.field);
             // A tone never set holds 0, below every tone the cell takes.
             bool cleared = false;
@@ -91,7 +88,7 @@ void ownItem(ItemCall& call) {
                     s.fa.storeAndReload();
                     out.refresh |= kRefreshRow;
                 }
-                return call.finish();
+                return;
             }
             if (formatFixedPoint(out, f, *spec)) {
                 s.fa.setValue(row.field, f);
@@ -116,7 +113,7 @@ void ownItem(ItemCall& call) {
             if (row.rule == items::OwnRule::UserToneDecode &&
                 s.fa.value(FieldId::UTone_Dec_High) < s.fa.value(FieldId::UTone_Dec_Low))
                 out.marks |= kMarkWarning;
-            return call.finish();
+            return;
         }
         case items::OwnRule::DtmfChannelLabel: {
             const bool labelled = !isPmrFamily(call.family);
@@ -185,10 +182,7 @@ void characterPattern(ItemCall& call, FieldId field) {
         s.app.openCharacterEditor({call.cell.record, size, patternDigits(s.fa.text(field), size)});
     } else if (e.code > ev::kSpace && e.code <= ev::kLastCharacter &&
                textnum::hexValue(static_cast<char>(e.code)) >= 0) {
-        out.text.assign(1, static_cast<char>(e.code));
-        out.caretStart = 1;
-        out.caretLength = 0;
-        out.result = kResultEditor;
+        out.editWith(static_cast<char>(e.code));
     }
 }
 

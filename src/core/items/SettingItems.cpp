@@ -38,7 +38,6 @@ void settingItem(ItemCall& call) {
         }
     }
 
-    call.prepare();
     // A value shown as the off text ("Off" for 0) is typed back as that text.
     if ((row.rules & kOffAtZero) && out.committing() &&
         equalsIgnoringCase(textnum::trim(out.typed), s.offText()))
@@ -108,7 +107,6 @@ void settingItem(ItemCall& call) {
     }
     if ((row.rules & kGreyWhileGlobalOff) && !(s.image.GetByte(kP25Config) & kP25GlobalBit))
         call.out.color = ItemColor::Grey;
-    call.finish();
     if (changed) call.out.refresh |= (row.rules & kRedrawAll) ? kRefreshAll : kRefreshCell;
 }
 
