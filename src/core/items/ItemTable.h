@@ -37,10 +37,12 @@ struct RuleRow {
     Rule rule;
     Answer answer;
 };
+// Whether the rows are in that order, the first row's rule being `first`.
 template <typename Rule, typename Answer, std::size_t N>
-constexpr bool inRuleOrder(const RuleRow<Rule, Answer> (&rows)[N]) {
+constexpr bool inRuleOrder(const RuleRow<Rule, Answer> (&rows)[N], Rule first = Rule{}) {
     for (std::size_t i = 0; i < N; ++i)
-        if (static_cast<std::size_t>(rows[i].rule) != i) return false;
+        if (static_cast<std::size_t>(rows[i].rule) != static_cast<std::size_t>(first) + i)
+            return false;
     return true;
 }
 
