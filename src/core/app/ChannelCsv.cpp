@@ -10,7 +10,6 @@
 #include <set>
 
 #include "formats/Frequency.h"
-#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
 #include "sheets/CellWords.h"

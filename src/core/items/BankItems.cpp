@@ -7,7 +7,6 @@
 #include "formats/Identifiers.h"
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
-#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"

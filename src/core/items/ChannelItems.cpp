@@ -10,7 +10,6 @@
 #include "formats/TextFormat.h"
 #include "formats/TextNumbers.h"
 #include "formats/Tone.h"
-#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"

@@ -6,7 +6,6 @@
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "common/Screen.h"
-#include "image/BankEditor.h"
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FieldAccess.h"

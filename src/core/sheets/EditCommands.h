@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/BankEditor.h"
+#include "image/Banks.h"
 #include "items/ItemEvent.h"
 #include "items/RecordStore.h"
 #include "items/SheetContext.h"
