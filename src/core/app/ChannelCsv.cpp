@@ -12,7 +12,6 @@
 #include "formats/Frequency.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
-#include "image/MemoryMap.h"
 #include "sheets/CellWords.h"
 
 namespace qx {
@@ -507,6 +506,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
 
     // Everything below works on a copy that replaces the image at the end.
     cmcEeprom work(image);
+    banks::Editor edit(work, &initial, kind);
     std::set<int> filled;
     for (const PlanChannel& ch : plan)
         filled.insert(ch.bank);
@@ -514,12 +514,9 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
         // A plan of no rows empties the bank given; one whose rows were all
         // refused leaves it as it was.
         if (options.bank >= 0 && result.refused.empty()) filled.insert(options.bank);
-        banks::Change emptied;
-        for (int g : filled)
-            emptied.merge(banks::clearBank(work, &initial, g));
-        // The room they leave is what the packer makes of it, as after any
-        // change.
-        if (emptied.changed()) packImage(work, kind, PackMode::File);
+        // The room they leave is what the packer makes of it.
+        const std::vector<int> emptied(filled.begin(), filled.end());
+        edit.clearBanks(emptied);
     }
 
     const int n = int(plan.size());
@@ -545,21 +542,24 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
 
     const RecordKind channels = channelRecordKind(familyOf(kind));
     cmcFieldAccess fa(work.bytes());
-    for (std::size_t i = 0; i < plan.size();) {
-        const int g = plan[i].bank;
-        std::size_t j = i;
-        while (j < plan.size() && plan[j].bank == g)
-            ++j;
-        const banks::Change added = banks::appendChannels(work, &initial, g, int(j - i));
-        for (int c = 0; c < added.records; ++c) {
-            fa.load(channels, added.first + c);
-            storeChannel(fa, plan[i + std::size_t(c)]);
+    // The room was asked for the whole plan above: its channels come bank by
+    // bank, and the packed data follows them once.
+    const bool fitted = edit.apply([&] {
+        for (std::size_t i = 0; i < plan.size();) {
+            const int g = plan[i].bank;
+            std::size_t j = i;
+            while (j < plan.size() && plan[j].bank == g)
+                ++j;
+            const banks::Change added = banks::appendChannels(work, &initial, g, int(j - i));
+            for (int c = 0; c < added.records; ++c) {
+                fa.load(channels, added.first + c);
+                storeChannel(fa, plan[i + std::size_t(c)]);
+            }
+            i = j;
         }
-        i = j;
-    }
-    // Packed as after every change, so that the room the next change asks
-    // about is the room this plan left.
-    if (packImage(work, kind, PackMode::File)) {
+        return true;
+    });
+    if (!fitted) {
         result.failure = "the plan does not fit into the radio's memory; nothing was imported";
         return result;
     }

@@ -139,6 +139,16 @@ void expandTemplate(cmcEeprom& image) {
     }
 }
 
+bool setPackedByte(cmcEeprom& image, ModelKind kind, std::int32_t address, std::uint8_t value) {
+    cmcEeprom scratch;
+    scratch.copyFrom(image);
+    if (packImage(scratch, kind, PackMode::File)) return false;
+    scratch.SetByte(address, value);
+    unpackImage(scratch, kind);
+    image.copyFrom(scratch);
+    return true;
+}
+
 std::int32_t packedEnd(const cmcEeprom& image) {
     return image.GetWord(place::kPackedEndMark);
 }

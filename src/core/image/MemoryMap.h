@@ -25,6 +25,11 @@ bool packImage(cmcEeprom& image, ModelKind kind, PackMode mode);
 // `kind`, so both areas agree.
 void unpackImage(cmcEeprom& image, ModelKind kind);
 
+// One byte of the EEPROM area, where the working area packs for `kind` now;
+// the working area follows it. A working area too full to pack cannot take
+// it: false, and nothing changes.
+bool setPackedByte(cmcEeprom& image, ModelKind kind, std::int32_t address, std::uint8_t value);
+
 // The end of the packed blocks (the address behind the closing maker text),
 // and the EEPROM bytes left behind it.
 std::int32_t packedEnd(const cmcEeprom& image);

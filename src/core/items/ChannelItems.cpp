@@ -13,7 +13,6 @@
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FixedPlaces.h"
-#include "image/MemoryMap.h"
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelCells.h"
@@ -113,14 +112,14 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Mch_Msk_SendStatus, R::Field,        Fi::Mch_Msk_SendStatus, list(kOnOff),      S::Msk},
     {item::CL_Mch_Msk_Rpt,        R::Field,        Fi::Mch_Msk_Rpt,      list("GI_Sheet_Sel_Mch_Msk_Rpt"), S::Msk},
     {item::CL_Mch_Dig_Sig,        R::Field,        Fi::Mch_Dig_Sig,      list("GI_Sheet_Sel_Mch_Dig_Signal")},
-    {item::CL_Mch_RxNac,          R::ReceiveNac,   Fi::Mch_RxNac,        hex(3, 0, 0xFFF),    S::Analogue},
+    {item::CL_Mch_RxNac,          R::ReceiveNac,   Fi::Mch_RxNac,        hex(3, 0, 0xFFF),    S::Analogue, Fi::Mch_TxNac},
     {item::CL_Mch_TxNac,          R::Field,        Fi::Mch_TxNac,        hex(3, 0, 0xFFF),    S::Analogue},
     {item::CL_Mch_Unit_Hex,       R::Field,        Fi::Mch_Unit_Hex,     hex(6, 0, 0).toUnitId(), S::Analogue},
     {item::CL_Mch_Unit_Dec,       R::UnitDec,      Fi::Mch_Unit_Hex,     number(0, 0).toUnitId(), S::Analogue},
     {item::CL_Mch_TG_List,        R::Field,        Fi::Mch_TG_List,      list("GI_Sheet_Sel_TGList"), S::Analogue},
     {item::CL_Mch_Fast_Mute,      R::Field,        Fi::Mch_Fast_Mute,    list(kOnOff2),       S::Analogue},
     {item::CL_Mch_SQL_Type,       R::Field,        Fi::Mch_SQL_Type,     list("GI_Sheet_Sel_Mch_SQL_Type"), S::Analogue},
-    {item::CL_Grp_RxId,           R::GroupRxId,    Fi::Grp_RxId,         number(0, 250)},
+    {item::CL_Grp_RxId,           R::GroupRxId,    Fi::Grp_RxId,         number(0, 250),      S::None,     Fi::Grp_TxId},
     {item::CL_Grp_TxId,           R::GroupTxId,    Fi::Grp_TxId,         number(1, 250),      S::TxInhibit},
     {item::CL_Grp_TxInh,          R::Field,        Fi::Grp_TxInh,        list(kTxInh)},
     {item::CL_Grp_HomeRptCh,      R::HomeRepeater, Fi::Grp_HomeRptCh,    number(0, 20)},
@@ -222,225 +221,246 @@ bool addRecord(ItemCall& call, RecordRange& range, banks::Change& added) {
     ItemScope& s = call.scope;
     const bool repeater = call.cell.cellType == cell::CT_Rpt;
     const int owner = range.number;
-    if (!(repeater ? banks::roomForRepeaters(s.image, owner)
-                   : banks::roomForChannels(s.image, owner))) {
+    banks::Editor edit(s.image, s.app.initialImage(), call.kind);
+    added = repeater ? edit.addRepeater(owner) : edit.addChannel(owner);
+    if (!added.changed()) {
         s.app.errorMessage(kOverflow);
         return false;
     }
-    added = repeater ? banks::appendRepeaters(s.image, s.app.initialImage(), owner)
-                     : banks::appendChannels(s.image, s.app.initialImage(), owner);
-    packImage(s.image, call.kind, PackMode::File);
     s.fa.load(call.recordKind, added.first);
     range = repeater ? repeaterGroupRange(s.image, owner) : bankRange(s.image, owner);
     return true;
 }
 
+// Why a cell of the row takes nothing now ("----"); null when it takes a value.
+const char* offReason(const ChannelRow& row, const cmcFieldAccess& fa, bool mskSets, bool msk) {
+    switch (row.shade) {
+        case ChannelShade::FiveTone:
+            return msk ? "it takes no value while MSK signalling is on" : nullptr;
+        case ChannelShade::Msk:
+            return mskSets && !msk ? "it takes no value while MSK signalling is off" : nullptr;
+        case ChannelShade::Scrambler:
+            if (fa.has(FieldId::Mch_Scrm_On) && fa.value(FieldId::Mch_Scrm_On) == 0)
+                return "it takes no value while scrambling is off";
+            return fa.value(FieldId::Mch_Scrm_Type) == 1
+                       ? "it takes no value with this scrambler type"
+                       : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+// Whether the row's cell is drawn grey for the channel as it is now.
+bool greyed(const ChannelRow& row, const cmcFieldAccess& fa) {
+    const bool groupBank = fa.value(FieldId::Mch_BankFlagB) != 0;
+    if (groupBank ? conventionalCell(row.item) : groupCell(row.item)) return true;
+    const std::int64_t mode = fa.value(FieldId::Mch_Dig_Sig);
+    switch (row.shade) {
+        case ChannelShade::DigitalMode3:
+            return mode == 3;
+        case ChannelShade::DigitalMode2Or3:
+            return mode == 2 || mode == 3;
+        case ChannelShade::Analogue:
+            return mode == 0;
+        case ChannelShade::TxInhibit:
+            return fa.value(row.item == item::CL_Grp_TxId ? FieldId::Grp_TxInh
+                                                          : FieldId::Mch_TxInh) != 0;
+        default:
+            return false;
+    }
+}
+
+// One value of a channel, as a rule of the table answers it.
+struct ChannelEdit {
+    ItemCall& call;
+    const ChannelRow& row;
+    bool msk;                   // the channel uses MSK signalling
+    int redraw = kRefreshCell;  // what a stored change redraws
+};
+
+// The row's field through the row's form, within the form's bounds (up to
+// the largest unit id where the form says so). A value of 0 stores nothing
+// where `zeroStores` is false. The field the row names as following it moves
+// along while it held the same value.
+bool editField(ChannelEdit& e, bool zeroStores = true) {
+    cmcFieldAccess& fa = e.call.scope.fa;
+    const ChannelRow& row = e.row;
+    std::int64_t v = fa.value(row.field);
+    const std::int64_t before = v;
+    const std::int64_t hi = row.form.upToUnitId ? e.call.scope.unitIdMax() : row.form.maximum;
+    const bool changed = e.call.editValue(row.form, row.item, v, row.form.minimum, hi) &&
+                         v != before && (zeroStores || v != 0);
+    if (!changed) return false;
+    if (row.follower && fa.value(*row.follower) == before) fa.setValue(*row.follower, v);
+    fa.setValue(row.field, v);
+    return true;
+}
+
+// Items whose value changes what other cells of the sheet show.
+constexpr item::Id kRedrawAll[] = {
+    item::CL_Mch_Moni,    item::CL_Mch_Moni_Zeph,  item::CL_Mch_Sel,     item::CL_Mch_Sel_Zeph,
+    item::CL_Mch_Call,    item::CL_Mch_Call_Zeph,  item::CL_Mch_PTT,     item::CL_Mch_PTT_Zeph,
+    item::CL_Mch_CH_Mute, item::CL_Mch_Dig_Sig,    item::CL_Mch_Msk_Sig, item::CL_Mch_Scrm_Type,
+    item::CL_Mch_TxInh,   item::CL_Mch_TxInh_Zeph, item::CL_Grp_TxInh,
+};
+
+bool fieldRule(ChannelEdit& e) {
+    const std::int64_t before = e.call.scope.fa.value(e.row.field);
+    const bool changed = editField(e);
+    if (std::find(std::begin(kRedrawAll), std::end(kRedrawAll), e.row.item) != std::end(kRedrawAll))
+        e.redraw = kRefreshAll;
+    // The choices a channel with MSK signalling cannot use.
+    if (e.msk)
+        e.call.out.marks |=
+            mskChoiceMark(e.row.item, changed ? e.call.scope.fa.value(e.row.field) : before);
+    return changed;
+}
+
+// Power bits 0 are no choice of the list: the set sends at full power.
+bool powerRule(ChannelEdit& e) {
+    cmcFieldAccess& fa = e.call.scope.fa;
+    std::int64_t v = codec::powerLevel(fa.value(e.row.field));
+    const std::int64_t before = v;
+    const bool changed = e.call.editValue(e.row.form, e.row.item, v, 1, 3) && v != before;
+    if (changed) fa.setValue(e.row.field, v);
+    return changed;
+}
+
+// Priority A, priority B and skip as the bits of one list value.
+bool attributeRule(ChannelEdit& e) {
+    cmcFieldAccess& fa = e.call.scope.fa;
+    std::int64_t v = fa.value(FieldId::Mch_Mark0) | fa.value(FieldId::Mch_Mark1) << 1 |
+                     fa.value(FieldId::Mch_Mark2) << 2;
+    const std::int64_t before = v;
+    if (!e.call.editValue(e.row.form, e.row.item, v, 0, 7) || v == before) return false;
+    fa.setValue(FieldId::Mch_Mark0, v & 1);
+    fa.setValue(FieldId::Mch_Mark1, v >> 1 & 1);
+    fa.setValue(FieldId::Mch_Mark2, v >> 2 & 1);
+    e.redraw = kRefreshColumn | kRefreshAll;
+    return true;
+}
+
+bool frequencyRule(ChannelEdit& e) {
+    e.redraw = kRefreshAll;
+    return formatFrequency(e.call.out, e.call.scope.fa,
+                           FrequencyParams::channelCell(e.row.field == FieldId::Mch_FreqR));
+}
+
+bool toneRule(ChannelEdit& e) {
+    ItemScope& s = e.call.scope;
+    e.redraw = kRefreshRow;
+    return formatTone(e.call.out, s.fa,
+                      ToneParams::channelCell(e.row.field == FieldId::Mch_CTone_R, e.row.item),
+                      s.ctcss(), s.lists);
+}
+
+bool textRule(ChannelEdit& e) {
+    return formatText(e.call.out, e.call.scope.fa, e.row.field, kNameBytes);
+}
+
+bool scanListsRule(ChannelEdit& e) {
+    cmcFieldAccess& fa = e.call.scope.fa;
+    std::int64_t m = toMembers(fa.value(e.row.field));
+    const bool changed = formatMemberSet(e.call.out, m, kScanLists);
+    if (changed) fa.setValue(e.row.field, fromMembers(m));
+    return changed;
+}
+
+bool membersRule(ChannelEdit& e) {
+    cmcFieldAccess& fa = e.call.scope.fa;
+    std::int64_t m = fa.value(e.row.field);
+    const bool changed = formatMemberSet(e.call.out, m, e.row.form.digits);
+    if (changed) fa.setValue(e.row.field, m);
+    return changed;
+}
+
+// A receive group ID of 0 makes no group channel: it is never stored.
+bool groupRxIdRule(ChannelEdit& e) {
+    e.redraw = kRefreshAll;
+    return editField(e, false);
+}
+
+// "<-" is what the cell shows, and takes, for the receive group ID.
+bool groupTxIdRule(ChannelEdit& e) {
+    ItemAnswer& out = e.call.out;
+    const std::int64_t rxId = e.call.scope.fa.value(FieldId::Grp_RxId);
+    const std::string receive = std::to_string(rxId);
+    if (out.committing() && textnum::trim(out.typed) == "<-") out.typed = receive;
+    const bool changed = editField(e);
+    if (e.call.scope.fa.value(e.row.field) == rxId && !out.keyPressed() && !out.committing())
+        out.show("<-");
+    e.redraw = kRefreshAll;
+    return changed;
+}
+
+// Repeater 0 is no home repeater: it is never stored.
+bool homeRepeaterRule(ChannelEdit& e) {
+    e.redraw = kRefreshAll;
+    return editField(e, false);
+}
+
+bool receiveNacRule(ChannelEdit& e) {
+    const bool changed = editField(e);
+    if (changed) e.redraw = kRefreshRow;
+    return changed;
+}
+
+bool unitDecRule(ChannelEdit& e) {
+    e.redraw = kRefreshRow;
+    return editField(e);
+}
+
+// The rules of channel values, each beside its function, in the order of
+// the rules from Field on; true when the function stored a change.
+using ChannelValueRule = bool (*)(ChannelEdit&);
+constexpr RuleRow<ChannelRule, ChannelValueRule> kValueRules[] = {
+    {ChannelRule::Field, fieldRule},
+    {ChannelRule::Number, nullptr},  // channelItem answers it: no value
+    {ChannelRule::Attribute, attributeRule},
+    {ChannelRule::Frequency, frequencyRule},
+    {ChannelRule::Tone, toneRule},
+    {ChannelRule::Text, textRule},
+    {ChannelRule::Power, powerRule},
+    {ChannelRule::ScanLists, scanListsRule},
+    {ChannelRule::Members, membersRule},
+    {ChannelRule::GroupRxId, groupRxIdRule},
+    {ChannelRule::GroupTxId, groupTxIdRule},
+    {ChannelRule::HomeRepeater, homeRepeaterRule},
+    {ChannelRule::ReceiveNac, receiveNacRule},
+    {ChannelRule::UnitDec, unitDecRule},
+};
+static_assert(inRuleOrder(kValueRules));
+static_assert(std::size(kValueRules) == static_cast<std::size_t>(ChannelRule::BankSize));
+
 // One value of a channel in its bank; true when it stored a change.
 bool channelValue(ItemCall& call, const CellRef& cell) {
     ItemScope& s = call.scope;
     ItemAnswer& out = call.out;
-    const ItemEvent& event = call.event;
-    const RecordRange& range = call.range;
     const ChannelRow& row = rowOf(cell.item);
-    const ModelFamily family = call.family;
     if (!s.fa.hasRecord() || !s.fa.has(row.field)) {
         showOnly(out, kNoValue);
         out.refusal = Refusal::NotOnModel;
         return false;
     }
-
-    const std::int64_t freq = s.fa.value(FieldId::Mch_FreqR);
-    const std::int64_t rxId = s.fa.value(FieldId::Grp_RxId);
-    const bool groupBank = s.fa.value(FieldId::Mch_BankFlagB) != 0;
-    const std::int64_t mode = s.fa.value(FieldId::Mch_Dig_Sig);
-    const bool msk = hasMsk(family) && s.fa.value(FieldId::Mch_Msk_Sig) != 0;
-
-    switch (row.shade) {
-        case ChannelShade::FiveTone:
-            if (msk) return switchedOff(out, "it takes no value while MSK signalling is on");
-            break;
-        case ChannelShade::Msk:
-            if (hasMsk(family) && !msk)
-                return switchedOff(out, "it takes no value while MSK signalling is off");
-            break;
-        case ChannelShade::Scrambler:
-            if (s.fa.has(FieldId::Mch_Scrm_On) && s.fa.value(FieldId::Mch_Scrm_On) == 0)
-                return switchedOff(out, "it takes no value while scrambling is off");
-            if (s.fa.value(FieldId::Mch_Scrm_Type) == 1)
-                return switchedOff(out, "it takes no value with this scrambler type");
-            break;
-        default:
-            break;
-    }
+    const bool mskSets = hasMsk(call.family);
+    const bool msk = mskSets && s.fa.value(FieldId::Mch_Msk_Sig) != 0;
+    if (const char* why = offReason(row, s.fa, mskSets, msk)) return switchedOff(out, why);
     // A blank channel shows nothing until a key reaches its first cell, and
     // takes no other value before that one.
-    if (freq == 0 && rxId == 0 && !event.acts()) return nothingStored(out, "");
-    if (event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0)
+    const bool blank = s.fa.value(FieldId::Mch_FreqR) == 0 && s.fa.value(FieldId::Grp_RxId) == 0;
+    if (blank && !call.event.acts()) return nothingStored(out, "");
+    if (call.event.kind != CallKind::Plain && firstValueCell(call, cell) >= 0)
         return firstValueFirst(out);
 
-    call.prepare();
-    bool changed = false;
-    int redraw = kRefreshCell;
-    const int item = cell.item;
-    switch (row.rule) {
-        case ChannelRule::Field: {
-            std::int64_t v = s.fa.value(row.field);
-            const std::int64_t hi = row.form.upToUnitId ? s.unitIdMax() : row.form.maximum;
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, row.form.minimum, hi) && v != before;
-            if (changed) s.fa.setValue(row.field, v);
-            switch (item) {
-                case item::CL_Mch_Moni:
-                case item::CL_Mch_Moni_Zeph:
-                case item::CL_Mch_Sel:
-                case item::CL_Mch_Sel_Zeph:
-                case item::CL_Mch_Call:
-                case item::CL_Mch_Call_Zeph:
-                case item::CL_Mch_PTT:
-                case item::CL_Mch_PTT_Zeph:
-                case item::CL_Mch_CH_Mute:
-                case item::CL_Mch_Dig_Sig:
-                case item::CL_Mch_Msk_Sig:
-                case item::CL_Mch_Scrm_Type:
-                case item::CL_Mch_TxInh:
-                case item::CL_Mch_TxInh_Zeph:
-                case item::CL_Grp_TxInh:
-                    redraw = kRefreshAll;
-                    break;
-                default:
-                    break;
-            }
-            // The choices a channel with MSK signalling cannot use.
-            if (msk) out.marks |= mskChoiceMark(item, changed ? v : before);
-            break;
-        }
-        case ChannelRule::Power: {
-            // Power bits 0 are no choice of the list: the set sends at full power.
-            std::int64_t v = codec::powerLevel(s.fa.value(row.field));
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, 1, 3) && v != before;
-            if (changed) s.fa.setValue(row.field, v);
-            break;
-        }
-        case ChannelRule::Attribute: {
-            std::int64_t v = s.fa.value(FieldId::Mch_Mark0) | s.fa.value(FieldId::Mch_Mark1) << 1 |
-                             s.fa.value(FieldId::Mch_Mark2) << 2;
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, 0, 7) && v != before;
-            if (changed) {
-                s.fa.setValue(FieldId::Mch_Mark0, v & 1);
-                s.fa.setValue(FieldId::Mch_Mark1, v >> 1 & 1);
-                s.fa.setValue(FieldId::Mch_Mark2, v >> 2 & 1);
-                redraw = kRefreshColumn | kRefreshAll;
-            }
-            break;
-        }
-        case ChannelRule::Frequency:
-            changed = formatFrequency(
-                out, s.fa, FrequencyParams::channelCell(row.field == FieldId::Mch_FreqR));
-            redraw = kRefreshAll;
-            break;
-        case ChannelRule::Tone:
-            changed = formatTone(out, s.fa,
-                                 ToneParams::channelCell(row.field == FieldId::Mch_CTone_R, item),
-                                 s.ctcss(), s.lists);
-            redraw = kRefreshRow;
-            break;
-        case ChannelRule::Text:
-            changed = formatText(out, s.fa, row.field, kNameBytes);
-            break;
-        case ChannelRule::ScanLists: {
-            std::int64_t m = toMembers(s.fa.value(row.field));
-            changed = formatMemberSet(out, m, kScanLists);
-            if (changed) s.fa.setValue(row.field, fromMembers(m));
-            break;
-        }
-        case ChannelRule::Members: {
-            std::int64_t m = s.fa.value(row.field);
-            changed = formatMemberSet(out, m, row.form.digits);
-            if (changed) s.fa.setValue(row.field, m);
-            break;
-        }
-        case ChannelRule::GroupRxId: {
-            std::int64_t v = rxId;
-            changed = call.editValue(row.form, item, v, 0, 250) && v != rxId && v != 0;
-            if (changed) {
-                if (s.fa.value(FieldId::Grp_TxId) == rxId) s.fa.setValue(FieldId::Grp_TxId, v);
-                s.fa.setValue(row.field, v);
-            }
-            redraw = kRefreshAll;
-            break;
-        }
-        case ChannelRule::GroupTxId: {
-            std::int64_t v = s.fa.value(row.field);
-            const std::int64_t before = v;
-            // "<-" is what the cell shows for the receive group ID.
-            const std::string receive = std::to_string(rxId);
-            if (out.committing() && textnum::trim(out.typed) == "<-") out.typed = receive;
-            changed = call.editValue(row.form, item, v, 1, 250) && v != before;
-            if (changed) s.fa.setValue(row.field, v);
-            if (v == rxId && !out.keyPressed() && !out.committing()) out.show("<-");
-            redraw = kRefreshAll;
-            break;
-        }
-        case ChannelRule::HomeRepeater: {
-            std::int64_t v = s.fa.value(row.field);
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, 0, banks::kMaxRepeatersInGroup) &&
-                      v != before && v != 0;
-            if (changed) s.fa.setValue(row.field, v);
-            redraw = kRefreshAll;
-            break;
-        }
-        case ChannelRule::ReceiveNac: {
-            std::int64_t v = s.fa.value(row.field);
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, 0, 0xFFF) && v != before;
-            if (changed) {
-                if (s.fa.value(FieldId::Mch_TxNac) == before) s.fa.setValue(FieldId::Mch_TxNac, v);
-                s.fa.setValue(row.field, v);
-                redraw = kRefreshRow;
-            }
-            break;
-        }
-        case ChannelRule::UnitDec: {
-            std::int64_t v = s.fa.value(row.field);
-            const std::int64_t before = v;
-            changed = call.editValue(row.form, item, v, 0, s.unitIdMax()) && v != before;
-            if (changed) s.fa.setValue(row.field, v);
-            redraw = kRefreshRow;
-            break;
-        }
-        default:
-            break;
-    }
+    ChannelEdit edit{call, row, msk};
+    const ChannelValueRule rule = kValueRules[static_cast<std::size_t>(row.rule)].answer;
+    const bool changed = rule && rule(edit);
     if (changed) {
         s.fa.storeAndReload();
-        out.refresh |= redraw;
-        if (s.bus) s.bus->send(busmsg::kBankDataChanged, range.number, cell.record);
+        out.refresh |= edit.redraw;
+        if (s.bus) s.bus->send(busmsg::kBankDataChanged, call.range.number, cell.record);
     }
-    call.finish();
-
-    bool grey = false;
-    if (groupBank ? items::conventionalCell(item) : items::groupCell(item)) grey = true;
-    switch (row.shade) {
-        case ChannelShade::DigitalMode3:
-            grey |= mode == 3;
-            break;
-        case ChannelShade::DigitalMode2Or3:
-            grey |= mode == 2 || mode == 3;
-            break;
-        case ChannelShade::Analogue:
-            grey |= mode == 0;
-            break;
-        case ChannelShade::TxInhibit:
-            grey |= s.fa.value(item == item::CL_Grp_TxId ? FieldId::Grp_TxInh
-                                                         : FieldId::Mch_TxInh) != 0;
-            break;
-        default:
-            break;
-    }
-    if (grey) out.color = ItemColor::Grey;
+    if (greyed(row, s.fa)) out.color = ItemColor::Grey;
     return changed;
 }
 // Choices a channel with MSK signalling cannot use, marked in its cell and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "image/FieldLayout.h"
@@ -23,10 +24,10 @@ enum class ChannelRule : std::uint8_t {
     Power,      // transmit power, bits 0 taken as the highest
     ScanLists,  // membership of the 11 scan lists
     Members,    // a set of codes 1..n (the form's digits), shown and typed as a member set
-    GroupRxId,
+    GroupRxId,  // never 0
     GroupTxId,
     HomeRepeater,
-    ReceiveNac,  // carries an equal transmit NAC along
+    ReceiveNac,
     UnitDec,
     // bank operation sheet
     BankSize,
@@ -70,6 +71,9 @@ struct ChannelRow {
     FieldId field;
     setting::FormSpec form;
     ChannelShade shade = ChannelShade::None;
+    // The transmit field that follows this receive field: it takes each new
+    // value while it held the same as the receive field.
+    std::optional<FieldId> follower = std::nullopt;
 };
 std::span<const ChannelRow> channelRows();
 

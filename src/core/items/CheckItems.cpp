@@ -42,8 +42,6 @@ void checkItem(ItemCall& call) {
                        call.out.marks |= row.ownMark;
                        return false;
                    });
-    // The nested queries used the scratch field access: the check's own
-    // record kind is 0, so nothing of it is lost.
 }
 
 }  // namespace qx::items

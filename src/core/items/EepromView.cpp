@@ -36,29 +36,18 @@ void eepromByteItem(ItemCall& call) {
     const int column = call.cell.item - item::CL_EeDebugWin_0;
     const std::int32_t address = eepromViewAddress(call.cell.record, column);
     if (address < 0 || address >= s.image.size()) return call.noInput("", Refusal::NotOnModel);
-    call.prepare();
     std::int64_t value = s.image.GetByte(address);
-    if (!formatHexId(call.out, value, {0, 0xFF, 2, true})) return call.finish();
-    // The byte goes into the EEPROM area as the working area packs now, and
-    // the working area follows it. A working area too full to pack cannot
-    // take it: nothing changes.
-    cmcEeprom scratch;
-    scratch.copyFrom(s.image);
-    const ModelKind kind = s.app.modelKind();
-    if (packImage(scratch, kind, PackMode::File)) {
+    if (!formatHexId(call.out, value, {0, 0xFF, 2, true})) return;
+    if (!setPackedByte(s.image, s.app.modelKind(), address, static_cast<std::uint8_t>(value))) {
         call.out.verdict = Verdict::Refused;
         call.out.refusal = Refusal::NoRoom;
         textnum::assignFormat(call.out.text, "%02X",
                               static_cast<unsigned>(s.image.GetByte(address)));
         return;
     }
-    scratch.SetByte(address, static_cast<std::uint8_t>(value));
-    unpackImage(scratch, kind);
-    s.image.copyFrom(scratch);
     // Packing may have moved any byte of the area, and every sheet reads the
     // working area.
     call.out.refresh |= kRefreshAll;
-    call.finish();
 }
 
 }  // namespace items

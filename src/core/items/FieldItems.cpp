@@ -36,7 +36,6 @@ void fieldItem(ItemCall& call) {
     // timer's).
     if (call.recordKind == RecordKind::TwoToneCode && call.cell.record == 0)
         return call.noInput(kNoValue);
-    call.prepare();
     bool changed = false;
     switch (row.form.form) {
         case Form::Text:
@@ -73,7 +72,6 @@ void fieldItem(ItemCall& call) {
         s.fa.storeAndReload();
         call.out.refresh |= kRefreshCell;
     }
-    call.finish();
 }
 
 }  // namespace qx::items

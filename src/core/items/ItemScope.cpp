@@ -24,15 +24,33 @@ constexpr const char* kUnitIdMaxKey = "GI_AppUnitIdMax";
 
 ItemScope::ItemScope(cmcEeprom& image_, cmcGTex& texts_, SelectionLists& lists_,
                      SheetContext& sheets_, AppOperations& app_, cmcEvMan* bus_)
-    : image(image_), texts(texts_), lists(lists_), sheets(sheets_), app(app_), bus(bus_) {}
+    : image(image_),
+      texts(texts_),
+      lists(lists_),
+      sheets(sheets_),
+      app(app_),
+      bus(bus_),
+      readOnce_(own_) {}
+
+ItemScope::ItemScope(Nested, ItemScope& outer)
+    : image(outer.image),
+      texts(outer.texts),
+      lists(outer.lists),
+      sheets(outer.sheets),
+      app(outer.app),
+      bus(outer.bus),
+      editClipboard(outer.editClipboard),
+      readOnce_(outer.readOnce_) {}
 
 const std::string& ItemScope::offText() {
-    if (!offText_) offText_ = texts.text(kTimerOffKey);
-    return *offText_;
+    std::optional<std::string>& held = readOnce_.offText;
+    if (!held) held = texts.text(kTimerOffKey);
+    return *held;
 }
 
 std::int64_t ItemScope::unitIdMax() {
-    if (!unitIdMax_) {
+    std::optional<std::int64_t>& held = readOnce_.unitIdMax;
+    if (!held) {
         std::string text;
         std::int64_t v = 0;
         if (texts.tryText(kUnitIdMaxKey, 0, text)) {
@@ -40,14 +58,15 @@ std::int64_t ItemScope::unitIdMax() {
                 v = textnum::roundScaled(*d, 0);
         }
         // Without the overlay's number every 24-bit id is allowed.
-        unitIdMax_ = v > 0 ? v : 0xFFFFFF;
+        held = v > 0 ? v : 0xFFFFFF;
     }
-    return *unitIdMax_;
+    return *held;
 }
 
 const CtcssList& ItemScope::ctcss() {
-    if (!ctcss_) ctcss_ = CtcssList::load(texts);
-    return *ctcss_;
+    std::optional<CtcssList>& held = readOnce_.ctcss;
+    if (!held) held = CtcssList::load(texts);
+    return *held;
 }
 
 std::int64_t ItemScope::mskGroupAddress() const {
@@ -77,7 +96,8 @@ void ItemCall::prepare() {
 
 void ItemCall::finish() {
     out.result = out.CellContext::result();
-    if (out.verdict == Verdict::Refused) out.refusal = Refusal::Form;
+    if (out.verdict == Verdict::Refused && out.refusal == Refusal::None)
+        out.refusal = Refusal::Form;
 }
 
 void ItemCall::noInput(std::string_view shown, Refusal why) {

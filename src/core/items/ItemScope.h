@@ -25,10 +25,16 @@ class cmcGTex;
 // What every family of items works with: the image and the texts, the lists
 // whose windows cells open, the application's operations, the bus, and the
 // scratch of one call, kept so that its storage is reused from call to call.
+// A query asked while a call is running gets a scope of its own, with scratch
+// of its own: the caller's records stay loaded.
 class ItemScope {
 public:
     ItemScope(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists, SheetContext& sheets,
               AppOperations& app, cmcEvMan* bus);
+    // The scope of the queries `outer` asks: the same image, texts and
+    // read-once values, scratch of its own.
+    struct Nested {};
+    ItemScope(Nested, ItemScope& outer);
     ItemScope(const ItemScope&) = delete;
     ItemScope& operator=(const ItemScope&) = delete;
 
@@ -45,7 +51,7 @@ public:
     // The edit clipboard, which decides whether Paste is offered; none: never.
     const RecordStore* editClipboard = nullptr;
     // What another cell shows, asked while a call is running (the checks
-    // look at the items they watch).
+    // look at the items they watch); answered in a nested scope.
     std::function<void(const CellRef& cell, ItemAnswer& answer)> nestedQuery;
     // The answer those nested queries reuse.
     ItemAnswer nested;
@@ -57,9 +63,14 @@ public:
     std::int64_t mskGroupAddress() const;
 
 private:
-    std::optional<std::string> offText_;
-    std::optional<std::int64_t> unitIdMax_;
-    std::optional<CtcssList> ctcss_;
+    struct ReadOnce {
+        std::optional<std::string> offText;
+        std::optional<std::int64_t> unitIdMax;
+        std::optional<CtcssList> ctcss;
+    };
+    ReadOnce own_;
+    // The outermost scope's: read once for all nested scopes.
+    ReadOnce& readOnce_;
 };
 
 // One call of the item handler, as every family receives it.
@@ -74,9 +85,10 @@ struct ItemCall {
     RecordRange range;  // the bank or repeater group of a channel or repeater cell
 
     bool mobile() const { return isMobile(kind); }
-    // The answer becomes the format's context for this call's event.
+    // The item handler runs these around every family: the answer becomes
+    // the format's context for this call's event, and afterwards carries the
+    // handler's result code and the reason of a refusal no family gave.
     void prepare();
-    // After the format: the handler's result code and the reason of a refusal.
     void finish();
     // A cell that shows a value nobody types here, and why a text is refused.
     void noInput(std::string_view shown, Refusal why = Refusal::ReadOnly);

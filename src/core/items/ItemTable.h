@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,6 +28,23 @@ enum class Family : std::uint8_t {
 };
 
 const char* familyName(Family f);
+
+// A family's rules, each beside the function that answers it, in the order
+// of the rules: a rule's number is its row, as a family's is in the
+// dispatcher's table.
+template <typename Rule, typename Answer>
+struct RuleRow {
+    Rule rule;
+    Answer answer;
+};
+// Whether the rows are in that order, the first row's rule being `first`.
+template <typename Rule, typename Answer, std::size_t N>
+constexpr bool inRuleOrder(const RuleRow<Rule, Answer> (&rows)[N], Rule first = Rule{}) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (static_cast<std::size_t>(rows[i].rule) != static_cast<std::size_t>(first) + i)
+            return false;
+    return true;
+}
 
 struct Entry {
     Family family = Family::None;

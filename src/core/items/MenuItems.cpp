@@ -116,114 +116,121 @@ void editingEntryItem(ItemCall& call) {
         call.out.state |= kStateDisabled;
 }
 
-void menuItem(ItemCall& call) {
-    ItemScope& s = call.scope;
-    ItemAnswer& out = call.out;
-    using items::MenuAction;
-    const items::MenuRow& row = items::menuRows()[items::entryOf(call.cell.item).row];
-    const int record = call.cell.record;
-    out.text.assign(call.cell.caption());
-    auto checkedIf = [&](bool on) {
-        if (on) out.state |= kStateChecked;
-    };
-    switch (row.action) {
-        case MenuAction::PrintCurrent:
-            if (!s.app.canPrintCurrent()) out.state |= kStateDisabled;
-            break;
-        case MenuAction::Recent: {
-            const std::string path = s.app.recentFile(record);
-            if (path.empty()) {
-                out.state |= kStateDisabled;
-                if (record != 0) out.state |= kStateHidden;
-            } else {
-                textnum::assignFormat(out.text, "&%d %s", record + 1, path.c_str());
-                out.state |= kStateCaptionChanged;
-            }
-            break;
-        }
-        case MenuAction::FontSize:
-            checkedIf(record == s.app.fontSizeIndex());
-            break;
-        case MenuAction::ToolBar:
-            checkedIf(s.app.toolBarVisible());
-            break;
-        case MenuAction::PortCom:
-            checkedIf(record == s.app.port());
-            break;
-        case MenuAction::PortUsb:
-            checkedIf(s.app.port() > 4);
-            break;
-        case MenuAction::SpeedHigh:
-            checkedIf(record == s.app.speedHigh());
-            break;
-        case MenuAction::Model:
-            checkedIf(modelOfItem(call.cell.item) == call.kind);
-            break;
-        case MenuAction::Debug:
-            // The maker's debug commands exist in maker mode only.
-            if (!hasDebugCommand(call.cell.item) || !s.app.makerMode())
-                out.state |= kStateHidden | kStateDisabled;
-            break;
-        case MenuAction::EditTop:
-            // An Edit menu left without entries gets the placeholder entry.
-            if (s.bus && s.app.editMenuEntries() == 0)
-                s.bus->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, kEmptyEditMenu);
-            break;
-        default:
-            break;
-    }
-    if (call.event.code != ev::kEnter || call.event.command != 0) return;
+namespace {
 
-    switch (row.action) {
-        case MenuAction::New:
-            return s.app.newFile();
-        case MenuAction::Open:
-            return s.app.openFile();
-        case MenuAction::Save:
-            return s.app.isUntitled() ? s.app.saveAs() : s.app.save();
-        case MenuAction::SaveAs:
-            return s.app.saveAs();
-        case MenuAction::PrintCurrent:
-            if (s.app.canPrintCurrent()) s.app.print(false);
-            return;
-        case MenuAction::PrintAll:
-            return s.app.print(true);
-        case MenuAction::Recent:
-            if (!s.app.recentFile(record).empty()) s.app.openRecentFile(record);
-            return;
-        case MenuAction::Exit:
-            return s.app.exit();
-        case MenuAction::FontSize:
-            return s.app.applyFontSize(record);
-        case MenuAction::ToolBar:
-            return s.app.toggleToolBar();
-        case MenuAction::PortCom:
-            return s.app.selectPort(record);
-        case MenuAction::PortUsb:
-            return s.app.usbPortNotice();
-        case MenuAction::SpeedHigh:
-            return s.app.setSpeedHigh(record);
-        case MenuAction::CloneRead:
-            return s.app.cloneRead();
-        case MenuAction::CloneWrite:
-            return s.app.cloneWrite();
-        case MenuAction::CloneInfo:
-            return s.app.cloneInformation();
-        case MenuAction::Model:
-            return s.app.changeModel(modelOfItem(call.cell.item), true);
-        case MenuAction::About:
-            return s.app.about();
-        case MenuAction::HelpContents:
-            return s.app.showHelpContents();
-        case MenuAction::CallSheet:
-            return s.app.openSheet(call.cell.argument());
-        case MenuAction::Debug:
-            // The windows are the desktop's; the controller hears them asked for.
-            if (s.bus && s.app.makerMode()) raiseDebugCommand(*s.bus, call.cell.item);
-            return;
-        case MenuAction::EditTop:
-            return;
+void checkedIf(ItemCall& call, bool on) {
+    if (on) call.out.state |= kStateChecked;
+}
+
+// What a main-menu entry shows (state) and what Enter on it does (run); none
+// where the entry has no such part.
+using MenuStep = void (*)(ItemCall&);
+struct MenuAnswer {
+    MenuStep state = nullptr;
+    MenuStep run = nullptr;
+};
+
+void printCurrentState(ItemCall& call) {
+    if (!call.scope.app.canPrintCurrent()) call.out.state |= kStateDisabled;
+}
+
+// An entry of the recent files: hidden beyond the first while there is no file.
+void recentState(ItemCall& call) {
+    ItemAnswer& out = call.out;
+    const int record = call.cell.record;
+    const std::string path = call.scope.app.recentFile(record);
+    if (path.empty()) {
+        out.state |= kStateDisabled;
+        if (record != 0) out.state |= kStateHidden;
+        return;
     }
+    textnum::assignFormat(out.text, "&%d %s", record + 1, path.c_str());
+    out.state |= kStateCaptionChanged;
+}
+
+// The maker's debug commands exist in maker mode only.
+void debugState(ItemCall& call) {
+    if (!hasDebugCommand(call.cell.item) || !call.scope.app.makerMode())
+        call.out.state |= kStateHidden | kStateDisabled;
+}
+
+// An Edit menu left without entries gets the placeholder entry.
+void editTopState(ItemCall& call) {
+    ItemScope& s = call.scope;
+    if (s.bus && s.app.editMenuEntries() == 0)
+        s.bus->sendText(busmsg::kRebuildSubmenu, item::CL_Menu_Edit_Top, 0, kEmptyEditMenu);
+}
+
+// The windows are the desktop's; the controller hears them asked for.
+void debugRun(ItemCall& call) {
+    ItemScope& s = call.scope;
+    if (s.bus && s.app.makerMode()) raiseDebugCommand(*s.bus, call.cell.item);
+}
+
+// The main-menu actions, each beside its functions, in the order of the actions.
+constexpr RuleRow<MenuAction, MenuAnswer> kMenuActions[] = {
+    {MenuAction::New, {nullptr, [](ItemCall& c) { c.scope.app.newFile(); }}},
+    {MenuAction::Open, {nullptr, [](ItemCall& c) { c.scope.app.openFile(); }}},
+    {MenuAction::Save,
+     {nullptr,
+      [](ItemCall& c) {
+          AppOperations& app = c.scope.app;
+          app.isUntitled() ? app.saveAs() : app.save();
+      }}},
+    {MenuAction::SaveAs, {nullptr, [](ItemCall& c) { c.scope.app.saveAs(); }}},
+    {MenuAction::PrintCurrent,
+     {printCurrentState,
+      [](ItemCall& c) {
+          if (c.scope.app.canPrintCurrent()) c.scope.app.print(false);
+      }}},
+    {MenuAction::PrintAll, {nullptr, [](ItemCall& c) { c.scope.app.print(true); }}},
+    {MenuAction::Recent,
+     {recentState,
+      [](ItemCall& c) {
+          if (!c.scope.app.recentFile(c.cell.record).empty())
+              c.scope.app.openRecentFile(c.cell.record);
+      }}},
+    {MenuAction::Exit, {nullptr, [](ItemCall& c) { c.scope.app.exit(); }}},
+    {MenuAction::EditTop, {editTopState, nullptr}},
+    {MenuAction::FontSize,
+     {[](ItemCall& c) { checkedIf(c, c.cell.record == c.scope.app.fontSizeIndex()); },
+      [](ItemCall& c) { c.scope.app.applyFontSize(c.cell.record); }}},
+    {MenuAction::ToolBar,
+     {[](ItemCall& c) { checkedIf(c, c.scope.app.toolBarVisible()); },
+      [](ItemCall& c) { c.scope.app.toggleToolBar(); }}},
+    {MenuAction::PortCom,
+     {[](ItemCall& c) { checkedIf(c, c.cell.record == c.scope.app.port()); },
+      [](ItemCall& c) { c.scope.app.selectPort(c.cell.record); }}},
+    {MenuAction::PortUsb,
+     {[](ItemCall& c) { checkedIf(c, c.scope.app.port() > 4); },
+      [](ItemCall& c) { c.scope.app.usbPortNotice(); }}},
+    {MenuAction::SpeedHigh,
+     {[](ItemCall& c) { checkedIf(c, c.cell.record == c.scope.app.speedHigh()); },
+      [](ItemCall& c) { c.scope.app.setSpeedHigh(c.cell.record); }}},
+    {MenuAction::CloneRead, {nullptr, [](ItemCall& c) { c.scope.app.cloneRead(); }}},
+    {MenuAction::CloneWrite, {nullptr, [](ItemCall& c) { c.scope.app.cloneWrite(); }}},
+    {MenuAction::CloneInfo, {nullptr, [](ItemCall& c) { c.scope.app.cloneInformation(); }}},
+    {MenuAction::Model,
+     {[](ItemCall& c) { checkedIf(c, modelOfItem(c.cell.item) == c.kind); },
+      [](ItemCall& c) { c.scope.app.changeModel(modelOfItem(c.cell.item), true); }}},
+    {MenuAction::About, {nullptr, [](ItemCall& c) { c.scope.app.about(); }}},
+    {MenuAction::HelpContents, {nullptr, [](ItemCall& c) { c.scope.app.showHelpContents(); }}},
+    {MenuAction::Debug, {debugState, debugRun}},
+    {MenuAction::CallSheet,
+     {nullptr, [](ItemCall& c) { c.scope.app.openSheet(c.cell.argument()); }}},
+};
+static_assert(inRuleOrder(kMenuActions));
+static_assert(std::size(kMenuActions) == static_cast<std::size_t>(MenuAction::CallSheet) + 1);
+
+}  // namespace
+
+void menuItem(ItemCall& call) {
+    const MenuRow& row = menuRows()[entryOf(call.cell.item).row];
+    const MenuAnswer& answer = kMenuActions[static_cast<std::size_t>(row.action)].answer;
+    call.out.text.assign(call.cell.caption());
+    if (answer.state) answer.state(call);
+    if (call.event.code != ev::kEnter || call.event.command != 0) return;
+    if (answer.run) answer.run(call);
 }
 
 }  // namespace qx::items

@@ -1,6 +1,7 @@
 #include "items/ItemScope.h"
 
-#include "algorithm"
+#include <algorithm>
+
 #include "formats/FixedPoint.h"
 #include "formats/FormatTables.h"
 #include "formats/Identifiers.h"
@@ -14,150 +15,159 @@
 
 namespace qx::items {
 
-using setting::Form;
-
 namespace {
 
 constexpr std::string_view kNoValue = "----";
+
+bool onModel(ItemCall& call, const OwnRow& row) {
+    const cmcFieldAccess& fa = call.scope.fa;
+    if (fa.hasRecord() && fa.has(row.field)) return true;
+    call.noInput(kNoValue, Refusal::NotOnModel);
+    return false;
+}
 
 // A decode window edge: f x percent / 100 to the nearest stored unit.
 std::int64_t windowEdge(std::int64_t f, int percent) {
     return (f * percent + 50) / 100;
 }
 
-void characterPattern(ItemCall& call, FieldId field);
+// Entry 0 is the MSK group address, typed here; entry 1 the highest
+// address, fixed.
+void mskGroupAddress(ItemCall& call, const OwnRow&) {
+    ItemScope& s = call.scope;
+    if (call.cell.record == 1) return call.noInput("4095 (No Edit)");
+    std::int64_t g = s.mskGroupAddress();
+    if (!formatDecimalId(call.out, g, {4, 0, setting::kMskLastAddress})) return;
+    s.image.SetWord(setting::kMskGroupAddress, static_cast<int>(g));
+    call.out.refresh |= kRefreshAll;
+}
 
-}  // namespace
+// The individual addresses run from 0 to the one below the group address.
+void mskIndividualRange(ItemCall& call, const OwnRow&) {
+    const std::int64_t g = call.scope.mskGroupAddress();
+    const int record = call.cell.record;
+    if (g == 0) return call.noInput(kNoValue);
+    if (record == 0) return call.noInput("0000 (No Edit)");
+    if (record != 1) return call.noInput("error");
+    textnum::assignFormat(call.out.text, "%04lld (No Edit)", static_cast<long long>(g - 1));
+}
 
-void ownItem(ItemCall& call) {
+// Entry 0 is the own individual address, the others group addresses: each
+// on its side of the group address.
+void mskIdGroupAddress(ItemCall& call, const OwnRow& row) {
     ItemScope& s = call.scope;
     ItemAnswer& out = call.out;
-    const items::OwnRow& row = items::ownRows()[items::entryOf(call.cell.item).row];
-    const int record = call.cell.record;
-    switch (row.rule) {
-        case items::OwnRule::MskGroupAddress: {
-            if (record == 1) return call.noInput("4095 (No Edit)");
-            call.prepare();
-            std::int64_t g = s.mskGroupAddress();
-            const bool changed = formatDecimalId(out, g, {4, 0, setting::kMskLastAddress});
-            if (changed) {
-                s.image.SetWord(setting::kMskGroupAddress, static_cast<int>(g));
-                out.refresh |= kRefreshAll;
-            }
-            return call.finish();
-        }
-        case items::OwnRule::MskIndividualRange: {
-            const std::int64_t g = s.mskGroupAddress();
-            if (g == 0) return call.noInput(kNoValue);
-            if (record == 0) return call.noInput("0000 (No Edit)");
-            if (record != 1) return call.noInput("error");
-            textnum::assignFormat(out.text, "%04lld (No Edit)", static_cast<long long>(g - 1));
-            return;
-        }
-        case items::OwnRule::MskIdGroupAddress: {
-            if (!s.fa.hasRecord() || !s.fa.has(row.field))
-                return call.noInput(kNoValue, Refusal::NotOnModel);
-            call.prepare();
-            std::int64_t v = s.fa.value(row.field);
-            if (formatDecimalId(out, v, {4, 0, setting::kMskLastAddress})) {
-                s.fa.setValue(row.field, v);
-                s.fa.storeAndReload();
-                out.refresh |= kRefreshCell;
-            }
-            const std::int64_t g = s.mskGroupAddress();
-            // Entry 0 is the own individual address, the others group addresses.
-            if (record == 0 ? v >= g : v < g) {
-                out.marks |= kMarkError;
-                out.markerPosition = 1;
-            }
-            return call.finish();
-        }
-        case items::OwnRule::UserToneEncode:
-        case items::OwnRule::UserToneDecode:
-        case items::OwnRule::TwoToneReceive: {
-            if (!s.fa.hasRecord() || !s.fa.has(row.field))
-                return call.noInput(kNoValue, Refusal::NotOnModel);
-            if (row.rule == items::OwnRule::TwoToneReceive && record == 0)
-                return call.noInput(kNoValue);
-            const FixedPointSpec* spec = findFixedPoint(row.item);
-            if (!spec) return notYetItem(call);
-            call.prepare();
-            std::int64_t f = s.fa.value(row.field);
-            // A tone never set holds 0, below every tone the cell takes.
-            bool cleared = false;
-            if (call.unusedValue(f, 0, cleared)) {
-                if (cleared) {
-                    s.fa.setValue(row.field, 0);
-                    s.fa.storeAndReload();
-                    out.refresh |= kRefreshRow;
-                }
-                return call.finish();
-            }
-            if (formatFixedPoint(out, f, *spec)) {
-                s.fa.setValue(row.field, f);
-                if (row.rule == items::OwnRule::UserToneEncode) {
-                    s.fa.setValue(FieldId::UTone_Dec_Low,
-                                  std::max<std::int64_t>(windowEdge(f, 97), 4000));
-                    s.fa.setValue(FieldId::UTone_Dec_High,
-                                  std::min<std::int64_t>(windowEdge(f, 103), 30000));
-                    out.refresh |= kRefreshRow;
-                } else if (row.rule == items::OwnRule::TwoToneReceive) {
-                    const bool first = row.field == FieldId::N2T_RxFreq_1st;
-                    s.fa.setValue(first ? FieldId::K13_DecLow1 : FieldId::K13_DecLow2,
-                                  windowEdge(f, 97));
-                    s.fa.setValue(first ? FieldId::K13_DecHigh1 : FieldId::K13_DecHigh2,
-                                  windowEdge(f, 103));
-                    out.refresh |= kRefreshRow;
-                } else {
-                    out.refresh |= kRefreshRow;  // both window cells carry the marker
-                }
-                s.fa.storeAndReload();
-            }
-            if (row.rule == items::OwnRule::UserToneDecode &&
-                s.fa.value(FieldId::UTone_Dec_High) < s.fa.value(FieldId::UTone_Dec_Low))
-                out.marks |= kMarkWarning;
-            return call.finish();
-        }
-        case items::OwnRule::DtmfChannelLabel: {
-            const bool labelled = !isPmrFamily(call.family);
-            if (record == 0) return call.noInput("Autodial");
-            if (labelled && record == 6) return call.noInput("Emergency");
-            if (labelled && record == 7) return call.noInput("Log/ID");
-            textnum::assignFormat(out.text, "%d", record + 1);
-            out.refusal = Refusal::ReadOnly;
-            return;
-        }
-        case items::OwnRule::RecordNumber:
-            textnum::assignFormat(out.text, "%d",
-                                  record + (call.cell.item == item::CL_Misc_ChNo_1Base ? 1 : 0));
-            out.refusal = Refusal::ReadOnly;
-            return;
-        case items::OwnRule::CloneInfo:
-            out.refusal = Refusal::ReadOnly;
-            // Read-only: what the radio said of itself.
-            cloneInfoText(call.cell.item, s.app.identityBlock(), s.app.radioKind(), s.texts,
-                          out.text);
-            out.caretStart = 0;
-            out.caretLength = static_cast<int>(out.text.size());
-            return;
-        case items::OwnRule::NoSuchDisplay:
-            return call.noInput(kNoValue, Refusal::NotOnModel);
-        case items::OwnRule::CharacterPattern:
-            return characterPattern(call, row.field);
-        case items::OwnRule::EepromAddress:
-            return eepromAddressItem(call);
-        case items::OwnRule::EepromByte:
-            return eepromByteItem(call);
+    if (!onModel(call, row)) return;
+    std::int64_t v = s.fa.value(row.field);
+    if (formatDecimalId(out, v, {4, 0, setting::kMskLastAddress})) {
+        s.fa.setValue(row.field, v);
+        s.fa.storeAndReload();
+        out.refresh |= kRefreshCell;
+    }
+    const std::int64_t g = s.mskGroupAddress();
+    if (call.cell.record == 0 ? v >= g : v < g) {
+        out.marks |= kMarkError;
+        out.markerPosition = 1;
     }
 }
 
-namespace {
+// A tone in its fixed-point form; a tone never set holds 0, below every
+// tone the cell takes. `typed` sets what follows a typed tone. False when the
+// cell shows no tone of its own (not on the model, or blank).
+template <typename Typed>
+bool toneValue(ItemCall& call, const OwnRow& row, Typed typed) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    const FixedPointSpec* spec = findFixedPoint(row.item);
+    if (!spec) {
+        notYetItem(call);
+        return false;
+    }
+    std::int64_t f = s.fa.value(row.field);
+    bool cleared = false;
+    if (call.unusedValue(f, 0, cleared)) {
+        if (cleared) {
+            s.fa.setValue(row.field, 0);
+            s.fa.storeAndReload();
+            out.refresh |= kRefreshRow;
+        }
+        return false;
+    }
+    if (formatFixedPoint(out, f, *spec)) {
+        s.fa.setValue(row.field, f);
+        typed(f);
+        s.fa.storeAndReload();
+        out.refresh |= kRefreshRow;  // the window cells follow, or carry the marker
+    }
+    return true;
+}
+
+// The decode window follows the encode tone, within 40.00 to 300.00 Hz.
+void userToneEncode(ItemCall& call, const OwnRow& row) {
+    cmcFieldAccess& fa = call.scope.fa;
+    if (!onModel(call, row)) return;
+    toneValue(call, row, [&](std::int64_t f) {
+        fa.setValue(FieldId::UTone_Dec_Low, std::max<std::int64_t>(windowEdge(f, 97), 4000));
+        fa.setValue(FieldId::UTone_Dec_High, std::min<std::int64_t>(windowEdge(f, 103), 30000));
+    });
+}
+
+// A window whose high edge is below its low one is marked.
+void userToneDecode(ItemCall& call, const OwnRow& row) {
+    const cmcFieldAccess& fa = call.scope.fa;
+    if (!onModel(call, row) || !toneValue(call, row, [](std::int64_t) {})) return;
+    if (fa.value(FieldId::UTone_Dec_High) < fa.value(FieldId::UTone_Dec_Low))
+        call.out.marks |= kMarkWarning;
+}
+
+// Entry 0 is the "none" of the channels' 2-tone choice; each tone of the
+// others carries its decode window along.
+void twoToneReceive(ItemCall& call, const OwnRow& row) {
+    cmcFieldAccess& fa = call.scope.fa;
+    if (!onModel(call, row)) return;
+    if (call.cell.record == 0) return call.noInput(kNoValue);
+    const bool first = row.field == FieldId::N2T_RxFreq_1st;
+    toneValue(call, row, [&](std::int64_t f) {
+        fa.setValue(first ? FieldId::K13_DecLow1 : FieldId::K13_DecLow2, windowEdge(f, 97));
+        fa.setValue(first ? FieldId::K13_DecHigh1 : FieldId::K13_DecHigh2, windowEdge(f, 103));
+    });
+}
+
+void dtmfChannelLabel(ItemCall& call, const OwnRow&) {
+    const bool labelled = !isPmrFamily(call.family);
+    const int record = call.cell.record;
+    if (record == 0) return call.noInput("Autodial");
+    if (labelled && record == 6) return call.noInput("Emergency");
+    if (labelled && record == 7) return call.noInput("Log/ID");
+    textnum::assignFormat(call.out.text, "%d", record + 1);
+    call.out.refusal = Refusal::ReadOnly;
+}
+
+void recordNumber(ItemCall& call, const OwnRow&) {
+    const int base = call.cell.item == item::CL_Misc_ChNo_1Base ? 1 : 0;
+    textnum::assignFormat(call.out.text, "%d", call.cell.record + base);
+    call.out.refusal = Refusal::ReadOnly;
+}
+
+// Read-only: what the radio said of itself.
+void cloneInfo(ItemCall& call, const OwnRow&) {
+    ItemScope& s = call.scope;
+    ItemAnswer& out = call.out;
+    out.refusal = Refusal::ReadOnly;
+    cloneInfoText(call.cell.item, s.app.identityBlock(), s.app.radioKind(), s.texts, out.text);
+    out.selectAll();
+}
+
+void noSuchDisplay(ItemCall& call, const OwnRow&) {
+    call.noInput(kNoValue, Refusal::NotOnModel);
+}
 
 // The pattern is drawn in its own editor, which Enter opens; the cell shows
 // the rows in hexadecimal, which can be typed as well, and takes the
 // editor's dots back as a commit.
-void characterPattern(ItemCall& call, FieldId field) {
+void characterPattern(ItemCall& call, const OwnRow& row) {
     ItemScope& s = call.scope;
+    const FieldId field = row.field;
     if (!s.fa.hasRecord() || !s.fa.has(field)) return call.noInput(kNoValue, Refusal::NotOnModel);
     const CharacterPatternSize size = characterPatternSize(s.image, call.mobile());
     const ItemEvent& e = call.event;
@@ -185,13 +195,43 @@ void characterPattern(ItemCall& call, FieldId field) {
         s.app.openCharacterEditor({call.cell.record, size, patternDigits(s.fa.text(field), size)});
     } else if (e.code > ev::kSpace && e.code <= ev::kLastCharacter &&
                textnum::hexValue(static_cast<char>(e.code)) >= 0) {
-        out.text.assign(1, static_cast<char>(e.code));
-        out.caretStart = 1;
-        out.caretLength = 0;
-        out.result = kResultEditor;
+        out.editWith(static_cast<char>(e.code));
     }
 }
 
+void eepromAddress(ItemCall& call, const OwnRow&) {
+    eepromAddressItem(call);
+}
+
+void eepromByte(ItemCall& call, const OwnRow&) {
+    eepromByteItem(call);
+}
+
+// The rules of their own, each beside its function, in the order of the rules.
+using OwnAnswer = void (*)(ItemCall&, const OwnRow&);
+constexpr RuleRow<OwnRule, OwnAnswer> kOwnRules[] = {
+    {OwnRule::MskGroupAddress, mskGroupAddress},
+    {OwnRule::MskIndividualRange, mskIndividualRange},
+    {OwnRule::MskIdGroupAddress, mskIdGroupAddress},
+    {OwnRule::UserToneEncode, userToneEncode},
+    {OwnRule::UserToneDecode, userToneDecode},
+    {OwnRule::TwoToneReceive, twoToneReceive},
+    {OwnRule::DtmfChannelLabel, dtmfChannelLabel},
+    {OwnRule::RecordNumber, recordNumber},
+    {OwnRule::CloneInfo, cloneInfo},
+    {OwnRule::CharacterPattern, characterPattern},
+    {OwnRule::NoSuchDisplay, noSuchDisplay},
+    {OwnRule::EepromAddress, eepromAddress},
+    {OwnRule::EepromByte, eepromByte},
+};
+static_assert(inRuleOrder(kOwnRules));
+static_assert(std::size(kOwnRules) == static_cast<std::size_t>(OwnRule::EepromByte) + 1);
+
 }  // namespace
+
+void ownItem(ItemCall& call) {
+    const OwnRow& row = ownRows()[entryOf(call.cell.item).row];
+    kOwnRules[static_cast<std::size_t>(row.rule)].answer(call, row);
+}
 
 }  // namespace qx::items

@@ -31,11 +31,10 @@ void repeaterItem(ItemCall& call) {
     }
     if (row.rule == ChannelRule::RepeaterText) {
         if (group < 0 || group > banks::kLastBank) return showOnly(out, "");
-        call.prepare();
         std::uint8_t* name = s.image.bytes() + place::kGroupNames + kNameBytes * group;
         if (formatText(out, std::span<std::uint8_t>(name, kNameBytes)))
             out.refresh |= kRefreshColumn;
-        return call.finish();
+        return;
     }
     if (row.rule == ChannelRule::RepeaterAreaBit) {
         // Shown beside the group's repeaters and its new row, not the rows below.
@@ -66,7 +65,6 @@ bool repeaterValue(ItemCall& call, const CellRef& cell) {
             return firstValueFirst(out);
     }
 
-    call.prepare();
     bool changed = false;
     int redraw = kRefreshCell;
     switch (row.rule) {
@@ -108,7 +106,6 @@ bool repeaterValue(ItemCall& call, const CellRef& cell) {
         s.fa.storeAndReload();
         out.refresh |= redraw;
     }
-    call.finish();
     return changed;
 }
 

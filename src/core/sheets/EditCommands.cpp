@@ -9,7 +9,6 @@
 #include "image/Banks.h"
 #include "image/Eeprom.h"
 #include "image/FieldAccess.h"
-#include "image/MemoryMap.h"
 #include "items/AppOperations.h"
 #include "items/ChannelBanks.h"
 #include "overlay/GTex.h"
@@ -147,8 +146,10 @@ void EditCommands::paste(const Target& t, ItemAnswer& out) {
     const int n = std::min(clipboard_.count(), t.high - d + 1);
     if (n <= 0) return;
     if (anyInUse(t.kind, d, d + n - 1) && !confirm(kAskOverwrite)) return;
-    clipboard_.paste(image_, t.kind, d, n);
-    selfCheck();
+    bankEditor().apply([&] {
+        clipboard_.paste(image_, t.kind, d, n);
+        return true;
+    });
     if (n == 1)
         send(busmsg::kRedrawRecord, d);
     else
@@ -164,13 +165,15 @@ void EditCommands::carry(const Target& t, int step, ItemAnswer& out) {
     if (!t.inside(t.record)) return;
     const auto [e, d] = t.clamped();
     if (e > d || (step > 0 && d >= t.high) || (step < 0 && e <= t.low)) return;
-    RecordStore neighbour;
-    RecordStore rows;
-    neighbour.copy(image_, t.kind, step > 0 ? d + 1 : e - 1, 1);
-    rows.copy(image_, t.kind, e, d - e + 1);
-    rows.paste(image_, t.kind, e + step, d - e + 1, RecordStore::Paste::Move);
-    neighbour.paste(image_, t.kind, step > 0 ? e : d, 1, RecordStore::Paste::Move);
-    selfCheck();
+    bankEditor().apply([&] {
+        RecordStore neighbour;
+        RecordStore rows;
+        neighbour.copy(image_, t.kind, step > 0 ? d + 1 : e - 1, 1);
+        rows.copy(image_, t.kind, e, d - e + 1);
+        rows.paste(image_, t.kind, e + step, d - e + 1, RecordStore::Paste::Move);
+        neighbour.paste(image_, t.kind, step > 0 ? e : d, 1, RecordStore::Paste::Move);
+        return true;
+    });
     out.refresh |= kRefreshAll;
     out.reselect = true;
     out.reselectLow = e + step;
@@ -185,15 +188,7 @@ void EditCommands::carryBanks(const Target& t, int step, ItemAnswer& out) {
     if (!t.inside(t.record)) return;
     const auto [k1, k2] = t.clamped();
     if (k1 > k2 || (step < 0 && k1 <= t.low) || (step > 0 && k2 >= t.high)) return;
-    banks::Change moved;
-    if (step < 0)
-        for (int k = k1; k <= k2; ++k)
-            moved.merge(banks::swapBanks(image_, k - 1));
-    else
-        for (int k = k2; k >= k1; --k)
-            moved.merge(banks::swapBanks(image_, k));
-    selfCheck();
-    announce(bus_, moved);
+    announce(bus_, bankEditor().carryBanks(k1, k2, step));
     out.refresh |= kRefreshAll;
     out.reselect = true;
     out.reselectLow = k1 + step;
@@ -208,8 +203,10 @@ void EditCommands::clear(const Target& t, ItemAnswer& out) {
     if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
     const auto [a, b] = t.clamped();
     if (a > b || !confirm(kAskClear)) return;
-    blanks(t.kind, a, b - a + 1).paste(image_, t.kind, a, b - a + 1);
-    selfCheck();
+    bankEditor().apply([&] {
+        blanks(t.kind, a, b - a + 1).paste(image_, t.kind, a, b - a + 1);
+        return true;
+    });
     for (int r = a; r <= b; ++r)
         send(busmsg::kRedrawRecord, r);
     status(kCleared);
@@ -234,21 +231,23 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
     }
     if (anyInUse(t.kind, p, p + n - 1) && !confirm(kAskDelete)) return;
 
-    const cmcEeprom* initial = app_.initialImage();
+    banks::Editor edit = bankEditor();
     if (t.channels) {
-        announce(bus_, banks::deleteChannels(image_, initial, t.owner.number, p, n));
+        announce(bus_, edit.deleteChannels(t.owner.number, p, n));
     } else if (t.repeaters) {
-        announce(bus_, banks::deleteRepeaters(image_, initial, t.owner.number, p, n));
+        announce(bus_, edit.deleteRepeaters(t.owner.number, p, n));
     } else {
         // A table of fixed length: the records behind close up and blank
         // records fill its end.
-        const int behind = t.high - (p + n) + 1;
-        RecordStore rest;
-        rest.copy(image_, t.kind, p + n, behind);
-        rest.paste(image_, t.kind, p, behind);
-        blanks(t.kind, t.high - n + 1, n).paste(image_, t.kind, t.high - n + 1, n);
+        edit.apply([&] {
+            const int behind = t.high - (p + n) + 1;
+            RecordStore rest;
+            rest.copy(image_, t.kind, p + n, behind);
+            rest.paste(image_, t.kind, p, behind);
+            blanks(t.kind, t.high - n + 1, n).paste(image_, t.kind, t.high - n + 1, n);
+            return true;
+        });
     }
-    selfCheck();
     out.jump = true;
     out.jumpRecord = d;
     send(busmsg::kRedrawAll);
@@ -271,45 +270,25 @@ void EditCommands::insertChannels(const Target& t, int at, int n, ItemAnswer& ou
     const int bank = t.owner.number;
     // Blank channels go into the bank, at the latest right behind its last.
     const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
-    // One at a time: the room of each comes from the packing of the last.
-    banks::Change added;
-    int inserted = 0;
-    for (; inserted < n; ++inserted) {
-        if (!banks::roomForChannels(image_, bank)) {
-            app_.errorMessage(kOverflow);
-            break;
-        }
-        added.merge(banks::insertChannels(image_, app_.initialImage(), bank, p, 1));
-        selfCheck();
-    }
-    if (inserted == 0) return;
-    announce(bus_, added);
-    send(busmsg::kRedrawAll);
-    out.reselect = true;
-    out.reselectLow = p;
-    out.reselectHigh = p + inserted - 1;
-    status(kInserted);
+    insertedRecords(bankEditor().insertChannels(bank, p, n), p, n, out);
 }
 
 void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& out) {
     const int group = t.owner.number;
     const int p = std::clamp(at, t.owner.first, t.owner.first + std::max(t.owner.count, 0));
-    banks::Change added;
-    int inserted = 0;
-    for (; inserted < n; ++inserted) {
-        if (!banks::roomForRepeaters(image_, group)) {
-            app_.errorMessage(kOverflow);
-            break;
-        }
-        added.merge(banks::insertRepeaters(image_, app_.initialImage(), group, p, 1));
-        selfCheck();
-    }
-    if (inserted == 0) return;
+    insertedRecords(bankEditor().insertRepeaters(group, p, n), p, n, out);
+}
+
+// The records that came at `at` are shown and selected; those that did not
+// fit get the message that says so.
+void EditCommands::insertedRecords(const banks::Change& added, int at, int n, ItemAnswer& out) {
+    if (added.records < n) app_.errorMessage(kOverflow);
+    if (added.records == 0) return;
     announce(bus_, added);
     send(busmsg::kRedrawAll);
     out.reselect = true;
-    out.reselectLow = p;
-    out.reselectHigh = p + inserted - 1;
+    out.reselectLow = at;
+    out.reselectHigh = at + added.records - 1;
     status(kInserted);
 }
 
@@ -318,18 +297,20 @@ void EditCommands::insertRepeaters(const Target& t, int at, int n, ItemAnswer& o
 void EditCommands::insertRecords(const Target& t, int at, int n, ItemAnswer& out) {
     if (!t.inside(at)) return;
     int inserted = 0;
-    for (; inserted < n; ++inserted) {
-        if (!freeRecord(t.kind, t.high)) {
-            app_.errorMessage(kOverflow);
-            break;
+    bankEditor().apply([&] {
+        for (; inserted < n; ++inserted) {
+            if (!freeRecord(t.kind, t.high)) {
+                app_.errorMessage(kOverflow);
+                break;
+            }
+            RecordStore rest;
+            rest.copy(image_, t.kind, at, t.high - at);
+            rest.paste(image_, t.kind, at + 1, t.high - at);
+            blanks(t.kind, at, 1).paste(image_, t.kind, at, 1);
         }
-        RecordStore rest;
-        rest.copy(image_, t.kind, at, t.high - at);
-        rest.paste(image_, t.kind, at + 1, t.high - at);
-        blanks(t.kind, at, 1).paste(image_, t.kind, at, 1);
-    }
+        return inserted > 0;
+    });
     if (inserted == 0) return;
-    selfCheck();
     send(busmsg::kRedrawAll);
     out.reselect = true;
     out.reselectLow = at;
@@ -384,8 +365,8 @@ void EditCommands::send(int type, int first, int second) {
 }
 
 // Capacity and the counts the packed data records follow every change.
-void EditCommands::selfCheck() {
-    packImage(image_, app_.modelKind(), PackMode::File);
+banks::Editor EditCommands::bankEditor() {
+    return banks::Editor(image_, app_.initialImage(), app_.modelKind());
 }
 
 }  // namespace qx

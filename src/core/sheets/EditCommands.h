@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/Banks.h"
 #include "items/ItemEvent.h"
 #include "items/RecordStore.h"
 #include "items/SheetContext.h"
@@ -47,6 +48,7 @@ private:
     void insertChannels(const Target& t, int at, int n, ItemAnswer& out);
     void insertRepeaters(const Target& t, int at, int n, ItemAnswer& out);
     void insertRecords(const Target& t, int at, int n, ItemAnswer& out);
+    void insertedRecords(const banks::Change& added, int at, int n, ItemAnswer& out);
 
     // Blank records of `kind` from the factory data (cleared without it).
     RecordStore blanks(RecordKind kind, int start, int count);
@@ -55,7 +57,8 @@ private:
     bool confirm(const char* key);
     void status(const char* key);
     void send(int type, int first = 0, int second = 0);
-    void selfCheck();
+    // Every change of the image runs through it: the packed data follows.
+    banks::Editor bankEditor();
 
     cmcEeprom& image_;
     cmcGTex& texts_;

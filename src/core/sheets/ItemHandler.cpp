@@ -52,11 +52,26 @@ ItemHandler::ItemHandler(cmcEeprom& image, cmcGTex& texts, SelectionLists& lists
     : scope_(image, texts, lists, sheets, app, bus),
       delayedCheck_([this] { scope_.app.runDataCheck(); }),
       history_(image) {
-    scope_.nestedQuery = [this](const CellRef& cell, ItemAnswer& answer) {
+    askFrom(0, scope_);
+}
+
+void ItemHandler::askFrom(std::size_t depth, ItemScope& scope) {
+    scope.nestedQuery = [this, depth, &scope](const CellRef& cell, ItemAnswer& answer) {
+        ItemScope& inner = nestedScope(depth + 1);
+        inner.editClipboard = scope.editClipboard;
         ItemEvent e;
         e.grid = false;
-        handle(cell, e, answer);
+        handle(inner, cell, e, answer);
     };
+}
+
+ItemScope& ItemHandler::nestedScope(std::size_t depth) {
+    while (nestedScopes_.size() < depth) {
+        ItemScope& outer = nestedScopes_.empty() ? scope_ : *nestedScopes_.back();
+        nestedScopes_.push_back(std::make_unique<ItemScope>(ItemScope::Nested{}, outer));
+        askFrom(nestedScopes_.size(), *nestedScopes_.back());
+    }
+    return *nestedScopes_[depth - 1];
 }
 
 ModelFamily ItemHandler::channelFamily() const {
@@ -119,25 +134,28 @@ std::vector<CheckHit> ItemHandler::checkHits(int checkItem, int bank) {
     return hits;
 }
 
-int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
+int ItemHandler::handle(ItemScope& scope, const CellRef& cell, const ItemEvent& event,
+                        ItemAnswer& answer) {
     answer.reset();
-    const ModelKind kind = scope_.app.modelKind();
-    ItemCall call{cell, event, answer, scope_, kind, familyOf(kind), RecordKind::None, {}};
+    const ModelKind kind = scope.app.modelKind();
+    ItemCall call{cell, event, answer, scope, kind, familyOf(kind), RecordKind::None, {}};
     // Fatal for a cell type outside 0-29.
     call.recordKind = recordKindOfCellType(cell.cellType, call.family);
     // Only channel and repeater cells need to know where their records stand.
-    call.range = ownerRange(scope_.image, scope_.sheets, cell);
+    call.range = ownerRange(scope.image, scope.sheets, cell);
 
-    cmcFieldAccess& fa = scope_.fa;
-    const bool query = reading_ > 0 && event.kind == CallKind::Plain && event.code == ev::kQuery &&
-                       event.command == 0;
+    // A reading keeps the outermost scope's record from query to query.
+    cmcFieldAccess& fa = scope.fa;
+    const bool outermost = &scope == &scope_;
+    const bool query = outermost && reading_ > 0 && event.kind == CallKind::Plain &&
+                       event.code == ev::kQuery && event.command == 0;
     const bool kept = query && recordKept_ && call.recordKind != RecordKind::None &&
                       fa.kind() == call.recordKind && fa.index() == cell.record;
     if (!kept) {
-        fa.rebind(scope_.image.bytes());
+        fa.rebind(scope.image.bytes());
         if (call.recordKind != RecordKind::None) fa.load(call.recordKind, cell.record);
     }
-    recordKept_ = query;
+    if (outermost) recordKept_ = query;
 
     answer.jumpCellType = cell.cellType;
     answer.jumpItem = cell.item;
@@ -153,7 +171,11 @@ int ItemHandler::handle(const CellRef& cell, const ItemEvent& event, ItemAnswer&
     if (!handled && recordCell && call.event.code <= ev::kLastCharacter)
         handled = blankRecord_ ? blankRecord_(cell, call.event, call.range, answer)
                                : items::redirectToFirstValue(call);
-    if (!handled) kFamilies[static_cast<std::size_t>(items::entryOf(cell.item).family)](call);
+    if (!handled) {
+        call.prepare();
+        kFamilies[static_cast<std::size_t>(items::entryOf(cell.item).family)](call);
+        call.finish();
+    }
 
     // A text or a pick that no value took is refused; one that opened a
     // window or the editor is not judged yet.
@@ -189,7 +211,7 @@ bool ItemHandler::popupCommand(ItemCall& call) {
             editCommand_(command, call.recordKind, first, last, call.cell, call.event, call.out);
             // The record may have moved or gone: the cell shows what is there now.
             if (call.recordKind != RecordKind::None)
-                scope_.fa.load(call.recordKind, call.cell.record);
+                call.scope.fa.load(call.recordKind, call.cell.record);
         }
     } else if (command == kCommandHelp) {
         app.showItemHelp(itemHelpName(call.cell.item, scope_.image, call.kind, scope_.lists));

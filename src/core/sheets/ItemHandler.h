@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "items/ItemEvent.h"
 #include "items/ItemScope.h"
@@ -79,6 +81,8 @@ public:
     SheetContext& sheetContext() { return scope_.sheets; }
     // The lists whose choice windows cells open.
     SelectionLists& lists() { return scope_.lists; }
+    // What the families answer through, its scratch included.
+    ItemScope& scope() { return scope_; }
 
     // The list whose choice window a cell of `item` opens on this model
     // variant; empty for a cell without one.
@@ -106,10 +110,18 @@ public:
     };
 
 private:
-    int handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer);
+    int handle(const CellRef& cell, const ItemEvent& event, ItemAnswer& answer) {
+        return handle(scope_, cell, event, answer);
+    }
+    int handle(ItemScope& scope, const CellRef& cell, const ItemEvent& event, ItemAnswer& answer);
     bool popupCommand(ItemCall& call);
+    // Nested queries answer in the scope one deeper than their asker's.
+    void askFrom(std::size_t depth, ItemScope& scope);
+    ItemScope& nestedScope(std::size_t depth);
 
     ItemScope scope_;
+    // The scopes of nested queries, depth 1 first, made when first asked.
+    std::vector<std::unique_ptr<ItemScope>> nestedScopes_;
     DelayedCheck delayedCheck_;
     EditHistory history_;
     // The step a key made that opened the in-place editor: the commit joins it.

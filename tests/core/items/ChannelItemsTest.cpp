@@ -236,6 +236,51 @@ TEST_F(Channels, GroupBankTakesKeysAtTheReceiveIdAndGreysConventionalCells) {
     EXPECT_EQ(answer.color, ItemColor::Default);
 }
 
+// A transmit value follows its receive value while the two are equal, and
+// keeps its own once they differ.
+TEST_F(Channels, TransmitValuesFollowEqualReceiveValues) {
+    const struct {
+        ModelKind kind;
+        item::Id receive;
+        const char* texts[4];  // receive and transmit, a new receive, a transmit of its own
+    } cases[] = {
+        {ModelKind::LmrP25, item::CL_Mch_RxNac, {"123", "456", "789", "ABC"}},
+        {ModelKind::LmrLtr, item::CL_Grp_RxId, {"12", "20", "30", "40"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(itemName(c.receive));
+        useKind(c.kind);
+        sizeBank(0, 1);
+        const items::ChannelRow& row = items::channelRows()[items::entryOf(c.receive).row];
+        ASSERT_TRUE(row.follower);
+        const items::ChannelRow& tx =
+            items::channelRows()[items::entryOf(c.receive == item::CL_Mch_RxNac ? item::CL_Mch_TxNac
+                                                                                : item::CL_Grp_TxId)
+                                     .row];
+        ASSERT_EQ(tx.field, *row.follower);
+        if (items::groupCell(c.receive))
+            send(item::CL_Mch_LTR, 0, ItemEvent::key(ev::kSpace), cell::CT_BankOp);
+        else
+            tune(0, "146.520");
+        const auto value = [&](FieldId field) {
+            cmcFieldAccess fa(image.bytes());
+            fa.load(channelRecordKind(familyOf(c.kind)), 0);
+            return fa.value(field);
+        };
+        send(c.receive, 0, ItemEvent::commit(c.texts[0]));
+        send(tx.item, 0, ItemEvent::commit(c.texts[0]));
+        const std::int64_t before = value(row.field);
+        send(c.receive, 0, ItemEvent::commit(c.texts[1]));
+        EXPECT_NE(value(row.field), before);
+        EXPECT_EQ(value(tx.field), value(row.field)) << "an equal transmit value follows";
+        send(tx.item, 0, ItemEvent::commit(c.texts[3]));
+        const std::int64_t own = value(tx.field);
+        send(c.receive, 0, ItemEvent::commit(c.texts[2]));
+        EXPECT_NE(value(row.field), own);
+        EXPECT_EQ(value(tx.field), own) << "a transmit value of its own stays";
+    }
+}
+
 TEST_F(Channels, NewRowRefusesWhenAllChannelsAreTaken) {
     useKind(ModelKind::Lmr);
     setBankCount(image.bytes(), 5, kChannelSlots);

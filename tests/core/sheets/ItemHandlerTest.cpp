@@ -8,6 +8,7 @@
 #include "comm/EvMan.h"
 #include "comm/IdentityBlock.h"
 #include "comm/ManualClock.h"
+#include "image/Banks.h"
 #include "items/ItemTable.h"
 #include "overlay/ItemIds.h"
 #include "overlay/Names.h"
@@ -320,6 +321,36 @@ TEST_F(HandlerTest, ChoiceEntriesMarkedForMskChannels) {
     const CellRef parent = CellRef::temporary(cell::CT_Mch, item::CL_Mch_Sel, 0);
     handler.query(CellRef::temporary(cell::CT_Null, item::FlexMark, 0), answer, &parent);
     EXPECT_EQ(answer.marks, 0);
+}
+
+// A family that asks other cells while it answers keeps its own records,
+// stored or not: each nested query, however deep, has scratch of its own.
+TEST_F(HandlerTest, NestedQueriesKeepTheAskersRecords) {
+    useKind(ModelKind::LmrP25);
+    setBankCount(image.bytes(), 0, 3);
+    ItemScope& scope = handler.scope();
+    const RecordKind channels = channelRecordKind(ModelFamily::LmrP25);
+    const struct {
+        const char* what;
+        CellRef cell;
+    } cases[] = {
+        {"a channel", CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 1, 0)},
+        {"a repeater", CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, 0, 0)},
+        {"a radio-wide setting", CellRef::temporary(cell::CT_Null, item::CL_Comm_Tot_Timer, 0)},
+        {"a check that asks in turn", CellRef::temporary(cell::CT_Null, item::CL_Check_Mch, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        scope.fa.rebind(image.bytes());
+        scope.fa.load(channels, 5);
+        scope.fa.setValue(FieldId::Mch_FreqR, 146'000'000);
+        scope.parentFa.rebind(image.bytes());
+        scope.parentFa.load(channels, 7);
+        scope.nestedQuery(c.cell, scope.nested);
+        EXPECT_EQ(scope.fa.kind(), channels) << c.what;
+        EXPECT_EQ(scope.fa.index(), 5) << c.what;
+        EXPECT_EQ(scope.fa.value(FieldId::Mch_FreqR), 146'000'000) << c.what;
+        EXPECT_EQ(scope.parentFa.index(), 7) << c.what;
+    }
 }
 
 }  // namespace
