@@ -173,7 +173,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
         app_.doc.ops.applyFontSize(percent);
     });
 
-    app_.shell.setDesktop(this);
+    app_.shell.attach({this, this, this, this, this, this});
     editMenuChanged(app_.editMenu);
 
     // Where it was last time, pulled back onto the screen.
@@ -186,7 +186,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     // The sheets about to go tell of it: nobody is here to show it any more.
-    if (app_.shell.desktop() == this) app_.shell.setDesktop(nullptr);
+    if (app_.shell.frame.isShownBy(this)) app_.shell.attach({});
 }
 
 std::string MainWindow::chooseOpenPath() {

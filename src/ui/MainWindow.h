@@ -51,7 +51,13 @@ class PrintPreviewWindow;
 // Enter. The window holds no radio logic: it is the desktop of the
 // controller's shell, which it attaches itself to, and shows what the core
 // asks it to.
-class MainWindow final : public QMainWindow, public cuiDesktop {
+class MainWindow final : public QMainWindow,
+                         public ShellDialogs,
+                         public ShellWindows,
+                         public ShellPrinting,
+                         public ShellStatus,
+                         public ShellClipboard,
+                         public ShellFrame {
     Q_OBJECT
 public:
     explicit MainWindow(indMain& app, QWidget* parent = nullptr);

@@ -74,7 +74,7 @@ TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
         step.run();
         QApplication::processEvents();
         EXPECT_EQ(title(w), before);
-        EXPECT_EQ(w.screen.title, before.toStdString());
+        EXPECT_EQ(w.controller.doc.images.caption(), before.toStdString());
         EXPECT_TRUE(w.controller.doc.images.isModified());
         EXPECT_EQ(w.controller.doc.images.path(), dir.file("county.dat"));
     }
