@@ -443,8 +443,9 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
         QCoreApplication::processEvents();
     ASSERT_FALSE(pointsIntoTree(common, w.controller.tree->roots()));
     w.window.tree()->setCurrentItem(common);
-    QTest::qWait(20);
-    EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Common");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return w.window.sheetPane()->descriptor().key == "GI_Sheet_Common";
+    })) << w.window.sheetPane()->descriptor().key;
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
