@@ -19,6 +19,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtScreen.h"
 #include "ui/QtTimerHost.h"
+#include "ui/TreeMirror.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void settle(QWidget& w) {
 void settleLaunch(indMain& controller, ui::MainWindow& window) {
     window.show();
     QApplication::processEvents();
-    while (controller.bus.queuedMessages() > 0 || window.treeRefreshPending())
+    while (controller.bus.queuedMessages() > 0 || window.treeMirror()->treeRefreshPending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps, not spins
     window.grab();
 }

@@ -16,16 +16,13 @@
 #include "app/Shell.h"
 #include "overlay/GTex.h"
 #include "ui/Icons.h"
+#include "ui/QtText.h"
 
 namespace qx::ui {
 namespace {
 
 constexpr int kButtonWidth = 84;
 const QColor kHiddenDot(0x80, 0x80, 0x80);
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 }  // namespace
 

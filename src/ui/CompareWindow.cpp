@@ -4,14 +4,11 @@
 #include <QVBoxLayout>
 
 #include "app/Document.h"
+#include "ui/QtText.h"
 
 namespace qx::ui {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 enum Column { kSheet, kRow, kColumn, kMine, kOther, kColumns };
 

@@ -18,31 +18,12 @@
 #include "overlay/Cell.h"
 #include "overlay/ItemIds.h"
 #include "overlay/SheetDescriptor.h"
+#include "ui/QtText.h"
 #include "ui/SheetPane.h"
+#include "ui/SideWindows.h"
 
 namespace qx::ui {
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QDialog* plainWindow(QWidget* owner, const QString& caption) {
-    auto* window = new QDialog(owner);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return window;
-}
-
-void bringUp(QDialog* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DebugWindows::DebugWindows(indMain& app, QMainWindow& main)
     : QObject(&main), app_(app), main_(main) {

@@ -6,16 +6,13 @@
 #include <QStyle>
 
 #include "app/Controller.h"
+#include "ui/QtText.h"
 
 namespace qx::ui {
 namespace {
 
 // While typing: the cells are counted once the keys pause.
 constexpr int kCountAfterMs = 250;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "overlay/GTex.h"
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
+#include "ui/QtText.h"
 
 namespace qx::ui {
 namespace {
@@ -38,10 +39,6 @@ constexpr int kDeviceCheckMs = 2000;
 const QColor kPartlyText(170, 0, 0);
 const QColor kPartlyBack(255, 222, 222);
 const QColor kProblemText(170, 0, 0);
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 bool sameDevices(const std::vector<SerialDevice>& a, const std::vector<SerialDevice>& b) {
     if (a.size() != b.size()) return false;

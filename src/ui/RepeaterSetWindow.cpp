@@ -11,6 +11,7 @@
 #include "app/Controller.h"
 #include "image/Banks.h"
 #include "overlay/Font.h"
+#include "ui/QtText.h"
 #include "ui/SheetGridView.h"
 
 namespace qx::ui {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int kButtonMargin = 5;
 constexpr int kTitleHeight = 24;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // No settings file to look in: only the windows of this run are found.
 class NoStorage final : public cmcSettingsStorage {

@@ -17,6 +17,7 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "ui/QtText.h"
 #include "ui/QtTimerHost.h"
 
 namespace qx::ui {
@@ -24,10 +25,6 @@ namespace {
 
 int overlayNumber(cmcGTex& texts, const char* key) {
     return std::atoi(texts.text(key).c_str());
-}
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace

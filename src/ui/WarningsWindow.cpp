@@ -4,16 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/Document.h"
+#include "ui/QtText.h"
 
 namespace qx::ui {
-
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 WarningsWindow::WarningsWindow(Document& doc, QWidget* parent)
     : QDialog(parent), doc_(doc), summary_(new QLabel(this)), list_(new QTreeWidget(this)) {

@@ -5,6 +5,28 @@
 
 namespace qx::test {
 
+FakeScreen::FakeScreen() {
+    FakeScreen::attach({});
+}
+
+void FakeScreen::attach(const DesktopParts& desktop) {
+    cuiShell::attach({
+        &recorder_,
+        desktop.windows ? desktop.windows : &recorder_,
+        desktop.printing ? desktop.printing : &recorder_,
+        desktop.status,
+        desktop.clipboard ? desktop.clipboard : &recorder_,
+        desktop.frame ? desktop.frame : &recorder_,
+    });
+}
+
+void FakeScreen::showStatus(std::string_view text, StatusColours colours) {
+    status = text;
+    statusColours = colours;
+    calls.push_back("status " + status);
+    cuiShell::showStatus(text, colours);
+}
+
 MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                                  MsgButtons buttons) {
     calls.push_back("box");
@@ -67,120 +89,96 @@ std::vector<std::string> FakeScreen::callsOf(const std::string& prefix) const {
     return found;
 }
 
-std::string FakeScreen::chooseOpenPath() {
-    calls.push_back("open dialog");
-    return openPath;
+std::string FakeScreen::Recorder::chooseOpenPath() {
+    screen.calls.push_back("open dialog");
+    return screen.openPath;
 }
 
-std::string FakeScreen::chooseSavePath() {
-    calls.push_back("save dialog");
-    return savePath;
+std::string FakeScreen::Recorder::chooseSavePath() {
+    screen.calls.push_back("save dialog");
+    return screen.savePath;
 }
 
-void FakeScreen::choosePort() {
-    calls.push_back("port dialog");
+void FakeScreen::Recorder::choosePort() {
+    screen.calls.push_back("port dialog");
 }
 
-void FakeScreen::showSheet(std::string_view layoutKey) {
-    calls.push_back("sheet " + std::string(layoutKey));
-    cuiShell::showSheet(layoutKey);
+void FakeScreen::Recorder::showSheet(std::string_view layoutKey) {
+    screen.calls.push_back("sheet " + std::string(layoutKey));
 }
 
-void FakeScreen::showHelp(int context) {
-    calls.push_back("help " + std::to_string(context));
-    cuiShell::showHelp(context);
+void FakeScreen::Recorder::showHelp(int context) {
+    screen.calls.push_back("help " + std::to_string(context));
 }
 
-void FakeScreen::showRepeaterGroup(int group) {
-    calls.push_back("repeaters " + std::to_string(group));
-    cuiShell::showRepeaterGroup(group);
+void FakeScreen::Recorder::showRepeaterGroup(int group) {
+    screen.calls.push_back("repeaters " + std::to_string(group));
 }
 
-void FakeScreen::showCharacterEditor(const CharacterPatternRequest& request) {
-    calls.push_back("pattern " + std::to_string(request.record));
-    cuiShell::showCharacterEditor(request);
+void FakeScreen::Recorder::showCharacterEditor(const CharacterPatternRequest& request) {
+    screen.calls.push_back("pattern " + std::to_string(request.record));
 }
 
-void FakeScreen::showCloneInformation() {
-    calls.push_back("clone information");
-    cuiShell::showCloneInformation();
+void FakeScreen::Recorder::showCloneInformation() {
+    screen.calls.push_back("clone information");
 }
 
-void FakeScreen::showComparison(const std::string& path) {
-    calls.push_back("comparison " + path);
-    cuiShell::showComparison(path);
+void FakeScreen::Recorder::showComparison(const std::string& path) {
+    screen.calls.push_back("comparison " + path);
 }
 
-void FakeScreen::showAbout() {
-    calls.push_back("about");
+void FakeScreen::Recorder::showAbout() {
+    screen.calls.push_back("about");
 }
 
-void FakeScreen::sheetClosed(int sheet) {
-    calls.push_back("sheet closed " + std::to_string(sheet));
-    cuiShell::sheetClosed(sheet);
+void FakeScreen::Recorder::sheetClosed(int sheet) {
+    screen.calls.push_back("sheet closed " + std::to_string(sheet));
 }
 
-void FakeScreen::closeMainWindow() {
-    calls.push_back("close");
-    cuiShell::closeMainWindow();
+void FakeScreen::Recorder::closeMainWindow() {
+    screen.calls.push_back("close");
 }
 
-bool FakeScreen::canPrintSheet() {
-    calls.push_back("can print");
-    return cuiShell::canPrintSheet();
+bool FakeScreen::Recorder::canPrintSheet() {
+    screen.calls.push_back("can print");
+    return false;
 }
 
-void FakeScreen::printSheets(bool allSheets) {
-    calls.push_back(allSheets ? "print all" : "print current");
-    cuiShell::printSheets(allSheets);
+void FakeScreen::Recorder::printSheets(bool allSheets) {
+    screen.calls.push_back(allSheets ? "print all" : "print current");
 }
 
-void FakeScreen::showStatus(std::string_view text, StatusColours colours) {
-    status = text;
-    statusColours = colours;
-    calls.push_back("status " + status);
-    cuiShell::showStatus(text, colours);
+void FakeScreen::Recorder::copyToClipboard(std::string_view text) {
+    screen.calls.push_back("clipboard " + std::string(text));
 }
 
-void FakeScreen::copyToClipboard(std::string_view text) {
-    calls.push_back("clipboard " + std::string(text));
-    cuiShell::copyToClipboard(text);
+void FakeScreen::Recorder::showTitle(std::string_view caption) {
+    screen.title = caption;
+    screen.calls.push_back("title " + screen.title);
 }
 
-void FakeScreen::showTitle(std::string_view caption) {
-    title = caption;
-    calls.push_back("title " + title);
-    cuiShell::showTitle(caption);
+void FakeScreen::Recorder::treeChanged() {
+    screen.calls.push_back("tree");
 }
 
-void FakeScreen::treeChanged() {
-    calls.push_back("tree");
-    cuiShell::treeChanged();
+void FakeScreen::Recorder::menuStatesChanged() {
+    screen.calls.push_back("menu states");
 }
 
-void FakeScreen::menuStatesChanged() {
-    calls.push_back("menu states");
-    cuiShell::menuStatesChanged();
+void FakeScreen::Recorder::toolStatesChanged() {
+    screen.calls.push_back("tool states");
 }
 
-void FakeScreen::toolStatesChanged() {
-    calls.push_back("tool states");
-    cuiShell::toolStatesChanged();
+void FakeScreen::Recorder::editMenuChanged(const EditMenu& menu) {
+    screen.calls.push_back("edit menu " + menu.section());
 }
 
-void FakeScreen::editMenuChanged(const EditMenu& menu) {
-    calls.push_back("edit menu " + menu.section());
-    cuiShell::editMenuChanged(menu);
+void FakeScreen::Recorder::fontSizeChanged(int percent) {
+    screen.calls.push_back("font " + std::to_string(percent));
 }
 
-void FakeScreen::fontSizeChanged(int percent) {
-    calls.push_back("font " + std::to_string(percent));
-    cuiShell::fontSizeChanged(percent);
-}
-
-void FakeScreen::toolBarChanged(bool visible) {
-    calls.push_back(visible ? "toolbar on" : "toolbar off");
-    cuiShell::toolBarChanged(visible);
+void FakeScreen::Recorder::toolBarChanged(bool visible) {
+    screen.calls.push_back(visible ? "toolbar on" : "toolbar off");
 }
 
 }  // namespace qx::test

@@ -12,10 +12,14 @@ namespace qx::test {
 // The shell that records every call in order and answers message boxes and
 // dialogs from a script; with the script empty a box answers its first
 // button (Ok or Yes) and a file dialog is cancelled. Never runs a modal
-// loop: what would (the dialogs, the About box) it answers itself; every
-// other window it passes on to the desktop attached, if any.
+// loop: the dialogs (the About box too) it answers itself whatever desktop
+// is attached; every other part the desktop attached shows, unrecorded.
 class FakeScreen : public cuiShell {
 public:
+    FakeScreen();
+    FakeScreen(const FakeScreen&) = delete;
+    FakeScreen& operator=(const FakeScreen&) = delete;
+
     struct Box {
         std::string caption;
         std::string text;
@@ -46,29 +50,12 @@ public:
     void showCancellableProgress(const std::string& caption, const std::string& label,
                                  const std::string& button, std::function<void()> cancel) override;
 
-    std::string chooseOpenPath() override;
-    std::string chooseSavePath() override;
-    void choosePort() override;
-    void showSheet(std::string_view layoutKey) override;
-    void showHelp(int context) override;
-    void showRepeaterGroup(int group) override;
-    void showCharacterEditor(const CharacterPatternRequest& request) override;
-    void showCloneInformation() override;
-    void showComparison(const std::string& path) override;
-    void showAbout() override;
-    void sheetClosed(int sheet) override;
-    void closeMainWindow() override;
-    bool canPrintSheet() override;
-    void printSheets(bool allSheets) override;
+    // The status line: recorded, then the shell's.
     void showStatus(std::string_view text, StatusColours colours = {}) override;
-    void copyToClipboard(std::string_view text) override;
-    void showTitle(std::string_view caption) override;
-    void treeChanged() override;
-    void menuStatesChanged() override;
-    void toolStatesChanged() override;
-    void editMenuChanged(const EditMenu& menu) override;
-    void fontSizeChanged(int percent) override;
-    void toolBarChanged(bool visible) override;
+    // The desktop's parts show from now on, but the dialogs stay this
+    // screen's; what the desktop shows none of (all, once it has gone) is
+    // recorded again.
+    void attach(const DesktopParts& desktop) override;
 
     void answer(MsgAnswer a) { script.push_back(a); }
     void choose(std::string button) { chosen.push_back(std::move(button)); }
@@ -104,6 +91,36 @@ public:
     std::string title;
     std::string status;
     StatusColours statusColours;
+
+private:
+    // Every part of the shell, recorded.
+    struct Recorder final : ShellDialogs, ShellWindows, ShellPrinting, ShellClipboard, ShellFrame {
+        explicit Recorder(FakeScreen& to) : screen(to) {}
+        std::string chooseOpenPath() override;
+        std::string chooseSavePath() override;
+        void choosePort() override;
+        void showAbout() override;
+        void showSheet(std::string_view layoutKey) override;
+        void showHelp(int context) override;
+        void showRepeaterGroup(int group) override;
+        void showCharacterEditor(const CharacterPatternRequest& request) override;
+        void showCloneInformation() override;
+        void showComparison(const std::string& path) override;
+        void sheetClosed(int sheet) override;
+        void closeMainWindow() override;
+        bool canPrintSheet() override;
+        void printSheets(bool allSheets) override;
+        void copyToClipboard(std::string_view text) override;
+        void showTitle(std::string_view caption) override;
+        void treeChanged() override;
+        void menuStatesChanged() override;
+        void toolStatesChanged() override;
+        void editMenuChanged(const EditMenu& menu) override;
+        void fontSizeChanged(int percent) override;
+        void toolBarChanged(bool visible) override;
+        FakeScreen& screen;
+    };
+    Recorder recorder_{*this};
 };
 
 }  // namespace qx::test

@@ -8,6 +8,7 @@
 
 #include "app/FileCommands.h"
 #include "support/TempDir.h"
+#include "ui/EditActions.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -31,7 +32,7 @@ TEST(ChangeMarks, AnEditIsMarkedUntilUndoneOrSavedAndTheMarksCanBeTurnedOff) {
     EXPECT_EQ(shot.pixelColor(cell.right() - 1, cell.top() + 1),
               grid.palette().color(QPalette::Highlight));
 
-    w.window.undo();
+    w.window.editActions()->undo();
     EXPECT_TRUE(w.window.sheetPane()->changedCells().empty()) << "back at the saved bytes";
 
     // Turned off, nothing is marked; on again, the edit is.

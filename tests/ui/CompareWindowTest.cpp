@@ -12,6 +12,7 @@
 
 #include "app/FileCommands.h"
 #include "support/TempDir.h"
+#include "ui/SideWindows.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -57,7 +58,7 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
 
     ASSERT_NE(w.window.menuBar()->findChild<QAction*>("compareWith"), nullptr)
         << "File > Compare with...";
-    CompareWindow* window = w.window.compareWith(other);
+    CompareWindow* window = w.window.sideWindows()->compareWith(other);
     ASSERT_NE(window, nullptr);
     QTreeWidget* list = window->list();
     ASSERT_EQ(list->topLevelItemCount(), 1) << window->summary()->text().toStdString();
@@ -90,7 +91,7 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
     // A file that cannot be opened opens no window and says why.
-    EXPECT_EQ(w.window.compareWith(dir.file("missing.dat")), nullptr);
+    EXPECT_EQ(w.window.sideWindows()->compareWith(dir.file("missing.dat")), nullptr);
     EXPECT_FALSE(w.screen.boxes.empty());
 }
 

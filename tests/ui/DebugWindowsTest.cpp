@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "comm/BusMessages.h"
+#include "ui/EditActions.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -64,7 +65,7 @@ TEST(DebugWindows, TheEepromViewOpensInMakerModeOnlyAndTakesTypedBytesAsEdits) {
     EXPECT_EQ(w.controller.doc.image().GetByte(0x0001), 0xAA);
     EXPECT_TRUE(w.window.windowTitle().contains('*')) << w.window.windowTitle().toStdString();
     EXPECT_FALSE(pane->typeInto(2, 1, QStringLiteral("1AA")));
-    w.window.undo();
+    w.window.editActions()->undo();
     EXPECT_EQ(w.controller.doc.image().GetByte(0x0001), 0x21);
 
     // The compare lists the byte changed since the reference was taken.

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ui/Dialogs.h"
+#include "ui/PlanDialogs.h"
+#include "ui/PortMenu.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -45,20 +48,20 @@ TEST(DesktopFiles, DialogsOpenWhereTheLastFileWasAndOfferTheImagesName) {
     Window w(ModelKind::Lmr);
     FileDialogSeen seen;
     seen.arm();
-    EXPECT_EQ(w.window.chooseSavePath(), "");
+    EXPECT_EQ(w.window.dialogs()->chooseSavePath(), "");
     ASSERT_TRUE(seen.shown);
     EXPECT_TRUE(seen.file.startsWith("Untitled")) << seen.file.toStdString();
 
     ASSERT_TRUE(w.controller.doc.ops.saveTo(dir.filePath("north.dat").toStdString()));
-    using Choose = std::string (MainWindow::*)();
-    for (Choose choose : {&MainWindow::chooseSavePath, &MainWindow::chooseOpenPath}) {
+    using Choose = std::string (Dialogs::*)();
+    for (Choose choose : {&Dialogs::chooseSavePath, &Dialogs::chooseOpenPath}) {
         seen.arm();
-        (w.window.*choose)();
+        (w.window.dialogs()->*choose)();
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.folder, dir.path());
     }
     seen.arm();
-    w.window.chooseSavePath();
+    w.window.dialogs()->chooseSavePath();
     EXPECT_EQ(seen.file, "north.dat") << "Save As offers the file's own name";
 
     // From a bank's sheet the export asks which banks first, then offers
@@ -67,7 +70,7 @@ TEST(DesktopFiles, DialogsOpenWhereTheLastFileWasAndOfferTheImagesName) {
     const QString bankNode = w.window.tree()->currentItem()->text(0);
     w.screen.choose("Every bank");
     seen.arm();
-    w.window.exportChannelPlan();
+    exportChannelPlan(w.window);
     ASSERT_EQ(w.screen.questions.size(), 1u);
     EXPECT_EQ(w.screen.questions[0].buttons,
               (std::vector<std::string>{"This bank", "Every bank", "Cancel"}));
@@ -79,7 +82,7 @@ TEST(DesktopFiles, DialogsOpenWhereTheLastFileWasAndOfferTheImagesName) {
 
     w.screen.choose("Cancel");
     seen.arm();
-    w.window.exportChannelPlan();
+    exportChannelPlan(w.window);
     QApplication::processEvents();
     EXPECT_FALSE(seen.shown) << "a cancelled question asks for no file";
     EXPECT_EQ(w.screen.questions.size(), 2u);
@@ -93,8 +96,8 @@ std::vector<SerialDevice> twoCables() {
 
 TEST(DesktopPorts, ThePortMenuListsTheDevicesThereAreAndKeepsTheChosenByItsStableName) {
     Window w(ModelKind::Lmr);
-    w.window.serialDevices = twoCables;
-    QMenu& menu = *w.window.portMenu();
+    w.window.ports()->serialDevices = twoCables;
+    QMenu& menu = *w.window.ports()->menu();
     Q_EMIT menu.aboutToShow();
     QStringList captions;
     for (QAction* a : menu.actions())
@@ -117,7 +120,7 @@ TEST(DesktopPorts, ThePortMenuListsTheDevicesThereAreAndKeepsTheChosenByItsStabl
         << "kept by the name that survives another socket";
     EXPECT_EQ(w.controller.doc.ops.port(), 0) << "no numbered port is chosen";
 
-    w.window.serialDevices = [] { return std::vector<SerialDevice>{}; };
+    w.window.ports()->serialDevices = [] { return std::vector<SerialDevice>{}; };
     Q_EMIT menu.aboutToShow();
     EXPECT_EQ(menu.actions()[0]->text(), "No serial device found");
     EXPECT_FALSE(menu.actions()[0]->isEnabled());

@@ -12,7 +12,9 @@
 
 #include "common/Screen.h"
 #include "support/FakeScreen.h"
+#include "ui/EditActions.h"
 #include "ui/FindBar.h"
+#include "ui/MenuBuilder.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -113,7 +115,7 @@ TEST(SetMany, AValueTypedOverHighlightedRowsGoesIntoEachAsOneStep) {
     const int rx = columnOf(w.pane(), "Rx (MHz)");
     ASSERT_GE(rx, 0);
     const QString fourth = w.pane().textAt(rx, 4);
-    ASSERT_FALSE(w.window.undoAction()->isEnabled());
+    ASSERT_FALSE(w.window.editActions()->undoAction()->isEnabled());
 
     grid.setFocus();
     ASSERT_TRUE(grid.model().select(rx, 1, false));
@@ -133,8 +135,9 @@ TEST(SetMany, AValueTypedOverHighlightedRowsGoesIntoEachAsOneStep) {
     EXPECT_EQ(w.pane().textAt(rx, 4), fourth) << "the row below the highlight keeps its value";
     EXPECT_TRUE(w.window.windowTitle().contains('*'));
 
-    w.window.undoAction()->trigger();
-    EXPECT_FALSE(w.window.undoAction()->isEnabled()) << "the three cells were one step";
+    w.window.editActions()->undoAction()->trigger();
+    EXPECT_FALSE(w.window.editActions()->undoAction()->isEnabled())
+        << "the three cells were one step";
     EXPECT_EQ(w.pane().textAt(rx, 1), QStringLiteral("151.625000"));
     EXPECT_EQ(w.pane().textAt(rx, 3), QStringLiteral("462.550000"));
 }
@@ -146,7 +149,7 @@ TEST(SetMany, SetSelectedNamesTheCellsThatRefusedInTheStatusLine) {
     const int tone = columnOf(w.pane(), "Rx tone");
     ASSERT_GE(tone, 0);
     for (const char* name : {"find", "findNext", "findPrevious", "setSelected"})
-        EXPECT_NE(w.window.editMenu()->findChild<QAction*>(name), nullptr) << name;
+        EXPECT_NE(w.window.menus()->editMenu()->findChild<QAction*>(name), nullptr) << name;
 
     ASSERT_TRUE(grid.model().select(tone, 1, false));
     ASSERT_TRUE(grid.model().select(tone, 4, true));
@@ -158,7 +161,7 @@ TEST(SetMany, SetSelectedNamesTheCellsThatRefusedInTheStatusLine) {
         << w.status()->text().toStdString();
     EXPECT_EQ(w.screen.statusColours, StatusColours::notice());
     EXPECT_EQ(w.pane().textAt(tone, 1), before);
-    EXPECT_FALSE(w.window.undoAction()->isEnabled()) << "nothing changed, no step";
+    EXPECT_FALSE(w.window.editActions()->undoAction()->isEnabled()) << "nothing changed, no step";
 
     // The new row alone: no channel is added by setting many.
     const int rows = grid.layout().rowCount();

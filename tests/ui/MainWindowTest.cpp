@@ -39,9 +39,14 @@
 #include "overlay/ItemIds.h"
 #include "sheets/HeadlessSheet.h"
 #include "support/FakeScreen.h"
+#include "ui/EditActions.h"
+#include "ui/MenuBuilder.h"
+#include "ui/PlanDialogs.h"
+#include "ui/PortMenu.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
+#include "ui/SideWindows.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -121,7 +126,7 @@ TEST(MainWindow, EachSheetReopensWhereItsCursorWas) {
 TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
     Window w(ModelKind::Lmr);
     QUrl opened;
-    w.window.openUrl = [&](const QUrl& url) {
+    w.window.sideWindows()->openUrl = [&](const QUrl& url) {
         opened = url;
         return true;
     };
@@ -144,7 +149,7 @@ TEST(MainWindow, F1OpensTheHelpPageAtTheCellsTopic) {
     EXPECT_TRUE(w.screen.boxes.empty());
 
     // No browser takes the page: the user is told where it is.
-    w.window.openUrl = [](const QUrl&) { return false; };
+    w.window.sideWindows()->openUrl = [](const QUrl&) { return false; };
     QCoreApplication::sendEvent(pane.grid(), &f1);
     ASSERT_EQ(w.screen.boxes.size(), 1u);
     EXPECT_NE(w.screen.boxes[0].text.find("browser"), std::string::npos);
@@ -187,7 +192,7 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     w.screen.calls.clear();
     ASSERT_TRUE(pane.grid()->model().select(rx, newRow, false));
 
-    QMenu* edit = w.window.editMenu();
+    QMenu* edit = w.window.menus()->editMenu();
     ASSERT_NE(edit, nullptr);
     const auto entry = [&](const QString& caption) -> QAction* {
         Q_EMIT edit->aboutToShow();
@@ -234,12 +239,12 @@ TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
     ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
     plan.write("Location,Name,Frequency\r\n1,CALL,146.520000\r\n2,WX,162.550000\r\n");
     plan.close();
-    w.window.importChannelPlan(plan.fileName());
+    importChannelPlan(w.window, plan.fileName());
     QTest::qWait(20);
     EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 2) << "the sheet shows the new channels";
     EXPECT_TRUE(w.window.windowTitle().contains('*'));
 
-    w.window.exportChannelPlan(dir.filePath("out.csv"));
+    exportChannelPlan(w.window, dir.filePath("out.csv"));
     QFile out(dir.filePath("out.csv"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray written = out.readAll();
@@ -438,8 +443,9 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
         QCoreApplication::processEvents();
     ASSERT_FALSE(pointsIntoTree(common, w.controller.tree->roots()));
     w.window.tree()->setCurrentItem(common);
-    QTest::qWait(20);
-    EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Common");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return w.window.sheetPane()->descriptor().key == "GI_Sheet_Common";
+    })) << w.window.sheetPane()->descriptor().key;
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
@@ -456,7 +462,7 @@ TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(ModelKind::LmrLtr);
-    ASSERT_TRUE(w.window.useVirtualRadio());
+    ASSERT_TRUE(w.window.ports()->useVirtualRadio());
     QStringList status;
     for (const QLabel* l : w.window.statusBar()->findChildren<QLabel*>())
         status << l->text();
@@ -492,12 +498,12 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(ModelKind::Lmr);
-    ASSERT_TRUE(w.window.useVirtualRadio());
+    ASSERT_TRUE(w.window.ports()->useVirtualRadio());
     w.controller.doc.ops.cloneInformation();
     QDeadlineTimer deadline(30000);
-    while (!w.window.cloneInformationWindow() && !deadline.hasExpired())
+    while (!w.window.sideWindows()->cloneInformationWindow() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    QDialog* window = w.window.cloneInformationWindow();
+    QDialog* window = w.window.sideWindows()->cloneInformationWindow();
     ASSERT_NE(window, nullptr) << "boxes: " << w.screen.boxes.size();
     auto* pane = window->findChild<SheetPane*>();
     ASSERT_NE(pane, nullptr);
@@ -536,15 +542,15 @@ TEST(MainWindow, CtrlZUndoesAnEditAndCtrlYRedoesIt) {
     const int row = pane.rowOf("Time-out timer (s)");
     ASSERT_GE(row, 0);
     const QString before = pane.textAt(1, row);
-    EXPECT_FALSE(w.window.undoAction()->isEnabled());
+    EXPECT_FALSE(w.window.editActions()->undoAction()->isEnabled());
     ASSERT_TRUE(pane.typeInto(1, row, "120"));
-    EXPECT_TRUE(w.window.undoAction()->isEnabled());
+    EXPECT_TRUE(w.window.editActions()->undoAction()->isEnabled());
 
     QTest::keyClick(pane.grid(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.window.sheetPane()->textAt(1, row), before);
     EXPECT_FALSE(w.window.windowTitle().contains('*')) << "back at the bytes of the new image";
-    EXPECT_FALSE(w.window.undoAction()->isEnabled());
-    EXPECT_TRUE(w.window.redoAction()->isEnabled());
+    EXPECT_FALSE(w.window.editActions()->undoAction()->isEnabled());
+    EXPECT_TRUE(w.window.editActions()->redoAction()->isEnabled());
 
     QTest::keyClick(w.window.sheetPane()->grid(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(w.window.sheetPane()->textAt(1, row), "120.000");

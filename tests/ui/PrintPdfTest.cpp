@@ -26,6 +26,7 @@
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "ui/MainWindow.h"
+#include "ui/PrintDialogs.h"
 #include "ui/PrintPreview.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetPane.h"
@@ -441,7 +442,7 @@ TEST(PrintMenu, ThePreviewShowsThePagesThePrintMakes) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(pdf));
-    ASSERT_TRUE(window.printWith(std::move(printer), true));
+    ASSERT_TRUE(window.printing()->printWith(std::move(printer), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 60000));
     QTest::qWait(PrintJob::kTickMs * 2);
     const std::vector<std::string> printed = pdfPages(pdf);
@@ -449,7 +450,7 @@ TEST(PrintMenu, ThePreviewShowsThePagesThePrintMakes) {
     ASSERT_EQ(sizes.size(), printed.size());
     EXPECT_EQ(a.screen.status, std::to_string(printed.size()) + " pages printed to " + pdf);
 
-    PrintPreviewWindow* preview = window.printPreview(true);
+    PrintPreviewWindow* preview = window.printing()->printPreview(true);
     ASSERT_TRUE(preview);
     const auto& pages = preview->pages().pages();
     ASSERT_EQ(pages.size(), printed.size());
@@ -497,7 +498,7 @@ TEST(PrintMenu, APdfThatCannotBeWrittenIsSaidWithItsReason) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(pdf));
-    EXPECT_FALSE(window.printWith(std::move(printer), false));
+    EXPECT_FALSE(window.printing()->printWith(std::move(printer), false));
     EXPECT_FALSE(a.app.printJob.active());
     ASSERT_EQ(a.screen.boxes.size(), 1u);
     EXPECT_NE(a.screen.boxes[0].text.find(pdf), std::string::npos) << a.screen.boxes[0].text;
@@ -511,7 +512,7 @@ TEST(PrintMenu, TheSheetsOfPrintCurrentAndPrintAll) {
     MainWindow window(a.app);
     window.refreshTree();
     ASSERT_TRUE(window.selectSheet("GI_Sheet_Common"));
-    const auto current = window.sheetsToPrint(false);
+    const auto current = window.printing()->sheetsToPrint(false);
     ASSERT_EQ(current.size(), 1u);
     EXPECT_EQ(current[0].key, "GI_Sheet_Common");
     int nodes = 0;
@@ -520,10 +521,11 @@ TEST(PrintMenu, TheSheetsOfPrintCurrentAndPrintAll) {
         nodes += !n.sheet.key.empty();
         banks += n.bank() >= 0;
     });
-    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true, RecordSheets::All).size()), nodes);
+    EXPECT_EQ(static_cast<int>(window.printing()->sheetsToPrint(true, RecordSheets::All).size()),
+              nodes);
     // The factory image holds no channel: no bank's sheet is printed.
     EXPECT_EQ(banks, kBanks);
-    EXPECT_EQ(static_cast<int>(window.sheetsToPrint(true).size()), nodes - banks);
+    EXPECT_EQ(static_cast<int>(window.printing()->sheetsToPrint(true).size()), nodes - banks);
     bool preview = false;
     for (QAction* menu : window.menuBar()->actions())
         if (menu->menu())

@@ -19,6 +19,7 @@
 #include "ui/CompareWindow.h"
 #include "ui/FleetWindow.h"
 #include "ui/MessagesWindow.h"
+#include "ui/SideWindows.h"
 #include "ui/WindowFixture.h"
 
 namespace qx::ui {
@@ -56,13 +57,14 @@ TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
     } steps[] = {
         {"the write confirmation's Show changes",
          [&] { w.controller.cloneCommands.showChanges(dir.file("kept-read.dat")); }},
-        {"Compare with", [&] { ASSERT_TRUE(w.window.compareWith(dir.file("other.dat"))); }},
+        {"Compare with",
+         [&] { ASSERT_TRUE(w.window.sideWindows()->compareWith(dir.file("other.dat"))); }},
         {"the clone information's comparison",
          [&] { EXPECT_EQ(settingsChangedFrom(dir.file("kept-read.dat"), w.controller.doc), 1); }},
         {"a fleet's template taken from the open image",
          [&] {
              test::writeFile(dir.file("fleet.csv"), "serial,mch_text@0\n*,UNIT {n}\n");
-             FleetWindow* fleet = w.window.showFleetWrite();
+             FleetWindow* fleet = w.window.sideWindows()->showFleetWrite();
              ASSERT_TRUE(fleet);
              fleet->useOpenImage();
              ASSERT_TRUE(fleet->loadTable(QString::fromStdString(dir.file("fleet.csv"))));
@@ -74,7 +76,7 @@ TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
         step.run();
         QApplication::processEvents();
         EXPECT_EQ(title(w), before);
-        EXPECT_EQ(w.screen.title, before.toStdString());
+        EXPECT_EQ(w.controller.doc.images.caption(), before.toStdString());
         EXPECT_TRUE(w.controller.doc.images.isModified());
         EXPECT_EQ(w.controller.doc.images.path(), dir.file("county.dat"));
     }
@@ -192,7 +194,7 @@ TEST(StatusLine, ARefusalGoesOnceAValueIsTakenAndStaysInTheMessages) {
     EXPECT_TRUE(status->text().isEmpty()) << status->text().toStdString();
     toolbar->trigger();
 
-    MessagesWindow* messages = w.window.showMessages();
+    MessagesWindow* messages = w.window.sideWindows()->showMessages();
     ASSERT_TRUE(messages);
     QTreeWidget& list = *messages->list();
     ASSERT_GE(list.topLevelItemCount(), 2);

@@ -69,7 +69,7 @@ bool AppItemOperations::saveTo(const std::string& path) {
 }
 
 bool AppItemOperations::saveAsChosen() {
-    const std::string path = shell_.chooseSavePath();
+    const std::string path = shell_.dialogs->chooseSavePath();
     return !path.empty() && saveTo(path);
 }
 
@@ -119,7 +119,7 @@ void AppItemOperations::newFile() {
 
 void AppItemOperations::openFile() {
     if (bus_) bus_->post(busmsg::kFinishEdits);
-    const std::string path = shell_.chooseOpenPath();
+    const std::string path = shell_.dialogs->chooseOpenPath();
     if (!path.empty()) openPath(path);
 }
 
@@ -144,15 +144,15 @@ void AppItemOperations::openRecentFile(int index) {
 }
 
 bool AppItemOperations::canPrintCurrent() {
-    return shell_.canPrintSheet();
+    return shell_.printing->canPrintSheet();
 }
 
 void AppItemOperations::print(bool allSheets) {
-    shell_.printSheets(allSheets);
+    shell_.printing->printSheets(allSheets);
 }
 
 void AppItemOperations::exit() {
-    shell_.closeMainWindow();
+    shell_.windows->closeMainWindow();
 }
 
 int AppItemOperations::fontSizeIndex() {
@@ -161,7 +161,7 @@ int AppItemOperations::fontSizeIndex() {
 
 void AppItemOperations::applyFontSize(int index) {
     settings_.fontPercent = index;
-    shell_.fontSizeChanged(index);
+    shell_.frame->fontSizeChanged(index);
 }
 
 bool AppItemOperations::toolBarVisible() {
@@ -170,7 +170,7 @@ bool AppItemOperations::toolBarVisible() {
 
 void AppItemOperations::toggleToolBar() {
     settings_.toolbarVisible = !settings_.toolbarVisible;
-    shell_.toolBarChanged(settings_.toolbarVisible);
+    shell_.frame->toolBarChanged(settings_.toolbarVisible);
 }
 
 int AppItemOperations::port() {
@@ -205,7 +205,7 @@ void AppItemOperations::setSpeedHigh(int flag) {
 }
 
 void AppItemOperations::usbPortNotice() {
-    shell_.choosePort();
+    shell_.dialogs->choosePort();
 }
 
 void AppItemOperations::cloneRead() {
@@ -219,7 +219,7 @@ void AppItemOperations::cloneWrite() {
 void AppItemOperations::cloneInformation() {
     if (!desktop_.clone) return;
     desktop_.clone->cloneInformation([this](int code) {
-        if (code == 0) shell_.showCloneInformation();
+        if (code == 0) shell_.windows->showCloneInformation();
     });
 }
 
@@ -254,20 +254,21 @@ void AppItemOperations::about() {
 }
 
 void AppItemOperations::openSheet(std::string_view name) {
-    shell_.showSheet(name);
+    shell_.windows->showSheet(name);
 }
 
 void AppItemOperations::showHelpContents() {
-    shell_.showHelp(0);
+    shell_.windows->showHelp(0);
 }
 
 void AppItemOperations::showItemHelp(const HelpName& help) {
     // No topic found is no reason to show nothing: the contents then.
-    shell_.showHelp(desktop_.help ? desktop_.help->helpContext(help.topicKey, help.name) : 0);
+    shell_.windows->showHelp(desktop_.help ? desktop_.help->helpContext(help.topicKey, help.name)
+                                           : 0);
 }
 
 void AppItemOperations::copyToClipboard(std::string_view text) {
-    shell_.copyToClipboard(text);
+    shell_.clipboard->copyToClipboard(text);
 }
 
 int AppItemOperations::editMenuEntries() {
@@ -287,11 +288,11 @@ void AppItemOperations::runDataCheck() {
 }
 
 void AppItemOperations::openRepeaterGroup(int group) {
-    if (group >= 0 && group < kBanks) shell_.showRepeaterGroup(group);
+    if (group >= 0 && group < kBanks) shell_.windows->showRepeaterGroup(group);
 }
 
 void AppItemOperations::openCharacterEditor(const CharacterPatternRequest& request) {
-    shell_.showCharacterEditor(request);
+    shell_.windows->showCharacterEditor(request);
 }
 
 }  // namespace qx

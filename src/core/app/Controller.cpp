@@ -29,11 +29,11 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
       cloneCommands(doc.images, doc.models, clone, texts, shell, &bus),
       checks(
           texts, doc.parser, doc.checker, [this] { return doc.kind(); }, &bus),
-      editMenu(texts, doc.parser, doc.handler, shell, bus),
+      editMenu(texts, doc.parser, doc.handler, shell.frame, bus),
       makerMode_(makerMode) {
     // This document alone is the one the window names: the others a run
     // makes (kept reads, compared files, fleet templates) stay out of it.
-    doc.images.showOn(&shell);
+    doc.images.showOn(&shell.frame);
     texts.setFileSource(dataFilePath(std::string(kOverlayBase) + ".OVL"));
     help.setFileSource(dataFilePath(std::string(kOverlayBase) + "H.OVL"));
 
@@ -48,7 +48,9 @@ indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& 
     cloneCommands.countChanges = [this](const std::string& kept) {
         return settingsChangedFrom(kept, doc);
     };
-    cloneCommands.showChanges = [this](const std::string& kept) { shell.showComparison(kept); };
+    cloneCommands.showChanges = [this](const std::string& kept) {
+        shell.windows->showComparison(kept);
+    };
     doc.ops.attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
     bus.registerListener(&indMain::onBus, this);
 }
@@ -78,7 +80,7 @@ void indMain::rebuildTree() {
     checks.attachTree(nullptr);
     tree = doc.buildTree(makerMode_);
     checks.attachTree(tree.get());  // checks at once
-    shell.treeChanged();
+    shell.frame->treeChanged();
 }
 
 bool indMain::openMakerMode() {
@@ -115,15 +117,15 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
         case busmsg::kPortChanged:
             return c->portChanged(message.first() != 0);
         case busmsg::kMenuStates:
-            return c->shell.menuStatesChanged();
+            return c->shell.frame->menuStatesChanged();
         case busmsg::kToolStates:
-            return c->shell.toolStatesChanged();
+            return c->shell.frame->toolStatesChanged();
         case busmsg::kStatus:
             return c->shell.showStatus(message.text(), {message.first(), message.second()});
         case busmsg::kAboutBox:
-            return c->shell.showAbout();
+            return c->shell.dialogs->showAbout();
         case busmsg::kClosing:
-            return c->shell.sheetClosed(message.first());
+            return c->shell.windows->sheetClosed(message.first());
         default:
             break;
     }
@@ -133,7 +135,8 @@ void indMain::onBus(void* self, const cmcEvMsg& message) {
             "Reference taken: the debug compare compares with the image as it is now");
         return;
     }
-    if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes())) c->shell.treeChanged();
+    if (c->tree && c->tree->handleMessage(message, c->doc.image().bytes()))
+        c->shell.frame->treeChanged();
 }
 
 }  // namespace qx

@@ -9,8 +9,8 @@
 
 namespace qx {
 
-EditMenu::EditMenu(cmcGTex& texts, cmcCellParser& parser, ItemHandler& handler, ShellFrame& frame,
-                   cmcEvMan& bus)
+EditMenu::EditMenu(cmcGTex& texts, cmcCellParser& parser, ItemHandler& handler,
+                   ShellPart<ShellFrame>& frame, cmcEvMan& bus)
     : texts_(texts), parser_(parser), handler_(handler), frame_(frame), bus_(bus) {
     bus_.registerListener(&EditMenu::onBus, this);
 }
@@ -47,7 +47,7 @@ void EditMenu::clear() {
     if (section_.empty() && owner_ == 0) return;
     section_.clear();
     owner_ = 0;
-    frame_.editMenuChanged(*this);
+    frame_->editMenuChanged(*this);
 }
 
 void EditMenu::fill(const std::string& section, int owner) {
@@ -56,7 +56,7 @@ void EditMenu::fill(const std::string& section, int owner) {
         outlines_.emplace(section, buildOutline(section, texts_, parser_));
     section_ = section;
     owner_ = owner;
-    frame_.editMenuChanged(*this);
+    frame_->editMenuChanged(*this);
 }
 
 void EditMenu::query(const cmcCell& entry, ItemAnswer& answer) {

@@ -11,6 +11,8 @@ namespace qx {
 
 class ItemHandler;
 class ShellFrame;
+template <class Part>
+class ShellPart;
 class cmcCellParser;
 class cmcEvMan;
 class cmcEvMsg;
@@ -24,8 +26,8 @@ struct cmcCell;
 // how each entry shows; an entry is run by the sheet that filled the menu.
 class EditMenu {
 public:
-    EditMenu(cmcGTex& texts, cmcCellParser& parser, ItemHandler& handler, ShellFrame& frame,
-             cmcEvMan& bus);
+    EditMenu(cmcGTex& texts, cmcCellParser& parser, ItemHandler& handler,
+             ShellPart<ShellFrame>& frame, cmcEvMan& bus);
     ~EditMenu();
     EditMenu(const EditMenu&) = delete;
     EditMenu& operator=(const EditMenu&) = delete;
@@ -50,7 +52,7 @@ private:
     cmcGTex& texts_;
     cmcCellParser& parser_;
     ItemHandler& handler_;
-    ShellFrame& frame_;
+    ShellPart<ShellFrame>& frame_;
     cmcEvMan& bus_;
     std::string section_;
     int owner_ = 0;

@@ -7,7 +7,7 @@
 
 namespace qx {
 
-ImageSet::ImageSet(std::int32_t size, ShellFrame* frame, cmcGTex* texts)
+ImageSet::ImageSet(std::int32_t size, const ShellPart<ShellFrame>* frame, cmcGTex* texts)
     : main_(size), initial_(main_), reference_(main_), frame_(frame), texts_(texts) {}
 
 bool ImageSet::isModified() {
@@ -31,7 +31,7 @@ void ImageSet::markLoaded(const std::string& path) {
     markSaved(path);
     if (history_) history_->clear();
     // Nothing to undo any more, and another file among the recent ones.
-    if (frame_) frame_->menuStatesChanged();
+    if (frame_) (*frame_)->menuStatesChanged();
 }
 
 std::string ImageSet::title() const {
@@ -50,7 +50,7 @@ void ImageSet::recomputeModified() {
 }
 
 void ImageSet::titleChanged() {
-    if (frame_) frame_->showTitle(caption());
+    if (frame_) (*frame_)->showTitle(caption());
 }
 
 }  // namespace qx

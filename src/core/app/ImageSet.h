@@ -8,6 +8,8 @@ namespace qx {
 
 class EditHistory;
 class ShellFrame;
+template <class Part>
+class ShellPart;
 class cmcGTex;
 
 // The controller's images and the modified state derived from them.
@@ -16,12 +18,13 @@ public:
     // Whenever the name or the modified flag may have changed, `frame` (if
     // any) is shown the caption, which ends in the application's title from
     // `texts` (if any).
-    explicit ImageSet(std::int32_t size, ShellFrame* frame = nullptr, cmcGTex* texts = nullptr);
+    explicit ImageSet(std::int32_t size, const ShellPart<ShellFrame>* frame = nullptr,
+                      cmcGTex* texts = nullptr);
 
     // The window that names this image in its title; none for an image
     // loaded beside the one being edited (a kept read, a compared file, a
     // fleet template), whose loading and saving the user never sees there.
-    void showOn(ShellFrame* frame) { frame_ = frame; }
+    void showOn(const ShellPart<ShellFrame>* frame) { frame_ = frame; }
 
     cmcEeprom& main() { return main_; }
     cmcEeprom& initial() { return initial_; }
@@ -68,7 +71,7 @@ private:
     cmcEeprom reference_;
     bool modified_ = false;
     std::string path_;
-    ShellFrame* frame_;
+    const ShellPart<ShellFrame>* frame_;
     cmcGTex* texts_;
     EditHistory* history_ = nullptr;
 };

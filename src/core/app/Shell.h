@@ -13,9 +13,9 @@ class EditMenu;
 
 // The parts of the user interface beyond messages and progress, each small
 // and each with a default that shows nothing and, where it asks, declines.
-// A program overrides only what it shows.
+// A program implements only what it shows.
 
-// File and port dialogs.
+// The dialogs: each waits for the user's answer before anything goes on.
 class ShellDialogs {
 public:
     virtual ~ShellDialogs() = default;
@@ -25,6 +25,7 @@ public:
     virtual std::string chooseSavePath() { return {}; }
     // The port dialog, for a port the numbered entries do not name.
     virtual void choosePort() {}
+    virtual void showAbout() {}
 };
 
 // Windows beside the main one, and the main one's end.
@@ -43,7 +44,6 @@ public:
     // The image being edited compared with the clone data file at `path`,
     // setting by setting, in a window of its own.
     virtual void showComparison(const std::string& /*path*/) {}
-    virtual void showAbout() {}
     // The sheet window numbered `sheet` went: what was opened from it goes too.
     virtual void sheetClosed(int /*sheet*/) {}
     virtual void closeMainWindow() {}
@@ -91,53 +91,62 @@ public:
     virtual void toolBarChanged(bool /*visible*/) {}
 };
 
-// Every part but the messages: what a desktop shows.
-class cuiDesktop : public ShellDialogs,
-                   public ShellWindows,
-                   public ShellPrinting,
-                   public ShellStatus,
-                   public ShellClipboard,
-                   public ShellFrame {};
+// One part of the shell as the core reaches it: `shell.frame->treeChanged()`
+// goes to the object that shows the part, or, while none does, to the part's
+// own defaults.
+template <class Part>
+class ShellPart {
+public:
+    Part* operator->() const { return shownBy_ ? shownBy_ : &nothing(); }
+    Part& operator*() const { return *operator->(); }
+    bool isShownBy(const Part* part) const { return part && shownBy_ == part; }
+
+private:
+    friend class cuiShell;
+    static Part& nothing() {
+        static Part defaults;
+        return defaults;
+    }
+    Part* shownBy_ = nullptr;
+};
+
+// What a desktop shows: the object that shows each part, none where it
+// shows nothing.
+struct DesktopParts {
+    ShellDialogs* dialogs = nullptr;
+    ShellWindows* windows = nullptr;
+    ShellPrinting* printing = nullptr;
+    ShellStatus* status = nullptr;
+    ShellClipboard* clipboard = nullptr;
+    ShellFrame* frame = nullptr;
+};
 
 // The one way from the core to the user. Messages and progress are the
-// shell's own; everything else goes to the desktop attached to it, and
-// without one shows nothing. The desktop program's window attaches itself
-// once it exists; a recording shell for tests overrides every part.
-class cuiShell : public cmcScreen, public cuiDesktop {
+// shell's own; every other part goes to the object the desktop attached
+// for it, and without one shows nothing. The desktop program's window
+// attaches its parts once it exists.
+class cuiShell : public cmcScreen {
 public:
     // Every text of the status line since the start, whether a desktop
     // showed it or not.
     MessageLog messages;
 
-    void setDesktop(cuiDesktop* desktop) { desktop_ = desktop; }
-    cuiDesktop* desktop() const { return desktop_; }
+    ShellPart<ShellDialogs> dialogs;
+    ShellPart<ShellWindows> windows;
+    ShellPart<ShellPrinting> printing;
+    ShellPart<ShellClipboard> clipboard;
+    ShellPart<ShellFrame> frame;
 
-    std::string chooseOpenPath() override;
-    std::string chooseSavePath() override;
-    void choosePort() override;
-    void showSheet(std::string_view layoutKey) override;
-    void showHelp(int context) override;
-    void showRepeaterGroup(int group) override;
-    void showCharacterEditor(const CharacterPatternRequest& request) override;
-    void showCloneInformation() override;
-    void showComparison(const std::string& path) override;
-    void showAbout() override;
-    void sheetClosed(int sheet) override;
-    void closeMainWindow() override;
-    bool canPrintSheet() override;
-    void printSheets(bool allSheets) override;
-    void showStatus(std::string_view text, StatusColours colours = {}) override;
-    void copyToClipboard(std::string_view text) override;
-    void showTitle(std::string_view caption) override;
-    void treeChanged() override;
-    void menuStatesChanged() override;
-    void toolStatesChanged() override;
-    void editMenuChanged(const EditMenu& menu) override;
-    void fontSizeChanged(int percent) override;
-    void toolBarChanged(bool visible) override;
+    // The status line: the text is kept in `messages`, then shown.
+    virtual void showStatus(std::string_view text, StatusColours colours = {});
+
+    // From now on each part is shown by the desktop's object for it; {}
+    // takes them all back.
+    virtual void attach(const DesktopParts& desktop);
 
 private:
-    cuiDesktop* desktop_ = nullptr;
+    // Reached through showStatus alone: no text passes the log by.
+    ShellPart<ShellStatus> status_;
 };
 
 // A shell on a screen alone (printing to a file needs no window): its

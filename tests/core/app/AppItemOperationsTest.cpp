@@ -57,7 +57,7 @@ protected:
                                         "#End_Of_Ovl"};
     cmcGTex texts;
     test::FakeScreen screen;
-    ImageSet images{place::kImageSize, &screen, &texts};
+    ImageSet images{place::kImageSize, &screen.frame, &texts};
     ModelController models{images, texts, screen};
     cmcSettings settings;
     AppItemOperations ops{images, models, texts, screen, settings};

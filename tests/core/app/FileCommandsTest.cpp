@@ -78,7 +78,7 @@ TEST(FileSave, CommentFromTheTwoTexts) {
 
 TEST(ImageSet, ModifiedStaysSetUntilSaved) {
     test::FakeScreen screen;
-    ImageSet images(16, &screen);
+    ImageSet images(16, &screen.frame);
     images.markSaved({});
     EXPECT_FALSE(images.isModified());
 

@@ -1,0 +1,219 @@
+#include "ui/SideWindows.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/CheckReport.h"
+#include "app/Controller.h"
+#include "app/FileMessages.h"
+#include "app/ImageCompare.h"
+#include "common/Paths.h"
+#include "ui/CharacterEditorWindow.h"
+#include "ui/CompareWindow.h"
+#include "ui/Dialogs.h"
+#include "ui/FleetWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/MessagesWindow.h"
+#include "ui/PortMenu.h"
+#include "ui/QtText.h"
+#include "ui/RepeaterSetWindow.h"
+#include "ui/SheetGridView.h"
+#include "ui/SheetPane.h"
+#include "ui/TreeMirror.h"
+#include "ui/WarningsWindow.h"
+
+namespace qx::ui {
+
+QDialog* plainWindow(QWidget* owner, const QString& caption) {
+    auto* window = new QDialog(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return window;
+}
+
+void bringUp(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+SideWindows::SideWindows(MainWindow& main)
+    : QObject(&main), openUrl(&QDesktopServices::openUrl), main_(main) {}
+
+void SideWindows::showSheet(std::string_view layoutKey) {
+    main_.selectSheet(layoutKey);
+}
+
+void SideWindows::closeMainWindow() {
+    main_.close();
+}
+
+void SideWindows::showRepeaterGroup(int group) {
+    // One group at a time: two windows would both claim to be the current group.
+    if (auto* open = main_.findChild<RepeaterSetWindow*>(); open && open->isVisible())
+        return open->activateWindow();
+    auto* w = new RepeaterSetWindow(main_.app(), group, &main_);
+    connect(w, &RepeaterSetWindow::edited, this, [this] {
+        main_.sheetPane()->refresh();
+        main_.refreshStates();
+    });
+    w->show();
+}
+
+void SideWindows::showCharacterEditor(const CharacterPatternRequest& request) {
+    // One pattern at a time: a second Enter finds the open editor.
+    if (patternEditor_ && patternEditor_->isVisible()) return patternEditor_->activateWindow();
+    indMain& app = main_.app();
+    auto* w = new CharacterEditorWindow(app.doc, request, app.settings.fontPercent, &main_);
+    // The pattern cells redraw from the bus; the menus follow the change.
+    connect(w, &CharacterEditorWindow::stored, this, [this] { main_.refreshStates(); });
+    patternSheet_ = 0;
+    if (SheetGridView* grid = main_.sheetPane()->grid(); grid && grid->model().current().valid()) {
+        patternSheet_ = grid->model().id();
+        const CellPos at = grid->model().current();
+        const QRect cell = grid->cellRect(at.col, at.row);
+        w->placeUnder(QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    }
+    patternEditor_ = w;
+    w->show();
+}
+
+void SideWindows::sheetClosed(int sheet) {
+    // A pattern handed back to a sheet that is gone would land in whatever
+    // record has its number in the image now.
+    if (patternEditor_ && sheet == patternSheet_) {
+        patternSheet_ = 0;
+        patternEditor_->reject();
+    }
+}
+
+WarningsWindow* SideWindows::showWarnings() {
+    if (!warnings_) {
+        warnings_ = new WarningsWindow(main_.app().doc, &main_);
+        connect(warnings_, &WarningsWindow::goTo, this, &SideWindows::goToFinding);
+    } else {
+        warnings_->refresh();
+    }
+    bringUp(warnings_);
+    return warnings_;
+}
+
+MessagesWindow* SideWindows::showMessages() {
+    if (!messages_) messages_ = new MessagesWindow(main_.app().shell.messages, &main_);
+    bringUp(messages_);
+    return messages_;
+}
+
+CompareWindow* SideWindows::compareWith(std::string path) {
+    if (path.empty()) path = main_.dialogs()->chooseOpenPath();
+    if (path.empty()) return nullptr;
+    Document& doc = main_.app().doc;
+    auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
+    FileProblem problem;
+    if (other->models.openFile(path, problem) != 0) {
+        showFileProblem(doc.shell, doc.texts, problem);
+        return nullptr;
+    }
+    if (compare_) compare_->close();
+    compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), &main_);
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(compare_, &CompareWindow::goTo, this, [this](const SettingDifference& d) {
+        FindingLine line;
+        line.sheet = d.sheet;
+        // A record only the other image holds has no cell here: its sheet.
+        const bool here = d.kind != SettingDifference::Kind::Added;
+        line.col = here ? d.col : -1;
+        line.row = here ? d.row : -1;
+        goToFinding(line);
+    });
+    bringUp(compare_);
+    return compare_;
+}
+
+FleetWindow* SideWindows::showFleetWrite() {
+    if (!fleet_) {
+        fleet_ = new FleetWindow(main_.app().doc, &main_);
+        fleet_->setAttribute(Qt::WA_DeleteOnClose);
+        fleet_->serialDevices = main_.ports()->serialDevices;
+        fleet_->refreshPorts();
+    } else {
+        // The open image may have changed since.
+        fleet_->recheck();
+    }
+    bringUp(fleet_);
+    return fleet_;
+}
+
+void SideWindows::goToFinding(const FindingLine& line) {
+    main_.treeMirror()->goToCell(line.sheet, line.col, line.row, true);
+}
+
+void SideWindows::followChecks() {
+    if (warnings_ && warnings_->isVisible()) warnings_->refresh();
+    if (compare_ && compare_->isVisible()) compare_->refresh();
+}
+
+bool SideWindows::stopFleetWrite() {
+    return !(fleet_ && fleet_->running() && !fleet_->close());
+}
+
+void SideWindows::showHelp(int context) {
+    indMain& app = main_.app();
+    const QString page = qs(dataFilePath("help/index.html"));
+    const auto tell = [&app](const QString& text) {
+        app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"), text.toStdString(),
+                             MsgIcon::Information, MsgButtons::Ok);
+    };
+    if (!QFileInfo::exists(page)) {
+        tell(tr("The help pages are not installed: %1 is missing.").arg(page));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(page);
+    if (context > 0) url.setFragment(QString("ctx-%1").arg(context));
+    // F1 that does nothing at all leaves the user wondering: the page is
+    // named, to be opened by hand.
+    if (!openUrl(url))
+        tell(tr("No web browser was found to show the help.\nThe help page is %1")
+                 .arg(QDir::toNativeSeparators(page)));
+}
+
+void SideWindows::showCloneInformation() {
+    indMain& app = main_.app();
+    // One window: a second identity read refreshes the one already open.
+    if (!cloneInfo_) {
+        QDialog* window = plainWindow(&main_, qs(app.texts.text("GI_Sys_AppTitle")));
+        auto* pane = new SheetPane(app.doc, window);
+        pane->setObjectName(QStringLiteral("cloneInformation"));
+        window->layout()->addWidget(pane);
+        pane->open(parseSheetDescriptor("GI_Sheet_CloneInfo"));
+        window->resize(720, 280);
+        cloneInfo_ = window;
+    } else if (auto* pane = cloneInfo_->findChild<SheetPane*>()) {
+        pane->refresh();
+    }
+    // What the open image holds otherwise than the last read of this radio:
+    // what writing it would change there.
+    auto* note = cloneInfo_->findChild<QLabel*>(QStringLiteral("cloneInformationChanges"));
+    if (!note) {
+        note = new QLabel(cloneInfo_);
+        note->setObjectName(QStringLiteral("cloneInformationChanges"));
+        note->setWordWrap(true);
+        note->setContentsMargins(8, 4, 8, 8);
+        cloneInfo_->layout()->addWidget(note);
+    }
+    const std::string kept = app.cloneCommands.keptReadOfRadio();
+    const int changes = kept.empty() ? -1 : settingsChangedFrom(kept, app.doc);
+    note->setVisible(changes >= 0);
+    note->setText(qs("The read of this radio kept in " + fileNameOf(kept) +
+                     (changes == 0 ? " holds the settings of the open image."
+                                   : " differs from the open image in " + std::to_string(changes) +
+                                         (changes == 1 ? " setting." : " settings."))));
+    bringUp(cloneInfo_);
+}
+
+}  // namespace qx::ui
