@@ -6,6 +6,7 @@
 
 #include "app/ChannelCsv.h"
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/OpenImage.h"
 #include "cli/Text.h"
@@ -93,7 +94,7 @@ int runImport(Context& ctx) {
     const int code = saveMainImage(output, opened.images.main(), opened.images.initial(),
                                    opened.models.kind(), &systemError);
     if (code != kFileOk) {
-        reportFileResult(ctx, output, code, systemError);
+        showFileProblem(ctx.screen, ctx.texts, {code, output, systemError, 0});
         return code;
     }
     const std::size_t refused = r.refused.size();

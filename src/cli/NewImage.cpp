@@ -25,7 +25,7 @@ int runNew(Context& ctx) {
     int systemError = 0;
     int code = saveMainImage(output, images.main(), images.initial(), models.kind(), &systemError);
     if (code != kFileOk) {
-        reportFileResult(ctx, output, code, systemError);
+        showFileProblem(ctx.screen, ctx.texts, {code, output, systemError, 0});
         return code;
     }
     std::printf("%s: new %s image\n", output.c_str(), kindShortName(*kind));

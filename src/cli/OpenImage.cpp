@@ -7,10 +7,8 @@
 namespace qx::cli {
 
 int openImageFile(Context& ctx, ModelController& models, const std::string& path) {
-    int systemError = 0;
-    const int code = models.openFile(path, &systemError);
-    if (code != kFileOk) reportFileResult(ctx, path, code, systemError);
-    return code;
+    (void)ctx;
+    return models.open(path, Tell::User).code;
 }
 
 OpenedImage::OpenedImage(Context& context)

@@ -13,6 +13,7 @@
 
 #include "app/CheckReport.h"
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "app/ItemAddress.h"
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
@@ -218,7 +219,7 @@ int runSet(Context& ctx) {
     const int code =
         saveMainImage(out, s.doc.image(), s.doc.images.initial(), s.doc.kind(), &systemError);
     if (code != kFileOk) {
-        reportFileResult(ctx, out, code, systemError);
+        showFileProblem(ctx.screen, ctx.texts, {code, out, systemError, 0});
         return code;
     }
     return 0;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "app/FileMessages.h"
 #include "app/ItemAddress.h"
-#include "image/FileResult.h"
 #include "sheets/HeadlessSheet.h"
 
 namespace qx::cli {
@@ -127,14 +124,6 @@ std::optional<int> itemNamed(const std::string& name, std::string& error) {
 
 std::string cellError(const std::string& spec, const std::string& error) {
     return findItemByName(spec.substr(0, spec.find('@'))) ? error : error + kItemsHint;
-}
-
-void reportFileResult(Context& ctx, const std::string& path, int code, int systemError) {
-    if (systemError)
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(systemError));
-    else
-        std::fprintf(stderr, "%s:\n", path.c_str());
-    showFileResult(ctx.screen, ctx.texts, code);
 }
 
 std::string hex(unsigned value, int digits) {

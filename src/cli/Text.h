@@ -43,8 +43,4 @@ inline constexpr const char* kItemsHint = " (qxr items lists them)";
 // hint when it is the item that is unknown.
 std::string cellError(const std::string& spec, const std::string& error);
 
-// A clone data file that could not be used: the file with the system's reason
-// (an errno value, 0 for none), then the message of the file result code.
-void reportFileResult(Context& ctx, const std::string& path, int code, int systemError);
-
 }  // namespace qx::cli

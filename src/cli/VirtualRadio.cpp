@@ -152,7 +152,7 @@ int runVirtualRadio(Context& ctx) {
         if (code != kFileOk) source = sim::factoryFilePath(*kind);
     }
     if (code != kFileOk) {
-        reportFileResult(ctx, source, code, systemError);
+        showFileProblem(ctx.screen, ctx.texts, {code, source, systemError, 0});
         return code;
     }
 
@@ -245,7 +245,7 @@ int runVirtualRadio(Context& ctx) {
             cmcEeprom written = radio.memory();
             int saveError = 0;
             if (int c = saveCloneFile(o.save, written, &saveError)) {
-                reportFileResult(ctx, o.save, c, saveError);
+                showFileProblem(ctx.screen, ctx.texts, {c, o.save, saveError, 0});
             } else {
                 std::printf("saved %s\n", o.save.c_str());
                 std::fflush(stdout);

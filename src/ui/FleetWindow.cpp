@@ -237,10 +237,7 @@ void FleetWindow::useOpenImage() {
 bool FleetWindow::useTemplateFile(const QString& path) {
     Document doc(open_.texts, open_.shell, open_.settings);
     const std::string file = path.toStdString();
-    if (const int code = doc.models.openFile(file); code != kFileOk) {
-        showFileResult(open_.shell, open_.texts, code);
-        return false;
-    }
+    if (!doc.open(file)) return false;
     templateFile_ = file;
     templateKind_ = doc.kind();
     fromOpenImage_ = false;

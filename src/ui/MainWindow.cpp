@@ -868,11 +868,7 @@ CompareWindow* MainWindow::compareWith(std::string path) {
     if (path.empty()) return nullptr;
     Document& doc = app_.doc;
     auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
-    FileProblem problem;
-    if (other->models.openFile(path, problem) != 0) {
-        showFileProblem(doc.shell, doc.texts, problem);
-        return nullptr;
-    }
+    if (!other->open(path)) return nullptr;
     if (compare_) compare_->close();
     compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), this);
     compare_->setAttribute(Qt::WA_DeleteOnClose);

@@ -82,15 +82,15 @@ bool AppItemOperations::openPath(const std::string& path) {
 bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
     shell_.setBusy(true);
-    FileProblem problem;
-    const int code = models_.openFile(path, problem);
-    if (code == 0) {
+    const FileOutcome opened = models_.open(path, Tell::Nobody);
+    if (opened) {
         addRecent(path);
         settings_.rememberFolderOf(path);
     }
     shell_.setBusy(false);
-    if (code != 0) showFileProblem(shell_, texts_, problem);
-    return code == 0;
+    // Told once the busy cursor is gone: the box waits for the user.
+    showFileOutcome(shell_, texts_, opened);
+    return opened.ok();
 }
 
 const std::string& AppItemOperations::currentPath() const {

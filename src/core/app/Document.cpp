@@ -73,6 +73,10 @@ Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn,
     images.setHistory(&handler.history());
 }
 
+FileOutcome Document::open(const std::string& path, Tell tell) {
+    return models.open(path, tell);
+}
+
 namespace {
 
 // The names of channels, banks and repeater groups, as their items keep them.

@@ -100,6 +100,13 @@ public:
     ModelKind kind() const { return models.kind(); }
     cmcEeprom& image() { return images.main(); }
 
+    // File Open without its questions: the file, with every check, becomes
+    // the image, and the document follows its variant. A failure leaves the
+    // image as it was and is told through the shell (unless `tell` says
+    // nobody) in the words both programs use: the file, the line of a
+    // damaged one, the system's reason.
+    FileOutcome open(const std::string& path, Tell tell = Tell::User);
+
     // How sheet `d` is built: a channel sheet for the bank its descriptor
     // names, a repeater site sheet for the repeater group `bank`; `bank`
     // also stands in for a channel sheet whose descriptor names none. On

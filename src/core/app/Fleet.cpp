@@ -178,11 +178,10 @@ void FleetRun::identified(FleetJob& job) {
 
     // The radio's own copy of the template, opened as File Open opens it.
     job.doc = std::make_unique<Document>(texts_, shell_, settings_);
-    int systemError = 0;
-    if (const int code = job.doc->models.openFile(template_, &systemError); code != kFileOk)
+    if (const FileOutcome opened = job.doc->open(template_, Tell::Nobody); !opened)
         return end(job, FleetState::Failed, kFleetRowRefused,
                    template_ + ": the template could not be opened (file result " +
-                       std::to_string(code) + "); not written");
+                       std::to_string(opened.code) + "); not written");
     std::vector<FleetProblem> problems;
     if (!personaliseImage(*job.doc, table_, *row, radio.counter, problems)) {
         std::string text;

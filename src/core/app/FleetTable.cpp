@@ -152,10 +152,10 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const FleetRow& row = table.rows[r];
         Document doc(texts, shell, settings);
-        if (const int code = doc.models.openFile(templatePath); code != 0) {
+        if (const FileOutcome opened = doc.open(templatePath, Tell::Nobody); !opened) {
             problems.push_back({0, 0,
                                 templatePath + ": the template cannot be opened (file result " +
-                                    std::to_string(code) + ")"});
+                                    std::to_string(opened.code) + ")"});
             return plans;
         }
         FleetRowPlan plan{row.line, row.key, {}};

@@ -32,7 +32,7 @@ namespace {
 // sheets read the open bank afresh, as an open sheet shows its bank growing.
 struct Session {
     explicit Session(std::optional<ModelKind> kind) : t(kind.value_or(ModelKind::Lmr)) {
-        if (!kind) opened = t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat");
+        if (!kind) opened = t.doc.open(QX_TEST_BIN_DIR "/sample.dat").code;
     }
     cmcEeprom& image() { return t.doc.image(); }
 
