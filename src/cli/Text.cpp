@@ -116,6 +116,14 @@ std::string wrapText(std::string_view text, std::size_t indent, std::size_t firs
     return out;
 }
 
+std::optional<int> bankOption(const Context& ctx) {
+    if (!ctx.args.has("bank")) return -1;
+    std::string error;
+    const std::optional<int> bank = bankNamed(ctx.args.value("bank"), error);
+    if (!bank) usageError(ctx.command, "--bank " + escapedText(error));
+    return bank;
+}
+
 std::optional<int> itemNamed(const std::string& name, std::string& error) {
     const std::optional<int> item = findItemByName(name);
     if (!item) error = unknownItemMessage(escapedText(name)) + kItemsHint;

@@ -867,8 +867,8 @@ CompareWindow* MainWindow::compareWith(std::string path) {
     if (path.empty()) path = chooseOpenPath();
     if (path.empty()) return nullptr;
     Document& doc = app_.doc;
-    auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
-    if (!other->open(path)) return nullptr;
+    std::unique_ptr<Document> other = doc.openBeside(path);
+    if (!other) return nullptr;
     if (compare_) compare_->close();
     compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), this);
     compare_->setAttribute(Qt::WA_DeleteOnClose);
@@ -1158,7 +1158,7 @@ void MainWindow::importChannelPlan(const QString& chosen) {
                                 tr("Channel plans (*.csv);;All files (*)"));
     if (path.isEmpty()) return;
     const int bank = pane_->isOpen() ? pane_->bank() : -1;
-    if (app_.doc.importChannelPlanFile(path.toStdString(), bank)) {
+    if (app_.doc.importChannelPlanFile(path.toStdString(), {.bank = bank})) {
         pane_->reload();
         refreshStates();
     }

@@ -54,14 +54,7 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
 }
 
 bool AppItemOperations::saveTo(const std::string& path) {
-    FileProblem problem{0, path, 0, 0};
-    problem.code = saveMainImage(path, images_.main(), images_.initial(), models_.kind(),
-                                 &problem.systemError);
-    if (problem.code != 0) {
-        showFileProblem(shell_, texts_, problem);
-        return false;
-    }
-    images_.markSaved(path);
+    if (!models_.save(path, Tell::User)) return false;
     addRecent(path);
     settings_.rememberFolderOf(path);
     shell_.showStatus("Saved to " + path);

@@ -562,4 +562,21 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
            " memory is overwritten; any other radio is left as it is.";
 }
 
+FleetConfirmation confirmFleetWrite(cuiShell& shell, cmcGTex& texts, const std::string& what,
+                                    const FleetTable& table, const FleetOptions& options,
+                                    std::size_t ports) {
+    const std::string title = texts.text("GI_Sys_AppTitle");
+    if (fleetReach(table, options, ports).radios == 0) {
+        shell.messageBox(title,
+                         "None of the radios not written has a row in the table: nothing would "
+                         "be written.",
+                         MsgIcon::Error, MsgButtons::Ok);
+        return FleetConfirmation::NothingToWrite;
+    }
+    return shell.messageBox(title, fleetWriteQuestion(what, table, options, ports),
+                            MsgIcon::Warning, MsgButtons::OkCancel) == MsgAnswer::Ok
+               ? FleetConfirmation::Confirmed
+               : FleetConfirmation::Declined;
+}
+
 }  // namespace qx

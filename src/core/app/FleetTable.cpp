@@ -174,4 +174,13 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
     return plans;
 }
 
+FleetCheck checkFleetTable(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+                           const std::string& templatePath, std::string_view tableText) {
+    FleetCheck check;
+    check.table = parseFleetTable(tableText, check.problems);
+    if (check.problems.empty() && !templatePath.empty())
+        check.plans = planFleet(texts, shell, settings, templatePath, check.table, check.problems);
+    return check;
+}
+
 }  // namespace qx

@@ -73,6 +73,18 @@ FileOutcome ModelController::open(const std::string& path, Tell tell) {
     return outcome;
 }
 
+FileOutcome ModelController::save(const std::string& path, Tell tell) {
+    FileProblem problem{0, path, 0, 0};
+    problem.code =
+        saveMainImage(path, images_.main(), images_.initial(), kind(), &problem.systemError);
+    const FileOutcome outcome = fileOutcome(texts_, problem);
+    if (outcome)
+        images_.markSaved(path);
+    else if (tell == Tell::User)
+        showFileOutcome(screen_, texts_, outcome);
+    return outcome;
+}
+
 void ModelController::newImage() {
     takeFactoryData();
     treeRebuild();

@@ -49,6 +49,11 @@ public:
     // Every image the programs open from a file comes in here.
     FileOutcome open(const std::string& path, Tell tell);
 
+    // File Save: the main image prepared for leaving the program and written
+    // to `path`, which it then comes from. A failure (data that do not fit
+    // write nothing) is shown as open() shows one when `tell` says so.
+    FileOutcome save(const std::string& path, Tell tell);
+
     // File New: the main image becomes the factory data, packed and saved.
     void newImage();
 

@@ -77,5 +77,33 @@ TEST(DocumentOpen, OneOutcomeToldOnce) {
     }
 }
 
+// A plan file comes in as one action, whoever imports it: one undo takes
+// the whole plan back, byte for byte.
+TEST(DocumentImport, APlanFileIsOneUndoStep) {
+    test::TempDir dir;
+    test::TestDocument t;
+    ASSERT_TRUE(t.doc.open(QX_TEST_BIN_DIR "/sample.dat"));
+    const std::vector<std::uint8_t> before(t.doc.image().bytes(),
+                                           t.doc.image().bytes() + t.doc.image().size());
+    test::writeFile(dir.file("plan.csv"),
+                    "Location,Name,Frequency,Bank\r\n1,A,146.52,2\r\n2,B,146.55,2\r\n"
+                    "1,C,446.1,9\r\n");
+    const Document::PlanImport plan =
+        t.doc.importChannelPlanFile(dir.file("plan.csv"), {}, Tell::Nobody);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan.result.imported, 3);
+    EXPECT_TRUE(t.screen.boxes.empty());
+    EXPECT_TRUE(t.doc.undo());
+    EXPECT_FALSE(t.doc.canUndo());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), t.doc.image().bytes()));
+
+    // A plan that cannot be read changes nothing and leaves nothing to undo.
+    const Document::PlanImport missing =
+        t.doc.importChannelPlanFile(dir.file("missing.csv"), {}, Tell::Nobody);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.readError, ENOENT);
+    EXPECT_FALSE(t.doc.canUndo());
+}
+
 }  // namespace
 }  // namespace qx
