@@ -61,14 +61,14 @@ Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn,
       images(place::kImageSize, nullptr, &texts),
       models(images, texts, shell, bus),
       parser(texts),
-      cache(texts, parser),
-      lists(cache),
-      sheets(images.main(), bus),
+      cache_(texts, parser),
+      lists_(cache_),
+      sheets_(images.main(), bus),
       ops(images, models, texts, shell, settings, bus),
-      handler(images.main(), texts, lists, sheets, ops, bus),
-      editCommands(images.main(), texts, shell, ops, sheets, editClipboard, bus),
+      handler(images.main(), texts, lists_, sheets_, ops, bus),
+      editCommands_(images.main(), texts, shell, ops, sheets_, editClipboard_, bus),
       checker(handler) {
-    editCommands.attach(handler);
+    editCommands_.attach(handler);
     images.setHistory(&handler.history());
 }
 
@@ -126,7 +126,7 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     cmcSheetOptions& o = s.options;
     o.cellTexts = &names;
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
-    o.conditions = &conditions;
+    o.conditions = &conditions_;
     if (o.kind == SheetKind::Channel) {
         // The channels of the bank and, on screen, the row for a new one.
         const int named = d.bank();

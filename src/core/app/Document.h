@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,21 @@ public:
     static constexpr int kNoExport = -2;
     int planExportBanks(int bankInView, const std::string& shown);
 
+    // Without a bus: the channel sheet of `bank` (the repeater window of
+    // `group`) stands open for the cells that do not name theirs (-1: none);
+    // and the records those stand for now, read afresh from the image.
+    void openBank(int bank) { sheets_.bank = bank; }
+    void openGroup(int group) { sheets_.group = group; }
+    RecordRange currentBank() { return sheets_.currentBank(); }
+    RecordRange currentGroup() { return sheets_.currentGroup(); }
+
+    // The choices a list cell offers, as its popup list shows them.
+    std::span<const SelectionChoice> listChoices(std::string_view list, int item) {
+        return lists_.choices(list, item);
+    }
+    // The records Copy took, for Paste.
+    const RecordStore& copiedRecords() const { return editClipboard_; }
+
     cmcGTex& texts;
     cuiShell& shell;
     cmcSettings& settings;
@@ -208,16 +224,24 @@ public:
     ImageSet images;
     ModelController models;
     cmcCellParser parser;
-    cmcFCache cache;
-    FCacheSelectionLists lists;
-    DocumentSheets sheets;
-    DocumentConditions conditions{*this};
+
+private:
+    cmcFCache cache_;
+    FCacheSelectionLists lists_;
+    DocumentSheets sheets_;
+    DocumentConditions conditions_{*this};
+
+public:
     AppItemOperations ops;
     ItemHandler handler;
+
+private:
     // The records Copy took, for Paste; kept across files and model changes
     // (Paste looks at their kind).
-    RecordStore editClipboard;
-    EditCommands editCommands;
+    RecordStore editClipboard_;
+    EditCommands editCommands_;
+
+public:
     ItemCellChecker checker;
 
 private:

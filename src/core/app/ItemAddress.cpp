@@ -133,7 +133,7 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
             error = "'" + spec + "': " + heldRecords(image, channel, record);
             return std::nullopt;
         }
-        (channel ? doc.sheets.bank : doc.sheets.group) = holder;
+        channel ? doc.openBank(holder) : doc.openGroup(holder);
     }
     return CellRef::temporary(cellType, *item, record);
 }
