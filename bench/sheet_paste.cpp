@@ -40,7 +40,7 @@ struct Desk {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
         doc.models.changeModel(ModelKind::Lmr, false);
         initial = doc.images.initial();
-        doc.sheets.bank = 0;
+        doc.openBank(0);
     }
     // A new image, with the channel sheet of bank 0 open on it.
     void fresh(const cmcEeprom& from) {

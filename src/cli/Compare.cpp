@@ -1,28 +1,31 @@
 // qxr compare: the maker's debug compare of two images.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/DebugCompare.h"
 #include "cli/Commands.h"
-#include "cli/OpenImage.h"
+#include "cli/Session.h"
 
 namespace qx::cli {
 
 int runCompare(Context& ctx) {
-    OpenedImage image(ctx);
-    if (int code = image.open(ctx.args.operands[0])) return code;
+    Session s(ctx);
+    if (int code = s.open(ctx.args.operands[0])) return code;
     // The desktop compares with the factory data it started from until the
     // maker takes another reference; here the reference is named or the
     // factory data of the file's own variant.
     cmcEeprom reference;
     if (ctx.args.has("reference")) {
-        OpenedImage other(ctx);
-        if (int code = other.open(ctx.args.value("reference"))) return code;
-        reference.copyFrom(other.images.main());
+        FileOutcome opened;
+        const std::unique_ptr<Document> other =
+            s.doc.openBeside(ctx.args.value("reference"), Tell::User, &opened);
+        if (!other) return opened.code;
+        reference.copyFrom(other->image());
     } else {
-        reference.copyFrom(image.images.initial());
+        reference.copyFrom(s.doc.images.initial());
     }
-    std::fputs(debugCompareText(reference, image.images.main()).c_str(), stdout);
+    std::fputs(debugCompareText(reference, s.doc.image()).c_str(), stdout);
     return 0;
 }
 

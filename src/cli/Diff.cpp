@@ -1,6 +1,7 @@
 // qxr diff: two images compared setting by setting, as their sheets name
 // the settings.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,9 +144,11 @@ int runDiff(Context& ctx) {
     }
     // A file that cannot be opened is trouble, never "different": its
     // result code would read as 1 to a script.
-    Session mine(ctx), other(ctx);
-    if (mine.open(ctx.args.operands[0]) || other.open(ctx.args.operands[1])) return kExitNoInput;
-    const ImageComparison c = compareImages(mine.doc, other.doc, options);
+    Session mine(ctx);
+    if (mine.open(ctx.args.operands[0])) return kExitNoInput;
+    const std::unique_ptr<Document> other = mine.doc.openBeside(ctx.args.operands[1]);
+    if (!other) return kExitNoInput;
+    const ImageComparison c = compareImages(mine.doc, *other, options);
     if (c.refused()) {
         std::fprintf(stderr, "qxr: %s\n", c.refusal.c_str());
         return kExitRefused;

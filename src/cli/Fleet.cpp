@@ -32,18 +32,6 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-bool readText(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool good = !std::ferror(f);
-    std::fclose(f);
-    return good;
-}
-
 // One radio as a line: port, serial, variant, row, phase and progress, or
 // its result.
 std::string radioLine(const FleetRadio& r) {
@@ -112,9 +100,7 @@ std::vector<std::string> portsOf(const Context& ctx, std::string& problem) {
                       problem);
 }
 
-int runPlan(Context& ctx, Session& s, const std::string& templatePath, const FleetTable& table,
-            std::vector<FleetProblem>& problems) {
-    const auto plans = planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);
+void printPlans(const std::vector<FleetRowPlan>& plans) {
     for (const FleetRowPlan& plan : plans) {
         std::printf("line %d  %s\n", plan.line, escapedText(plan.key).c_str());
         if (plan.changes.empty()) std::printf("    no change\n");
@@ -122,7 +108,6 @@ int runPlan(Context& ctx, Session& s, const std::string& templatePath, const Fle
             std::printf("    %s: %s -> %s\n", escapedText(c.cell).c_str(),
                         oneLine(c.before).c_str(), oneLine(c.after).c_str());
     }
-    return 0;
 }
 
 }  // namespace
@@ -138,28 +123,26 @@ int runFleet(Context& ctx) {
 
     Session s(ctx);
     if (int code = s.open(templatePath)) return code == kFileErrOpen ? kExitNoInput : kExitRefused;
-    std::string text;
-    if (!readText(tablePath, text)) {
+    const FileRead text = readWholeFile(tablePath);
+    if (!text) {
         std::fprintf(stderr, "qxr fleet: cannot read %s: %s\n", tablePath.c_str(),
-                     std::strerror(errno ? errno : EIO));
+                     std::strerror(text.error));
         return kExitNoInput;
     }
-    std::vector<FleetProblem> problems;
-    const FleetTable table = parseFleetTable(text, problems);
     std::string portProblem;
     const std::vector<std::string> ports = portsOf(ctx, portProblem);
-    if (action == "plan") {
-        if (problems.empty()) runPlan(ctx, s, templatePath, table, problems);
-    } else {
+    if (action == "write") {
         if (!portProblem.empty()) return usageError(ctx.command, portProblem);
         if (ports.empty())
             return usageError(ctx.command, "fleet write needs --port or --all-ports");
-        // Every row is checked before any radio is touched.
-        if (problems.empty())
-            planFleet(ctx.texts, ctx.screen, s.settings, templatePath, table, problems);
     }
-    if (!problems.empty()) {
-        for (const FleetProblem& p : problems)
+    // Every row is checked before any radio is touched.
+    const FleetCheck check =
+        checkFleetTable(ctx.texts, ctx.screen, s.settings, templatePath, text.bytes);
+    const FleetTable& table = check.table;
+    if (action == "plan") printPlans(check.plans);
+    if (!check.ready()) {
+        for (const FleetProblem& p : check.problems)
             std::fprintf(stderr, "qxr fleet: %s: %s\n", tablePath.c_str(),
                          escapedText(p.text(table)).c_str());
         std::fprintf(stderr, "qxr fleet: no radio was touched\n");
@@ -173,13 +156,13 @@ int runFleet(Context& ctx) {
     options.verify = ctx.args.has("verify");
     if (ctx.args.has("only-failed")) {
         const std::string earlier = ctx.args.value("only-failed");
-        std::string report;
-        if (!readText(earlier, report)) {
+        const FileRead report = readWholeFile(earlier);
+        if (!report) {
             std::fprintf(stderr, "qxr fleet: cannot read %s: %s\n", earlier.c_str(),
-                         std::strerror(errno ? errno : EIO));
+                         std::strerror(report.error));
             return kExitNoInput;
         }
-        if (!failedInReport(report, options.only)) {
+        if (!failedInReport(report.bytes, options.only)) {
             std::fprintf(stderr, "qxr fleet: %s is no fleet report\n", earlier.c_str());
             return kExitRefused;
         }
@@ -197,19 +180,24 @@ int runFleet(Context& ctx) {
         }
     }
     const bool yes = ctx.args.has("yes");
-    if (!yes) {
-        if (!::isatty(STDIN_FILENO)) {
-            std::fprintf(stderr,
-                         "qxr fleet: writing radios overwrites their memory; confirm with --yes "
-                         "when there is no terminal to ask on\n");
-            return kExitNotConfirmed;
-        }
-        const std::string question = fleetWriteQuestion(templatePath, table, options, ports.size());
-        if (ctx.screen.messageBox("qxr fleet", question, MsgIcon::Warning, MsgButtons::OkCancel) !=
-            MsgAnswer::Ok) {
-            std::fprintf(stderr, "qxr fleet: not confirmed; no radio was touched\n");
-            return kExitNotConfirmed;
-        }
+    if (!yes && !::isatty(STDIN_FILENO)) {
+        std::fprintf(stderr,
+                     "qxr fleet: writing radios overwrites their memory; confirm with --yes "
+                     "when there is no terminal to ask on\n");
+        return kExitNotConfirmed;
+    }
+    // --yes answers this question alone, not any the run may ask.
+    ctx.screen.assumeYes = yes;
+    const FleetConfirmation confirmed =
+        confirmFleetWrite(ctx.screen, ctx.texts, templatePath, table, options, ports.size());
+    ctx.screen.assumeYes = false;
+    if (confirmed == FleetConfirmation::NothingToWrite) {
+        std::fprintf(stderr, "qxr fleet: no radio was touched\n");
+        return kExitRefused;
+    }
+    if (confirmed == FleetConfirmation::Declined) {
+        std::fprintf(stderr, "qxr fleet: not confirmed; no radio was touched\n");
+        return kExitNotConfirmed;
     }
 
     FleetRun run(ctx.texts, ctx.screen, s.settings, templatePath, table, options);

@@ -4,7 +4,7 @@
 #include "app/FileCommands.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/OpenImage.h"
+#include "cli/Session.h"
 #include "cli/Text.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
@@ -43,11 +43,11 @@ std::string commentText(const cmcEeprom& image, std::int32_t address) {
 
 int runInfo(Context& ctx) {
     const std::string& path = ctx.args.operands[0];
-    OpenedImage opened(ctx);
-    if (int code = opened.open(path)) return code;
-    cmcEeprom& image = opened.images.main();
+    Session s(ctx);
+    if (int code = s.open(path)) return code;
+    cmcEeprom& image = s.doc.image();
     std::uint8_t* bytes = image.bytes();
-    const ModelKind kind = opened.models.kind();
+    const ModelKind kind = s.doc.kind();
     const ModelFamily family = familyOf(kind);
 
     FieldReport r(ctx.args.has("json"));

@@ -1,15 +1,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/FileCommands.h"
-#include "app/FileMessages.h"
-#include "app/ImageSet.h"
-#include "app/ModelController.h"
 #include "cli/Commands.h"
-#include "cli/Text.h"
-#include "image/FileResult.h"
-#include "image/FixedPlaces.h"
-#include "image/MemoryMap.h"
+#include "cli/Session.h"
 
 namespace qx::cli {
 
@@ -18,16 +11,9 @@ int runNew(Context& ctx) {
     const std::optional<ModelKind> kind = kindFromShortName(model);
     if (!kind) return unknownModel(ctx, model);
 
-    ImageSet images(place::kImageSize);
-    ModelController models(images, ctx.texts, ctx.screen);
-    models.changeModel(*kind, false);
-    models.newImage();
-    int systemError = 0;
-    int code = saveMainImage(output, images.main(), images.initial(), models.kind(), &systemError);
-    if (code != kFileOk) {
-        reportFileResult(ctx, output, code, systemError);
-        return code;
-    }
+    Session s(ctx);
+    s.newImage(*kind);
+    if (const FileOutcome saved = s.doc.save(output); !saved) return saved.code;
     std::printf("%s: new %s image\n", output.c_str(), kindShortName(*kind));
     return 0;
 }

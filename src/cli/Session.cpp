@@ -1,16 +1,9 @@
 #include "cli/Session.h"
 
-#include "cli/OpenImage.h"
-
 namespace qx::cli {
 
 int Session::open(const std::string& path) {
-    return openImageFile(ctx, doc.models, path);
-}
-
-void Session::newImage(ModelKind kind) {
-    doc.models.changeModel(kind, false);
-    doc.models.newImage();
+    return doc.open(path).code;
 }
 
 HeadlessSheet Session::sheet(const cmcSheetDescriptor& d, int bank) {

@@ -22,7 +22,7 @@ struct Session {
     // its code, 0 on success.
     int open(const std::string& path);
     // The factory data of a model kind as a new image.
-    void newImage(ModelKind kind);
+    void newImage(ModelKind kind) { doc.newImage(kind); }
 
     // A sheet of the image; a channel sheet shows the channels of `bank`
     // (unless its descriptor names another), the repeater site sheet the

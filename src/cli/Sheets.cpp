@@ -51,20 +51,6 @@ cmcSheetDescriptor sheetNamed(const std::string& name) {
     return d;
 }
 
-std::optional<int> bankOption(Context& ctx, int& bank) {
-    bank = 0;
-    if (!ctx.args.has("bank")) return 0;
-    const std::string v = ctx.args.value("bank");
-    char* end = nullptr;
-    const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || bankOfNumber(n) == kNoBank) {
-        usageError(ctx.command, "'--bank' takes a bank number from 1 to 128, not '" + v + "'");
-        return std::nullopt;
-    }
-    bank = bankOfNumber(n);
-    return 0;
-}
-
 void printTree(Session& s, const std::string& file, bool json) {
     std::unique_ptr<ModelTree> tree = s.doc.buildTree(false);
     // Every node shown expanded carries its own mark, none its children's.
@@ -106,8 +92,9 @@ int runShow(Context& ctx) {
     if (tree == (ops.size() == 2))
         return usageError(ctx.command,
                           tree ? "--tree takes no SHEET" : "a SHEET or --tree is needed");
-    int bank = 0;
-    if (!bankOption(ctx, bank)) return kExitUsage;
+    const std::optional<int> named = bankOption(ctx);
+    if (!named) return kExitUsage;
+    const int bank = *named;
     Session s(ctx);
     if (int code = s.open(ops[0])) return code;
     const bool json = ctx.args.has("json");
@@ -139,7 +126,7 @@ int runShow(Context& ctx) {
         printJson(Json::object()
                       .set("file", ops[0])
                       .set("sheet", ops[1])
-                      .set("bank", bankNumber(bank))
+                      .set("bank", bankNumber(std::max(bank, 0)))
                       .set("rows", std::move(table)));
         return 0;
     }
@@ -214,14 +201,7 @@ int runSet(Context& ctx) {
         return kExitRefused;
     }
     const std::string out = ctx.args.has("output") ? ctx.args.value("output") : path;
-    int systemError = 0;
-    const int code =
-        saveMainImage(out, s.doc.image(), s.doc.images.initial(), s.doc.kind(), &systemError);
-    if (code != kFileOk) {
-        reportFileResult(ctx, out, code, systemError);
-        return code;
-    }
-    return 0;
+    return s.doc.save(out).code;
 }
 
 int runCheck(Context& ctx) {

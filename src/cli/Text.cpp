@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "app/FileMessages.h"
 #include "app/ItemAddress.h"
-#include "image/FileResult.h"
 #include "sheets/HeadlessSheet.h"
 
 namespace qx::cli {
@@ -119,6 +116,14 @@ std::string wrapText(std::string_view text, std::size_t indent, std::size_t firs
     return out;
 }
 
+std::optional<int> bankOption(const Context& ctx) {
+    if (!ctx.args.has("bank")) return -1;
+    std::string error;
+    const std::optional<int> bank = bankNamed(ctx.args.value("bank"), error);
+    if (!bank) usageError(ctx.command, "--bank " + escapedText(error));
+    return bank;
+}
+
 std::optional<int> itemNamed(const std::string& name, std::string& error) {
     const std::optional<int> item = findItemByName(name);
     if (!item) error = unknownItemMessage(escapedText(name)) + kItemsHint;
@@ -127,14 +132,6 @@ std::optional<int> itemNamed(const std::string& name, std::string& error) {
 
 std::string cellError(const std::string& spec, const std::string& error) {
     return findItemByName(spec.substr(0, spec.find('@'))) ? error : error + kItemsHint;
-}
-
-void reportFileResult(Context& ctx, const std::string& path, int code, int systemError) {
-    if (systemError)
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(systemError));
-    else
-        std::fprintf(stderr, "%s:\n", path.c_str());
-    showFileResult(ctx.screen, ctx.texts, code);
 }
 
 std::string hex(unsigned value, int digits) {

@@ -33,6 +33,10 @@ void printTable(const std::vector<std::vector<std::string>>& rows, bool tabs);
 // a synopsis ([--pace BAUD]) stays on one line.
 std::string wrapText(std::string_view text, std::size_t indent, std::size_t firstColumn);
 
+// The bank --bank names; -1 when it is not given. Nothing, the usage error
+// told, when it names none.
+std::optional<int> bankOption(const Context& ctx);
+
 // The item a user names, with or without its CL_ prefix, in any letter case.
 // None when no item has that name; `error` then says so and where the names
 // are listed.
@@ -42,9 +46,5 @@ inline constexpr const char* kItemsHint = " (qxr items lists them)";
 // `error` of a cell `spec` (ITEM or ITEM@RECORD) that names none, with the
 // hint when it is the item that is unknown.
 std::string cellError(const std::string& spec, const std::string& error);
-
-// A clone data file that could not be used: the file with the system's reason
-// (an errno value, 0 for none), then the message of the file result code.
-void reportFileResult(Context& ctx, const std::string& path, int code, int systemError);
 
 }  // namespace qx::cli

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/FileCommands.h"
+#include "app/FileMessages.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Text.h"
@@ -27,11 +28,12 @@ int runVerify(Context& ctx) {
     const std::string& path = ctx.args.operands[0];
     cmcEeprom image;
     OpenedFile info;
-    int systemError = 0;
-    int code = openCloneFile(path, image, newerDataLockedOut(ctx.texts), &info, &systemError);
-    if (code != kFileOk) {
-        reportFileResult(ctx, path, code, systemError);
-        return code;
+    FileProblem problem{0, path, 0, 0};
+    problem.code = openCloneFile(path, image, newerDataLockedOut(ctx.texts), &info,
+                                 &problem.systemError, &problem.line);
+    if (problem.code != kFileOk) {
+        showFileProblem(ctx.screen, ctx.texts, problem);
+        return problem.code;
     }
 
     const unsigned start = image.GetWord(place::kPackedStart);

@@ -152,23 +152,8 @@ int runVirtualRadio(Context& ctx) {
         if (code != kFileOk) source = sim::factoryFilePath(*kind);
     }
     if (code != kFileOk) {
-        reportFileResult(ctx, source, code, systemError);
+        showFileProblem(ctx.screen, ctx.texts, {code, source, systemError, 0});
         return code;
-    }
-
-    // Several radios serve side by side, each on its own pseudo-terminal and
-    // thread, with successive serial numbers.
-    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
-    for (int k = 0; k < o.count; ++k) {
-        auto radio = std::make_unique<sim::VirtualRadio>(memory);
-        radio->setPace(o.pace);
-        radio->setFault(o.fault, o.faultAddress);
-        sim::RadioIdentity id = radio->identity();
-        const std::string first = o.serial.empty() ? sim::serialShown(id) : o.serial;
-        if (o.count > 1 || !o.serial.empty())
-            id.serial = serialNumberStoredForm(serialNumberAfter(first, k)).value_or(id.serial);
-        radio->setIdentity(id);
-        radios.push_back(std::move(radio));
     }
 
     // Signals are taken by this thread alone, the radios' threads inherit the mask.
@@ -179,18 +164,24 @@ int runVirtualRadio(Context& ctx) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
 
+    // Several radios serve side by side with successive serial numbers; one
+    // alone keeps the radio's own unless one is given.
+    const std::string first = o.serial.empty() ? sim::serialShown({}) : o.serial;
+    std::string error;
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios = sim::startRadios(
+        memory, successiveSerialNumbers(first, o.count), error, [&o](sim::VirtualRadio& r) {
+            r.setPace(o.pace);
+            r.setFault(o.fault, o.faultAddress);
+        });
     auto stopAll = [&radios] {
         for (auto& radio : radios)
             radio->stop();
     };
-    for (auto& radio : radios) {
-        std::string error;
-        if (!radio->start(&error)) {
-            stopAll();
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            std::fprintf(stderr, "qxr virtual-radio: no pseudo-terminal: %s\n", error.c_str());
-            return kExitSystem;
-        }
+    if (int(radios.size()) < o.count) {
+        stopAll();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        std::fprintf(stderr, "qxr virtual-radio: no pseudo-terminal: %s\n", error.c_str());
+        return kExitSystem;
     }
     sim::VirtualRadio& radio = *radios.front();
     const std::string device = radio.devicePath();
@@ -245,7 +236,7 @@ int runVirtualRadio(Context& ctx) {
             cmcEeprom written = radio.memory();
             int saveError = 0;
             if (int c = saveCloneFile(o.save, written, &saveError)) {
-                reportFileResult(ctx, o.save, c, saveError);
+                showFileProblem(ctx.screen, ctx.texts, {c, o.save, saveError, 0});
             } else {
                 std::printf("saved %s\n", o.save.c_str());
                 std::fflush(stdout);

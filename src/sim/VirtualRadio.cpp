@@ -201,4 +201,20 @@ std::string serialShown(const RadioIdentity& id) {
     return serialNumberShown(bytes);
 }
 
+std::vector<std::unique_ptr<VirtualRadio>> startRadios(
+    const cmcEeprom& memory, const std::vector<std::string>& serials, std::string& error,
+    const std::function<void(VirtualRadio&)>& setUp) {
+    std::vector<std::unique_ptr<VirtualRadio>> radios;
+    for (const std::string& serial : serials) {
+        auto radio = std::make_unique<VirtualRadio>(memory);
+        RadioIdentity id = radio->identity();
+        id.serial = serial;
+        radio->setIdentity(id);
+        if (setUp) setUp(*radio);
+        if (!radio->start(&error)) break;
+        radios.push_back(std::move(radio));
+    }
+    return radios;
+}
+
 }  // namespace qx::sim

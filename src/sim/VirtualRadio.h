@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,5 +76,13 @@ private:
 
 // The serial number of an identity as the clone information window shows it.
 std::string serialShown(const RadioIdentity& id);
+
+// Radios serving one memory side by side, one for each serial number (its
+// stored form, successiveSerialNumbers'), each on its own pseudo-terminal and
+// thread, set up by `setUp` (if any) before it starts. Stops at the first that
+// cannot start, with `error` saying why; the ones started are returned.
+std::vector<std::unique_ptr<VirtualRadio>> startRadios(
+    const cmcEeprom& memory, const std::vector<std::string>& serials, std::string& error,
+    const std::function<void(VirtualRadio&)>& setUp = {});
 
 }  // namespace qx::sim

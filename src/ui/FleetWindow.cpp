@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -232,14 +231,11 @@ void FleetWindow::useOpenImage() {
 }
 
 bool FleetWindow::useTemplateFile(const QString& path) {
-    Document doc(open_.texts, open_.shell, open_.settings);
     const std::string file = path.toStdString();
-    if (const int code = doc.models.openFile(file); code != kFileOk) {
-        showFileResult(open_.shell, open_.texts, code);
-        return false;
-    }
+    const std::unique_ptr<Document> doc = open_.openBeside(file);
+    if (!doc) return false;
     templateFile_ = file;
-    templateKind_ = doc.kind();
+    templateKind_ = doc->kind();
     fromOpenImage_ = false;
     templateFileChoice_->setChecked(true);
     templatePath_->setText(path);
@@ -254,12 +250,13 @@ void FleetWindow::chooseTemplate() {
 }
 
 bool FleetWindow::loadTable(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell(tr("The table %1 cannot be read: %2").arg(path, file.errorString()));
+    FileRead table = readWholeFile(path.toStdString());
+    if (!table) {
+        tell(tr("The table %1 cannot be read: %2")
+                 .arg(path, QString::fromLocal8Bit(std::strerror(table.error))));
         return false;
     }
-    tableText_ = file.readAll().toStdString();
+    tableText_ = std::move(table.bytes);
     tablePath_ = path;
     tableLoaded_ = true;
     tablePathEdit_->setText(path);
@@ -280,18 +277,16 @@ std::string FleetWindow::templatePath(std::string& error) {
         return {};
     }
     // Saved as File Save saves it, from a copy: the open image stays as it is.
-    cmcEeprom copy = open_.image();
     const std::string path =
         scratch_.filePath(QStringLiteral("open-image-%1.dat").arg(++snapshots_)).toStdString();
-    int systemError = 0;
-    const int code = saveMainImage(path, copy, open_.images.initial(), open_.kind(), &systemError);
-    if (code == kFileErrOverflow) {
+    const FileOutcome saved = open_.saveSnapshot(path);
+    if (saved.code == kFileErrOverflow) {
         error = "the open image holds more than the radio's memory takes";
         return {};
     }
-    if (code != kFileOk) {
+    if (!saved) {
         error = "the open image could not be saved as the template: " +
-                std::string(std::strerror(systemError ? systemError : EIO));
+                std::string(std::strerror(saved.systemError ? saved.systemError : EIO));
         return {};
     }
     templateKind_ = open_.kind();
@@ -314,16 +309,13 @@ void FleetWindow::recheck() {
         updateButtons();
         return;
     }
-    std::vector<FleetProblem> found;
-    fleetTable_ = parseFleetTable(tableText_, found);
     std::string error;
     checkedTemplate_ = templatePath(error);
-    if (checkedTemplate_.empty()) {
-        problem(error);
-    } else if (found.empty()) {
-        planFleet(open_.texts, open_.shell, open_.settings, checkedTemplate_, fleetTable_, found);
-    }
-    for (const FleetProblem& p : found)
+    if (checkedTemplate_.empty()) problem(error);
+    const FleetCheck check =
+        checkFleetTable(open_.texts, open_.shell, open_.settings, checkedTemplate_, tableText_);
+    fleetTable_ = check.table;
+    for (const FleetProblem& p : check.problems)
         problem(p.text(fleetTable_));
     if (problemCount_ == 0)
         new QListWidgetItem(tr("The table is ready: %1, %2 each.")
@@ -379,23 +371,15 @@ int FleetWindow::startVirtualRadios(int count) {
         return 0;
     }
     if (nextSerial_.empty()) nextSerial_ = sim::serialShown(sim::RadioIdentity{});
-    int started = 0;
-    for (; started < count; ++started) {
-        const std::optional<std::string> stored = serialNumberStoredForm(nextSerial_);
-        if (!stored) break;
-        auto radio = std::make_unique<sim::VirtualRadio>(memory);
-        sim::RadioIdentity id = radio->identity();
-        id.serial = *stored;
-        radio->setIdentity(id);
-        std::string error;
-        if (!radio->start(&error)) {
-            tell(tr("The virtual radio could not start: %1").arg(qs(error)));
-            break;
-        }
+    std::string error;
+    auto radios = sim::startRadios(memory, successiveSerialNumbers(nextSerial_, count), error);
+    const int started = int(radios.size());
+    for (auto& radio : radios) {
         ticked_.insert(qs(radio->devicePath()));
         virtualRadios_.push_back(std::move(radio));
-        nextSerial_ = serialNumberAfter(nextSerial_, 1);
     }
+    nextSerial_ = serialNumberAfter(nextSerial_, started);
+    if (!error.empty()) tell(tr("The virtual radio could not start: %1").arg(qs(error)));
     refreshPorts();
     return started;
 }
@@ -433,17 +417,10 @@ bool FleetWindow::start() {
         options.only = notWritten_;
         if (options.only.empty()) return false;
     }
-    if (fleetReach(fleetTable_, options, ports.size()).radios == 0) {
-        tell(
-            tr("None of the radios not written has a row in the table: nothing would be "
-               "written."));
-        return false;
-    }
     const std::string what =
         fromOpenImage_ ? tr("the open image").toStdString() : fileNameOf(templateFile_);
-    if (open_.shell.messageBox(open_.texts.text("GI_Sys_AppTitle"),
-                               fleetWriteQuestion(what, fleetTable_, options, ports.size()),
-                               MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok)
+    if (confirmFleetWrite(open_.shell, open_.texts, what, fleetTable_, options, ports.size()) !=
+        FleetConfirmation::Confirmed)
         return false;
 
     if (run_) run_->onChange = nullptr;
@@ -601,13 +578,14 @@ void FleetWindow::takeNotWritten(std::map<std::string, int> radios, const QStrin
 }
 
 bool FleetWindow::loadReport(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell(tr("The report %1 cannot be read: %2").arg(path, file.errorString()));
+    const FileRead report = readWholeFile(path.toStdString());
+    if (!report) {
+        tell(tr("The report %1 cannot be read: %2")
+                 .arg(path, QString::fromLocal8Bit(std::strerror(report.error))));
         return false;
     }
     std::map<std::string, int> failed;
-    if (!failedInReport(file.readAll().toStdString(), failed)) {
+    if (!failedInReport(report.bytes, failed)) {
         tell(tr("%1 is no fleet report.").arg(path));
         return false;
     }

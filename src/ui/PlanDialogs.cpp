@@ -27,7 +27,7 @@ void importChannelPlan(MainWindow& main, const QString& chosen) {
                                                  qs(app.settings.currentDirectory), planFilter());
     if (path.isEmpty()) return;
     const int bank = pane.isOpen() ? pane.bank() : -1;
-    if (app.doc.importChannelPlanFile(path.toStdString(), bank)) {
+    if (app.doc.importChannelPlanFile(path.toStdString(), {.bank = bank})) {
         pane.reload();
         main.refreshStates();
     }

@@ -113,12 +113,8 @@ CompareWindow* SideWindows::compareWith(std::string path) {
     if (path.empty()) path = main_.dialogs()->chooseOpenPath();
     if (path.empty()) return nullptr;
     Document& doc = main_.app().doc;
-    auto other = std::make_unique<Document>(doc.texts, doc.shell, doc.settings);
-    FileProblem problem;
-    if (other->models.openFile(path, problem) != 0) {
-        showFileProblem(doc.shell, doc.texts, problem);
-        return nullptr;
-    }
+    std::unique_ptr<Document> other = doc.openBeside(path);
+    if (!other) return nullptr;
     if (compare_) compare_->close();
     compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), &main_);
     compare_->setAttribute(Qt::WA_DeleteOnClose);

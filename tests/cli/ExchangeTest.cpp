@@ -7,8 +7,10 @@
 
 #include <filesystem>
 
+#include "app/Document.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/TestDocument.h"
 
 namespace qx {
 namespace {
@@ -33,6 +35,31 @@ unsigned modeOf(const std::string& path) {
 
 long filesIn(const std::string& folder) {
     return std::distance(std::filesystem::directory_iterator(folder), {});
+}
+
+// qxr import is the desktop's Import followed by Save: the same file, byte
+// for byte, from the same plan.
+TEST(QxrExchange, ImportIsTheDesktopsImport) {
+    TempDir dir;
+    const std::string sample = QX_TEST_BIN_DIR "/sample.dat", plan = dir.file("plan.csv");
+    writeFile(plan,
+              "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,Power,Bank\r\n"
+              "1,RPT,146.94,-,0.6,Tone,100.0,5W,3\r\n"
+              "2,BAD,146.5x,,,,,,3\r\n"
+              "1,SIMPLEX,146.52,,,,,1W,9\r\n");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--bank", "7", "--replace"}}) {
+        std::vector<std::string> args = {"import", sample, plan, "-o", dir.file("qxr.dat")};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_EQ(runProgram("qxr", args).status, 65);
+
+        test::TestDocument t;
+        ASSERT_TRUE(t.doc.open(sample));
+        const bool bank = !options.empty();
+        EXPECT_TRUE(t.doc.importChannelPlanFile(plan, {.bank = bank ? 6 : -1, .replace = bank}));
+        ASSERT_TRUE(t.doc.save(dir.file("desktop.dat")));
+        EXPECT_EQ(readFile(dir.file("qxr.dat")), readFile(dir.file("desktop.dat")));
+    }
 }
 
 TEST(QxrExchange, ImportSavesTheGoodRowsAndNamesTheRefusedOnes) {

@@ -110,20 +110,27 @@ TEST(Qxr, VerifyTheShippedSample) {
     EXPECT_NE(r.out.find("strict check      passed"), std::string::npos);
 }
 
+// In the desktop program's words: the file, the line of a damaged one, the
+// system's reason.
 TEST(Qxr, VerifyReportsTheResultCodeItsMessageAndTheReason) {
     test::TempDir dir;
     std::string text = test::cloneFileText(test::validImage());
     test::writeFile(dir.file("short.dat"), text.substr(0, text.size() - 40));
     test::writeFile(dir.file("other.dat"), "12340000\r\n");
+    std::string damaged = text;
+    const std::size_t third = damaged.find('\n', damaged.find('\n') + 1) + 1;
+    damaged.replace(third, 2, "ZZ");
+    test::writeFile(dir.file("damaged.dat"), damaged);
     struct Case {
         std::string file;
         int code;
         const char* says;
     } cases[] = {
-        {dir.file("missing.dat"), 1, ": No such file or directory\n"},
-        {dir.path(), 1, ": Is a directory\n"},
+        {dir.file("missing.dat"), 1, "\nReason: No such file or directory\n"},
+        {dir.path(), 1, "\nReason: Is a directory\n"},
         {dir.file("other.dat"), 3, "another radio model"},
         {dir.file("short.dat"), 7, "incomplete"},
+        {dir.file("damaged.dat"), 6, "\nLine: 3\n"},
     };
     for (const Case& c : cases) {
         auto r = runProgram("qxr", {"verify", c.file});
@@ -131,7 +138,7 @@ TEST(Qxr, VerifyReportsTheResultCodeItsMessageAndTheReason) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_TRUE(has(r.err, "The clone data file could not be used.")) << r.err;
         EXPECT_TRUE(has(r.err, c.says)) << r.err;
-        EXPECT_EQ(r.err.rfind(c.file, 0), 0u) << r.err;
+        EXPECT_TRUE(has(r.err, "\nFile: " + c.file + "\n")) << r.err;
     }
 }
 
@@ -176,7 +183,7 @@ TEST(Qxr, NewSaysWhyItCouldNotSave) {
     for (const auto& c : cases) {
         auto r = test::runProgram("qxr", {"new", "--model", "Lmr", "-o", c.output});
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(has(r.err, c.output + ": " + c.says)) << r.err;
+        EXPECT_TRUE(has(r.err, "File: " + c.output + "\nReason: " + c.says)) << r.err;
         EXPECT_TRUE(has(r.err, "could not be opened")) << r.err;
     }
 }

@@ -37,11 +37,11 @@ void TestDocument::useKind(ModelKind kind) {
 }
 
 void TestDocument::openBank(int bank) {
-    bank_ = doc.sheets.bank = bank;
+    doc.openBank(bank_ = bank);
 }
 
 void TestDocument::openGroup(int group) {
-    group_ = doc.sheets.group = group;
+    doc.openGroup(group_ = group);
 }
 
 std::vector<std::string> TestDocument::errors() {

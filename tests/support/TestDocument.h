@@ -32,8 +32,8 @@ struct TestDocument {
     // open for cells that do not name theirs; read afresh from the image.
     void openBank(int bank);
     void openGroup(int group);
-    RecordRange bank() { return doc.sheets.currentBank(); }
-    RecordRange group() { return doc.sheets.currentGroup(); }
+    RecordRange bank() { return doc.currentBank(); }
+    RecordRange group() { return doc.currentGroup(); }
 
     // The texts of the error boxes (those with OK alone) shown since the
     // last call; the questions stay in `screen`.

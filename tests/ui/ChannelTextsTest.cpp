@@ -92,7 +92,7 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
         const std::string file = dir.file(std::string(kindShortName(kind)) + ".dat");
         ASSERT_EQ(saveMainImage(file, t.doc.image(), t.doc.images.initial(), kind), 0);
         // Every renderer on the file as saved.
-        ASSERT_EQ(t.doc.models.openFile(file), 0);
+        ASSERT_EQ(t.doc.open(file).code, 0);
         HandlerItems items(t.doc.handler);
 
         struct Row {

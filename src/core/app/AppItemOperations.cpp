@@ -54,14 +54,7 @@ bool AppItemOperations::askUnsavedChanges(bool reopening) {
 }
 
 bool AppItemOperations::saveTo(const std::string& path) {
-    FileProblem problem{0, path, 0, 0};
-    problem.code = saveMainImage(path, images_.main(), images_.initial(), models_.kind(),
-                                 &problem.systemError);
-    if (problem.code != 0) {
-        showFileProblem(shell_, texts_, problem);
-        return false;
-    }
-    images_.markSaved(path);
+    if (!models_.save(path, Tell::User)) return false;
     addRecent(path);
     settings_.rememberFolderOf(path);
     shell_.showStatus("Saved to " + path);
@@ -82,15 +75,15 @@ bool AppItemOperations::openPath(const std::string& path) {
 bool AppItemOperations::openImage(const std::string& path) {
     if (!askUnsavedChanges(equalsIgnoringCase(path, images_.path()))) return false;
     shell_.setBusy(true);
-    FileProblem problem;
-    const int code = models_.openFile(path, problem);
-    if (code == 0) {
+    const FileOutcome opened = models_.open(path, Tell::Nobody);
+    if (opened) {
         addRecent(path);
         settings_.rememberFolderOf(path);
     }
     shell_.setBusy(false);
-    if (code != 0) showFileProblem(shell_, texts_, problem);
-    return code == 0;
+    // Told once the busy cursor is gone: the box waits for the user.
+    showFileOutcome(shell_, texts_, opened);
+    return opened.ok();
 }
 
 const std::string& AppItemOperations::currentPath() const {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "app/FileCommands.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
 #include "comm/BusMessages.h"
@@ -62,15 +61,44 @@ Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn,
       images(place::kImageSize, nullptr, &texts),
       models(images, texts, shell, bus),
       parser(texts),
-      cache(texts, parser),
-      lists(cache),
-      sheets(images.main(), bus),
+      cache_(texts, parser),
+      lists_(cache_),
+      sheets_(images.main(), bus),
       ops(images, models, texts, shell, settings, bus),
-      handler(images.main(), texts, lists, sheets, ops, bus),
-      editCommands(images.main(), texts, shell, ops, sheets, editClipboard, bus),
+      handler(images.main(), texts, lists_, sheets_, ops, bus),
+      editCommands_(images.main(), texts, shell, ops, sheets_, editClipboard_, bus),
       checker(handler) {
-    editCommands.attach(handler);
+    editCommands_.attach(handler);
     images.setHistory(&handler.history());
+}
+
+FileOutcome Document::open(const std::string& path, Tell tell) {
+    return models.open(path, tell);
+}
+
+std::unique_ptr<Document> Document::openBeside(const std::string& path, Tell tell,
+                                               FileOutcome* outcome) {
+    auto other = std::make_unique<Document>(texts, shell, settings);
+    const FileOutcome opened = other->open(path, tell);
+    if (outcome) *outcome = opened;
+    if (!opened) return nullptr;
+    return other;
+}
+
+void Document::newImage(ModelKind kind) {
+    models.changeModel(kind, false);
+    models.newImage();
+}
+
+FileOutcome Document::save(const std::string& path, Tell tell) {
+    return models.save(path, tell);
+}
+
+FileOutcome Document::saveSnapshot(const std::string& path) {
+    cmcEeprom copy = image();
+    FileProblem problem{0, path, 0, 0};
+    problem.code = saveMainImage(path, copy, images.initial(), kind(), &problem.systemError);
+    return fileOutcome(texts, problem);
 }
 
 namespace {
@@ -98,7 +126,7 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     cmcSheetOptions& o = s.options;
     o.cellTexts = &names;
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
-    o.conditions = &conditions;
+    o.conditions = &conditions_;
     if (o.kind == SheetKind::Channel) {
         // The channels of the bank and, on screen, the row for a new one.
         const int named = d.bank();
@@ -218,28 +246,30 @@ CsvImportResult Document::importChannelPlan(std::string_view csv, const CsvImpor
     return r;
 }
 
-bool Document::importChannelPlanFile(const std::string& path, int bank) {
+Document::PlanImport Document::importChannelPlanFile(const std::string& path,
+                                                     const CsvImportOptions& options, Tell tell) {
     const std::string title = texts.text("GI_Sys_AppTitle");
     std::string text;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream csv;
-    if (in) csv << in.rdbuf();
-    if (!in || in.bad()) {
+    PlanImport out;
+    const FileRead csv = readWholeFile(path);
+    if (!csv) {
+        out.readError = csv.error;
+        if (tell == Tell::Nobody) return out;
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_ReadError").c_str(),
                               fileNameOf(path).c_str());
         shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
-        return false;
+        return out;
     }
-    CsvImportOptions options;
-    options.bank = bank;
-    const CsvImportResult r = importChannelPlan(csv.str(), options);
+    out.result = importChannelPlan(csv.bytes, options);
+    const CsvImportResult& r = out.result;
+    if (r.ok()) settings.rememberFolderOf(path);
+    if (tell == Tell::Nobody) return out;
     if (!r.ok()) {
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_Failed").c_str(),
                               r.failure.c_str());
         shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
-        return false;
+        return out;
     }
-    settings.rememberFolderOf(path);
     if (r.imported == 1)
         text = texts.message("GI_Mess_Plan_ImportedOne");
     else
@@ -260,7 +290,7 @@ bool Document::importChannelPlanFile(const std::string& path, int bank) {
     }
     shell.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
                      MsgButtons::Ok);
-    return r.imported > 0;
+    return out;
 }
 
 int Document::planExportBanks(int bankInView, const std::string& shown) {
@@ -280,20 +310,25 @@ int Document::planExportBanks(int bankInView, const std::string& shown) {
     }
 }
 
-bool Document::exportChannelPlanFile(const std::string& path, int bank) {
+Document::PlanExport Document::exportChannelPlanFile(const std::string& path, int bank, Tell tell) {
     const std::string csv =
         exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
+    PlanExport out;
+    // A line a channel after the heading.
+    out.channels = int(std::count(csv.begin(), csv.end(), '\n')) - 1;
     const FileWrite written = writeFileAtomically(path, csv);
+    out.error = written.error;
     if (!written) {
+        if (tell == Tell::Nobody) return out;
         std::string text;
         textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
                               fileNameOf(path).c_str());
         text += "\n\n" + std::string(std::strerror(written.error));
         shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
-        return false;
+        return out;
     }
     settings.rememberFolderOf(path);
-    return true;
+    return out;
 }
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,29 @@ public:
     ModelKind kind() const { return models.kind(); }
     cmcEeprom& image() { return images.main(); }
 
+    // File Open without its questions: the file, with every check, becomes
+    // the image, and the document follows its variant. A failure leaves the
+    // image as it was and is told through the shell (unless `tell` says
+    // nobody) in the words both programs use: the file, the line of a
+    // damaged one, the system's reason.
+    FileOutcome open(const std::string& path, Tell tell = Tell::User);
+    // Another image beside this one, on the same texts, shell and settings,
+    // opened as open() opens it: a file to compare with, a kept read, a fleet
+    // template. It has no bus: no window follows it. Null when the file
+    // cannot be opened; `outcome` (if given) receives what came of it.
+    std::unique_ptr<Document> openBeside(const std::string& path, Tell tell = Tell::User,
+                                         FileOutcome* outcome = nullptr);
+    // File New without its question: the factory data of `kind`, as saved.
+    void newImage(ModelKind kind);
+    // File Save without its dialogs: the image prepared for leaving the
+    // program and written to `path`, which it then comes from; told as
+    // open() tells.
+    FileOutcome save(const std::string& path, Tell tell = Tell::User);
+    // The image as File Save writes it, written from a copy: the document,
+    // its name and its modified mark stay as they are (the fleet's template
+    // of the open image). Never told: the caller words it.
+    FileOutcome saveSnapshot(const std::string& path);
+
     // How sheet `d` is built: a channel sheet for the bank its descriptor
     // names, a repeater site sheet for the repeater group `bank`; `bank`
     // also stands in for a channel sheet whose descriptor names none. On
@@ -150,20 +174,48 @@ public:
 
     // A channel plan added to the image as one action.
     CsvImportResult importChannelPlan(std::string_view csv, const CsvImportOptions& options = {});
-    // The plan file added into `bank` (-1: the bank each row names), one
-    // action; what was added and every refused row are told in one message
-    // box. False when nothing was added.
-    bool importChannelPlanFile(const std::string& path, int bank);
+    // A plan file read whole and added as importChannelPlan adds it: the one
+    // way both programs import. Told (unless `tell` says nobody): a file that
+    // cannot be read, or what was added and every refused row in one message
+    // box. True when something was added.
+    struct PlanImport {
+        int readError = 0;  // errno when the file could not be read
+        CsvImportResult result;
+        bool added() const { return readError == 0 && result.imported > 0; }
+        explicit operator bool() const { return added(); }
+    };
+    PlanImport importChannelPlanFile(const std::string& path, const CsvImportOptions& options,
+                                     Tell tell = Tell::User);
     // The channels of `bank` (-1: every bank) written to `path`, replacing it
-    // only once the whole plan is written. False, with a message, when it
-    // could not be written.
-    bool exportChannelPlanFile(const std::string& path, int bank);
+    // only once the whole plan is written. A failure is told unless `tell`
+    // says nobody.
+    struct PlanExport {
+        int error = 0;  // errno when the file could not be written
+        int channels = 0;
+        explicit operator bool() const { return error == 0; }
+    };
+    PlanExport exportChannelPlanFile(const std::string& path, int bank, Tell tell = Tell::User);
     // Which banks an export takes: with a channel sheet in view (`bankInView`,
     // named to the user as `shown`) the user is asked whether that bank
     // alone or every bank (-1); without one every bank. kNoExport when the
     // question was cancelled.
     static constexpr int kNoExport = -2;
     int planExportBanks(int bankInView, const std::string& shown);
+
+    // Without a bus: the channel sheet of `bank` (the repeater window of
+    // `group`) stands open for the cells that do not name theirs (-1: none);
+    // and the records those stand for now, read afresh from the image.
+    void openBank(int bank) { sheets_.bank = bank; }
+    void openGroup(int group) { sheets_.group = group; }
+    RecordRange currentBank() { return sheets_.currentBank(); }
+    RecordRange currentGroup() { return sheets_.currentGroup(); }
+
+    // The choices a list cell offers, as its popup list shows them.
+    std::span<const SelectionChoice> listChoices(std::string_view list, int item) {
+        return lists_.choices(list, item);
+    }
+    // The records Copy took, for Paste.
+    const RecordStore& copiedRecords() const { return editClipboard_; }
 
     cmcGTex& texts;
     cuiShell& shell;
@@ -172,16 +224,24 @@ public:
     ImageSet images;
     ModelController models;
     cmcCellParser parser;
-    cmcFCache cache;
-    FCacheSelectionLists lists;
-    DocumentSheets sheets;
-    DocumentConditions conditions{*this};
+
+private:
+    cmcFCache cache_;
+    FCacheSelectionLists lists_;
+    DocumentSheets sheets_;
+    DocumentConditions conditions_{*this};
+
+public:
     AppItemOperations ops;
     ItemHandler handler;
+
+private:
     // The records Copy took, for Paste; kept across files and model changes
     // (Paste looks at their kind).
-    RecordStore editClipboard;
-    EditCommands editCommands;
+    RecordStore editClipboard_;
+    EditCommands editCommands_;
+
+public:
     ItemCellChecker checker;
 
 private:

@@ -29,10 +29,18 @@ std::string fileResultMessage(cmcGTex& texts, int code) {
     return fileProblemMessage(texts, FileProblem{code, {}, 0, 0});
 }
 
+FileOutcome fileOutcome(cmcGTex& texts, const FileProblem& problem) {
+    return {problem.code, problem.systemError, fileProblemMessage(texts, problem)};
+}
+
 void showFileProblem(cmcScreen& screen, cmcGTex& texts, const FileProblem& problem) {
-    std::string text = fileProblemMessage(texts, problem);
-    if (text.empty()) return;
-    screen.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Warning, MsgButtons::Ok);
+    showFileOutcome(screen, texts, fileOutcome(texts, problem));
+}
+
+void showFileOutcome(cmcScreen& screen, cmcGTex& texts, const FileOutcome& outcome) {
+    if (outcome.message.empty()) return;
+    screen.messageBox(texts.text("GI_Sys_AppTitle"), outcome.message, MsgIcon::Warning,
+                      MsgButtons::Ok);
 }
 
 void showFileResult(cmcScreen& screen, cmcGTex& texts, int code) {

@@ -178,11 +178,10 @@ void FleetRun::identified(FleetJob& job) {
 
     // The radio's own copy of the template, opened as File Open opens it.
     job.doc = std::make_unique<Document>(texts_, shell_, settings_);
-    int systemError = 0;
-    if (const int code = job.doc->models.openFile(template_, &systemError); code != kFileOk)
+    if (const FileOutcome opened = job.doc->open(template_, Tell::Nobody); !opened)
         return end(job, FleetState::Failed, kFleetRowRefused,
                    template_ + ": the template could not be opened (file result " +
-                       std::to_string(code) + "); not written");
+                       std::to_string(opened.code) + "); not written");
     std::vector<FleetProblem> problems;
     if (!personaliseImage(*job.doc, table_, *row, radio.counter, problems)) {
         std::string text;
@@ -561,6 +560,23 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
     return "Write " + what + " into at most " + radios + ": " + which + ", on whichever of the " +
            onPorts + (one ? " it is" : " they are") + "? " + (one ? "Its" : "Their") +
            " memory is overwritten; any other radio is left as it is.";
+}
+
+FleetConfirmation confirmFleetWrite(cuiShell& shell, cmcGTex& texts, const std::string& what,
+                                    const FleetTable& table, const FleetOptions& options,
+                                    std::size_t ports) {
+    const std::string title = texts.text("GI_Sys_AppTitle");
+    if (fleetReach(table, options, ports).radios == 0) {
+        shell.messageBox(title,
+                         "None of the radios not written has a row in the table: nothing would "
+                         "be written.",
+                         MsgIcon::Error, MsgButtons::Ok);
+        return FleetConfirmation::NothingToWrite;
+    }
+    return shell.messageBox(title, fleetWriteQuestion(what, table, options, ports),
+                            MsgIcon::Warning, MsgButtons::OkCancel) == MsgAnswer::Ok
+               ? FleetConfirmation::Confirmed
+               : FleetConfirmation::Declined;
 }
 
 }  // namespace qx

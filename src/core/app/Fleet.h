@@ -152,4 +152,12 @@ FleetReach fleetReach(const FleetTable& table, const FleetOptions& options, std:
 std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
                                const FleetOptions& options, std::size_t ports);
 
+// Asks that question through the shell, as both programs ask it before a
+// fleet write. When no radio on the ports could be written, says so instead
+// and asks nothing.
+enum class FleetConfirmation { Confirmed, Declined, NothingToWrite };
+FleetConfirmation confirmFleetWrite(cuiShell& shell, cmcGTex& texts, const std::string& what,
+                                    const FleetTable& table, const FleetOptions& options,
+                                    std::size_t ports);
+
 }  // namespace qx

@@ -152,10 +152,10 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const FleetRow& row = table.rows[r];
         Document doc(texts, shell, settings);
-        if (const int code = doc.models.openFile(templatePath); code != 0) {
+        if (const FileOutcome opened = doc.open(templatePath, Tell::Nobody); !opened) {
             problems.push_back({0, 0,
                                 templatePath + ": the template cannot be opened (file result " +
-                                    std::to_string(code) + ")"});
+                                    std::to_string(opened.code) + ")"});
             return plans;
         }
         FleetRowPlan plan{row.line, row.key, {}};
@@ -172,6 +172,15 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
         plans.push_back(std::move(plan));
     }
     return plans;
+}
+
+FleetCheck checkFleetTable(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+                           const std::string& templatePath, std::string_view tableText) {
+    FleetCheck check;
+    check.table = parseFleetTable(tableText, check.problems);
+    if (check.problems.empty() && !templatePath.empty())
+        check.plans = planFleet(texts, shell, settings, templatePath, check.table, check.problems);
+    return check;
 }
 
 }  // namespace qx

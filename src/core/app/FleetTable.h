@@ -80,4 +80,16 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
                                     const std::string& templatePath, const FleetTable& table,
                                     std::vector<FleetProblem>& problems);
 
+// A fleet table checked against its template, as both programs check it
+// before any radio is touched: the table's shape, then, when that is sound
+// and a template is named, every row planned on a copy of its own.
+struct FleetCheck {
+    FleetTable table;
+    std::vector<FleetRowPlan> plans;
+    std::vector<FleetProblem> problems;
+    bool ready() const { return problems.empty(); }
+};
+FleetCheck checkFleetTable(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+                           const std::string& templatePath, std::string_view tableText);
+
 }  // namespace qx

@@ -461,9 +461,9 @@ ImageComparison compareImages(Document& mine, Document& other, const CompareOpti
 }
 
 int settingsChangedFrom(const std::string& path, Document& image) {
-    Document read(image.texts, image.shell, image.settings);
-    if (read.models.openFile(path) != kFileOk) return -1;
-    const ImageComparison c = compareImages(read, image);
+    const std::unique_ptr<Document> read = image.openBeside(path, Tell::Nobody);
+    if (!read) return -1;
+    const ImageComparison c = compareImages(*read, image);
     return c.refused() ? -1 : static_cast<int>(c.differences.size());
 }
 

@@ -133,7 +133,7 @@ std::optional<CellRef> cellNamed(Document& doc, const ItemPlacements& placed,
             error = "'" + spec + "': " + heldRecords(image, channel, record);
             return std::nullopt;
         }
-        (channel ? doc.sheets.bank : doc.sheets.group) = holder;
+        channel ? doc.openBank(holder) : doc.openGroup(holder);
     }
     return CellRef::temporary(cellType, *item, record);
 }
@@ -233,6 +233,16 @@ std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& pla
 
 std::string unknownItemMessage(const std::string& name) {
     return "'" + name + "' names no item";
+}
+
+std::optional<int> bankNamed(std::string_view number, std::string& error) {
+    const bool digits = !number.empty() && number.size() <= 3 &&
+                        number.find_first_not_of("0123456789") == std::string_view::npos;
+    const int bank =
+        digits ? bankOfNumber(std::strtol(std::string(number).c_str(), nullptr, 10)) : kNoBank;
+    if (bank != kNoBank) return bank;
+    error = "'" + std::string(number) + "' is no bank 1-" + std::to_string(kBanks);
+    return std::nullopt;
 }
 
 }  // namespace qx

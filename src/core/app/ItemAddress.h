@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "items/ItemEvent.h"
@@ -61,6 +62,11 @@ struct CellRange {
 // user's words, otherwise.
 std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& placed,
                                         const std::string& spec, std::string& error);
+
+// A bank as a user names it, by its number from 1 as the sheets count banks:
+// the bank (from 0). Nothing, with `error` in the user's words, for any other
+// text.
+std::optional<int> bankNamed(std::string_view number, std::string& error);
 
 // What is said of a name that names no item, in every program; each adds
 // where its user finds the names.

@@ -57,24 +57,32 @@ ModelKind ModelController::detectVariant() {
     return kind();
 }
 
-int ModelController::openFile(const std::string& path, int* systemError) {
-    FileProblem problem;
-    const int code = openFile(path, problem);
-    if (systemError) *systemError = problem.systemError;
-    return code;
-}
-
-int ModelController::openFile(const std::string& path, FileProblem& problem) {
+FileOutcome ModelController::open(const std::string& path, Tell tell) {
     cmcEeprom scratch;
-    problem = FileProblem{0, path, 0, 0};
+    FileProblem problem{0, path, 0, 0};
     problem.code = openCloneFile(path, scratch, newerDataLockedOut(texts_), nullptr,
                                  &problem.systemError, &problem.line);
-    const int code = problem.code;
-    if (code != kFileOk) return code;
+    const FileOutcome outcome = fileOutcome(texts_, problem);
+    if (!outcome) {
+        if (tell == Tell::User) showFileOutcome(screen_, texts_, outcome);
+        return outcome;
+    }
     images_.main().copyFrom(scratch);
     detectVariant();
     images_.markLoaded(path);
-    return kFileOk;
+    return outcome;
+}
+
+FileOutcome ModelController::save(const std::string& path, Tell tell) {
+    FileProblem problem{0, path, 0, 0};
+    problem.code =
+        saveMainImage(path, images_.main(), images_.initial(), kind(), &problem.systemError);
+    const FileOutcome outcome = fileOutcome(texts_, problem);
+    if (outcome)
+        images_.markSaved(path);
+    else if (tell == Tell::User)
+        showFileOutcome(screen_, texts_, outcome);
+    return outcome;
 }
 
 void ModelController::newImage() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FileMessages.h"
 #include "app/ImageSet.h"
 #include "image/Kinds.h"
 
@@ -11,7 +12,6 @@ namespace qx {
 class cmcEvMan;
 class cmcGTex;
 class cmcScreen;
-struct FileProblem;
 
 // Which model variant the program works on, its factory data (the initial
 // image) and the switch between variants. Whenever the variant or the image
@@ -42,14 +42,17 @@ public:
     // the program follows it without asking and prepares the image.
     ModelKind detectVariant();
 
-    // File Open without its questions and messages: the file, with every
-    // check, into the main image, whose variant the program then follows.
-    // The file result code (0 on success); on a failure the main image is
-    // as it was and `systemError` holds the system's reason, if any.
-    int openFile(const std::string& path, int* systemError = nullptr);
-    // The same, with what the user is told of a failure: the file, the
-    // system's reason and the line of a damaged file.
-    int openFile(const std::string& path, FileProblem& problem);
+    // File Open without its questions: the file, with every check, into the
+    // main image, whose variant the program then follows. On a failure the
+    // main image is as it was, and the outcome's message (the file, the line
+    // of a damaged one, the system's reason) is shown when `tell` says so.
+    // Every image the programs open from a file comes in here.
+    FileOutcome open(const std::string& path, Tell tell);
+
+    // File Save: the main image prepared for leaving the program and written
+    // to `path`, which it then comes from. A failure (data that do not fit
+    // write nothing) is shown as open() shows one when `tell` says so.
+    FileOutcome save(const std::string& path, Tell tell);
 
     // File New: the main image becomes the factory data, packed and saved.
     void newImage();

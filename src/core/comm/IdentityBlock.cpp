@@ -75,4 +75,15 @@ std::string serialNumberAfter(const std::string& first, int k) {
     return first.substr(0, 6) + digits;
 }
 
+std::vector<std::string> successiveSerialNumbers(const std::string& first, int count) {
+    std::vector<std::string> serials;
+    for (int k = 0; k < count; ++k) {
+        const std::optional<std::string> stored =
+            serialNumberStoredForm(serialNumberAfter(first, k));
+        if (!stored) break;
+        serials.push_back(*stored);
+    }
+    return serials;
+}
+
 }  // namespace qx

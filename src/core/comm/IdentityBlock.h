@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -67,5 +68,10 @@ std::optional<std::string> serialNumberStoredForm(std::string_view shown);
 // so that the stored form stays what a radio holds. A `first` not of 11
 // characters comes back as it is; one counted past 99999, empty.
 std::string serialNumberAfter(const std::string& first, int k);
+
+// The stored forms of `count` radios numbered on from the shown `first`, as
+// radios served side by side are numbered; shorter when the numbers run out
+// or `first` is no serial number of 11 digits.
+std::vector<std::string> successiveSerialNumbers(const std::string& first, int count);
 
 }  // namespace qx

@@ -139,6 +139,24 @@ FileWrite writeFileAtomically(const std::string& path, std::string_view bytes) {
     return result;
 }
 
+FileRead readWholeFile(const std::string& path) {
+    FileRead read;
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        read.error = errno ? errno : EIO;
+        return read;
+    }
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        read.bytes.append(buffer, n);
+    // A folder opens, and fails only at the first read.
+    if (std::ferror(f)) read.error = errno ? errno : EIO;
+    std::fclose(f);
+    if (read.error) read.bytes.clear();
+    return read;
+}
+
 int probeFileWrite(const std::string& path) {
     Target target;
     if (int error = inspect(path, target)) return error;

@@ -27,6 +27,18 @@ struct FileWrite {
 // any failure the temporary file is gone and the target as it was.
 FileWrite writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// A file read whole, as every file the program takes in at once (a channel
+// plan, a fleet table, a report) is read.
+struct FileRead {
+    std::string bytes;
+    // The system's reason (an errno value) when it could not be read; 0 when
+    // it was.
+    int error = 0;
+
+    explicit operator bool() const { return error == 0; }
+};
+FileRead readWholeFile(const std::string& path);
+
 // Whether writeFileAtomically could replace or create the file now: the same
 // checks and the same temporary file, removed again at once. Leaves nothing
 // behind; 0 or the errno the write would fail with.

@@ -48,7 +48,7 @@ TEST(FindText, IgnoresLetterCaseAndFindsANumberHoweverItIsWritten) {
 class Search : public ::testing::Test {
 protected:
     Search() {
-        EXPECT_EQ(t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat"), 0);
+        EXPECT_EQ(t.doc.open(QX_TEST_BIN_DIR "/sample.dat").code, 0);
         tree = t.doc.buildTree(false);
     }
     CellSearch find(std::string_view text) { return CellSearch(t.doc, *tree, text); }

@@ -32,7 +32,7 @@ namespace {
 // sheets read the open bank afresh, as an open sheet shows its bank growing.
 struct Session {
     explicit Session(std::optional<ModelKind> kind) : t(kind.value_or(ModelKind::Lmr)) {
-        if (!kind) opened = t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat");
+        if (!kind) opened = t.doc.open(QX_TEST_BIN_DIR "/sample.dat").code;
     }
     cmcEeprom& image() { return t.doc.image(); }
 
@@ -40,7 +40,6 @@ struct Session {
     ModelController& models = t.doc.models;
     ImageSet& images = t.doc.images;
     cmcGTex& texts = t.texts;
-    DocumentSheets& sheets = t.doc.sheets;
     ItemHandler& handler = t.doc.handler;
     int opened = kFileOk;
 };
@@ -119,8 +118,8 @@ TEST(ChannelPlanTyping, AnImportedPlanEqualsTheSameChannelsTypedOnTheNewRow) {
             const int added = bankCount(image.bytes(), g) - before[std::size_t(g)];
             for (int i = 0; i < added; ++i) {
                 const int slot = firstSlot(image.bytes(), g) + before[std::size_t(g)] + i;
-                imported.sheets.bank = g;
-                typed.sheets.bank = g;
+                imported.t.openBank(g);
+                typed.t.openBank(g);
                 ASSERT_EQ(firstSlot(typed.image().bytes(), g) + bankCount(typed.image().bytes(), g),
                           slot)
                     << "the new row of bank " << g;

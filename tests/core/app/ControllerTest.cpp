@@ -157,7 +157,7 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
         return CellRef::temporary(cell::CT_UserTone, item::CL_UTone_Encode, record);
     };
     controller.doc.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
-    EXPECT_TRUE(controller.doc.editClipboard.holds(RecordKind::UserTone));
+    EXPECT_TRUE(controller.doc.copiedRecords().holds(RecordKind::UserTone));
     EXPECT_TRUE(answer.reselect);
 
     controller.doc.models.changeModel(ModelKind::Pmr, false);

@@ -109,7 +109,7 @@ TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
 TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     const std::string plan = dir.file("plan.csv");
     test::writeFile(plan, "Location,Frequency\r\n1,146.520000\r\n2,lots\r\n3,147.000000\r\n");
-    EXPECT_TRUE(controller.doc.importChannelPlanFile(plan, 3));
+    EXPECT_TRUE(controller.doc.importChannelPlanFile(plan, {.bank = 3}));
     EXPECT_EQ(bankCount(controller.doc.images.main().bytes(), 3), 2);
     ASSERT_EQ(screen.boxes.size(), 1U);
     EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
@@ -121,7 +121,7 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     const std::string one = other.file("one.csv");
     test::writeFile(one, "Location,Frequency\r\n1,146.540000\r\n");
     screen.boxes.clear();
-    EXPECT_TRUE(controller.doc.importChannelPlanFile(one, 4));
+    EXPECT_TRUE(controller.doc.importChannelPlanFile(one, {.bank = 4}));
     ASSERT_EQ(screen.boxes.size(), 1U);
     EXPECT_NE(screen.boxes[0].text.find("1 channel was added"), std::string::npos);
     controller.doc.undo();
@@ -137,7 +137,7 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     // needs.
     screen.boxes.clear();
     const cmcEeprom before = controller.doc.images.main();
-    EXPECT_FALSE(controller.doc.importChannelPlanFile(dir.file("missing.csv"), 3));
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(dir.file("missing.csv"), {.bank = 3}));
     setBankCount(controller.doc.images.main().bytes(), 3, 0);  // what would go out now differs
     {
         const test::FileSizeLimit smallDisk(16);
@@ -147,7 +147,7 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
         << "no temporary file is left beside the plans";
     controller.doc.images.main().copyFrom(before);
     test::writeFile(plan, "Name\r\nx\r\n");
-    EXPECT_FALSE(controller.doc.importChannelPlanFile(plan, 3));
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(plan, {.bank = 3}));
     ASSERT_EQ(screen.boxes.size(), 3U);
     for (const auto& box : screen.boxes)
         EXPECT_EQ(box.icon, MsgIcon::Error) << box.text;
@@ -168,13 +168,13 @@ TEST_F(EditUndo, EveryFileUsedLeadsTheFileDialogsToItsFolder) {
     ASSERT_TRUE(controller.doc.ops.openPath(images.file("a.dat")));
     EXPECT_EQ(settings.currentDirectory, images.path());
     test::writeFile(out.file("one.csv"), "Location,Frequency\r\n1,146.540000\r\n");
-    ASSERT_TRUE(controller.doc.importChannelPlanFile(out.file("one.csv"), 4));
+    ASSERT_TRUE(controller.doc.importChannelPlanFile(out.file("one.csv"), {.bank = 4}));
     EXPECT_EQ(settings.currentDirectory, out.path());
 
     screen.answer(MsgAnswer::No);  // the changes need not be saved
     EXPECT_FALSE(controller.doc.ops.openPath(plans.file("missing.dat")));
     EXPECT_FALSE(controller.doc.exportChannelPlanFile(plans.file("gone/plan.csv"), -1));
-    EXPECT_FALSE(controller.doc.importChannelPlanFile(plans.file("missing.csv"), 4));
+    EXPECT_FALSE(controller.doc.importChannelPlanFile(plans.file("missing.csv"), {.bank = 4}));
     EXPECT_FALSE(controller.doc.ops.saveTo(plans.file("gone/b.dat")));
     EXPECT_EQ(settings.currentDirectory, out.path());
 }

@@ -44,7 +44,7 @@ protected:
             for (const items::ChannelRow& row : items::channelRows())
                 if (row.item == item) cellType = items::cellTypeOf(row);
             record = bankRange(doc.image(), bank).first + place;
-            doc.sheets.bank = bank;
+            doc.openBank(bank);
         }
         const TypedResult r =
             typeIntoCell(doc.handler, CellRef::temporary(cellType, item, record, bank), text);

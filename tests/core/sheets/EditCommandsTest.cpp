@@ -131,7 +131,7 @@ protected:
     cmcEeprom& image = t.doc.image();
     cmcEeprom& initial = t.doc.images.initial();
     ItemHandler& handler = t.doc.handler;
-    RecordStore& clipboard = t.doc.editClipboard;
+    const RecordStore& clipboard = t.doc.copiedRecords();
     ItemAnswer answer;
     std::vector<int> heard;
     std::vector<std::string> statuses;

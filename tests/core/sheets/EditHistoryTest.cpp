@@ -54,7 +54,7 @@ protected:
         const int result = handler.event(ref, ItemEvent::key(ev::kEnter), a);
         if (result == kResultWindow && !a.openList.empty()) {
             const std::string list(a.openList);
-            const auto& choices = lists.choices(list, cell.item);
+            const auto& choices = t.doc.listChoices(list, cell.item);
             if (!choices.empty())
                 handler.event(ref, ItemEvent::choice(list, choices[rng() % choices.size()].value),
                               a);
@@ -68,7 +68,6 @@ protected:
     test::TestDocument t;
     cmcGTex& texts = t.texts;
     cmcCellParser& parser = t.doc.parser;
-    SelectionLists& lists = t.doc.lists;
     cmcEeprom& image = t.doc.image();
     ItemHandler& handler = t.doc.handler;
 };

@@ -42,7 +42,6 @@ protected:
     cmcTimerHostScope scope{clock};
     cmcEvMan bus;
     test::TestDocument t{kLtr, &bus};
-    SheetContext& sheets = t.doc.sheets;
     test::FakeScreen& screen = t.screen;
     cmcGTex& texts = t.texts;
     cmcEeprom& image = t.doc.image();
@@ -51,15 +50,15 @@ protected:
 };
 
 TEST_F(Repeaters, TheOpenSetIsTheCurrentGroupAndTitlesIt) {
-    EXPECT_TRUE(sheets.currentGroup().empty()) << "no window, no group";
+    EXPECT_TRUE(t.doc.currentGroup().empty()) << "no window, no group";
     {
         RepeaterSet set = open(2);
-        EXPECT_EQ(sheets.currentGroup().number, 2);
+        EXPECT_EQ(t.doc.currentGroup().number, 2);
         EXPECT_EQ(show(item::CL_Rpt_No, set.range().first), "New");
         EXPECT_EQ(show(item::CL_Rpt_No, set.range().first + 1), "") << "one new row only";
         add(set, "451.125");
         add(set, "452.250");
-        EXPECT_EQ(sheets.currentGroup().count, 2);
+        EXPECT_EQ(t.doc.currentGroup().count, 2);
         EXPECT_EQ(show(item::CL_Rpt_No, set.range().first + 1), "  2");
         EXPECT_EQ(show(item::CL_Rpt_FreqR, set.range().first + 1), "452.250000");
         EXPECT_EQ(set.sheetTitle("Repeaters"), " Repeaters - Site:  3  (Left CH -   18)");
@@ -71,7 +70,7 @@ TEST_F(Repeaters, TheOpenSetIsTheCurrentGroupAndTitlesIt) {
         EXPECT_TRUE(again.cancel());
         EXPECT_TRUE(screen.boxes.empty());
     }
-    EXPECT_TRUE(sheets.currentGroup().empty()) << "closed: the query goes unanswered";
+    EXPECT_TRUE(t.doc.currentGroup().empty()) << "closed: the query goes unanswered";
 }
 
 // The area bit is bit 7 of the group record's first byte, the one the radio

@@ -23,7 +23,7 @@ namespace {
 class SetCells : public ::testing::Test {
 protected:
     SetCells() {
-        EXPECT_EQ(t.doc.models.openFile(QX_TEST_BIN_DIR "/sample.dat"), 0);
+        EXPECT_EQ(t.doc.open(QX_TEST_BIN_DIR "/sample.dat").code, 0);
         t.openBank(0);
         layout = t.doc.buildSheet(parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0"));
         view = std::make_unique<SheetView>(layout, items);

@@ -46,7 +46,7 @@ std::vector<std::string> numberSpellings(std::string_view shown) {
 struct Variant {
     explicit Variant(ModelKind k, const char* file = nullptr) : t(k), kind(k) {
         if (file) {
-            EXPECT_EQ(t.doc.models.openFile(file), 0) << file;
+            EXPECT_EQ(t.doc.open(file).code, 0) << file;
         }
     }
     test::TestDocument t;
