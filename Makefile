@@ -18,7 +18,7 @@ PROGRAMS   = qxr qx-r4410 qx_data qx_help qx_manuals
 CCACHE     = "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache"
 LAUNCHER   := $(if $(shell command -v ccache 2>/dev/null),$(CCACHE))
 
-.PHONY: all deps configure programs build build-asan run package test test-build test-asan format bench fuzz random-input clean
+.PHONY: all deps configure programs tools build build-asan run package test test-build test-asan check format bench fuzz random-input clean
 
 all: build
 
@@ -31,11 +31,17 @@ configure: deps
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
+tools: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target qx_tools
+
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_WERROR=ON -DQX_SANITIZE=ON $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
+# The generators write the same files sanitized or not: this tree runs the
+# normal tree's rather than building them again.
+build-asan: tools
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_WERROR=ON -DQX_SANITIZE=ON \
+	    -DQX_TOOLS_FROM=$(abspath $(BUILD))/bin $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The main job on a built-in default: a new radio image from the factory data,
@@ -50,6 +56,11 @@ package: programs
 	@ls $(BUILD)/package/*.deb
 
 test: test-build test-asan
+
+# The inner loop: the normal tree, without the tests labelled slow (those on
+# pseudo-terminals in real time, the whole programs and the package).
+check: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 test-build: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -76,6 +87,7 @@ format:
 	@find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target qx_bench
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

@@ -350,6 +350,7 @@ void RadioProtocol::sendData(std::int32_t address, std::int32_t n, int checksumE
     const std::vector<std::uint8_t> f = dataFrame(address, n, checksumError);
     out_.insert(out_.end(), f.begin(), f.end());
     ++framesSent_;
+    ++activity_.dataFrames;
 }
 
 void RadioProtocol::readStep() {

@@ -18,6 +18,7 @@ struct RadioActivity {
     int identityReads = 0;  // E1 replies sent
     int readsStarted = 0;
     int readsFinished = 0;  // end frame handed to the line
+    int dataFrames = 0;     // data frames handed to the line, every read's
     int writesStarted = 0;
     int writesKept = 0;  // confirmed with E6 00 and kept in memory
     int refusals = 0;    // 0xFA sent, or a write answered as not written

@@ -5,19 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
-#include <thread>
 
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace qx {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 // Three radios, serials ...483 to ...485; the table has rows for two, one of
 // them by "*". The one without a row is skipped and the run ends with 22; the
@@ -29,9 +26,8 @@ TEST(QxrFleet, WritesEveryRadioWithItsRowAndReportsTheRest) {
         "qxr", {"virtual-radio", "--count", "3", "--serial", "12340100483"}, out);
     ASSERT_GT(pid, 0);
     std::vector<std::string> ports;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!has(test::readFile(out), "Serving") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test::waitFor([&] { return has(test::readFile(out), "Serving"); }))
+        << test::readFile(out);
     const std::string served = test::readFile(out);
     const std::regex line("port: (\\S+) serial (\\d+)");
     for (auto m = std::sregex_iterator(served.begin(), served.end(), line);

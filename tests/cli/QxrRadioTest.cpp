@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "support/OneChannelRadio.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace qx {
 namespace {
@@ -190,9 +190,9 @@ TEST_F(QxrRadio, AReadThatCannotBeSavedIsKeptElsewhere) {
     const std::string folder = dir.file("usb-stick"), spare = dir.file("tmp");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(spare.c_str(), 0700), 0);
+    bool readStarted = false;
     std::thread pullStick([&] {
-        for (int i = 0; i < 3000 && radio.activity().readsStarted == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        readStarted = test::waitFor([&] { return radio.activity().readsStarted > 0; });
         ::rmdir(folder.c_str());
     });
     const char* oldTmp = std::getenv("TMPDIR");
@@ -202,6 +202,7 @@ TEST_F(QxrRadio, AReadThatCannotBeSavedIsKeptElsewhere) {
     oldTmp ? ::setenv("TMPDIR", restore.c_str(), 1) : ::unsetenv("TMPDIR");
     pullStick.join();
 
+    EXPECT_TRUE(readStarted) << r.err;
     EXPECT_EQ(r.status, 73) << r.err;
     EXPECT_TRUE(has(r.err, "could not be written: No such file or directory")) << r.err;
     const std::string note = "the memory read is kept in ";
@@ -301,16 +302,16 @@ TEST_F(QxrRadio, PortTroubleNamesTheDevice) {
 }
 
 TEST_F(QxrRadio, ARadioThatGoesAwayMidReadIsReported) {
-    radio.setPace(9600);  // slow enough that the read is surely under way
-    std::thread unplug([this] {
+    radio.setPace(9600);  // slow enough that the read is still under way
+    bool dataFlowed = false;
+    std::thread unplug([&] {
         // Pulled out once data flow, not during the speed changes before.
-        for (int i = 0; i < 3000 && radio.activity().readsStarted == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        dataFlowed = test::waitFor([&] { return radio.activity().dataFrames >= 4; });
         radio.stop();
     });
     auto r = qxr({"read", "--port", port, "-o", dir.file("y.dat")});
     unplug.join();
+    EXPECT_TRUE(dataFlowed) << r.err;
     EXPECT_EQ(r.status, 17) << r.err;
     EXPECT_TRUE(has(r.err, "went away")) << r.err;
 }

@@ -5,9 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "ProgramSide.h"
 #include "PtyLine.h"
@@ -17,25 +15,16 @@
 #include "sim/RadioMemory.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace qx::sim {
 namespace {
 
 using namespace test;
+using qx::test::waitFor;
 
 bool qxrHasTheCommand() {
     return qx::test::runProgram("qxr", {"--help"}).out.find("virtual-radio") != std::string::npos;
-}
-
-// Waits for `ready`, looking every 10 ms; the limit only guards against a hang.
-template <typename F>
-bool waitFor(F ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 pid_t startQxr(const std::vector<std::string>& args, const std::string& out) {

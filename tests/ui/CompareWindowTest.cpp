@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMenuBar>
 
 #include "app/FileCommands.h"
@@ -17,17 +13,6 @@
 
 namespace qx::ui {
 namespace {
-
-// Runs the events until `done` holds: a busy machine takes longer than any
-// fixed wait.
-bool settleUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer until(10000);
-    while (!done()) {
-        if (until.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 int shownLines(QTreeWidget* list) {
     int n = 0;
@@ -40,7 +25,7 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
     WindowFixture w(ModelKind::Lmr);
     Document& doc = w.controller.doc;
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
-    ASSERT_TRUE(settleUntil([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         return w.window.sheetPane() && w.window.sheetPane()->descriptor().key == "GI_Sheet_Common";
     }));
     SheetPane& pane = *w.window.sheetPane();
@@ -76,14 +61,12 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
 
     // From another sheet, a double click goes back to the cell.
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
-    ASSERT_TRUE(settleUntil([&] { return pane.descriptor().key == "GI_Sheet_Mch_Lmr"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.descriptor().key == "GI_Sheet_Mch_Lmr"; }));
     Q_EMIT list->itemActivated(list->topLevelItem(0), 0);
-    settleUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return pane.descriptor().key == "GI_Sheet_Common" &&
                pane.grid()->model().current() == CellPos{1, row};
-    });
-    EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Common");
-    EXPECT_EQ(pane.grid()->model().current(), (CellPos{1, row}));
+    })) << pane.descriptor().key;
 
     // Typed here too, the difference is gone from the list.
     ASSERT_TRUE(pane.typeInto(1, row, "120"));

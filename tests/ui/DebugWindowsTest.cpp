@@ -43,16 +43,16 @@ TEST(DebugWindows, TheEepromViewOpensInMakerModeOnlyAndTakesTypedBytesAsEdits) {
     EXPECT_FALSE(menu->isVisible()) << "outside maker mode";
     eeprom->trigger();
     w.controller.bus.send(busmsg::kEepromWindow);
-    QTest::qWait(20);
+    ASSERT_TRUE(caughtUp(w));
     EXPECT_EQ(debug.eepromWindow(), nullptr);
 
     ASSERT_TRUE(w.controller.openMakerMode());
-    QTest::qWait(20);
+    ASSERT_TRUE(caughtUp(w));
     EXPECT_TRUE(menu->isVisible());
     eeprom->trigger();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debug.eepromWindow() != nullptr; }))
+        << "maker mode: the EEPROM view opens";
     QDialog* window = debug.eepromWindow();
-    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle().toStdString(), w.controller.texts.text("GI_Sys_AppTitle"));
     SheetPane* pane = debug.eepromPane();
@@ -72,8 +72,8 @@ TEST(DebugWindows, TheEepromViewOpensInMakerModeOnlyAndTakesTypedBytesAsEdits) {
     w.controller.bus.send(busmsg::kTakeReference);
     ASSERT_TRUE(pane->typeInto(2, 1, QStringLiteral("22")));
     w.controller.bus.send(busmsg::kDebugCompare);
-    QTest::qWait(20);
-    ASSERT_NE(debug.compareWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debug.compareWindow() != nullptr; }))
+        << "the compare opens";
     EXPECT_EQ(debug.compareWindow()->windowTitle(), QStringLiteral("Debug compare"));
     auto* text = debug.compareWindow()->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);

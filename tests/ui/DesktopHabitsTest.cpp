@@ -146,13 +146,10 @@ TEST(DesktopTree, TheRootNamesTheModelInFullAtTheFirstWidth) {
     for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         Window w(kind, true);
-        QTest::qWait(5);
         QTreeWidget& tree = *w.window.tree();
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        ASSERT_TRUE(root);
-        const int caption = tree.fontMetrics().horizontalAdvance(root->text(0));
-        EXPECT_GE(tree.viewport()->width(), tree.indentation() + tree.iconSize().width() + caption)
-            << root->text(0).toStdString();
+        ASSERT_TRUE(tree.topLevelItem(0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rootCaptionShowsWhole(tree); }))
+            << tree.topLevelItem(0)->text(0).toStdString();
         EXPECT_LE(tree.width(), w.window.width() / 2) << "the sheet keeps most of the window";
     }
 }

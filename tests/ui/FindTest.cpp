@@ -26,7 +26,7 @@ struct SampleWindow : WindowFixture {
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         EXPECT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-        QTest::qWait(5);
+        EXPECT_TRUE(caughtUp(*this)) << "the tree of the opened file";
     }
     SheetPane& pane() { return *window.sheetPane(); }
     QLabel* status() {

@@ -167,8 +167,9 @@ TEST(MainWindow, AChannelTypedIntoTheNewRowGetsARowOfItsOwn) {
     const int newRow = pane.rowOf("New");
     ASSERT_EQ(newRow, rows - 1);
     EXPECT_TRUE(pane.typeInto(rx, newRow, "146.52"));
-    QTest::qWait(20);  // the sheet is laid out again after the input
-    EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 1);
+    // The sheet is laid out again once the input has been carried out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.grid()->layout().rowCount() == rows + 1; }))
+        << "the new channel never got a row";
     EXPECT_EQ(pane.textAt(rx, newRow), "146.520000");
     EXPECT_EQ(pane.rowOf("New"), newRow + 1);
 }
@@ -186,7 +187,8 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     ASSERT_GE(rx, 0);
     const int newRow = pane.rowOf("New");
     ASSERT_TRUE(pane.typeInto(rx, newRow, "146.52"));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.rowOf("New") == newRow + 1; }))
+        << "the new channel never got a row";
     pane.grid()->setFocus();
     ASSERT_TRUE(pane.grid()->hasFocus());
     w.screen.calls.clear();
@@ -210,8 +212,10 @@ TEST(MainWindow, TheEditMenuOffersTheCurrentCellsCommands) {
     }
     EXPECT_GE(separators, 3) << "undo, the record commands and help apart";
     ASSERT_TRUE(insert->isEnabled());
+    const int rows = pane.grid()->layout().rowCount();
     insert->trigger();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.grid()->layout().rowCount() == rows + 1; }))
+        << "the inserted channel never got a row";
     EXPECT_EQ(pane.textAt(rx, newRow), "") << "a blank channel stands before the one typed";
     EXPECT_EQ(pane.textAt(rx, newRow + 1), "146.520000");
 
@@ -240,8 +244,8 @@ TEST(MainWindow, AChannelPlanComesIntoTheBankInViewAndGoesOutAgain) {
     plan.write("Location,Name,Frequency\r\n1,CALL,146.520000\r\n2,WX,162.550000\r\n");
     plan.close();
     importChannelPlan(w.window, plan.fileName());
-    QTest::qWait(20);
-    EXPECT_EQ(pane.grid()->layout().rowCount(), rows + 2) << "the sheet shows the new channels";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.grid()->layout().rowCount() == rows + 2; }))
+        << "the sheet shows the new channels";
     EXPECT_TRUE(w.window.windowTitle().contains('*'));
 
     exportChannelPlan(w.window, dir.filePath("out.csv"));
@@ -285,7 +289,7 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
 TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
     Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-    QTest::qWait(5);
+    ASSERT_TRUE(caughtUp(w)) << "the tree of the opened file";
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
     int rx = -1;
@@ -295,20 +299,23 @@ TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
     const QString first = pane.textAt(rx, 1);
     const QString second = pane.textAt(rx, 2);
     ASSERT_NE(first, second);
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    // A channel added or gone lays the sheet out again once the key has been
+    // carried out: true once the sheet has `rowsAfter` rows.
+    const int rows = pane.grid()->layout().rowCount();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods, int rowsAfter) {
         QTest::keyClick(pane.grid(), key, mods);
-        QTest::qWait(20);  // a channel added or gone lays the sheet out again
+        return QTest::qWaitFor([&] { return pane.grid()->layout().rowCount() == rowsAfter; });
     };
 
     ASSERT_TRUE(pane.grid()->model().select(rx, 2, false));
-    press(Qt::Key_Insert);
+    ASSERT_TRUE(press(Qt::Key_Insert, {}, rows + 1)) << "Ins: no row for the new channel";
     EXPECT_EQ(pane.textAt(rx, 2), "") << "Ins: a blank channel";
     EXPECT_EQ(pane.textAt(rx, 3), second);
-    press(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(press(Qt::Key_Delete, Qt::ControlModifier, rows)) << "Ctrl+Del: the row stays";
     EXPECT_EQ(pane.textAt(rx, 2), second) << "Ctrl+Del: the blank channel goes";
 
     ASSERT_TRUE(pane.grid()->model().select(rx, 1, false));
-    press(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(press(Qt::Key_Down, Qt::ControlModifier, rows));
     EXPECT_EQ(pane.textAt(rx, 2), first) << "Ctrl+Down carries the value down";
     EXPECT_TRUE(w.screen.boxes.empty());
 }
@@ -320,7 +327,7 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     w.window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(caughtUp(w));
     EXPECT_EQ(w.window.sheetPane()->descriptor().key, "GI_Sheet_Mch_Lmr");
     EXPECT_GT(w.window.tree()->topLevelItemCount(), 0);
 }
@@ -351,7 +358,7 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
         } else {
             EXPECT_GT(w.controller.doc.importChannelPlan(plan).imported, 0);
         }
-        QTest::qWait(5);  // the tree of the opened file
+        ASSERT_TRUE(caughtUp(w)) << "the tree of the opened file";
         std::vector<cmcSheetDescriptor> sheets;
         int banks = 0;
         collectSheets(w.controller.tree->roots(), sheets, banks);
@@ -386,19 +393,20 @@ TEST(MainWindow, TreeCaptionsWiderThanThePaneScrollWhole) {
     Window w(ModelKind::LmrLtr);
     w.window.resize(800, 600);
     w.window.show();
-    QTest::qWait(5);
+    QTreeWidget& tree = *w.window.tree();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootCaptionShowsWhole(tree); }))
+        << "the window shown makes room for the model's name";
     // Narrowed by the user below what the model's name needs.
     auto* splitter = w.window.findChild<QSplitter*>();
     splitter->setSizes({150, 650});
-    QTest::qWait(5);
-    QTreeWidget& tree = *w.window.tree();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.horizontalScrollBar()->maximum() > 0; }))
+        << "the caption scrolls";
     ASSERT_LT(tree.width(), 260) << "the pane keeps the width given";
     QTreeWidgetItem* root = tree.topLevelItem(0);
     ASSERT_TRUE(root);
     const QRect shown = tree.visualItemRect(root);
     const int textWidth = tree.fontMetrics().horizontalAdvance(root->text(0));
     EXPECT_GE(shown.width(), textWidth + tree.iconSize().width()) << root->text(0).toStdString();
-    EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
@@ -432,7 +440,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
     // in between opens its sheet once they do, and never reads a node gone.
     Window w(ModelKind::Lmr);
     w.window.show();
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     QTreeWidgetItem* common = nullptr;
     for (QTreeWidgetItemIterator it(w.window.tree()); *it; ++it)
         if ((*it)->text(0) == "Common") common = *it;
@@ -445,7 +453,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
     w.window.tree()->setCurrentItem(common);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return w.window.sheetPane()->descriptor().key == "GI_Sheet_Common";
-    })) << w.window.sheetPane()->descriptor().key;
+    })) << "the node chosen never opened its sheet";
 }
 
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
@@ -453,9 +461,10 @@ TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     const int before = w.window.tree()->topLevelItem(0)->childCount();
     w.controller.doc.models.changeModel(ModelKind::PmrZ, false);
     EXPECT_EQ(w.controller.kind(), ModelKind::PmrZ);
-    QTest::qWait(20);  // the view follows the core's tree once the change is done
-    EXPECT_NE(w.window.tree()->topLevelItem(0)->childCount(), before)
-        << "another family shows other sheets";
+    // The view follows the core's tree once the change is done.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return w.window.tree()->topLevelItem(0)->childCount() != before;
+    })) << "another family shows other sheets";
 }
 
 TEST(MainWindow, ReadsTheVirtualRadioThroughTheCloneCommand) {
@@ -486,11 +495,11 @@ TEST(MainWindow, MakerModeShowsItsPanelOnlyOnceOpened) {
     EXPECT_EQ(w.window.makerPanel(), nullptr);
     w.screen.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(w.controller.openMakerMode());
-    QTest::qWait(20);
+    ASSERT_TRUE(caughtUp(w));
     EXPECT_EQ(w.window.makerPanel(), nullptr) << "declined: no panel";
     EXPECT_TRUE(w.controller.openMakerMode());
-    QTest::qWait(20);
-    ASSERT_NE(w.window.makerPanel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.makerPanel() != nullptr; }))
+        << "accepted: the panel shows";
     EXPECT_EQ(w.window.makerPanel()->text(), QStringLiteral("MAKER MODE"));
 }
 
@@ -571,8 +580,8 @@ TEST(MainWindow, CtrlCAndCtrlVCarryCellTextsThroughTheClipboard) {
 
     QApplication::clipboard()->setText("95\r\n");
     QTest::keyClick(pane.grid(), Qt::Key_V, Qt::ControlModifier);
-    QTest::qWait(20);
-    EXPECT_EQ(pane.textAt(1, row), "95.000");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.textAt(1, row) == "95.000"; }))
+        << pane.textAt(1, row).toStdString();
     EXPECT_TRUE(w.screen.boxes.empty());
 }
 

@@ -25,6 +25,7 @@
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
+#include "ui/WindowFixture.h"
 
 namespace qx::ui {
 namespace {
@@ -293,7 +294,7 @@ TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
     window.refreshTree();
     ASSERT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(caughtUp(controller, window));
     SheetPane& pane = *window.sheetPane();
     SheetGridView& grid = *pane.grid();
     int name = -1, lists = -1;

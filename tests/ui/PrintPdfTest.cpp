@@ -443,8 +443,10 @@ TEST(PrintMenu, ThePreviewShowsThePagesThePrintMakes) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(pdf));
     ASSERT_TRUE(window.printing()->printWith(std::move(printer), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 60000));
-    QTest::qWait(PrintJob::kTickMs * 2);
+    // The print has ended once the status line says where the pages went.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !a.app.printJob.active() && a.screen.status.ends_with(" to " + pdf); }, 60000))
+        << a.screen.status;
     const std::vector<std::string> printed = pdfPages(pdf);
     const auto sizes = pdfPageSizes(pdf, static_cast<int>(printed.size()));
     ASSERT_EQ(sizes.size(), printed.size());

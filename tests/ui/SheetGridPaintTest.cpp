@@ -320,13 +320,15 @@ TEST(GridScroll, DraggingBelowTheCellsScrollsAndTheCursorFollows) {
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &move);
     const int lastInView = view.visibleSpan().bottom;
-    QTest::qWait(200);
-    EXPECT_GT(view.verticalScrollBar()->value(), 0);
-    EXPECT_GT(view.model().current().row, lastInView);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return view.verticalScrollBar()->value() > 0 && view.model().current().row > lastInView;
+    })) << "held below the cells: the sheet scrolls and the cursor follows";
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
     const int scrolled = view.verticalScrollBar()->value();
-    QTest::qWait(120);
-    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled) << "released: the scrolling stops";
+    // Nothing to wait for but time: two steps of the drag's scrolling pass.
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return view.verticalScrollBar()->value() != scrolled; }, 120))
+        << "released: the scrolling stops";
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include "ui/QtScreen.h"
@@ -192,10 +191,8 @@ TEST(SingleInstanceProgram, ASecondStartHandsOverOrOpensAWindowOfItsOwn) {
 
     QProcess first;
     ASSERT_TRUE(start(first, {sample}));
-    QDeadlineTimer ready(20000);
-    while (!QFileInfo::exists(socket) && !ready.hasExpired())
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(socket)) << "the socket beside the lock";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 20000))
+        << "the socket beside the lock";
     EXPECT_TRUE(QFileInfo::exists(lock));
 
     QProcess second;
@@ -207,9 +204,18 @@ TEST(SingleInstanceProgram, ASecondStartHandsOverOrOpensAWindowOfItsOwn) {
     ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
     QProcess third;
     ASSERT_TRUE(start(third, {}));
-    EXPECT_FALSE(third.waitForFinished(8000))
+    // It says so once its hand-over has timed out, then goes on to its window.
+    QByteArray said;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += third.readAllStandardError();
+            return said.contains("does not answer") || third.state() == QProcess::NotRunning;
+        },
+        20000))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
+    EXPECT_FALSE(third.waitForFinished(1000))
         << "a window of its own, not an exit: " << third.exitCode();
-    EXPECT_TRUE(third.readAllStandardError().contains("does not answer"));
     third.kill();
     third.waitForFinished(5000);
     EXPECT_TRUE(QFileInfo::exists(socket)) << "the running one's socket stays";

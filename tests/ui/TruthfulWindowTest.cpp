@@ -212,7 +212,7 @@ TEST(StatusLine, ARefusalGoesOnceAValueIsTakenAndStaysInTheMessages) {
 // cell's, and says what its numbers are.
 TEST(ChoiceList, OpensUnderItsCellAndSaysWhatItsNumbersAre) {
     Window w(ModelKind::Lmr, true);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_ScanList"));
     SheetPane& pane = *w.window.sheetPane();
     SheetGridView& grid = *pane.grid();
@@ -224,7 +224,7 @@ TEST(ChoiceList, OpensUnderItsCellAndSaysWhatItsNumbersAre) {
     QTest::keyClick(&grid, Qt::Key_Return);
     ChoicePopup* popup = grid.choiceWindow();
     ASSERT_TRUE(popup);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     const QRect cell = grid.cellRect(col, row);
     const QPoint under = grid.viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
     const QRect work = grid.screen()->availableGeometry();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QTreeWidgetItemIterator>
 
@@ -15,16 +13,10 @@
 namespace qx::ui {
 namespace {
 
-void settle(int ms = 60) {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 TEST(Warnings, AFindingIsListedExplainedOnItsCellAndNodeAndLeadsToItsCell) {
     WindowFixture w(ModelKind::PmrZ);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Msk_AdrRange"));
-    settle();
+    ASSERT_TRUE(caughtUp(w));
     SheetPane& pane = *w.window.sheetPane();
     const int row = pane.rowOf("Killer address");
     ASSERT_GE(row, 0);
@@ -58,11 +50,12 @@ TEST(Warnings, AFindingIsListedExplainedOnItsCellAndNodeAndLeadsToItsCell) {
 
     // From another sheet, a double click goes back to the cell.
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
-    settle();
+    ASSERT_TRUE(caughtUp(w));
     Q_EMIT list->list()->itemActivated(list->list()->topLevelItem(0), 0);
-    settle();
-    EXPECT_EQ(pane.descriptor().key, "GI_Sheet_Msk_AdrRange");
-    EXPECT_EQ(pane.grid()->model().current(), (CellPos{1, row}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return pane.descriptor().key == "GI_Sheet_Msk_AdrRange" &&
+               pane.grid()->model().current() == CellPos{1, row};
+    })) << pane.descriptor().key;
 
     // Mended, the window follows the next run of the checks.
     ASSERT_TRUE(pane.typeInto(1, row, was));

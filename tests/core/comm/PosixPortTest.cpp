@@ -5,25 +5,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include "comm/PortDevice.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace qx {
 namespace {
 
-// A pseudo-terminal answers in real time, which a busy machine stretches:
-// wait for `done` up to a deadline of seconds, not a count of polls.
-template <class Done>
-bool within(int seconds, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ::usleep(1000);
-    }
-    return true;
-}
+using test::waitFor;
 
 struct Pty {
     Pty() {
@@ -45,17 +34,17 @@ TEST(PosixPort, TalksOverAPseudoTerminal) {
     ASSERT_EQ(port->write(out, 5), 5);
     std::uint8_t got[8] = {};
     int n = 0;
-    within(10, [&] {
+    EXPECT_TRUE(waitFor([&] {
         const ssize_t r = ::read(pty.master, got + n, size_t(8 - n));
         if (r > 0) n += int(r);
         return n >= 5;
-    });
+    }));
     EXPECT_EQ(std::vector<std::uint8_t>(got, got + 5), std::vector<std::uint8_t>(out, out + 5));
 
     std::uint8_t buffer[16];
     EXPECT_EQ(port->read(buffer, 16), 0) << "nothing waits, nothing blocks";
     ASSERT_EQ(::write(pty.master, "\x11\x13\x7f", 3), 3);
-    EXPECT_TRUE(within(10, [&] { return port->inputWaiting() >= 3; }));
+    EXPECT_TRUE(waitFor([&] { return port->inputWaiting() >= 3; }));
     EXPECT_EQ(port->read(buffer, 16), 3);
     EXPECT_EQ(buffer[0], 0x11) << "no software flow control eats XON";
 }
@@ -88,7 +77,7 @@ TEST(PosixPort, AVanishedDeviceReadsAsLost) {
     pty.reset();  // the other end goes away, as an unplugged adapter does
     std::uint8_t buffer[4];
     int r = 0;
-    within(10, [&] { return (r = port->read(buffer, 4)) != 0; });
+    EXPECT_TRUE(waitFor([&] { return (r = port->read(buffer, 4)) != 0; }));
     EXPECT_EQ(r, -1);
 }
 
