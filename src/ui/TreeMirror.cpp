@@ -235,7 +235,9 @@ void TreeMirror::goToCell(const std::string& asked, int col, int row, bool focus
 }
 
 bool TreeMirror::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+    // The type first: the filter also sees the events of the viewport's
+    // destruction, when the tree around it is no longer a tree to ask.
+    if (event->type() == QEvent::ToolTip && watched == tree_->viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);
         const ModelTreeNode* node = nodeOf(tree_->itemAt(help->pos()));
         const QString text = node && node->mark != TreeMark::None

@@ -14,6 +14,7 @@
 #include "ui/QtTimerHost.h"
 #include "ui/SheetGridView.h"
 #include "ui/SheetPane.h"
+#include "ui/TreeMirror.h"
 
 namespace qx::ui {
 
@@ -39,7 +40,10 @@ struct WindowFixture {
 // not happen within the time-out.
 inline bool caughtUp(const indMain& controller, const MainWindow& window, int timeoutMs = 5000) {
     const bool done = QTest::qWaitFor(
-        [&] { return controller.bus.queuedMessages() == 0 && !window.treeRefreshPending(); },
+        [&] {
+            return controller.bus.queuedMessages() == 0 &&
+                   !window.treeMirror()->treeRefreshPending();
+        },
         timeoutMs);
     QCoreApplication::sendPostedEvents();
     return done;
