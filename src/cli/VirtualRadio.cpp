@@ -78,8 +78,7 @@ std::string checkOptions(const Args& args, Options& o) {
         return "--link and --save serve one radio; leave them out with --count";
     if (args.has("serial")) {
         o.serial = args.value("serial");
-        const std::string last = o.count > 1 ? serialNumberAfter(o.serial, o.count - 1) : o.serial;
-        if (!serialNumberStoredForm(o.serial) || !serialNumberStoredForm(last))
+        if (successiveSerialNumbers(o.serial, o.count).size() != std::size_t(o.count))
             return "--serial needs a serial number of 11 digits as qxr identify shows it" +
                    std::string(o.count > 1 ? ", leaving room for the count" : "") + ", not '" +
                    o.serial + "'";
