@@ -39,7 +39,7 @@ struct Plan {
         for (int g = 0; g < kBanks; ++g)
             setBankCount(bytes, g, g < 32 ? 16 : 0);
         std::mt19937 rng(512);
-        cmcFieldAccess fa(bytes);
+        FieldAccess fa(bytes);
         for (int slot = 0; slot < kChannelSlots; ++slot) {
             fa.load(RecordKind::LmrChannel, slot);
             const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;

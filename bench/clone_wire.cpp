@@ -22,7 +22,7 @@ using namespace qx;
 
 namespace {
 
-class QuietScreen : public cmcScreen {
+class QuietScreen : public Screen {
 public:
     MsgAnswer messageBox(const std::string&, const std::string& text, MsgIcon,
                          MsgButtons) override {
@@ -38,7 +38,7 @@ struct Figures {
 };
 
 template <typename Start>
-Figures measure(cmcEventLoop& loop, indCloneMan& man, Start start) {
+Figures measure(EventLoop& loop, indCloneMan& man, Start start) {
     std::optional<int> code;
     const auto t0 = std::chrono::steady_clock::now();
     if (!start([&code](CloneResult& r) { code = r.error; })) return {};
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
         return 71;
     }
 
-    cmcEventLoop loop;
-    cmcTimerHostScope host(loop);
+    EventLoop loop;
+    TimerHostScope host(loop);
     cmcGTex texts;
     texts.setFileSource(dataFilePath("KT5513B.OVL"));
     QuietScreen screen;

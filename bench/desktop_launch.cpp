@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/TimerHost.h"
 
 #include <QApplication>
@@ -65,10 +65,10 @@ BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowWithSample(benchmark::State& state) {
     ui::QtTimerHost timers;
-    cmcTimerHostScope scope(timers);
+    TimerHostScope scope(timers);
     for (auto _ : state) {
         ui::QtScreen screen;
-        cmcSettings settings({0, 0, 1280, 800});
+        Settings settings({0, 0, 1280, 800});
         indMain controller(screen, settings);
         // In the order the program's main() takes for `--sheet KEY FILE`.
         controller.start(QX_BENCH_BIN_DIR "/sample.dat");

@@ -24,7 +24,7 @@ namespace qx {
 namespace {
 
 // No one to answer: messages are dropped.
-struct QuietScreen : cuiShell {
+struct QuietScreen : Shell {
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
         return MsgAnswer::Ok;
     }
@@ -39,7 +39,7 @@ struct FullImage {
         for (int g = 0; g < kBanks; ++g)
             setBankCount(bytes, g, g < banksUsed ? kChannelSlots / banksUsed : 0);
         std::mt19937 rng(3);
-        cmcFieldAccess fa(bytes);
+        FieldAccess fa(bytes);
         for (int slot = 0; slot < kChannelSlots; ++slot) {
             fa.load(RecordKind::LmrChannel, slot);
             const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;
@@ -54,7 +54,7 @@ struct FullImage {
 
     cmcGTex texts;
     QuietScreen screen;
-    cmcSettings settings;
+    Settings settings;
     Document doc{texts, screen, settings};
     std::unique_ptr<ModelTree> tree;
 };

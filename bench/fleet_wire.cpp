@@ -35,7 +35,7 @@ using namespace qx;
 
 namespace {
 
-class QuietShell : public cuiShell {
+class QuietShell : public Shell {
 public:
     MsgAnswer messageBox(const std::string&, const std::string& text, MsgIcon,
                          MsgButtons) override {
@@ -56,7 +56,7 @@ cmcEeprom nearFullImage() {
     cmcEeprom memory;
     if (sim::loadFactoryMemory(ModelKind::Lmr, memory) != 0) std::exit(1);
     unpackImage(memory, ModelKind::Lmr);
-    cmcFieldAccess ch(memory.bytes());
+    FieldAccess ch(memory.bytes());
     int slot = 0;
     for (int bank = 0; bank < 4; ++bank) {
         for (int i = 0; i < 128; ++i, ++slot) {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     cmcGTex texts;
     texts.setFileSource(dataFilePath("KT5513B.OVL"));
     QuietShell shell;
-    cmcSettings settings;
+    Settings settings;
     std::vector<FleetProblem> problems;
     const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n:02}\n", problems);
 
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
             }
             ports.push_back(radios.back()->devicePath());
         }
-        cmcEventLoop loop;
-        cmcTimerHostScope host(loop);
+        EventLoop loop;
+        TimerHostScope host(loop);
         FleetOptions options;
         options.backup = false;
         FleetRun run(texts, shell, settings, templatePath, table, options);

@@ -67,17 +67,17 @@ struct World {
         channel.storeAndReload();
         dtmf.load(RecordKind::DtmfMemory, 0);
         dtmf.setText(FieldId::Dtmf_ChNo, "0123456789ABCDEF01234567");
-        dtmf.setValue(FieldId::K7_Byte36, 16);
+        dtmf.setValue(FieldId::Dtmf_ChNo_Count, 16);
         dtmf.storeAndReload();
         fiveTone.load(RecordKind::FiveToneRxCode, 1);
         fiveTone.setValue(FieldId::N5TRx_RxCode, 0x1204FFFF);
-        fiveTone.setValue(FieldId::K10_Byte28, 0x20);
+        fiveTone.setValue(FieldId::N5TRx_RxCode_Marks, 0x20);
         fiveTone.storeAndReload();
         for (int i = 0; i < 24; ++i)
             image.SetByte(0x17FF0 + i, static_cast<std::uint8_t>('A' + i));
     }
     cmcEeprom image;
-    cmcFieldAccess channel, dtmf, fiveTone;
+    FieldAccess channel, dtmf, fiveTone;
     CtcssList ctcss;
     Lists lists;
 };

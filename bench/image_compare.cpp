@@ -23,7 +23,7 @@ namespace {
 constexpr int kBanksUsed = 4;
 
 // No one to answer: messages are dropped.
-struct QuietScreen : cuiShell {
+struct QuietScreen : Shell {
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
         return MsgAnswer::Ok;
     }
@@ -53,7 +53,7 @@ struct Pair {
         for (int g = 0; g < kBanks; ++g)
             setRepeaterGroupCount(bytes, g, 0);
         std::mt19937 rng(seed);
-        cmcFieldAccess fa(bytes);
+        FieldAccess fa(bytes);
         for (int slot = 0; slot < kChannelSlots; ++slot) {
             fa.load(RecordKind::LmrChannel, slot);
             const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;
@@ -67,7 +67,7 @@ struct Pair {
 
     cmcGTex texts;
     QuietScreen screen;
-    cmcSettings settings;
+    Settings settings;
     Document a{texts, screen, settings};
     Document b{texts, screen, settings};
 };

@@ -29,11 +29,11 @@ void QueryWholeSheet(benchmark::State& state) {
     const std::vector<std::string> lines = overlay();
     cmcGTex texts;
     texts.setLineSource(&lines);
-    cmcCellParser parser(texts);
+    CellParser parser(texts);
     cmcFCache cache(texts, parser);
     FCacheSelectionLists lists(cache);
-    cmcFixedPitchMeasure measure;
-    cmcSheetOptions options;
+    FixedPitchMeasure measure;
+    SheetOptions options;
     options.measure = &measure;
     const HeadlessSheet sheet("S", texts, parser, options);
 

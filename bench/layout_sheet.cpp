@@ -50,16 +50,16 @@ std::vector<std::string> overlay(const std::vector<std::string>& cells) {
 void buildSheets(benchmark::State& state, const std::vector<std::string>& lines) {
     cmcGTex texts;
     texts.setLineSource(&lines);
-    cmcCellParser parser(texts);
-    cmcFixedPitchMeasure measure;
-    cmcSheetOptions options;
+    CellParser parser(texts);
+    FixedPitchMeasure measure;
+    SheetOptions options;
     options.measure = &measure;
     buildSheet("S", texts, parser, options);  // the text table and cell models warm up once
     std::size_t allocations = 0;
     int cells = 0;
     for (auto _ : state) {
         const std::size_t before = gAllocations;
-        cmcSheetLayout sheet = buildSheet("S", texts, parser, options);
+        SheetLayout sheet = buildSheet("S", texts, parser, options);
         allocations += gAllocations - before;
         cells = sheet.rowCount() * sheet.colCount();
         benchmark::DoNotOptimize(sheet);

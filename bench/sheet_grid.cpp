@@ -51,7 +51,7 @@ struct Fixture {
         "{($iNo)}CTCSS 000.0|{($iNo)}Opening text|{($iNo)}Password|"
         "{($iNo)}Group|{($iNo)}Name 00000|{($iNo)}RX 000.00000");
     cmcGTex texts;
-    cmcCellParser parser{texts};
+    CellParser parser{texts};
     cmcFCache cache{texts, parser};
     FCacheSelectionLists lists{cache};
     cmcEeprom image{place::kImageSize};

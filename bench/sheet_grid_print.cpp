@@ -9,7 +9,7 @@
 #include <vector>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/TimerHost.h"
 #include "common/Screen.h"
 #include "image/Banks.h"
@@ -26,7 +26,7 @@ namespace {
 
 using namespace qx;
 
-class QuietScreen final : public cmcScreen {
+class QuietScreen final : public Screen {
 public:
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
         return MsgAnswer::Ok;
@@ -38,7 +38,7 @@ void fillEveryChannel(indMain& app) {
     constexpr int kPerBank = kChannelSlots / kBanks;
     for (int b = 0; b < kBanks; ++b)
         setBankCount(bytes, b, kPerBank);
-    cmcFieldAccess ch(bytes);
+    FieldAccess ch(bytes);
     for (int s = 0; s < kChannelSlots; ++s) {
         ch.load(RecordKind::LmrChannel, s);
         char name[17];
@@ -48,7 +48,7 @@ void fillEveryChannel(indMain& app) {
         ch.setValue(FieldId::Mch_FreqT, 455000000 + 12500LL * s);
         ch.store();
     }
-    cmcFieldAccess bank(bytes);
+    FieldAccess bank(bytes);
     for (int b = 0; b < kBanks; ++b) {
         bank.load(RecordKind::Bank, b);
         char name[17];
@@ -61,13 +61,13 @@ void fillEveryChannel(indMain& app) {
 
 void PrintEverySheetToPdf(benchmark::State& state) {
     ui::QtTimerHost timers;
-    cmcTimerHostScope scope(timers);
+    TimerHostScope scope(timers);
     QuietScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain app(screen, settings);
     app.start();
     fillEveryChannel(app);
-    std::vector<cmcSheetDescriptor> sheets;
+    std::vector<SheetDescriptor> sheets;
     app.tree->forEach([&](const ModelTreeNode& node) {
         if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
     });

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kSheet = "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0";
 
 // No one to answer: messages are dropped.
-struct QuietScreen : cuiShell {
+struct QuietScreen : Shell {
     MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
         return MsgAnswer::Ok;
     }
@@ -55,11 +55,11 @@ struct Desk {
 
     cmcGTex texts;
     QuietScreen screen;
-    cmcSettings settings;
+    Settings settings;
     Document doc{texts, screen, settings};
     cmcEeprom initial;
     HandlerItems items{doc.handler};
-    cmcSheetLayout layout;
+    SheetLayout layout;
     std::unique_ptr<SheetView> view;
 };
 
@@ -79,7 +79,7 @@ std::string plan(Desk& desk) {
     for (int g = 0; g < kBanks; ++g)
         setBankCount(bytes, g, g == 0 ? kChannelSlots : 0);
     std::mt19937 rng(512);
-    cmcFieldAccess fa(bytes);
+    FieldAccess fa(bytes);
     for (int slot = 0; slot < kChannelSlots; ++slot) {
         fa.load(RecordKind::LmrChannel, slot);
         const std::int64_t rx = 136000000 + std::int64_t(rng() % 60000) * 6250;

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chunks.push_back(std::move(c));
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope host(clock);
+    ManualClock clock;
+    TimerHostScope host(clock);
     test::FakeLine line;
     if ((options & 0xC0) == 0xC0) line.openResult = PortError::Busy;
     cmcCloneDrv drv;

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cmcEeprom image(patterns[small]);
     const cmcEeprom before(image);
 
-    cmcFileImage file;
+    FileImage file;
     file.setModelCode(clonefile::kModelCode);
     file.setExtraCode(clonefile::kExtraCode);
     file.setMapRevisionCheck([](std::int32_t r) { return r < clonefile::kMapRevisionLimit; });

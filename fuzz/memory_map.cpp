@@ -32,7 +32,7 @@ const Factory& factory(ModelKind kind) {
     if (!slot) {
         slot = std::make_unique<Factory>();
         slot->packed.resize(place::kImageSize);
-        cmcFileImage file;
+        FileImage file;
         file.setModelCode(clonefile::kModelCode);
         file.setExtraCode(clonefile::kExtraCode);
         file.setMapRevisionCheck([](std::int32_t) { return true; });

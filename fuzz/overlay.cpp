@@ -22,7 +22,7 @@ using namespace qx;
 constexpr int kMaxRows = 8192;
 constexpr long kMaxCells = 1L << 18;
 
-struct Conditions : cmcLayoutConditions {
+struct Conditions : LayoutConditions {
     ModelKind kind = ModelKind::Lmr;
     std::uint8_t byte = 0;
     ModelKind modelKind() const override { return kind; }
@@ -53,7 +53,7 @@ void attempt(Build build) {
     }
 }
 
-void checkSheet(const cmcSheetLayout& sheet, int sectionLines) {
+void checkSheet(const SheetLayout& sheet, int sectionLines) {
     const int rows = sheet.rowCount(), cols = sheet.colCount();
     FUZZ_CHECK(rows > 0 && cols > 0);
     FUZZ_CHECK(rows <= kMaxRows && long(rows) * cols <= kMaxCells);
@@ -69,11 +69,11 @@ void checkSheet(const cmcSheetLayout& sheet, int sectionLines) {
         FUZZ_CHECK(sheet.colWidth(c) >= sheet.margin());
 }
 
-void checkList(const cmcSelList& list) {
+void checkList(const SelList& list) {
     FUZZ_CHECK(list.byValue.size() == list.byPosition.size());
     for (std::size_t i = 1; i < list.byValue.size(); ++i)
         FUZZ_CHECK(list.byValue[i - 1].value <= list.byValue[i].value);
-    for (const cmcChoice& c : list.byValue) {
+    for (const Choice& c : list.byValue) {
         FUZZ_CHECK(c.row >= 0 && c.row < list.rowCount && c.col >= 0);
         FUZZ_CHECK(list.find(c.value) && list.find(c.value)->value == c.value);
     }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = linesOf(text);
     cmcGTex texts;
     texts.setLineSource(&lines);
-    cmcCellParser parser(texts);
+    CellParser parser(texts);
 
     // How many lines the cells section has, for the row table's line indices.
     int sectionLines = 0;
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (SheetKind kind :
          {SheetKind::Plain, SheetKind::Settings, SheetKind::Channel, SheetKind::RepeaterSite}) {
         attempt([&] {
-            cmcSheetOptions options;
+            SheetOptions options;
             options.kind = kind;
             options.conditions = &conditions;
             options.openLoopCount = 512;
@@ -115,16 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     attempt([&] {
-        const cmcOutline outline = buildOutline("Fz", texts, parser);
+        const Outline outline = buildOutline("Fz", texts, parser);
         FUZZ_CHECK(outline.nodeCount() >= int(outline.roots.size()));
     });
 
     attempt([&] {
         cmcFCache lists(texts, parser);
         for (int itemId : {int(item::CL_FBits), int(item::CL_Mch_No)}) {
-            const cmcSelList& list = lists.list("Fz", itemId);
+            const SelList& list = lists.list("Fz", itemId);
             checkList(list);
-            for (const cmcChoice& c : list.byPosition) {
+            for (const Choice& c : list.byPosition) {
                 const int next = lists.step("Fz", itemId, c.value, 1);
                 FUZZ_CHECK(list.find(next));
                 FUZZ_CHECK(lists.caption("Fz", itemId, c.value) != "error" ||

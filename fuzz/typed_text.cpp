@@ -80,7 +80,7 @@ std::string str(std::int64_t v) {
 
 struct World {
     cmcEeprom image{place::kImageSize};
-    cmcFieldAccess fa{image.bytes()};
+    FieldAccess fa{image.bytes()};
     CtcssList ctcss{{"67.0", "69.3", "71.9", "74.4", "100.0", "250.3"}};
     Lists lists;
     std::vector<Format> formats;
@@ -200,9 +200,11 @@ struct World {
         record(
             "dtmf", RecordKind::DtmfMemory, 1,
             [this](CellContext& c) {
-                return formatDtmf(c, fa, {F::Dtmf_ChNo, F::K7_Byte36, 16});
+                return formatDtmf(c, fa, {F::Dtmf_ChNo, F::Dtmf_ChNo_Count, 16});
             },
-            [this] { return fa.value(F::K7_Byte36) >= 0 && fa.value(F::K7_Byte36) <= 16; });
+            [this] {
+                return fa.value(F::Dtmf_ChNo_Count) >= 0 && fa.value(F::Dtmf_ChNo_Count) <= 16;
+            });
         record(
             "five tone", RecordKind::FiveToneRxCode, 3,
             [this](CellContext& c) {

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     cmcGTex texts;
     cmcHelpGTex help;
     if (!texts.setFileSource(argv[1]) || !help.setFileSource(argv[2])) return 66;
-    cmcCellParser parser(texts);
+    CellParser parser(texts);
     cmcFCache cache(texts, parser);
     FCacheSelectionLists lists(cache);
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     for (const Channel& c : kChannels)
         setBankCount(bytes, c.bank, bankCount(bytes, c.bank) + 1);
     int next[kBanks] = {};
-    cmcFieldAccess ch(bytes);
+    FieldAccess ch(bytes);
     for (const Channel& c : kChannels) {
         ch.load(RecordKind::LmrChannel, firstSlot(bytes, c.bank) + next[c.bank]++);
         ch.setText(FieldId::Mch_Text, c.name);

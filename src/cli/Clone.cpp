@@ -141,7 +141,7 @@ int runRead(Context& ctx) {
     const std::string output = ctx.args.value("output");
     // A read takes the better part of a minute: a file it could not be saved
     // in stops it before the radio is asked, and leaves nothing behind.
-    cmcFileImage probe;
+    FileImage probe;
     if (probe.probeWrite(output) != kFileOk) {
         std::fprintf(stderr, "qxr read: cannot write %s: %s; the radio was not read\n",
                      output.c_str(),

@@ -9,7 +9,7 @@
 
 namespace qx {
 class cmcGTex;
-class cmcEventLoop;
+class EventLoop;
 }  // namespace qx
 
 namespace qx::cli {
@@ -71,7 +71,7 @@ struct Context {
     Args args;
     cmcGTex& texts;
     ConsoleScreen& screen;
-    cmcEventLoop& loop;
+    EventLoop& loop;
 };
 
 // Reports a command line that makes no sense with the command's usage line;

@@ -15,7 +15,7 @@ namespace qx::cli {
 // terminal, else a plain line at the start, every quarter and the end. There
 // are no windows: the rest of the shell shows nothing and its dialogs are
 // cancelled.
-class ConsoleScreen : public cuiShell {
+class ConsoleScreen : public Shell {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override;

@@ -33,7 +33,7 @@ std::string bankText(int bank) {
 // bank from 0, as the overlay does, so it goes without it; the bank is told
 // from 1 beside it.
 std::string descriptorText(const SettingDifference& d) {
-    const cmcSheetDescriptor sheet = parseSheetDescriptor(d.sheet);
+    const SheetDescriptor sheet = parseSheetDescriptor(d.sheet);
     if (sheet.bank() < 0) return d.sheet;
     return sheet.kind.empty() ? sheet.key : "[" + sheet.kind + "]" + sheet.key;
 }
@@ -134,7 +134,7 @@ int runDiff(Context& ctx) {
         return usageError(ctx.command, "--tsv and --json exclude each other");
     CompareOptions options;
     if (ctx.args.has("sheet")) {
-        const cmcSheetDescriptor d = parseSheetDescriptor(ctx.args.value("sheet"));
+        const SheetDescriptor d = parseSheetDescriptor(ctx.args.value("sheet"));
         std::string probe;
         if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe))
             return usageError(ctx.command, "'" + escapedText(ctx.args.value("sheet")) +

@@ -42,7 +42,7 @@ int runDump(Context& ctx) {
         heading = std::move(head);
         // The rows of the bank's channels, not the one for a new channel.
         for (int r = fixed; r < sheet.rowCount(); ++r) {
-            const cmcCell& number = sheet.layout().cell(0, r);
+            const Cell& number = sheet.layout().cell(0, r);
             if (isChannelCell(number.cellType) && !channels.outside(number.index))
                 rows.push_back(row(r));
         }

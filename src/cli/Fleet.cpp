@@ -204,7 +204,7 @@ int runFleet(Context& ctx) {
     const bool json = ctx.args.has("json");
     FleetProgress progress(run, json);
     run.onChange = [&progress](int i) { progress.changed(i); };
-    cmcTaskPtr redraw = cmcTask::create();
+    TaskPtr redraw = cmcTask::create();
     redraw->setCallback(&FleetProgress::tick, &progress);
     redraw->setInterval(200);
     // Ctrl+C stops every radio at its next safe point, and the report still

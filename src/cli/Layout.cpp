@@ -40,14 +40,14 @@ std::string quoted(const std::string& s) {
     return q + "\"";
 }
 
-std::string hex(cmcColor c) {
+std::string hex(Color c) {
     char s[16];
     std::snprintf(s, sizeof s, "0x%08X", c);
     return s;
 }
 
 // Flags as markup letters: alignment first, then W H + B, S T, Flag0-7.
-std::string flagText(const cmcCell& c) {
+std::string flagText(const Cell& c) {
     std::string s;
     s += "<^>?"[static_cast<int>(c.horzAlign())];
     s += "~-_?"[static_cast<int>(c.vertAlign())];
@@ -63,7 +63,7 @@ std::string flagText(const cmcCell& c) {
     return s;
 }
 
-std::string fontText(const cmcFont& f) {
+std::string fontText(const Font& f) {
     std::string s = "font " + std::to_string(f.height);
     if (!f.face.empty()) s += " '" + f.face + "'";
     if (f.style & kFontBold) s += " bold";
@@ -73,7 +73,7 @@ std::string fontText(const cmcFont& f) {
     return s + " " + hex(f.color);
 }
 
-std::string cellText(const cmcCell& c) {
+std::string cellText(const Cell& c) {
     std::string s;
     if (c.cellType != kNoCellType) s += std::string(cellTypeName(c.cellType)) + ".";
     s += c.item == kNoItem ? std::string("-") : std::string(itemName(c.item));
@@ -90,8 +90,8 @@ std::string cellText(const cmcCell& c) {
 
 // An empty cell of the grid colour says nothing; its alignment has no text
 // to place.
-bool plain(const cmcCell& c) {
-    const cmcColor grid = c.basic ? c.basic->color : clWindow;
+bool plain(const Cell& c) {
+    const Color grid = c.basic ? c.basic->color : clWindow;
     return c.item == kNoItem && c.text.empty() && !c.font && c.popupMenu.empty() &&
            (c.layoutFlags & ~(kAlignHorzMask | kAlignVertMask)) == 0 && c.optionFlags == 0 &&
            c.extraFlags == 0 && c.color == grid;
@@ -110,8 +110,8 @@ const char* kindText(SheetKind k) {
     }
 }
 
-void printSheet(const cmcSheetLayout& sheet, const std::string& key, ModelKind kind) {
-    const cmcSheetStyle& st = sheet.style();
+void printSheet(const SheetLayout& sheet, const std::string& key, ModelKind kind) {
+    const SheetStyle& st = sheet.style();
     std::printf("sheet %s (%s, model %s)\n", key.c_str(), kindText(sheet.kind()),
                 kindShortName(kind));
     std::printf("grid: %d rows, %d columns; fixed %d columns, %d rows; multi-select %s\n",
@@ -129,17 +129,17 @@ void printSheet(const cmcSheetLayout& sheet, const std::string& key, ModelKind k
         std::printf(" %d", sheet.colWidth(c));
     std::printf("\n");
     for (int r = 0; r < sheet.rowCount(); ++r) {
-        const cmcSheetRow& row = sheet.row(r);
+        const SheetRow& row = sheet.row(r);
         std::printf("row %d: line %d, height %d%s\n", r, row.line, sheet.rowHeight(r),
                     row.select ? "" : ", not selectable");
         for (int c = 0; c < sheet.colCount(); ++c) {
-            const cmcCell& cell = sheet.cell(c, r);
+            const Cell& cell = sheet.cell(c, r);
             if (!plain(cell)) std::printf("  col %d: %s\n", c, cellText(cell).c_str());
         }
     }
 }
 
-void printNodes(const std::vector<cmcOutlineNode>& nodes, int level) {
+void printNodes(const std::vector<OutlineNode>& nodes, int level) {
     for (const auto& n : nodes) {
         std::printf("%*s+%s\n", 2 * level, "", cellText(n.cell).c_str());
         printNodes(n.children, level + 1);
@@ -199,7 +199,7 @@ int runLayout(Context& ctx) {
         texts = &ownTexts;
     }
     // Cell models come from the main overlay, which here is the one read.
-    cmcCellParser parser(*texts);
+    CellParser parser(*texts);
 
     std::string probe;
     if (!itemName.empty()) {
@@ -211,32 +211,32 @@ int runLayout(Context& ctx) {
         }
         if (!texts->tryText(key + "_Cells", 0, probe)) return noSection(key + "_Cells");
         cmcFCache lists(*texts, parser);
-        const cmcSelList& list = [&]() -> const cmcSelList& {
+        const SelList& list = [&]() -> const SelList& {
             const FaultsOfTheUsersOverlay faults(overlay);
             return lists.list(key, *item);
         }();
         std::printf("list %s for %s: %d rows, %d columns, %d choices\n", key.c_str(),
                     itemName.c_str(), list.rowCount, list.colCount, list.choiceCount());
-        for (const cmcChoice& c : list.byPosition)
+        for (const Choice& c : list.byPosition)
             std::printf("  value %d  row %d  col %d  %s\n", c.value, c.row, c.col,
                         quoted(c.caption).c_str());
         return 0;
     }
 
-    const cmcSheetDescriptor descriptor = parseSheetDescriptor(key);
+    const SheetDescriptor descriptor = parseSheetDescriptor(key);
     if (texts->tryText(descriptor.key + "_Cells", 0, probe)) {
         // The directives ask about a new image of the chosen variant.
         ImageSet images(place::kImageSize);
         ModelController models(images, ctx.texts, ctx.screen);
         models.changeModel(kind, false);
         models.newImage();
-        cmcImageConditions conditions(kind, images.main());
-        cmcFixedPitchMeasure measure;
-        cmcSheetOptions options;
+        ImageConditions conditions(kind, images.main());
+        FixedPitchMeasure measure;
+        SheetOptions options;
         options.kind = descriptor.sheetKind();
         options.conditions = &conditions;
         options.measure = &measure;
-        const cmcSheetLayout sheet = [&] {
+        const SheetLayout sheet = [&] {
             const FaultsOfTheUsersOverlay faults(overlay);
             return buildSheet(descriptor.key, *texts, parser, options);
         }();
@@ -244,7 +244,7 @@ int runLayout(Context& ctx) {
         return 0;
     }
     if (texts->tryText(descriptor.key + "_Body", 0, probe)) {
-        const cmcOutline outline = [&] {
+        const Outline outline = [&] {
             const FaultsOfTheUsersOverlay faults(overlay);
             return buildOutline(descriptor.key, *texts, parser);
         }();

@@ -27,10 +27,10 @@ struct Session {
     // A sheet of the image; a channel sheet shows the channels of `bank`
     // (unless its descriptor names another), the repeater site sheet the
     // repeaters of group `bank`.
-    HeadlessSheet sheet(const cmcSheetDescriptor& d, int bank);
+    HeadlessSheet sheet(const SheetDescriptor& d, int bank);
 
     Context& ctx;
-    cmcSettings settings;
+    Settings settings;
     Document doc;
 };
 

@@ -41,8 +41,8 @@ namespace qx::cli {
 namespace {
 
 // The sheet a user names: a layout key or a whole descriptor.
-cmcSheetDescriptor sheetNamed(const std::string& name) {
-    cmcSheetDescriptor d = parseSheetDescriptor(name);
+SheetDescriptor sheetNamed(const std::string& name) {
+    SheetDescriptor d = parseSheetDescriptor(name);
     if (d.kind.empty() && d.key.rfind("GI_Sheet_Mch_", 0) == 0)
         d = parseSheetDescriptor("[St_ChBank]" + name);
     if (d.kind.empty() && d.key.rfind("GI_Sheet_Sel_", 0) != 0 &&
@@ -102,7 +102,7 @@ int runShow(Context& ctx) {
         printTree(s, ops[0], json);
         return 0;
     }
-    const cmcSheetDescriptor d = sheetNamed(ops[1]);
+    const SheetDescriptor d = sheetNamed(ops[1]);
     std::string probe;
     if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe)) {
         std::fprintf(stderr,
@@ -112,7 +112,7 @@ int runShow(Context& ctx) {
     }
     const HeadlessSheet sheet = s.sheet(d, bank);
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(sheet.rowCount()));
-    sheet.forEachCell(s.doc.handler, [&](int, int r, const cmcCell&, const ItemAnswer& a) {
+    sheet.forEachCell(s.doc.handler, [&](int, int r, const Cell&, const ItemAnswer& a) {
         rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
     });
     if (json) {
@@ -269,10 +269,10 @@ int runCoverage(Context& ctx) {
         std::set<int> items;
         int cells = 0, yet = 0, errors = 0;
         for (const Document::OpenableSheet& o : s.doc.openableSheets(true)) {
-            const cmcSheetDescriptor& d = o.sheet;
+            const SheetDescriptor& d = o.sheet;
             sheets.insert(d.key);
             const HeadlessSheet sheet = s.sheet(d, 0);
-            sheet.forEachCell(s.doc.handler, [&](int, int, const cmcCell& c, const ItemAnswer& a) {
+            sheet.forEachCell(s.doc.handler, [&](int, int, const Cell& c, const ItemAnswer& a) {
                 if (c.item < 0 || c.item >= kNoItem) return;
                 ++cells;
                 items.insert(c.item);

@@ -393,8 +393,8 @@ int main(int argc, char** argv) {
         cmcGTex texts;
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
         ConsoleScreen screen;
-        cmcEventLoop loop;
-        cmcTimerHostScope host(loop);
+        EventLoop loop;
+        TimerHostScope host(loop);
         Context ctx{c, std::move(args), texts, screen, loop};
         return c.run(ctx);
     }

@@ -35,7 +35,7 @@ void CellEditor::open(const EditorRequest& request) {
         edit_->installEventFilter(this);
         edit_->hide();
     }
-    const cmcCell& cell = grid_.layout().cell(request.cell.col, request.cell.row);
+    const Cell& cell = grid_.layout().cell(request.cell.col, request.cell.row);
     const CellFonts::Entry& font = grid_.fonts().of(cell.effectiveFont());
     grid_.ensureVisible(request.cell, false, false);
     const QRect r = grid_.cellRect(request.cell.col, request.cell.row);

@@ -17,11 +17,11 @@ namespace {
 
 constexpr std::size_t kTextCacheSize = 8192;
 // No colour of the overlay's: the painter's pen is unknown.
-constexpr cmcColor kNoInk = 0x7FFFFFFFu;
+constexpr Color kNoInk = 0x7FFFFFFFu;
 
 }  // namespace
 
-QColor toQColor(cmcColor color, const QPalette& palette) {
+QColor toQColor(Color color, const QPalette& palette) {
     if (!(color & kSystemColorBit)) {
         return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                       static_cast<int>((color >> 16) & 0xFF));
@@ -45,7 +45,7 @@ QColor toQColor(cmcColor color, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
-std::size_t CellFonts::Hash::operator()(const cmcFont& f) const {
+std::size_t CellFonts::Hash::operator()(const Font& f) const {
     std::size_t h = std::hash<std::string>()(f.face);
     h = h * 31 + static_cast<std::size_t>(f.height);
     h = h * 31 + f.style;
@@ -53,7 +53,7 @@ std::size_t CellFonts::Hash::operator()(const cmcFont& f) const {
     return h * 31 + f.color;
 }
 
-const CellFonts::Entry& CellFonts::of(const cmcFont& font) {
+const CellFonts::Entry& CellFonts::of(const Font& font) {
     auto it = fonts_.find(font);
     if (it != fonts_.end()) return *it->second;
     QFont q = base_;
@@ -74,7 +74,7 @@ const CellFonts::Entry& CellFonts::of(const cmcFont& font) {
     return *fonts_.emplace(font, std::move(entry)).first->second;
 }
 
-cmcTextMeasure::Extent QtTextMeasure::lineExtent(const cmcFont& font, std::string_view line) {
+TextMeasure::Extent QtTextMeasure::lineExtent(const Font& font, std::string_view line) {
     const CellFonts::Entry& e = fonts_.of(font);
     const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     return {e.metrics.horizontalAdvance(text), e.metrics.height()};
@@ -97,7 +97,7 @@ QPalette paperPalette() {
 
 // The cell painter.
 
-QColor CellPainter::ground(const cmcSheetLayout& sheet, const CellSurface& surface) const {
+QColor CellPainter::ground(const SheetLayout& sheet, const CellSurface& surface) const {
     return toQColor(sheet.basicCell().color, *surface.palette);
 }
 
@@ -109,7 +109,7 @@ void CellPainter::forgetPen() {
 void CellPainter::paint(QPainter& p, SheetView& sheet, const CellSurface& surface,
                         const CellLanes& cols, const CellLanes& rows, const QRect& clip,
                         bool whole) {
-    const cmcSheetLayout& layout = sheet.layout();
+    const SheetLayout& layout = sheet.layout();
     const int n = cols.count();
     forgetPen();
     for (int j = 0; j < rows.count() && n > 0; ++j) {
@@ -149,8 +149,8 @@ void CellPainter::paintCell(QPainter& p, SheetView& sheet, const CellSurface& su
                             int row, const QRect& rect) {
     ++painted_;
     const QPalette& pal = *surface.palette;
-    const cmcSheetLayout& layout = sheet.layout();
-    const cmcCell& cell = layout.cell(col, row);
+    const SheetLayout& layout = sheet.layout();
+    const Cell& cell = layout.cell(col, row);
     CellState state;
     state.printing = surface.printing;
     state.editing = surface.editing == CellPos{col, row};
@@ -158,8 +158,8 @@ void CellPainter::paintCell(QPainter& p, SheetView& sheet, const CellSurface& su
     state.active = surface.active;
 
     sheet.query(col, row, answer_);
-    const cmcFont* f = cell.effectiveFont();
-    const cmcFont font = f ? *f : cmcFont{};
+    const Font* f = cell.effectiveFont();
+    const Font font = f ? *f : Font{};
     const CellLook look = cellLook(cell, font, answer_, state);
     // The area is already in the grid's colour; most cells are too.
     if (look.fillBackground && look.background != layout.basicCell().color)
@@ -336,11 +336,11 @@ void CellPainter::paintMarker(QPainter& p, const QRect& box, bool error, bool pr
     p.restore();
 }
 
-void CellPainter::paintTitle(QPainter& p, const cmcSheetLayout& sheet, const QPalette& palette,
+void CellPainter::paintTitle(QPainter& p, const SheetLayout& sheet, const QPalette& palette,
                              const QRect& bar) {
-    const cmcSheetStyle& style = sheet.style();
+    const SheetStyle& style = sheet.style();
     p.fillRect(bar, toQColor(style.titleColor, palette));
-    const cmcFont* f = style.titleFont ? &*style.titleFont : sheet.basicCell().effectiveFont();
+    const Font* f = style.titleFont ? &*style.titleFont : sheet.basicCell().effectiveFont();
     p.setFont(fonts_.of(f).font);
     // The caption stays readable while the window waits for a clone or a
     // dialog: the disabled grey would vanish on the grey bar.

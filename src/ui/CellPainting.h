@@ -26,7 +26,7 @@ class ChangedCells;
 namespace qx::ui {
 
 // The overlay's colours on this desktop: system colours from the palette.
-QColor toQColor(cmcColor color, const QPalette& palette);
+QColor toQColor(Color color, const QPalette& palette);
 
 // Real fonts for the overlay's fonts, made once each. An empty face takes
 // the family of `base`.
@@ -38,24 +38,24 @@ public:
         QFont font;
         QFontMetrics metrics;
     };
-    const Entry& of(const cmcFont& font);
+    const Entry& of(const Font& font);
     // The font of a cell that names none is the default one.
-    const Entry& of(const cmcFont* font) { return of(font ? *font : cmcFont{}); }
+    const Entry& of(const Font* font) { return of(font ? *font : Font{}); }
     void clear() { fonts_.clear(); }
 
 private:
     struct Hash {
-        std::size_t operator()(const cmcFont& f) const;
+        std::size_t operator()(const Font& f) const;
     };
     QFont base_;
-    std::unordered_map<cmcFont, std::unique_ptr<Entry>, Hash> fonts_;
+    std::unordered_map<Font, std::unique_ptr<Entry>, Hash> fonts_;
 };
 
 // Sizes the layout's columns and rows with the fonts the grid paints in.
-class QtTextMeasure : public cmcTextMeasure {
+class QtTextMeasure : public TextMeasure {
 public:
     explicit QtTextMeasure(CellFonts& fonts) : fonts_(fonts) {}
-    Extent lineExtent(const cmcFont& font, std::string_view line) override;
+    Extent lineExtent(const Font& font, std::string_view line) override;
 
 private:
     CellFonts& fonts_;
@@ -99,7 +99,7 @@ public:
     explicit CellPainter(CellFonts& fonts) : fonts_(fonts) {}
 
     // The colour a surface is filled with before its cells are painted.
-    QColor ground(const cmcSheetLayout& sheet, const CellSurface& surface) const;
+    QColor ground(const SheetLayout& sheet, const CellSurface& surface) const;
 
     // The cells of `rows` x `cols` that `clip` touches. A cell continued from
     // the left is painted once, from its origin's content; with `whole` a
@@ -111,7 +111,7 @@ public:
     void paintCell(QPainter& p, SheetView& sheet, const CellSurface& surface, int col, int row,
                    const QRect& rect);
     // The title bar above the cells.
-    void paintTitle(QPainter& p, const cmcSheetLayout& sheet, const QPalette& palette,
+    void paintTitle(QPainter& p, const SheetLayout& sheet, const QPalette& palette,
                     const QRect& bar);
 
     // Cells painted since the last reset: a measure of a repaint's work.
@@ -133,7 +133,7 @@ private:
     std::string textKey_;
     // What the painter holds while cells are painted, to set only changes.
     const CellFonts::Entry* penFont_ = nullptr;
-    cmcColor penInk_ = 0;
+    Color penInk_ = 0;
 };
 
 }  // namespace qx::ui

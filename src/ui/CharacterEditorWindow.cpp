@@ -220,7 +220,7 @@ void CharacterEditorWindow::buildToolBar() {
     auto* tools = new QActionGroup(this);
     tools->setExclusive(true);
     int number = 0;  // the digit key that presses the button
-    for (const cmcOutlineNode& n : outline_.roots) {
+    for (const OutlineNode& n : outline_.roots) {
         if (n.cell.text == "-" || n.cell.text == "/") {
             toolBar_->addSeparator();
             continue;

@@ -57,7 +57,7 @@ private:
     int record_;
     cuiCEdit editor_;
     PatternGeometry geometry_;
-    cmcOutline outline_;
+    Outline outline_;
     QToolBar* toolBar_ = nullptr;
     std::vector<QAction*> buttons_;  // without the separators
     PatternArea* area_ = nullptr;

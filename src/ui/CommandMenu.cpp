@@ -16,7 +16,7 @@ void CommandMenu::forget() {
 
 void CommandMenu::show(QPoint globalPos) {
     if (popup_) popup_->close();
-    const cmcOutline* entries = outline();
+    const Outline* entries = outline();
     if (!entries) return;
     auto* menu = new QMenu(&grid_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -25,7 +25,7 @@ void CommandMenu::show(QPoint globalPos) {
     menu->popup(globalPos);
 }
 
-const cmcOutline* CommandMenu::outline() {
+const Outline* CommandMenu::outline() {
     const std::string& key = grid_.model().popupKey();
     if (key.empty()) return nullptr;
     auto it = outlines_.find(key);
@@ -34,21 +34,21 @@ const cmcOutline* CommandMenu::outline() {
     return &it->second;
 }
 
-const cmcOutlineNode* CommandMenu::find(const std::function<bool(const cmcCell&)>& matches) {
-    const cmcOutline* entries = outline();
+const OutlineNode* CommandMenu::find(const std::function<bool(const Cell&)>& matches) {
+    const Outline* entries = outline();
     if (!entries) return nullptr;
-    std::function<const cmcOutlineNode*(const std::vector<cmcOutlineNode>&)> search =
-        [&](const std::vector<cmcOutlineNode>& nodes) -> const cmcOutlineNode* {
-        for (const cmcOutlineNode& node : nodes) {
+    std::function<const OutlineNode*(const std::vector<OutlineNode>&)> search =
+        [&](const std::vector<OutlineNode>& nodes) -> const OutlineNode* {
+        for (const OutlineNode& node : nodes) {
             if (matches(node.cell)) return &node;
-            if (const cmcOutlineNode* inner = search(node.children)) return inner;
+            if (const OutlineNode* inner = search(node.children)) return inner;
         }
         return nullptr;
     };
     return search(entries->roots);
 }
 
-bool CommandMenu::runOffered(const cmcCell& entry) {
+bool CommandMenu::runOffered(const Cell& entry) {
     // A command the menu would grey out is not run any other way either.
     grid_.model().queryPopupEntry(entry, answer_);
     if (answer_.state & (kStateDisabled | kStateHidden)) return false;
@@ -58,7 +58,7 @@ bool CommandMenu::runOffered(const cmcCell& entry) {
 
 bool CommandMenu::run(int item) {
     if (!grid_.model().hasCursor()) return false;
-    const cmcOutlineNode* node = find([item](const cmcCell& c) { return c.item == item; });
+    const OutlineNode* node = find([item](const Cell& c) { return c.item == item; });
     return node && runOffered(node->cell);
 }
 
@@ -67,7 +67,7 @@ bool CommandMenu::runKey(const QKeyEvent& event) {
     const int k = event.key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter || !grid_.model().hasCursor()) return false;
     const QKeySequence pressed(event.keyCombination());
-    const cmcOutlineNode* node = find([&pressed](const cmcCell& c) {
+    const OutlineNode* node = find([&pressed](const Cell& c) {
         return !c.argument.empty() && QKeySequence(QString::fromStdString(c.argument)) == pressed;
     });
     if (!node) return false;
@@ -77,12 +77,12 @@ bool CommandMenu::runKey(const QKeyEvent& event) {
 
 QList<QAction*> CommandMenu::addEditEntries(QMenu& menu) {
     const qsizetype before = menu.actions().size();
-    if (const cmcOutline* entries = outline()) addEntries(menu, entries->roots);
+    if (const Outline* entries = outline()) addEntries(menu, entries->roots);
     return menu.actions().mid(before);
 }
 
-void CommandMenu::addEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
-    for (const cmcOutlineNode& node : nodes) {
+void CommandMenu::addEntries(QMenu& menu, const std::vector<OutlineNode>& nodes) {
+    for (const OutlineNode& node : nodes) {
         if (node.cell.text == "-") {
             menu.addSeparator();
             continue;

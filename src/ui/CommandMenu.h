@@ -45,14 +45,14 @@ public:
 
 private:
     // The open cell's menu, built once per section.
-    const cmcOutline* outline();
-    const cmcOutlineNode* find(const std::function<bool(const cmcCell&)>& matches);
-    bool runOffered(const cmcCell& entry);
-    void addEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
+    const Outline* outline();
+    const OutlineNode* find(const std::function<bool(const Cell&)>& matches);
+    bool runOffered(const Cell& entry);
+    void addEntries(QMenu& menu, const std::vector<OutlineNode>& nodes);
 
     SheetGridView& grid_;
     QPointer<QMenu> popup_;
-    std::map<std::string, cmcOutline, std::less<>> outlines_;  // by popup section key
+    std::map<std::string, Outline, std::less<>> outlines_;  // by popup section key
     ItemAnswer answer_;
 };
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Controller.h"
 #include "app/DebugCompare.h"
+#include "app/Main.h"
 #include "comm/BusMessages.h"
 #include "overlay/Cell.h"
 #include "overlay/ItemIds.h"
@@ -34,7 +34,7 @@ DebugWindows::~DebugWindows() {
     app_.bus.unregisterListener(&DebugWindows::onBus, this);
 }
 
-void DebugWindows::onBus(void* self, const cmcEvMsg& m) {
+void DebugWindows::onBus(void* self, const BusMessage& m) {
     auto* d = static_cast<DebugWindows*>(self);
     // Asked from a menu click: the window opens once the click is done.
     auto later = [d](void (DebugWindows::*open)()) {
@@ -132,7 +132,7 @@ void DebugWindows::refreshMenu() {
         if (!menu) continue;
         bool debug = false;
         for (QAction* a : menu->actions()) {
-            const auto* cell = static_cast<const cmcCell*>(a->data().value<void*>());
+            const auto* cell = static_cast<const Cell*>(a->data().value<void*>());
             if (cell && cell->item >= item::CL_Menu_Debug_Compare &&
                 cell->item <= item::CL_Menu_Debug_EeWindow)
                 debug = true;

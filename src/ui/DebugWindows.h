@@ -10,7 +10,7 @@ class QPlainTextEdit;
 
 namespace qx {
 class indMain;
-class cmcEvMsg;
+class BusMessage;
 }  // namespace qx
 
 namespace qx::ui {
@@ -46,7 +46,7 @@ Q_SIGNALS:
     void edited();
 
 private:
-    static void onBus(void* self, const cmcEvMsg& message);
+    static void onBus(void* self, const BusMessage& message);
 
     indMain& app_;
     QMainWindow& main_;

@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "app/Controller.h"
 #include "app/KeyWatcher.h"
+#include "app/Main.h"
 #include "common/Paths.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"

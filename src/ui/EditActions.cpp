@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <utility>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "items/ItemEvent.h"
 #include "sheets/SetCells.h"
 #include "ui/FindBar.h"
@@ -114,8 +114,8 @@ void EditActions::fill(const EditMenu& menu) {
     refreshEntries();
 }
 
-void EditActions::addEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes) {
-    for (const cmcOutlineNode& node : nodes) {
+void EditActions::addEntries(QMenu& menu, const std::vector<OutlineNode>& nodes) {
+    for (const OutlineNode& node : nodes) {
         if (node.cell.text == "-") {
             menu.addSeparator();
             continue;
@@ -138,7 +138,7 @@ void EditActions::refreshEntries() {
     // the sheet takes it itself.
     ItemAnswer answer;
     for (QAction* a : std::as_const(itemActions_)) {
-        const cmcCell* cell = cellOf(a);
+        const Cell* cell = cellOf(a);
         main_.app().editMenu.query(*cell, answer);
         QString caption = qs(answer.text);
         if (!cell->argument.empty()) caption += '\t' + qs(cell->argument);

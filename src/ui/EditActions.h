@@ -45,7 +45,7 @@ public:
 private:
     void addUndoActions(QMenu& edit);
     void addFindActions(QMenu& edit);
-    void addEntries(QMenu& menu, const std::vector<cmcOutlineNode>& nodes);
+    void addEntries(QMenu& menu, const std::vector<OutlineNode>& nodes);
     void runEntry(int item);
 
     MainWindow& main_;

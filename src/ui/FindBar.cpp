@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "ui/QtText.h"
 
 namespace qx::ui {

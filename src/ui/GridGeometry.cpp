@@ -4,7 +4,7 @@
 
 namespace qx::ui {
 
-void GridGeometry::build(const cmcSheetLayout& sheet) {
+void GridGeometry::build(const SheetLayout& sheet) {
     colX_.assign(1, 0);
     for (int c = 0; c < sheet.colCount(); ++c)
         colX_.push_back(colX_.back() + sheet.colWidth(c));

@@ -16,7 +16,7 @@ namespace qx::ui {
 // sheet's title bar stands above them all.
 class GridGeometry {
 public:
-    void build(const cmcSheetLayout& sheet);
+    void build(const SheetLayout& sheet);
 
     QRect cellRect(int col, int row, QPoint scroll) const;
     // `span` cells from (col, row) on to the right.

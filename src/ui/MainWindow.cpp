@@ -8,7 +8,7 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "ui/DebugWindows.h"
 #include "ui/Dialogs.h"
 #include "ui/EditActions.h"
@@ -89,7 +89,7 @@ MainWindow::MainWindow(indMain& app, QWidget* parent) : QMainWindow(parent), app
 
     // Where it was last time, pulled back onto the screen.
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const WindowRect r = cmcSettings::pullOntoWorkArea(
+    const WindowRect r = Settings::pullOntoWorkArea(
         app_.settings.window, {area.left(), area.top(), area.width(), area.height()});
     setMinimumSize(400, 200);
     setGeometry(r.left, r.top, std::max(r.width, 400), std::max(r.height, 200));

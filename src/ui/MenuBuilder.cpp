@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "items/ItemEvent.h"
 #include "overlay/Names.h"
 #include "ui/DebugWindows.h"
@@ -24,12 +24,12 @@
 
 namespace qx::ui {
 
-void standFor(QAction& action, const cmcCell& cell) {
-    action.setData(QVariant::fromValue(static_cast<void*>(const_cast<cmcCell*>(&cell))));
+void standFor(QAction& action, const Cell& cell) {
+    action.setData(QVariant::fromValue(static_cast<void*>(const_cast<Cell*>(&cell))));
 }
 
-const cmcCell* cellOf(const QAction* action) {
-    return static_cast<const cmcCell*>(action->data().value<void*>());
+const Cell* cellOf(const QAction* action) {
+    return static_cast<const Cell*>(action->data().value<void*>());
 }
 
 void showState(QAction& action, const ItemAnswer& answer) {
@@ -44,8 +44,8 @@ MenuBuilder::MenuBuilder(MainWindow& main) : QObject(&main), main_(main) {
     buildToolBar();
 }
 
-void MenuBuilder::fill(QMenu* menu, std::vector<cmcOutlineNode>& nodes) {
-    for (cmcOutlineNode& n : nodes) {
+void MenuBuilder::fill(QMenu* menu, std::vector<OutlineNode>& nodes) {
+    for (OutlineNode& n : nodes) {
         if (n.cell.text == "-") {
             menu->addSeparator();
             continue;
@@ -124,7 +124,7 @@ void MenuBuilder::addViewEntries(QMenu* menu) {
 void MenuBuilder::buildMenus() {
     indMain& app = main_.app();
     menuOutline_ = buildOutline("GI_Menu_Main", app.texts, app.doc.parser);
-    for (cmcOutlineNode& top : menuOutline_.roots) {
+    for (OutlineNode& top : menuOutline_.roots) {
         QMenu* menu = main_.menuBar()->addMenu(qs(top.cell.text));
         const bool edit = top.cell.item == item::CL_Menu_Edit_Top;
         if (edit) {
@@ -157,7 +157,7 @@ void MenuBuilder::buildToolBar() {
     toolBar_->setObjectName("main");
     toolBar_->setMovable(false);
     toolOutline_ = buildOutline("GI_ToolBar_Main", app.texts, app.doc.parser);
-    for (cmcOutlineNode& n : toolOutline_.roots) {
+    for (OutlineNode& n : toolOutline_.roots) {
         if (n.cell.text == "-" || n.cell.text == "/") {
             toolBar_->addSeparator();
             continue;
@@ -181,7 +181,7 @@ void MenuBuilder::refreshToolStates() {
         refreshAction(a);
 }
 
-void MenuBuilder::runItem(const cmcCell& cell) {
+void MenuBuilder::runItem(const Cell& cell) {
     indMain& app = main_.app();
     // A command moves on from whatever the line said; it tells its own.
     app.shell.showStatus({});
@@ -194,7 +194,7 @@ void MenuBuilder::runItem(const cmcCell& cell) {
 }
 
 void MenuBuilder::refreshAction(QAction* a) {
-    const cmcCell* cell = cellOf(a);
+    const Cell* cell = cellOf(a);
     if (!cell) return;
     indMain& app = main_.app();
     ItemAnswer answer;

@@ -37,16 +37,16 @@ public:
 
 private:
     void buildMenus();
-    void fill(QMenu* menu, std::vector<cmcOutlineNode>& nodes);
+    void fill(QMenu* menu, std::vector<OutlineNode>& nodes);
     void addDesktopEntries(QMenu* menu, int item);
     void addViewEntries(QMenu* menu);
     void buildToolBar();
-    void runItem(const cmcCell& cell);
+    void runItem(const Cell& cell);
     void refreshAction(QAction* action);
 
     MainWindow& main_;
-    cmcOutline menuOutline_;
-    cmcOutline toolOutline_;
+    Outline menuOutline_;
+    Outline toolOutline_;
     // The actions that stand for items: of the menus, of the toolbar.
     std::vector<QAction*> menuActions_;
     std::vector<QAction*> toolActions_;
@@ -58,9 +58,9 @@ private:
 };
 
 // An action that stands for the item of `cell`, which outlives it.
-void standFor(QAction& action, const cmcCell& cell);
+void standFor(QAction& action, const Cell& cell);
 // The cell an action stands for; null for the desktop's own actions.
-const cmcCell* cellOf(const QAction* action);
+const Cell* cellOf(const QAction* action);
 // The item's state as the action shows it: checked, hidden, disabled.
 void showState(QAction& action, const ItemAnswer& answer);
 

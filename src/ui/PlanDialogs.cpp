@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/SheetPane.h"

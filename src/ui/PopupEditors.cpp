@@ -95,8 +95,8 @@ BitFieldWindow::BitFieldWindow(SheetGridView& owner, CellPos ownerCell, const Bi
         std::make_unique<BitFieldPopup>(owner.model(), ownerCell, spec, owner.items(),
                                         [this](DispatchOutcome out) { finished(std::move(out)); });
     cmcGTex* texts = popup_->ownTexts();
-    if (texts) ownParser_ = std::make_unique<cmcCellParser>(*texts);
-    cmcSheetOptions options = owner.options();
+    if (texts) ownParser_ = std::make_unique<CellParser>(*texts);
+    SheetOptions options = owner.options();
     options.kind = SheetKind::Plain;
     grid_ = new SheetGridView(popup_->layoutKey(), texts ? *texts : owner.texts(),
                               ownParser_ ? *ownParser_ : owner.parser(), *popup_, options, this);
@@ -209,7 +209,7 @@ TextEntryWindow::TextEntryWindow(SheetGridView& owner, const TextEntryRequest& r
     preview_->setFont(edit_->font());
     preview_->setMinimumHeight(3 * lineHeight + 2);
 
-    cmcSheetOptions options = owner.options();
+    SheetOptions options = owner.options();
     options.kind = SheetKind::Plain;
     grid_ = new SheetGridView(std::string(kTextEntryLayout), owner.texts(), owner.parser(), *popup_,
                               options, this);

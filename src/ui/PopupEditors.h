@@ -67,7 +67,7 @@ private:
     bool clicked(QEvent* event);
 
     std::unique_ptr<BitFieldPopup> popup_;
-    std::unique_ptr<cmcCellParser> ownParser_;
+    std::unique_ptr<CellParser> ownParser_;
     SheetGridView* grid_ = nullptr;
     CellPos pressed_;
     CellPos toggled_;

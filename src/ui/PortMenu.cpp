@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "common/Paths.h"
 #include "image/MemoryMap.h"
 #include "overlay/Names.h"

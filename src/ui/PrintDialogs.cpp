@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "common/AtomicFile.h"
 #include "ui/MainWindow.h"
 #include "ui/PrintPreview.h"
@@ -29,13 +29,13 @@ bool PrintDialogs::canPrintSheet() {
     return main_.sheetPane()->isOpen();
 }
 
-std::vector<cmcSheetDescriptor> PrintDialogs::sheetsToPrint(bool allSheets,
-                                                            RecordSheets records) const {
+std::vector<SheetDescriptor> PrintDialogs::sheetsToPrint(bool allSheets,
+                                                         RecordSheets records) const {
     indMain& app = main_.app();
     if (allSheets)
         return app.tree ? qx::sheetsToPrint(*app.tree, app.doc.image().bytes(), records)
-                        : std::vector<cmcSheetDescriptor>{};
-    std::vector<cmcSheetDescriptor> sheets;
+                        : std::vector<SheetDescriptor>{};
+    std::vector<SheetDescriptor> sheets;
     if (main_.sheetPane()->isOpen()) sheets.push_back(main_.sheetPane()->descriptor());
     return sheets;
 }

@@ -46,8 +46,8 @@ public:
     PrintPreviewWindow* printPreview(bool allSheets);
     // The sheets a print job prints: the open one, or every node's in tree
     // order but the banks without channels unless `records` is All.
-    std::vector<cmcSheetDescriptor> sheetsToPrint(
-        bool allSheets, RecordSheets records = RecordSheets::Filled) const;
+    std::vector<SheetDescriptor> sheetsToPrint(bool allSheets,
+                                               RecordSheets records = RecordSheets::Filled) const;
 
 private:
     // What became of the print that just ended, told to the user.

@@ -12,7 +12,7 @@ namespace qx::ui {
 // cursor, the main window taking no input while the radio is talked to, and
 // the progress windows of a clone read or write and of printing. The other
 // windows are the main window's, which attaches itself as the desktop.
-class QtScreen final : public cuiShell {
+class QtScreen final : public Shell {
 public:
     explicit QtScreen(QWidget* mainWindow = nullptr) : main_(mainWindow) {}
     void setMainWindow(QWidget* mainWindow) { main_ = mainWindow; }

@@ -9,7 +9,7 @@ namespace qx::ui {
 // The settings in an INI file in the user's config folder
 // (~/.config/Tarn/QX-R4410.ini), with the groups and value names the radio
 // family's tools have always used.
-class QtSettingsStorage final : public cmcSettingsStorage {
+class QtSettingsStorage final : public SettingsStorage {
 public:
     QtSettingsStorage();
     // A given file, for tests and for users who keep several set-ups.

@@ -11,7 +11,7 @@ namespace qx::ui {
 // The core's tasks on Qt's event loop: one Qt timer per running task, so an
 // idle program has no timer at all. A modal dialog's loop keeps them firing,
 // as the tasks expect.
-class QtTimerHost final : public QObject, public cmcTimerHost {
+class QtTimerHost final : public QObject, public TimerHost {
 public:
     QtTimerHost();
     ~QtTimerHost() override;

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "image/Banks.h"
 #include "overlay/Font.h"
 #include "ui/QtText.h"
@@ -21,7 +21,7 @@ constexpr int kButtonMargin = 5;
 constexpr int kTitleHeight = 24;
 
 // No settings file to look in: only the windows of this run are found.
-class NoStorage final : public cmcSettingsStorage {
+class NoStorage final : public SettingsStorage {
 public:
     std::optional<std::int64_t> readInt(std::string_view, std::string_view) const override {
         return std::nullopt;
@@ -66,7 +66,7 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     pal.setColor(QPalette::Window, QColor(0x00, 0x80, 0x80));
     pal.setColor(QPalette::WindowText, Qt::white);
     site_->setPalette(pal);
-    cmcFont titleFont;
+    Font titleFont;
     applyFontSpec(titleFont, app_.texts.text("GI_AppInd_chSheet_Usable_Font"));
     QFont font = site_->font();
     if (!titleFont.face.empty()) font.setFamily(qs(titleFont.face));
@@ -91,7 +91,7 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     sheetTitle_->setPalette(titlePal);
     bodyLayout->addWidget(sheetTitle_);
 
-    cmcSheetOptions options =
+    SheetOptions options =
         app_.doc.sheet(parseSheetDescriptor(RepeaterSet::kLayout), set_.group()).options;
     options.fontScalePercent = app_.settings.fontPercent;
     grid_ =
@@ -159,12 +159,12 @@ void RepeaterSetWindow::refreshTitles() {
 
 void RepeaterSetWindow::placeWindow(QWidget* opener) {
     NoStorage none;
-    const cmcSettingsStorage& storage = app_.storage ? *app_.storage : none;
+    const SettingsStorage& storage = app_.storage ? *app_.storage : none;
     const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     if (const WindowPosition* p = app_.settings.findWindow(RepeaterSet::kWindowName, storage)) {
         // Kept from a larger or another screen, it is pulled back into sight.
-        const WindowRect r = cmcSettings::pullOntoWorkArea(
+        const WindowRect r = Settings::pullOntoWorkArea(
             p->rect, {work.left(), work.top(), work.width(), work.height()});
         setGeometry(r.left, r.top, r.width, r.height);
         if (p->state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);

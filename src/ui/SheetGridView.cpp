@@ -53,8 +53,8 @@ std::optional<SheetKey> sheetKeyOf(int key, int& function) {
 
 }  // namespace
 
-SheetGridView::SheetGridView(std::string key, cmcGTex& texts, cmcCellParser& parser,
-                             SheetItems& items, cmcSheetOptions options, QWidget* parent)
+SheetGridView::SheetGridView(std::string key, cmcGTex& texts, CellParser& parser, SheetItems& items,
+                             SheetOptions options, QWidget* parent)
     : QAbstractScrollArea(parent),
       key_(std::move(key)),
       texts_(texts),
@@ -119,7 +119,7 @@ void SheetGridView::build() {
     fonts_.clear();
     menu_->forget();
     options_.measure = &measure_;
-    auto layout = std::make_unique<cmcSheetLayout>(buildSheet(key_, texts_, parser_, options_));
+    auto layout = std::make_unique<SheetLayout>(buildSheet(key_, texts_, parser_, options_));
     auto model = std::make_unique<SheetView>(*layout, items_);
     if (parentView_) {
         model->setChoiceMode(parentView_->model(), parentCell_, key_);

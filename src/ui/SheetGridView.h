@@ -20,7 +20,7 @@ class QLineEdit;
 namespace qx {
 class cmcEvMan;
 class cmcGTex;
-class cmcCellParser;
+class CellParser;
 }  // namespace qx
 
 namespace qx::ui {
@@ -36,18 +36,18 @@ class Redelivery;
 class SheetGridView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    SheetGridView(std::string key, cmcGTex& texts, cmcCellParser& parser, SheetItems& items,
-                  cmcSheetOptions options = {}, QWidget* parent = nullptr);
+    SheetGridView(std::string key, cmcGTex& texts, CellParser& parser, SheetItems& items,
+                  SheetOptions options = {}, QWidget* parent = nullptr);
     ~SheetGridView() override;
 
     SheetView& model() { return *model_; }
-    const cmcSheetLayout& layout() const { return *layout_; }
+    const SheetLayout& layout() const { return *layout_; }
     const std::string& key() const { return key_; }
     // What the sheet is built from and answered by; popups on it use the same.
     cmcGTex& texts() { return texts_; }
-    cmcCellParser& parser() { return parser_; }
+    CellParser& parser() { return parser_; }
     SheetItems& items() { return items_; }
-    const cmcSheetOptions& options() const { return options_; }
+    const SheetOptions& options() const { return options_; }
     CellFonts& fonts() { return fonts_; }
     cmcEvMan* bus() const { return bus_; }
 
@@ -162,14 +162,14 @@ private:
 
     std::string key_;
     cmcGTex& texts_;
-    cmcCellParser& parser_;
+    CellParser& parser_;
     SheetItems& items_;
-    cmcSheetOptions options_;
+    SheetOptions options_;
     CellFonts fonts_;
     QtTextMeasure measure_;
     CellPainter painter_;
     const ChangedCells* changed_ = nullptr;
-    std::unique_ptr<cmcSheetLayout> layout_;
+    std::unique_ptr<SheetLayout> layout_;
     std::unique_ptr<SheetView> model_;
     GridGeometry geometry_;
     cmcEvMan* bus_ = nullptr;

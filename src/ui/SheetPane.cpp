@@ -41,7 +41,7 @@ int SheetPane::bank() const {
     return grid_ && descriptor_.sheetKind() == SheetKind::Channel ? grid_->layout().bank() : -1;
 }
 
-void SheetPane::onBus(void* self, const cmcEvMsg& m) {
+void SheetPane::onBus(void* self, const BusMessage& m) {
     auto* pane = static_cast<SheetPane*>(self);
     const int bank = pane->bank();
     if (bank < 0) return;
@@ -60,14 +60,14 @@ void SheetPane::onBus(void* self, const cmcEvMsg& m) {
     }
 }
 
-void SheetPane::open(const cmcSheetDescriptor& sheet) {
+void SheetPane::open(const SheetDescriptor& sheet) {
     // A copy first: the sheet going may rebuild the model tree that `sheet`
     // lives in.
-    const cmcSheetDescriptor d = sheet;
+    const SheetDescriptor d = sheet;
     close();
     descriptor_ = d;
     const SheetSetup setup = doc_.sheet(d);
-    cmcSheetOptions options = setup.options;
+    SheetOptions options = setup.options;
     options.fontScalePercent = fontPercent_;
     shownCount_ = setup.records.count;
     grid_ = new SheetGridView(d.key, doc_.texts, doc_.parser, items_, options, this);
@@ -116,7 +116,7 @@ void SheetPane::refresh() {
 
 QString SheetPane::textAt(int col, int row) {
     if (!grid_) return {};
-    const cmcCell& cell = grid_->layout().cell(col, row);
+    const Cell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return QString::fromStdString(cell.text).trimmed();
     ItemAnswer a;
     doc_.handler.query(grid_->model().cellRef(col, row), a);
@@ -134,7 +134,7 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
     if (!grid_ || row < 0 || col < 0 || row >= grid_->layout().rowCount() ||
         col >= grid_->layout().colCount())
         return false;
-    const cmcCell& cell = grid_->layout().cell(col, row);
+    const Cell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return false;
     const TypedResult r =
         typeIntoCell(doc_.handler, grid_->model().cellRef(col, row), text.toStdString());

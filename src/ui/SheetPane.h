@@ -15,7 +15,7 @@
 
 namespace qx {
 class Document;
-class cmcEvMsg;
+class BusMessage;
 }  // namespace qx
 
 namespace qx::ui {
@@ -28,7 +28,7 @@ public:
     explicit SheetPane(Document& doc, QWidget* parent = nullptr);
     ~SheetPane() override;
 
-    void open(const cmcSheetDescriptor& sheet);
+    void open(const SheetDescriptor& sheet);
     void close();
     // Asks every cell in view again.
     void refresh();
@@ -47,7 +47,7 @@ public:
     // The cells setSelected would type into.
     std::vector<CellPos> selectedCells();
     bool isOpen() const { return grid_ != nullptr; }
-    const cmcSheetDescriptor& descriptor() const { return descriptor_; }
+    const SheetDescriptor& descriptor() const { return descriptor_; }
     SheetGridView* grid() const { return grid_; }
     // What the cell at (col, row) shows.
     QString textAt(int col, int row);
@@ -76,7 +76,7 @@ Q_SIGNALS:
     void fontSizeStepRequested(int step);
 
 private:
-    static void onBus(void* self, const cmcEvMsg& message);
+    static void onBus(void* self, const BusMessage& message);
 
     Document& doc_;
     // Where the cursor was in each sheet opened before, for this run.
@@ -84,7 +84,7 @@ private:
     HandlerItems items_;
     QVBoxLayout* layout_;
     SheetGridView* grid_ = nullptr;
-    cmcSheetDescriptor descriptor_;
+    SheetDescriptor descriptor_;
     int fontPercent_ = 100;
     int shownCount_ = 0;  // the channels the open channel sheet has rows for
     ChangedCells changed_;

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Controller.h"
 #include "app/Document.h"
+#include "app/Main.h"
 #include "comm/TimerHost.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
@@ -29,8 +29,8 @@ int overlayNumber(cmcGTex& texts, const char* key) {
 
 }  // namespace
 
-PaperSheet::PaperSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                       SheetItems& items, const cmcSheetOptions& options)
+PaperSheet::PaperSheet(std::string_view key, cmcGTex& texts, CellParser& parser, SheetItems& items,
+                       const SheetOptions& options)
     : layout_(buildSheet(key, texts, parser, options)), view_(layout_, items) {
     view_.setPrinting(true);
 }
@@ -168,21 +168,21 @@ bool SheetPrinter::startPage() {
     return !failed_;
 }
 
-int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
+int SheetPrinter::printSheet(const SheetDescriptor& d, int site) {
     if (failed_) return 0;
     cmcGTex& texts = doc_.texts;
-    const cmcSheetStyle style = parseSheetStyle(texts.text(d.key + "_Style"));
+    const SheetStyle style = parseSheetStyle(texts.text(d.key + "_Style"));
 
     // The sheet's cells name its bank or repeater site: they show its
     // records, whatever sheet the screen shows.
-    cmcSheetOptions options = doc_.sheet(d, site, true).options;
+    SheetOptions options = doc_.sheet(d, site, true).options;
     options.printerDpi = dpi_;
     options.measure = &measure_;
     const PrintTitleSource titleSource = doc_.printTitleSource(options);
 
     std::unique_ptr<PaperSheet> sheet;
     SheetPrinting printing;
-    printing.build = [&](int fontHeight) -> const cmcSheetLayout& {
+    printing.build = [&](int fontHeight) -> const SheetLayout& {
         if (!sheet || options.fontHeight != fontHeight) {
             options.fontHeight = fontHeight;
             sheet.reset();
@@ -206,10 +206,10 @@ int SheetPrinter::printSheet(const cmcSheetDescriptor& d, int site) {
     // them where the printer does.
     const PageFrame frame = pageFrame(page_, QFontMetrics(frameFont).height());
 
-    printing.stop = [this](const cmcSheetLayout& laidOut) {
+    printing.stop = [this](const SheetLayout& laidOut) {
         return laidOut.style().noPrint || failed_ || (cancelled_ && cancelled_());
     };
-    printing.page = [&](const cmcSheetLayout&, const PrintSpan& cols, const PrintSpan& rows) {
+    printing.page = [&](const SheetLayout&, const PrintSpan& cols, const PrintSpan& rows) {
         if (!startPage()) return;
         drawFrame(frame, frameFont, title);
         painter_->save();
@@ -246,7 +246,7 @@ namespace {
 
 // Without a window every message goes to standard error, and questions are
 // answered with their first button.
-class ConsoleScreen final : public cmcScreen {
+class ConsoleScreen final : public Screen {
 public:
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon,
                          MsgButtons buttons) override {
@@ -267,9 +267,9 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey,
     plain.setStyleStrategy(QFont::PreferNoShaping);
     QApplication::setFont(plain);
     QtTimerHost timers;
-    cmcTimerHostScope timerScope(timers);
+    TimerHostScope timerScope(timers);
     ConsoleScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain app(screen, settings);
     app.start();
     if (!QFile::exists(file) || !app.doc.ops.openPath(file.toStdString())) {
@@ -277,7 +277,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey,
                      file.toUtf8().constData());
         return 2;
     }
-    std::vector<cmcSheetDescriptor> sheets;
+    std::vector<SheetDescriptor> sheets;
     if (sheetKey.isEmpty()) {
         sheets = sheetsToPrint(*app.tree, app.doc.image().bytes(), records);
     } else if (const ModelTreeNode* node = app.tree->findSheet(sheetKey.toStdString())) {

@@ -29,12 +29,12 @@ class PaperSheet {
 public:
     // `options` as the document builds the sheet for paper, with the
     // printer's resolution (and the font height and measure) set.
-    PaperSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser, SheetItems& items,
-               const cmcSheetOptions& options);
+    PaperSheet(std::string_view key, cmcGTex& texts, CellParser& parser, SheetItems& items,
+               const SheetOptions& options);
     PaperSheet(const PaperSheet&) = delete;
     PaperSheet& operator=(const PaperSheet&) = delete;
 
-    const cmcSheetLayout& layout() const { return layout_; }
+    const SheetLayout& layout() const { return layout_; }
     SheetView& model() { return view_; }
     // A page's cells: the fixed columns and rows, then the block's columns
     // and rows, from (0, 0) of the painter on.
@@ -42,7 +42,7 @@ public:
                     const PrintSpan& rows);
 
 private:
-    cmcSheetLayout layout_;
+    SheetLayout layout_;
     SheetView view_;
 };
 
@@ -126,7 +126,7 @@ public:
     ~SheetPrinter() override;
 
     void beginDocument() override;
-    int printSheet(const cmcSheetDescriptor& sheet, int site) override;
+    int printSheet(const SheetDescriptor& sheet, int site) override;
     void endDocument() override;
 
     // The document could not be started: the device cannot be written.

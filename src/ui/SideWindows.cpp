@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/CheckReport.h"
-#include "app/Controller.h"
 #include "app/FileMessages.h"
 #include "app/ImageCompare.h"
+#include "app/Main.h"
 #include "common/Paths.h"
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "app/CheckReport.h"
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "common/TextCase.h"
 #include "ui/AfterInput.h"
 #include "ui/Icons.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "common/Paths.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
     }
 
     qx::ui::QtTimerHost timers;
-    qx::cmcTimerHostScope timerScope(timers);
+    qx::TimerHostScope timerScope(timers);
     QApplication::setWindowIcon(qx::ui::appIcon());
 
     const QRect area = QApplication::primaryScreen()
                            ? QApplication::primaryScreen()->availableGeometry()
                            : QRect(0, 0, 1024, 768);
     qx::ui::QtSettingsStorage storage;
-    qx::cmcSettings settings({area.left(), area.top(), area.width(), area.height()});
+    qx::Settings settings({area.left(), area.top(), area.width(), area.height()});
     settings.load(storage);
 
     qx::ui::QtScreen screen;

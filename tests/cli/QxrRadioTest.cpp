@@ -54,7 +54,7 @@ protected:
 // The clone data file's bytes, not as File Open prepares them.
 cmcEeprom fileBytes(const std::string& path) {
     cmcEeprom bytes(place::kImageSize);
-    cmcFileImage file;
+    FileImage file;
     configureAppFile(file);
     file.attach(bytes);
     EXPECT_EQ(file.read(path), 0);
@@ -94,7 +94,7 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
 
     // Rename the channel in the file and write it back.
     unpackImage(got, ModelKind::Lmr);
-    cmcFieldAccess ch(got.bytes());
+    FieldAccess ch(got.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "FIRE");
     ch.store();

@@ -208,7 +208,7 @@ TEST(Qxr, TextsOfAFileNeverReachTheTerminalRaw) {
     test::TempDir dir;
     cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     image.SetByte(0x16D6C + 1, 1);  // one channel in bank 0
-    cmcFieldAccess ch(image.bytes());
+    FieldAccess ch(image.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 151625000);
     ch.setText(FieldId::Mch_Text, "\x1b]2;x\x07\\\xff");

@@ -7,7 +7,7 @@ namespace {
 
 FakeLine* current = nullptr;
 
-class FakeDevice : public cmcPortDevice {
+class FakeDevice : public PortDevice {
 public:
     explicit FakeDevice(FakeLine& line) : line_(line) {}
 

@@ -10,7 +10,7 @@ FakeScreen::FakeScreen() {
 }
 
 void FakeScreen::attach(const DesktopParts& desktop) {
-    cuiShell::attach({
+    Shell::attach({
         &recorder_,
         desktop.windows ? desktop.windows : &recorder_,
         desktop.printing ? desktop.printing : &recorder_,
@@ -24,7 +24,7 @@ void FakeScreen::showStatus(std::string_view text, StatusColours colours) {
     status = text;
     statusColours = colours;
     calls.push_back("status " + status);
-    cuiShell::showStatus(text, colours);
+    Shell::showStatus(text, colours);
 }
 
 MsgAnswer FakeScreen::messageBox(const std::string& caption, const std::string& text, MsgIcon icon,

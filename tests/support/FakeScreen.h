@@ -14,7 +14,7 @@ namespace qx::test {
 // button (Ok or Yes) and a file dialog is cancelled. Never runs a modal
 // loop: the dialogs (the About box too) it answers itself whatever desktop
 // is attached; every other part the desktop attached shows, unrecorded.
-class FakeScreen : public cuiShell {
+class FakeScreen : public Shell {
 public:
     FakeScreen();
     FakeScreen(const FakeScreen&) = delete;

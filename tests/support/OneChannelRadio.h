@@ -18,7 +18,7 @@ inline cmcEeprom oneChannelRadio(const char* name) {
     EXPECT_EQ(sim::loadFactoryMemory(ModelKind::Lmr, memory), 0);
     unpackImage(memory, ModelKind::Lmr);
     memory.SetByte(0x16D6C + 1, 1);  // bank 0 holds one channel
-    cmcFieldAccess ch(memory.bytes());
+    FieldAccess ch(memory.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 151625000);
     ch.setValue(FieldId::Mch_FreqT, 151625000);
@@ -31,7 +31,7 @@ inline cmcEeprom oneChannelRadio(const char* name) {
 // The name of the first channel of such a radio's memory.
 inline std::string firstChannelName(cmcEeprom image) {
     unpackImage(image, ModelKind::Lmr);
-    cmcFieldAccess ch(image.bytes());
+    FieldAccess ch(image.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     return ch.text(FieldId::Mch_Text);
 }

@@ -3,7 +3,7 @@
 //
 //   struct Host {
 //       static constexpr bool kExactTime;  // time moves only when advanced
-//       HostClass host;                     // the cmcTimerHost
+//       HostClass host;                     // the TimerHost
 //       void advance(std::uint32_t ms);     // let ms of the host's time pass
 //       bool waitFor(const std::function<bool()>& done, int limitMs = ...);
 //       int timerCount() const;             // timers running now
@@ -25,7 +25,7 @@ namespace qx::test {
 
 // A task whose callback runs a test's lambda.
 struct Probe {
-    cmcTaskPtr task = cmcTask::create();
+    TaskPtr task = cmcTask::create();
     int calls = 0;
     std::function<void()> action;
 
@@ -44,7 +44,7 @@ template <class Host>
 class TaskTest : public ::testing::Test {
 protected:
     Host clock;
-    cmcTimerHostScope scope{clock.host};
+    TimerHostScope scope{clock.host};
     int baseline = cmcTask::liveCount();
 
     bool settled() {
@@ -168,14 +168,14 @@ TYPED_TEST_P(TaskTest, HostGoingAwayDeletesReleasedTasksAndIdlesTheOthers) {
     Probe running;
     {
         TypeParam inner;
-        cmcTimerHostScope innerScope(inner.host);
+        TimerHostScope innerScope(inner.host);
         running.task->setInterval(10);
         cmcTask::create()->setInterval(10);  // released at once, deletion pending
         EXPECT_EQ(cmcTask::liveCount(), this->baseline + 2);
     }
     EXPECT_EQ(cmcTask::liveCount(), this->baseline + 1);
     EXPECT_TRUE(running.task->idle());
-    EXPECT_EQ(&cmcTimerHost::current(), &this->clock.host);
+    EXPECT_EQ(&TimerHost::current(), &this->clock.host);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(TaskTest, IntervalStartsAtLeastOneMillisecondAndNegativeStops,

@@ -19,7 +19,7 @@ TestDocument::~TestDocument() {
     if (doc.bus) doc.bus->unregisterListener(&TestDocument::onBus, this);
 }
 
-void TestDocument::onBus(void* self, const cmcEvMsg& m) {
+void TestDocument::onBus(void* self, const BusMessage& m) {
     auto* t = static_cast<TestDocument*>(self);
     const cmcEeprom& image = t->doc.images.main();
     if (m.type() == busmsg::kQueryCurrentBank && t->bank_ >= 0 && t->bank_ < kBanks)

@@ -10,7 +10,7 @@
 
 namespace qx {
 class cmcEvMan;
-class cmcEvMsg;
+class BusMessage;
 }  // namespace qx
 
 namespace qx::test {
@@ -43,11 +43,11 @@ struct TestDocument {
 
     cmcGTex texts;
     FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     Document doc;
 
 private:
-    static void onBus(void* self, const cmcEvMsg& message);
+    static void onBus(void* self, const BusMessage& message);
     int bank_ = 0;
     int group_ = -1;
 };

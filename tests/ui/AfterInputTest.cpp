@@ -81,9 +81,9 @@ struct BoxLoopWindow {
     }
 
     QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
+    TimerHostScope scope{timers};
     BoxLoopScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
     MainWindow window{controller};
     int rx = -1;

@@ -47,7 +47,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 // A value typed into the channel `record` of the sheet as the grid's editor
 // takes it; false when the sheet has no such cell or it refused the text.
-bool typeInto(test::TestDocument& t, const cmcSheetLayout& sheet, int item, int record,
+bool typeInto(test::TestDocument& t, const SheetLayout& sheet, int item, int record,
               const std::string& text) {
     int col = 0;
     int row = 0;
@@ -72,11 +72,11 @@ void typeChannels(test::TestDocument& t) {
     };
     for (const Typed& c : typed) {
         t.openBank(c.bank);
-        const cmcSheetDescriptor d = t.doc.buildTree(false)->findBank(c.bank)->sheet;
+        const SheetDescriptor d = t.doc.buildTree(false)->findBank(c.bank)->sheet;
         const int record =
             firstSlot(t.doc.image().bytes(), c.bank) + bankCount(t.doc.image().bytes(), c.bank);
         ASSERT_TRUE(typeInto(t, t.doc.buildSheet(d), item::CL_Mch_FreqR, record, c.rx)) << c.rx;
-        const cmcSheetLayout sheet = t.doc.buildSheet(d);
+        const SheetLayout sheet = t.doc.buildSheet(d);
         typeInto(t, sheet, item::CL_Mch_Text, record, c.name);
         if (*c.tone) typeInto(t, sheet, item::CL_Mch_CTone_R, record, c.tone);
     }
@@ -101,10 +101,10 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
         std::vector<Row> rows;
         std::vector<std::string> getArgs = {"get", file};
         for (int bank : {0, 1}) {
-            const cmcSheetDescriptor d = t.doc.buildTree(false)->findBank(bank)->sheet;
-            const cmcSheetLayout screen = t.doc.buildSheet(d);
+            const SheetDescriptor d = t.doc.buildTree(false)->findBank(bank)->sheet;
+            const SheetLayout screen = t.doc.buildSheet(d);
             SheetView grid(screen, items);
-            cmcSheetOptions paper = t.doc.sheet(d, -1, true).options;
+            SheetOptions paper = t.doc.sheet(d, -1, true).options;
             paper.printerDpi = 600;
             PaperSheet printed(d.key, t.texts, t.doc.parser, items, paper);
             // On paper the row for a new channel, the screen's last, is left out.
@@ -122,7 +122,7 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
                 const std::vector<std::string> shownCells =
                     split(shownRows[static_cast<std::size_t>(r)], '\t');
                 for (int c = 0; c < screen.colCount(); ++c) {
-                    const cmcCell& cell = screen.cell(c, r);
+                    const Cell& cell = screen.cell(c, r);
                     if (cell.item >= kNoItem || !isChannelCell(cell.cellType) ||
                         channels.outside(cell.index))
                         continue;

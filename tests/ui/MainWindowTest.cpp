@@ -29,8 +29,8 @@
 
 #include "app/ChannelCsv.h"
 #include "app/CloneCommands.h"
-#include "app/Controller.h"
 #include "app/FileCommands.h"
+#include "app/Main.h"
 #include "comm/IdentityBlock.h"
 #include "common/Paths.h"
 #include "formats/CtcssList.h"
@@ -271,9 +271,9 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
         QtTimerHost timers;
-        cmcTimerHostScope scope{timers};
+        TimerHostScope scope{timers};
         test::FakeScreen screen;
-        cmcSettings settings;
+        Settings settings;
         indMain controller{screen, settings};
         controller.start(QX_TEST_BIN_DIR "/sample.dat");
         MainWindow window{controller};
@@ -333,7 +333,7 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
 }
 
 // The sheets a variant's tree opens, the first two banks standing for all.
-void collectSheets(const std::vector<ModelTreeNode>& nodes, std::vector<cmcSheetDescriptor>& out,
+void collectSheets(const std::vector<ModelTreeNode>& nodes, std::vector<SheetDescriptor>& out,
                    int& banks) {
     for (const ModelTreeNode& n : nodes) {
         if (!n.sheet.key.empty() && (n.bank() < 0 || banks++ < 2)) out.push_back(n.sheet);
@@ -359,18 +359,18 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
             EXPECT_GT(w.controller.doc.importChannelPlan(plan).imported, 0);
         }
         ASSERT_TRUE(caughtUp(w)) << "the tree of the opened file";
-        std::vector<cmcSheetDescriptor> sheets;
+        std::vector<SheetDescriptor> sheets;
         int banks = 0;
         collectSheets(w.controller.tree->roots(), sheets, banks);
         SheetPane& pane = *w.window.sheetPane();
-        for (const cmcSheetDescriptor& sheet : sheets) {
+        for (const SheetDescriptor& sheet : sheets) {
             pane.open(sheet);
             SheetGridView& grid = *pane.grid();
-            const cmcSheetLayout& layout = grid.layout();
+            const SheetLayout& layout = grid.layout();
             ItemAnswer answer;
             for (int r = 0; r < layout.rowCount(); ++r) {
                 for (int c = 0; c < layout.colCount(); ++c) {
-                    const cmcCell& cell = layout.cell(c, r);
+                    const Cell& cell = layout.cell(c, r);
                     if (cell.item >= kNoItem || cell.has(kFlagJoin)) continue;
                     int room = grid.cellRect(c, r).width();
                     for (int j = c + 1; j < layout.colCount() && layout.cell(j, r).has(kFlagJoin);

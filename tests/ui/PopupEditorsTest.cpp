@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "support/FakeScreen.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupEditors.h"
@@ -123,8 +123,8 @@ protected:
         FAIL() << "no cell " << index;
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
+    ManualClock clock;
+    TimerHostScope scope{clock};
     cmcEvMan bus;
     test::MemoryOverlay ovl{overlay()};
     cmcFCache cache{ovl.texts, ovl.parser};
@@ -283,9 +283,9 @@ TEST_F(PopupEditors, TheTextEntryPopupEscapeDropsAndClickingElsewhereApplies) {
 // channel's scan lists of the shipped sample.
 TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
     QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
+    TimerHostScope scope{timers};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     settings.modelType = numberOf(ModelKind::Lmr);
     indMain controller{screen, settings};
     controller.start();

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
 #include "sheets/RepeaterSet.h"

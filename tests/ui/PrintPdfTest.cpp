@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/TimerHost.h"
 #include "image/Banks.h"
 #include "image/MemoryMap.h"
@@ -87,23 +87,23 @@ std::vector<std::pair<int, int>> pdfPageSizes(const std::string& pdf, int pages)
 
 struct App {
     QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
+    TimerHostScope scope{timers};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain app{screen, settings};
 };
 
 // What a printed sheet must show: its print title and its first row's texts.
-std::vector<std::string> expectedTexts(indMain& app, const cmcSheetDescriptor& d) {
-    cmcSheetOptions options = app.doc.sheet(d).options;
+std::vector<std::string> expectedTexts(indMain& app, const SheetDescriptor& d) {
+    SheetOptions options = app.doc.sheet(d).options;
     options.printerDpi = 600;
-    const cmcSheetLayout sheet = buildSheet(d.key, app.texts, app.doc.parser, options);
+    const SheetLayout sheet = buildSheet(d.key, app.texts, app.doc.parser, options);
     if (sheet.style().noPrint) return {};
     std::vector<std::string> texts = {
         printTitle(app.texts, sheet, d.key, app.doc.printTitleSource(options))};
     ItemAnswer answer;
     for (int c = 0; c < sheet.colCount(); ++c) {
-        const cmcCell& cell = sheet.cell(c, 0);
+        const Cell& cell = sheet.cell(c, 0);
         if (cell.item >= kNoItem) {
             texts.push_back(cell.text);
         } else {
@@ -327,7 +327,7 @@ TEST(PrintPdf, ACancelledJobEndsTheDocumentWithoutMorePages) {
     QPdfWriter writer(QString::fromStdString(dir.file("cancel.pdf")));
     writer.setResolution(300);
     SheetPrinter printer(a.app.doc, writer, [&a] { return a.app.printJob.cancelled(); });
-    std::vector<cmcSheetDescriptor> sheets;
+    std::vector<SheetDescriptor> sheets;
     a.app.tree->forEach([&](const ModelTreeNode& node) {
         if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
     });

@@ -35,7 +35,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(QtEventLoop, TaskTest, ::testing::Types<QtHost>);
 
 TEST(QtTimerHost, AnIdleProgramHasNoTimer) {
     QtTimerHost host;
-    cmcTimerHostScope scope(host);
+    TimerHostScope scope(host);
     auto task = cmcTask::create();
     task->setInterval(10);
     EXPECT_EQ(host.timerCount(), 1);

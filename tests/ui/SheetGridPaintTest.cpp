@@ -113,7 +113,7 @@ TEST_F(GridPaint, RulesMarkersAndTheCurrentCell) {
 }
 
 // Where a cell lies on a page that starts with it: the sum of the sizes before.
-QRect pageRect(const cmcSheetLayout& sheet, int col, int row) {
+QRect pageRect(const SheetLayout& sheet, int col, int row) {
     int x = 0;
     for (int c = 0; c < col; ++c)
         x += sheet.colWidth(c);
@@ -126,13 +126,13 @@ QRect pageRect(const cmcSheetLayout& sheet, int col, int row) {
 TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
     test::MemoryOverlay ovl{overlay()};
     Script items;
-    cmcSheetOptions options;
+    SheetOptions options;
     options.printerDpi = 240;
     CellFonts fonts(QApplication::font());
     QtTextMeasure measure(fonts);
     options.measure = &measure;
     PaperSheet sheet{"P", ovl.texts, ovl.parser, items, options};
-    const cmcSheetLayout& layout = sheet.layout();
+    const SheetLayout& layout = sheet.layout();
     ASSERT_TRUE(sheet.model().isCurrent(0, 0)) << "a cursor the paper must not show";
     QImage img(QSize(600, 200), QImage::Format_RGB32);
     img.fill(Qt::green);

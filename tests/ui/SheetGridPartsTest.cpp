@@ -133,7 +133,7 @@ protected:
 // The cell painter.
 
 // Lanes over every column and row from (0, 0) on.
-void wholeSheet(const cmcSheetLayout& sheet, CellLanes& cols, CellLanes& rows) {
+void wholeSheet(const SheetLayout& sheet, CellLanes& cols, CellLanes& rows) {
     cols.clear(0);
     for (int c = 0; c < sheet.colCount(); ++c)
         cols.add(c, sheet.colWidth(c));

@@ -72,8 +72,8 @@ protected:
         return a.text;
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
+    ManualClock clock;
+    TimerHostScope scope{clock};
     cmcEvMan bus;
     test::MemoryOverlay ovl{overlay()};
     cmcFCache cache{ovl.texts, ovl.parser};

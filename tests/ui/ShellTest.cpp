@@ -30,7 +30,7 @@ namespace {
 TEST(QtSettingsStorage, SettingsSurviveTheFileAndBadNumbersReadAsMissing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.ini");
-    cmcSettings a;
+    Settings a;
     a.fontPercent = 130;
     a.port = "/dev/serial/by-id/usb-Cable_A1-if00-port0";
     a.recent.addToFront("/home/tech/fleet one.dat");
@@ -39,7 +39,7 @@ TEST(QtSettingsStorage, SettingsSurviveTheFileAndBadNumbersReadAsMissing) {
         a.save(file);
     }
     QtSettingsStorage file(path);
-    cmcSettings b;
+    Settings b;
     b.load(file);
     EXPECT_EQ(b.fontPercent, 130);
     EXPECT_EQ(b.port, a.port);
@@ -47,7 +47,7 @@ TEST(QtSettingsStorage, SettingsSurviveTheFileAndBadNumbersReadAsMissing) {
 
     file.writeString("View Option", "FontSize Percentage", "big");
     EXPECT_FALSE(file.readInt("View Option", "FontSize Percentage"));
-    cmcSettings c;
+    Settings c;
     c.load(file);
     EXPECT_EQ(c.fontPercent, 100) << "an unreadable number means defaults";
 }

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "support/FakeScreen.h"
 #include "ui/MainWindow.h"
 #include "ui/QtTimerHost.h"
@@ -26,9 +26,9 @@ struct WindowFixture {
         if (shown) window.show();
     }
     QtTimerHost timers;
-    cmcTimerHostScope scope{timers};
+    TimerHostScope scope{timers};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
     MainWindow window{controller};
 };

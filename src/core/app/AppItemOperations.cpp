@@ -25,7 +25,7 @@
 namespace qx {
 
 AppItemOperations::AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts,
-                                     cuiShell& shell, cmcSettings& settings, cmcEvMan* bus)
+                                     Shell& shell, Settings& settings, cmcEvMan* bus)
     : images_(images),
       models_(models),
       texts_(texts),

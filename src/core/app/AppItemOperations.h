@@ -11,12 +11,12 @@ namespace qx {
 class CloneCommands;
 class EditMenu;
 class ImageSet;
-class cmcSettings;
+class Settings;
 class ModelController;
 class cmcEvMan;
 class cmcGTex;
 class cmcHelpGTex;
-class cuiShell;
+class Shell;
 class WarningCheckList;
 
 // The application operations that menu items start, on the controller's
@@ -30,8 +30,8 @@ class WarningCheckList;
 // written into them, never kept a second time.
 class AppItemOperations : public AppOperations {
 public:
-    AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, cuiShell& shell,
-                      cmcSettings& settings, cmcEvMan* bus = nullptr);
+    AppItemOperations(ImageSet& images, ModelController& models, cmcGTex& texts, Shell& shell,
+                      Settings& settings, cmcEvMan* bus = nullptr);
 
     // What only the desktop program has: the radio commands, the warning
     // check list, the help overlay and the Edit menu. An operation on a
@@ -110,8 +110,8 @@ private:
     ImageSet& images_;
     ModelController& models_;
     cmcGTex& texts_;
-    cuiShell& shell_;
-    cmcSettings& settings_;
+    Shell& shell_;
+    Settings& settings_;
     DesktopParts desktop_;
     cmcEvMan* bus_;
     bool titleModified_ = false;

@@ -69,7 +69,7 @@ bool FindText::matches(std::string_view shown) const {
 }
 
 CellSearch::CellSearch(Document& doc, const ModelTree& tree, std::string_view text) : text_(text) {
-    std::vector<cmcSheetDescriptor> walk;
+    std::vector<SheetDescriptor> walk;
     tree.forEach([&](const ModelTreeNode& node) {
         if (node.sheet.key.empty() || sheetIndex(node.sheet.text) >= 0) return;
         sheets_.push_back({node.sheet.text, node.caption, node.bank()});
@@ -82,16 +82,16 @@ CellSearch::CellSearch(Document& doc, const ModelTree& tree, std::string_view te
     HandlerItems items(handler);
     ItemAnswer answer;
     for (std::size_t s = 0; s < walk.size(); ++s) {
-        const cmcSheetDescriptor& d = walk[s];
+        const SheetDescriptor& d = walk[s];
         // A bank without channels shows its new row alone.
         if (d.bank() >= 0 && bankCount(doc.image().bytes(), d.bank()) == 0) continue;
-        const cmcSheetLayout layout = doc.buildSheet(d);
+        const SheetLayout layout = doc.buildSheet(d);
         SheetView view(layout, items);
         const int newRow = newRecordColumn(layout, handler) >= 0 ? layout.rowCount() - 1 : -1;
         for (int r = 0; r < layout.rowCount(); ++r) {
             if (r == newRow) continue;
             for (int c = 0; c < layout.colCount(); ++c) {
-                const cmcCell& cell = layout.cell(c, r);
+                const Cell& cell = layout.cell(c, r);
                 if (!cell.selectable() || cell.item < 0 || cell.item >= kNoItem) continue;
                 const CellRef ref = CellRef::in(layout, cell);
                 handler.query(ref, answer);

@@ -16,7 +16,7 @@ void ChangedCells::clear() {
     rows_.clear();
 }
 
-void ChangedCells::update(const cmcSheetDescriptor& d, int bank) {
+void ChangedCells::update(const SheetDescriptor& d, int bank) {
     clear();
     const cmcEeprom& now = doc_.images.main();
     const cmcEeprom& saved = doc_.images.saved();

@@ -25,7 +25,7 @@ public:
     // Compares the cells of sheet `d` (of `bank`, for a channel or repeater
     // site sheet) with the saved image; unmarks all when the image is the
     // saved one.
-    void update(const cmcSheetDescriptor& d, int bank);
+    void update(const SheetDescriptor& d, int bank);
     void clear();
 
     // Whether the cell at `col`, `row` of the sheet last updated is changed.

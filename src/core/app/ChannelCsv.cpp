@@ -337,7 +337,7 @@ struct RowReader {
 
 // The row's values into the fields the channel's cells edit; a value the
 // row leaves out keeps the blank record's.
-void storeChannel(cmcFieldAccess& fa, const PlanChannel& ch) {
+void storeChannel(FieldAccess& fa, const PlanChannel& ch) {
     fa.setValue(FieldId::Mch_FreqR, ch.rx);
     fa.setValue(FieldId::Mch_FreqT, ch.tx);
     fa.setValue(FieldId::Mch_TxInh, ch.txInhibit ? 1 : 0);
@@ -366,7 +366,7 @@ std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const Ctcss
     std::string out;
     appendRow(out, headerRow());
     Row row;
-    cmcFieldAccess ch(bytes);
+    FieldAccess ch(bytes);
     for (int g = bank < 0 ? 0 : bank; g < (bank < 0 ? kBanks : bank + 1); ++g) {
         const int first = firstSlot(bytes, g);
         for (int i = 0; i < bankCount(bytes, g) && first + i < kChannelSlots; ++i) {
@@ -541,7 +541,7 @@ CsvImportResult importChannelCsv(cmcEeprom& image, const cmcEeprom& initial, Mod
     }
 
     const RecordKind channels = channelRecordKind(familyOf(kind));
-    cmcFieldAccess fa(work.bytes());
+    FieldAccess fa(work.bytes());
     // The room was asked for the whole plan above: its channels come bank by
     // bank, and the packed data follows them once.
     const bool fitted = edit.apply([&] {

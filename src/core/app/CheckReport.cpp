@@ -32,10 +32,10 @@ std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& fi
     for (bool error : {true, false}) {
         for (const CheckFindings::Detail& d : findings.details) {
             if (d.error != error) continue;
-            const cmcSheetDescriptor descriptor = parseSheetDescriptor(d.sheet);
+            const SheetDescriptor descriptor = parseSheetDescriptor(d.sheet);
             const std::string caption = captionOf(d.sheet);
             // The hits of one entry lie on one sheet: it is built once a bank.
-            std::optional<cmcSheetLayout> layout;
+            std::optional<SheetLayout> layout;
             int builtFor = CellRef::kBankFromSheet - 1;
             for (const CheckHit& hit : d.hits) {
                 FindingLine line;

@@ -48,7 +48,7 @@ std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity) {
 void applyBandEdgeMargins(cmcEeprom& image, int identityByte34) {
     double m = 0.03;
     if (identityByte34 >= 16 && (identityByte34 >= 32 || (identityByte34 & 0x0F) != 0)) m = 0.02;
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     for (int i = 1; i <= 10; ++i) {
         fa.load(RecordKind::TwoToneCode, i);
         if (!fa.hasRecord()) continue;
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> identityBlockOf(const CloneResult& result) {
 }
 
 bool anyChannelInUse(cmcEeprom& image, ModelKind kind) {
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     const RecordKind channels = channelRecordKind(familyOf(kind));
     for (int slot = 0; slot < 512; ++slot) {
         fa.load(channels, slot);
@@ -160,7 +160,7 @@ std::optional<KeptVariant> keptVariantOf(const std::string& serial) {
 }
 
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
-                             cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
+                             cmcGTex& texts, Screen& screen, cmcEvMan* bus)
     : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
 
 int CloneCommands::identityByte(int i) const {

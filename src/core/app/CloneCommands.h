@@ -17,7 +17,7 @@ class AppItemOperations;
 class Document;
 class cmcEvMan;
 class cmcGTex;
-class cmcScreen;
+class Screen;
 class WarningCheckList;
 
 // The application's clone commands: clone information, clone read and clone
@@ -29,7 +29,7 @@ public:
 
     // After a read the tree is asked on `bus` (if any) to be built again.
     CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone, cmcGTex& texts,
-                  cmcScreen& screen, cmcEvMan* bus = nullptr);
+                  Screen& screen, cmcEvMan* bus = nullptr);
 
     // Each returns false when it could not start (driver busy, user
     // cancelled, a check refused); `done` then is not called.
@@ -109,7 +109,7 @@ private:
     ModelController& models_;
     indCloneMan& clone_;
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    Screen& screen_;
     cmcEvMan* bus_;
     std::vector<std::uint8_t> identityBlock_;
     std::vector<std::uint8_t> identity_;

@@ -53,7 +53,7 @@ std::int64_t cloneRangeTotal(const CloneRangeList& ranges) {
     return total;
 }
 
-indCloneMan::indCloneMan(cmcGTex& texts, cmcScreen& screen)
+indCloneMan::indCloneMan(cmcGTex& texts, Screen& screen)
     : texts_(texts), screen_(screen), progress_(cmcTask::create()) {
     progress_->setCallback(&indCloneMan::progressTick, this);
 }

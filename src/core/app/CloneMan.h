@@ -10,7 +10,7 @@
 namespace qx {
 
 class cmcGTex;
-class cmcScreen;
+class Screen;
 
 // Runs clone operations for the application: sets the driver up for this
 // radio family, shows progress, turns results into messages, and calls the
@@ -21,7 +21,7 @@ public:
     using Handler = std::function<void(CloneResult& result)>;
     using Completion = std::function<void(CloneResult& result)>;
 
-    indCloneMan(cmcGTex& texts, cmcScreen& screen);
+    indCloneMan(cmcGTex& texts, Screen& screen);
     ~indCloneMan();
 
     void setModelCode(std::uint16_t code) { modelCode_ = code; }
@@ -63,7 +63,7 @@ private:
     static void progressTick(void* self, cmcTask* task);
 
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    Screen& screen_;
     cmcCloneDrv driver_;
     std::uint16_t modelCode_ = 0x5513;
     std::string port_;
@@ -72,7 +72,7 @@ private:
     bool progressShown_ = false;
     bool writing_ = false;
     bool quiet_ = false;
-    cmcTaskPtr progress_;
+    TaskPtr progress_;
 };
 
 // Sum of the sizes of the ranges up to the terminator.

@@ -53,7 +53,7 @@ std::uint8_t DocumentConditions::imageByte(std::int64_t address) const {
     return doc_.images.main().GetByte(address);
 }
 
-Document::Document(cmcGTex& textsIn, cuiShell& shellIn, cmcSettings& settingsIn, cmcEvMan* busIn)
+Document::Document(cmcGTex& textsIn, Shell& shellIn, Settings& settingsIn, cmcEvMan* busIn)
     : texts(textsIn),
       shell(shellIn),
       settings(settingsIn),
@@ -104,7 +104,7 @@ FileOutcome Document::saveSnapshot(const std::string& path) {
 namespace {
 
 // The names of channels, banks and repeater groups, as their items keep them.
-class NameCells final : public cmcCellTexts {
+class NameCells final : public CellTexts {
 public:
     int textLength(int item) const override {
         using items::ChannelRule;
@@ -120,10 +120,10 @@ public:
 
 }  // namespace
 
-SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
+SheetSetup Document::sheet(const SheetDescriptor& d, int bank, bool paper) {
     static const NameCells names;
     SheetSetup s;
-    cmcSheetOptions& o = s.options;
+    SheetOptions& o = s.options;
     o.cellTexts = &names;
     o.kind = d.key == RepeaterSet::kLayout ? SheetKind::RepeaterSite : d.sheetKind();
     o.conditions = &conditions_;
@@ -143,11 +143,11 @@ SheetSetup Document::sheet(const cmcSheetDescriptor& d, int bank, bool paper) {
     return s;
 }
 
-cmcSheetLayout Document::buildSheet(const cmcSheetDescriptor& d, int bank) {
+SheetLayout Document::buildSheet(const SheetDescriptor& d, int bank) {
     return qx::buildSheet(d.key, texts, parser, sheet(d, bank).options);
 }
 
-PrintTitleSource Document::printTitleSource(const cmcSheetOptions& options) {
+PrintTitleSource Document::printTitleSource(const SheetOptions& options) {
     PrintTitleSource source;
     if (options.kind == SheetKind::RepeaterSite) source.site = options.bank;
     if (options.kind == SheetKind::Channel) {
@@ -160,7 +160,7 @@ PrintTitleSource Document::printTitleSource(const cmcSheetOptions& options) {
 }
 
 std::string Document::bankName(int bank) {
-    cmcFieldAccess names(images.main().bytes());
+    FieldAccess names(images.main().bytes());
     names.load(RecordKind::Bank, bank);
     std::string s = names.text(FieldId::K15_Text);
     while (!s.empty() && s.back() == ' ')
@@ -177,7 +177,7 @@ std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
 
 std::vector<Document::OpenableSheet> Document::openableSheets(bool makerMode) {
     std::vector<OpenableSheet> sheets;
-    auto add = [&](const cmcSheetDescriptor& d, const std::string& caption) {
+    auto add = [&](const SheetDescriptor& d, const std::string& caption) {
         if (d.key.empty()) return;
         for (const OpenableSheet& s : sheets)
             if (s.sheet.key == d.key) return;

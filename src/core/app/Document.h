@@ -31,8 +31,8 @@ namespace qx {
 
 class cmcEvMan;
 class cmcGTex;
-class cmcSettings;
-class cuiShell;
+class Settings;
+class Shell;
 class Document;
 
 // Where the sheets stand, for a cell that does not name its bank (a menu
@@ -58,7 +58,7 @@ private:
 
 // The directives' questions answered from the document as it is at the
 // moment of asking: a grid builds its sheet again whenever its font changes.
-class DocumentConditions final : public cmcLayoutConditions {
+class DocumentConditions final : public LayoutConditions {
 public:
     explicit DocumentConditions(Document& doc) : doc_(doc) {}
     ModelKind modelKind() const override;
@@ -72,7 +72,7 @@ private:
 // repeater group) whose records it shows, and those records as they were
 // when it was built.
 struct SheetSetup {
-    cmcSheetOptions options;
+    SheetOptions options;
     RecordRange records;
     int bank() const { return options.bank; }
 };
@@ -94,7 +94,7 @@ public:
     // command-line tool, tests) nothing is posted and the sheets stand where
     // `sheets` is told. What the user sees goes through `shell`; the image's
     // name reaches the window's title only once `images` is shown on it.
-    Document(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, cmcEvMan* bus = nullptr);
+    Document(cmcGTex& texts, Shell& shell, Settings& settings, cmcEvMan* bus = nullptr);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -130,13 +130,13 @@ public:
     // `paper` a site sheet shows what only printing shows. Every sheet of
     // the programs is built from this: on screen, on paper, in the
     // command-line tool.
-    SheetSetup sheet(const cmcSheetDescriptor& d, int bank = -1, bool paper = false);
+    SheetSetup sheet(const SheetDescriptor& d, int bank = -1, bool paper = false);
     // The same built without a window.
-    cmcSheetLayout buildSheet(const cmcSheetDescriptor& d, int bank = -1);
+    SheetLayout buildSheet(const SheetDescriptor& d, int bank = -1);
 
     // What the title of a sheet printed with `options` names: its bank,
     // with the bank's name and SmarTrunk mark, or its repeater site.
-    PrintTitleSource printTitleSource(const cmcSheetOptions& options);
+    PrintTitleSource printTitleSource(const SheetOptions& options);
 
     // A bank's name as the channel sheet shows it, trailing blanks dropped.
     std::string bankName(int bank);
@@ -149,7 +149,7 @@ public:
     // A channel sheet stands for all banks; its descriptor is the first
     // bank's node.
     struct OpenableSheet {
-        cmcSheetDescriptor sheet;
+        SheetDescriptor sheet;
         std::string caption;  // the tree node's; the key for a window's sheet
     };
     std::vector<OpenableSheet> openableSheets(bool makerMode);
@@ -218,12 +218,12 @@ public:
     const RecordStore& copiedRecords() const { return editClipboard_; }
 
     cmcGTex& texts;
-    cuiShell& shell;
-    cmcSettings& settings;
+    Shell& shell;
+    Settings& settings;
     cmcEvMan* const bus;
     ImageSet images;
     ModelController models;
-    cmcCellParser parser;
+    CellParser parser;
 
 private:
     cmcFCache cache_;

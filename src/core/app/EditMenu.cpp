@@ -9,7 +9,7 @@
 
 namespace qx {
 
-EditMenu::EditMenu(cmcGTex& texts, cmcCellParser& parser, ItemHandler& handler,
+EditMenu::EditMenu(cmcGTex& texts, CellParser& parser, ItemHandler& handler,
                    ShellPart<ShellFrame>& frame, cmcEvMan& bus)
     : texts_(texts), parser_(parser), handler_(handler), frame_(frame), bus_(bus) {
     bus_.registerListener(&EditMenu::onBus, this);
@@ -19,13 +19,13 @@ EditMenu::~EditMenu() {
     bus_.unregisterListener(&EditMenu::onBus, this);
 }
 
-const std::vector<cmcOutlineNode>& EditMenu::entries() const {
-    static const std::vector<cmcOutlineNode> none;
+const std::vector<OutlineNode>& EditMenu::entries() const {
+    static const std::vector<OutlineNode> none;
     const auto it = outlines_.find(section_);
     return it == outlines_.end() ? none : it->second.roots;
 }
 
-void EditMenu::onBus(void* self, const cmcEvMsg& m) {
+void EditMenu::onBus(void* self, const BusMessage& m) {
     auto* menu = static_cast<EditMenu*>(self);
     switch (m.type()) {
         case busmsg::kClearSubmenu:
@@ -59,7 +59,7 @@ void EditMenu::fill(const std::string& section, int owner) {
     frame_->editMenuChanged(*this);
 }
 
-void EditMenu::query(const cmcCell& entry, ItemAnswer& answer) {
+void EditMenu::query(const Cell& entry, ItemAnswer& answer) {
     HandlerItems items(handler_);
     const auto at = owner_ != 0 ? queryCurrentCell(bus_, section_) : std::nullopt;
     if (!at) return queryMenuEntry(items, entry, nullptr, answer);

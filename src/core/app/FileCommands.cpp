@@ -31,7 +31,7 @@ std::string cloneCommentField(const cmcEeprom& image, std::int32_t address) {
     return s;
 }
 
-void configureAppFile(cmcFileImage& file) {
+void configureAppFile(FileImage& file) {
     file.setModelCode(clonefile::kModelCode);
     file.setExtraCode(clonefile::kExtraCode);
     file.setHeaderCheck([](std::uint32_t model, std::uint32_t extra, int& result) {
@@ -52,7 +52,7 @@ void configureAppFile(cmcFileImage& file) {
 int openCloneFile(const std::string& path, cmcEeprom& scratch, bool lockoutNewerData,
                   OpenedFile* info, int* systemError, int* line) {
     scratch.resize(place::kImageSize);
-    cmcFileImage file;
+    FileImage file;
     configureAppFile(file);
     file.attach(scratch);
     int code = file.read(path);
@@ -79,7 +79,7 @@ int saveMainImage(const std::string& path, cmcEeprom& main, const cmcEeprom& ini
 }
 
 int saveCloneFile(const std::string& path, cmcEeprom& image, int* systemError) {
-    cmcFileImage file;
+    FileImage file;
     configureAppFile(file);
     file.attach(image);
     file.setMapRevision(clonefile::kMapRevision);

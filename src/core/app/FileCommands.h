@@ -24,7 +24,7 @@ inline constexpr std::int32_t kMapRevisionLimit = 6;
 // The application's header check (model code 0x5513; extra code 0 or 0x0100)
 // and map revision check (below 6) on a file object, with this program's
 // header values.
-void configureAppFile(cmcFileImage& file);
+void configureAppFile(FileImage& file);
 
 // Whether the overlay says data of a newer radio version are locked out.
 bool newerDataLockedOut(cmcGTex& texts);

@@ -33,17 +33,17 @@ FileOutcome fileOutcome(cmcGTex& texts, const FileProblem& problem) {
     return {problem.code, problem.systemError, fileProblemMessage(texts, problem)};
 }
 
-void showFileProblem(cmcScreen& screen, cmcGTex& texts, const FileProblem& problem) {
+void showFileProblem(Screen& screen, cmcGTex& texts, const FileProblem& problem) {
     showFileOutcome(screen, texts, fileOutcome(texts, problem));
 }
 
-void showFileOutcome(cmcScreen& screen, cmcGTex& texts, const FileOutcome& outcome) {
+void showFileOutcome(Screen& screen, cmcGTex& texts, const FileOutcome& outcome) {
     if (outcome.message.empty()) return;
     screen.messageBox(texts.text("GI_Sys_AppTitle"), outcome.message, MsgIcon::Warning,
                       MsgButtons::Ok);
 }
 
-void showFileResult(cmcScreen& screen, cmcGTex& texts, int code) {
+void showFileResult(Screen& screen, cmcGTex& texts, int code) {
     showFileProblem(screen, texts, FileProblem{code, {}, 0, 0});
 }
 

@@ -5,7 +5,7 @@
 namespace qx {
 
 class cmcGTex;
-class cmcScreen;
+class Screen;
 
 // A clone data file that could not be used, as the user is told of it: the
 // result code, the file, the system's reason (an errno value; 0 when the file
@@ -48,8 +48,8 @@ FileOutcome fileOutcome(cmcGTex& texts, const FileProblem& problem);
 
 // Shows that message in a warning box captioned by the application title;
 // shows nothing when the message is empty.
-void showFileProblem(cmcScreen& screen, cmcGTex& texts, const FileProblem& problem);
-void showFileOutcome(cmcScreen& screen, cmcGTex& texts, const FileOutcome& outcome);
-void showFileResult(cmcScreen& screen, cmcGTex& texts, int code);
+void showFileProblem(Screen& screen, cmcGTex& texts, const FileProblem& problem);
+void showFileOutcome(Screen& screen, cmcGTex& texts, const FileOutcome& outcome);
+void showFileResult(Screen& screen, cmcGTex& texts, int code);
 
 }  // namespace qx

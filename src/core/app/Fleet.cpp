@@ -32,7 +32,7 @@ namespace qx {
 // One radio's job: its own clone manager on its own port, and the document
 // that personalises its copy of the template.
 struct FleetJob {
-    FleetJob(int i, cmcGTex& texts, cuiShell& shell) : index(i), clone(texts, shell) {}
+    FleetJob(int i, cmcGTex& texts, Shell& shell) : index(i), clone(texts, shell) {}
     int index;
     indCloneMan clone;
     std::unique_ptr<Document> doc;
@@ -103,7 +103,7 @@ const char* fleetStateName(FleetState state) {
     return "pending";
 }
 
-FleetRun::FleetRun(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, std::string templatePath,
+FleetRun::FleetRun(cmcGTex& texts, Shell& shell, Settings& settings, std::string templatePath,
                    FleetTable table, FleetOptions options)
     : texts_(texts),
       shell_(shell),
@@ -562,7 +562,7 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
            " memory is overwritten; any other radio is left as it is.";
 }
 
-FleetConfirmation confirmFleetWrite(cuiShell& shell, cmcGTex& texts, const std::string& what,
+FleetConfirmation confirmFleetWrite(Shell& shell, cmcGTex& texts, const std::string& what,
                                     const FleetTable& table, const FleetOptions& options,
                                     std::size_t ports) {
     const std::string title = texts.text("GI_Sys_AppTitle");

@@ -14,8 +14,8 @@
 namespace qx {
 
 class cmcGTex;
-class cmcSettings;
-class cuiShell;
+class Settings;
+class Shell;
 class Document;
 struct FleetJob;
 
@@ -82,7 +82,7 @@ struct FleetRadio {
 // fault ends its own job only.
 class FleetRun {
 public:
-    FleetRun(cmcGTex& texts, cuiShell& shell, cmcSettings& settings, std::string templatePath,
+    FleetRun(cmcGTex& texts, Shell& shell, Settings& settings, std::string templatePath,
              FleetTable table, FleetOptions options);
     ~FleetRun();
     FleetRun(const FleetRun&) = delete;
@@ -116,8 +116,8 @@ private:
     void verify(FleetJob& job);
 
     cmcGTex& texts_;
-    cuiShell& shell_;
-    cmcSettings& settings_;
+    Shell& shell_;
+    Settings& settings_;
     std::string template_;
     FleetTable table_;
     FleetOptions options_;
@@ -156,7 +156,7 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
 // fleet write. When no radio on the ports could be written, says so instead
 // and asks nothing.
 enum class FleetConfirmation { Confirmed, Declined, NothingToWrite };
-FleetConfirmation confirmFleetWrite(cuiShell& shell, cmcGTex& texts, const std::string& what,
+FleetConfirmation confirmFleetWrite(Shell& shell, cmcGTex& texts, const std::string& what,
                                     const FleetTable& table, const FleetOptions& options,
                                     std::size_t ports);
 

@@ -145,7 +145,7 @@ bool personaliseImage(Document& doc, const FleetTable& table, const FleetRow& ro
     return problems.size() == before;
 }
 
-std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+std::vector<FleetRowPlan> planFleet(cmcGTex& texts, Shell& shell, Settings& settings,
                                     const std::string& templatePath, const FleetTable& table,
                                     std::vector<FleetProblem>& problems) {
     std::vector<FleetRowPlan> plans;
@@ -174,7 +174,7 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings
     return plans;
 }
 
-FleetCheck checkFleetTable(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+FleetCheck checkFleetTable(cmcGTex& texts, Shell& shell, Settings& settings,
                            const std::string& templatePath, std::string_view tableText) {
     FleetCheck check;
     check.table = parseFleetTable(tableText, check.problems);

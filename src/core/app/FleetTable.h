@@ -8,8 +8,8 @@
 namespace qx {
 
 class cmcGTex;
-class cmcSettings;
-class cuiShell;
+class Settings;
+class Shell;
 class Document;
 
 // A fleet table: one row a radio, keyed by its serial number as the clone
@@ -76,7 +76,7 @@ struct FleetRowPlan {
 // `templatePath` as File Open opens it, without a radio: what each row
 // changes, and every problem of every row (a "*" row as its first radio).
 // A template that cannot be opened is a problem of line 0.
-std::vector<FleetRowPlan> planFleet(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+std::vector<FleetRowPlan> planFleet(cmcGTex& texts, Shell& shell, Settings& settings,
                                     const std::string& templatePath, const FleetTable& table,
                                     std::vector<FleetProblem>& problems);
 
@@ -89,7 +89,7 @@ struct FleetCheck {
     std::vector<FleetProblem> problems;
     bool ready() const { return problems.empty(); }
 };
-FleetCheck checkFleetTable(cmcGTex& texts, cuiShell& shell, cmcSettings& settings,
+FleetCheck checkFleetTable(cmcGTex& texts, Shell& shell, Settings& settings,
                            const std::string& templatePath, std::string_view tableText);
 
 }  // namespace qx

@@ -31,7 +31,7 @@ constexpr std::string_view kCloneInfoSheet = "GI_Sheet_CloneInfo";
 // Captions, commands and check entries differ by nothing an image holds, and
 // the counts a sheet shows (channels in use, free) follow from the records
 // that are told themselves.
-bool valueCell(const cmcCell& cell) {
+bool valueCell(const Cell& cell) {
     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) return false;
     const items::Entry& e = items::entryOf(cell.item);
     const items::Family f = e.family;
@@ -74,7 +74,7 @@ struct RecordRow {
 // record, and a record's label is one for its whole row: each is asked once.
 class SheetNames {
 public:
-    SheetNames(const cmcSheetLayout& layout, ItemHandler& handler)
+    SheetNames(const SheetLayout& layout, ItemHandler& handler)
         : layout_(layout), items_(handler) {}
 
     SheetView& view() {
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    const cmcSheetLayout& layout_;
+    const SheetLayout& layout_;
     HandlerItems items_;
     std::optional<SheetView> view_;
     std::map<int, std::string> labels_;
@@ -141,8 +141,8 @@ private:
     }
 
     void settingSheet(const Document::OpenableSheet& s) {
-        const cmcSheetLayout la = a_.buildSheet(s.sheet, 0);
-        const cmcSheetLayout lb = b_.buildSheet(s.sheet, 0);
+        const SheetLayout la = a_.buildSheet(s.sheet, 0);
+        const SheetLayout lb = b_.buildSheet(s.sheet, 0);
         SheetNames na(la, a_.handler), nb(lb, b_.handler);
         std::set<std::pair<int, int>> seen;
         // This image's layout first; a cell only the other's directives lay
@@ -150,7 +150,7 @@ private:
         for (auto [layout, names] : {std::pair{&la, &na}, std::pair{&lb, &nb}}) {
             for (int r = 0; r < layout->rowCount(); ++r)
                 for (int c = 0; c < layout->colCount(); ++c) {
-                    const cmcCell& cell = layout->cell(c, r);
+                    const Cell& cell = layout->cell(c, r);
                     if (!valueCell(cell) || !seen.insert({cell.item, cell.index}).second) continue;
                     shownItems_[static_cast<std::size_t>(cell.item)] = true;
                     const CellRef ref = CellRef::in(*layout, cell);
@@ -181,7 +181,7 @@ private:
         // The counts follow from the channels, which are told one by one.
         countsShown_.push_back({place::kBankCounts, 2 * kBanks});
         // The sheet for any bank: its descriptor without the bank it names.
-        const cmcSheetDescriptor d = parseSheetDescriptor("[" + s.sheet.kind + "]" + s.sheet.key);
+        const SheetDescriptor d = parseSheetDescriptor("[" + s.sheet.kind + "]" + s.sheet.key);
         for (int g = 0; g < kBanks; ++g) {
             if (!wanted(g)) continue;
             if (bankCount(a_.image().bytes(), g) == 0 && bankCount(b_.image().bytes(), g) == 0)
@@ -205,7 +205,7 @@ private:
         }
     }
 
-    std::vector<RecordRow> recordRows(Document& doc, const cmcSheetLayout& layout,
+    std::vector<RecordRow> recordRows(Document& doc, const SheetLayout& layout,
                                       const RecordRange& range) {
         std::vector<RecordRow> rows(static_cast<std::size_t>(std::max(range.count, 0)));
         ItemAnswer& answer = &doc == &a_ ? qa_ : qb_;
@@ -213,7 +213,7 @@ private:
         // setting.
         for (int r = 0; r < layout.rowCount(); ++r)
             for (int c = layout.fixedCols(); c < layout.colCount(); ++c) {
-                const cmcCell& cell = layout.cell(c, r);
+                const Cell& cell = layout.cell(c, r);
                 if (!valueCell(cell)) continue;
                 const int at = cell.index - range.first;
                 if (at < 0 || at >= range.count) continue;  // the new row
@@ -232,12 +232,12 @@ private:
         return rows;
     }
 
-    void recordSheet(const cmcSheetDescriptor& d, int g, const std::string& caption,
+    void recordSheet(const SheetDescriptor& d, int g, const std::string& caption,
                      const std::string& descriptor) {
         const SheetSetup sa = a_.sheet(d, g);
         const SheetSetup sb = b_.sheet(d, g);
-        const cmcSheetLayout la = buildSheet(d.key, a_.texts, a_.parser, sa.options);
-        const cmcSheetLayout lb = buildSheet(d.key, b_.texts, b_.parser, sb.options);
+        const SheetLayout la = buildSheet(d.key, a_.texts, a_.parser, sa.options);
+        const SheetLayout lb = buildSheet(d.key, b_.texts, b_.parser, sb.options);
         std::vector<RecordRow> ra = recordRows(a_, la, sa.records);
         std::vector<RecordRow> rb = recordRows(b_, lb, sb.records);
         SheetNames na(la, a_.handler), nb(lb, b_.handler);

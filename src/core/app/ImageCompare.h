@@ -61,7 +61,7 @@ struct CompareOptions {
     int bank = -1;
     // Only where the differences of this one sheet stand (the grid's
     // marks): no tree is walked, no cell named, no byte summarised.
-    std::optional<cmcSheetDescriptor> placesOn;
+    std::optional<SheetDescriptor> placesOn;
 };
 
 // Every setting of `other` that differs from `mine`, compared through the

@@ -39,7 +39,7 @@ ItemPlacements itemPlacements(Document& doc) {
     ItemPlacements found;
     // The tree's sheets first, then what maker mode and the windows add.
     std::vector<std::string> sheets;
-    auto add = [&](const cmcSheetDescriptor& d) {
+    auto add = [&](const SheetDescriptor& d) {
         if (d.key.empty()) return;
         const std::string text = d.kind.empty() ? d.key : "[" + d.kind + "]" + d.key;
         if (std::find(sheets.begin(), sheets.end(), text) == sheets.end()) sheets.push_back(text);
@@ -48,12 +48,12 @@ ItemPlacements itemPlacements(Document& doc) {
     for (const Document::OpenableSheet& o : doc.openableSheets(true))
         add(o.sheet);
     for (const std::string& name : sheets) {
-        const cmcSheetDescriptor d = parseSheetDescriptor(name);
+        const SheetDescriptor d = parseSheetDescriptor(name);
         const HeadlessSheet sheet(d.key, doc.texts, doc.parser, doc.sheet(d, 0).options);
-        const cmcSheetLayout& layout = sheet.layout();
+        const SheetLayout& layout = sheet.layout();
         for (int r = 0; r < layout.rowCount(); ++r)
             for (int c = 0; c < layout.colCount(); ++c) {
-                const cmcCell& cell = layout.cell(c, r);
+                const Cell& cell = layout.cell(c, r);
                 if (cell.item < 0 || cell.item >= kNoItem || found.count(cell.item)) continue;
                 found[cell.item] = {d.key, cell.cellType, name};
             }
@@ -148,7 +148,7 @@ std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef
     else if (bank == CellRef::kBankFromSheet && cell.cellType == cell::CT_Rpt)
         bank = groupOfRepeater(image.bytes(), cell.record);
     if (!descriptor.empty()) {
-        const cmcSheetLayout layout =
+        const SheetLayout layout =
             doc.buildSheet(parseSheetDescriptor(descriptor), bank == kNoBank ? 0 : bank);
         int col = 0, row = 0;
         if (layout.findSelectable(cell.item, cell.record, col, row)) {
@@ -210,7 +210,7 @@ std::optional<CellRange> cellRangeNamed(Document& doc, const ItemPlacements& pla
             return std::nullopt;
         }
     }
-    cmcSheetDescriptor sheet;
+    SheetDescriptor sheet;
     if (auto p = placed.find(first->item); p != placed.end())
         sheet = parseSheetDescriptor(p->second.descriptor);
     else if (repeater)

@@ -51,7 +51,7 @@ bool namesCellRange(const std::string& spec);
 // The cells of a range of records on the sheet that shows them, laid out
 // for their bank (or repeater group).
 struct CellRange {
-    cmcSheetLayout layout;
+    SheetLayout layout;
     std::vector<CellPos> cells;
 };
 

@@ -14,7 +14,7 @@
 
 namespace qx {
 
-ModelController::ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus)
+ModelController::ModelController(ImageSet& images, cmcGTex& texts, Screen& screen, cmcEvMan* bus)
     : images_(images), texts_(texts), screen_(screen), bus_(bus) {}
 
 std::string ModelController::initialFilePath(ModelKind kind) {
@@ -23,7 +23,7 @@ std::string ModelController::initialFilePath(ModelKind kind) {
 
 void ModelController::loadInitialFile(ModelKind kind) {
     const std::string path = initialFilePath(kind);
-    cmcFileImage file;
+    FileImage file;
     configureAppFile(file);
     cmcEeprom& initial = images_.initial();
     initial.resize(images_.main().size());

@@ -11,7 +11,7 @@ namespace qx {
 
 class cmcEvMan;
 class cmcGTex;
-class cmcScreen;
+class Screen;
 
 // Which model variant the program works on, its factory data (the initial
 // image) and the switch between variants. Whenever the variant or the image
@@ -19,7 +19,7 @@ class cmcScreen;
 // that depend on the variant follow the tree.
 class ModelController {
 public:
-    ModelController(ImageSet& images, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus = nullptr);
+    ModelController(ImageSet& images, cmcGTex& texts, Screen& screen, cmcEvMan* bus = nullptr);
 
     // Before the first change, the variant a stored number outside 0-9 stands for.
     ModelKind kind() const { return kind_.value_or(ModelKind::Lmr); }
@@ -63,7 +63,7 @@ private:
 
     ImageSet& images_;
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    Screen& screen_;
     cmcEvMan* bus_;
     std::optional<ModelKind> kind_;  // none until the first change
 };

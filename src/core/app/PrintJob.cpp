@@ -18,9 +18,9 @@ bool siteHolds(const std::uint8_t* image, int site) {
 
 }  // namespace
 
-std::vector<cmcSheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
-                                              RecordSheets records) {
-    std::vector<cmcSheetDescriptor> sheets;
+std::vector<SheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
+                                           RecordSheets records) {
+    std::vector<SheetDescriptor> sheets;
     tree.forEach([&](const ModelTreeNode& node) {
         if (node.sheet.key.empty()) return;
         const int bank = node.bank();
@@ -31,14 +31,14 @@ std::vector<cmcSheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::
     return sheets;
 }
 
-PrintJob::PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus)
+PrintJob::PrintJob(Screen& screen, cmcGTex& texts, cmcEvMan* bus)
     : screen_(screen), texts_(texts), bus_(bus) {}
 
 PrintJob::~PrintJob() {
     if (task_) task_->detach();
 }
 
-void PrintJob::start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
+void PrintJob::start(PrintDevice& device, std::vector<SheetDescriptor> sheets,
                      const std::uint8_t* image, bool ticking, RecordSheets sites) {
     if (active_) return;
     device_ = &device;
@@ -58,7 +58,7 @@ void PrintJob::start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets
     screen_.showCancellableProgress(texts_.text(key, 0), texts_.text(key, 1), texts_.text(key, 2),
                                     [this] { cancel(); });
     screen_.showProgress(0, static_cast<std::int64_t>(sheets_.size()));
-    if (ticking && cmcTimerHost::installed()) {
+    if (ticking && TimerHost::installed()) {
         if (!task_) {
             task_ = cmcTask::create();
             task_->setCallback(&PrintJob::onTick, this);
@@ -76,7 +76,7 @@ bool PrintJob::step() {
     // A cancelled job prints nothing more; its document still ends normally.
     if (!cancelled_ && next_ < sheets_.size()) {
         if (repeaterPass_) {
-            const cmcSheetDescriptor sites = parseSheetDescriptor(kRepeaterSiteSheet);
+            const SheetDescriptor sites = parseSheetDescriptor(kRepeaterSiteSheet);
             for (int s = 0; s < kRepeaterSites && !cancelled_; ++s) {
                 if (sites_ == RecordSheets::Filled && !siteHolds(image_, s)) continue;
                 site_ = s;
@@ -85,7 +85,7 @@ bool PrintJob::step() {
             site_ = -1;
             repeaterPass_ = false;
         } else {
-            const cmcSheetDescriptor& sheet = sheets_[next_];
+            const SheetDescriptor& sheet = sheets_[next_];
             pages_ += device_->printSheet(sheet, -1);
             ++sheetsDone_;
             if (image_ && equalsIgnoringCase(sheet.key, kBankOperationKey)) {

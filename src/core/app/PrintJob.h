@@ -9,7 +9,7 @@
 
 namespace qx {
 
-class cmcScreen;
+class Screen;
 class cmcGTex;
 class cmcEvMan;
 class ModelTree;
@@ -21,7 +21,7 @@ public:
     virtual void beginDocument() = 0;
     // Prints one sheet, `site` the repeater site of a repeater pass (-1
     // otherwise), and returns its pages. Stops early once `cancelled()` holds.
-    virtual int printSheet(const cmcSheetDescriptor& sheet, int site) = 0;
+    virtual int printSheet(const SheetDescriptor& sheet, int site) = 0;
     virtual void endDocument() = 0;
 };
 
@@ -38,8 +38,8 @@ enum class RecordSheets { Filled, All };
 
 // The sheets of a print of every sheet, in tree order: a bank's channel
 // sheet only when the bank holds channels, unless `records` is All.
-std::vector<cmcSheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
-                                              RecordSheets records);
+std::vector<SheetDescriptor> sheetsToPrint(const ModelTree& tree, const std::uint8_t* image,
+                                           RecordSheets records);
 
 // A print job: one sheet per tick of a 50 ms task, so that the progress
 // window's cancel button is heard between sheets. The main window takes no
@@ -48,7 +48,7 @@ class PrintJob {
 public:
     static constexpr std::int32_t kTickMs = 50;
 
-    PrintJob(cmcScreen& screen, cmcGTex& texts, cmcEvMan* bus = nullptr);
+    PrintJob(Screen& screen, cmcGTex& texts, cmcEvMan* bus = nullptr);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -58,9 +58,8 @@ public:
     // with `sites` All the pass prints every site, empty ones too.
     // `ticking` runs the steps on a timer task; without it the caller steps
     // until step() says the document has ended.
-    void start(PrintDevice& device, std::vector<cmcSheetDescriptor> sheets,
-               const std::uint8_t* image, bool ticking = true,
-               RecordSheets sites = RecordSheets::Filled);
+    void start(PrintDevice& device, std::vector<SheetDescriptor> sheets, const std::uint8_t* image,
+               bool ticking = true, RecordSheets sites = RecordSheets::Filled);
     // One sheet (or the repeater pass); false once the document has ended.
     bool step();
     void cancel() { cancelled_ = true; }
@@ -76,11 +75,11 @@ private:
     static void onTick(void* self, cmcTask* task);
     void finish();
 
-    cmcScreen& screen_;
+    Screen& screen_;
     cmcGTex& texts_;
     cmcEvMan* bus_;
     PrintDevice* device_ = nullptr;
-    std::vector<cmcSheetDescriptor> sheets_;
+    std::vector<SheetDescriptor> sheets_;
     const std::uint8_t* image_ = nullptr;
     RecordSheets sites_ = RecordSheets::Filled;
     std::size_t next_ = 0;
@@ -91,7 +90,7 @@ private:
     int site_ = -1;
     int pages_ = 0;
     int sheetsDone_ = 0;
-    cmcTaskPtr task_;
+    TaskPtr task_;
 };
 
 }  // namespace qx

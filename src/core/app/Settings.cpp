@@ -25,7 +25,7 @@ std::string windowValue(const std::string& window, std::string_view what) {
 
 }  // namespace
 
-void cmcSettings::reset() {
+void Settings::reset() {
     signature = kSignature;
     portNumber = 1;
     port = portPathForNumber(1);
@@ -42,7 +42,7 @@ void cmcSettings::reset() {
     modelType = 0;
 }
 
-void cmcSettings::rememberFolderOf(const std::string& path) {
+void Settings::rememberFolderOf(const std::string& path) {
     if (path.empty()) return;
     // A relative path names a folder only against where the program runs.
     std::error_code ec;
@@ -50,7 +50,7 @@ void cmcSettings::rememberFolderOf(const std::string& path) {
     if (!ec) currentDirectory = full.parent_path().string();
 }
 
-void cmcSettings::load(const cmcSettingsStorage& s) {
+void Settings::load(const SettingsStorage& s) {
     reset();
     const auto bbt = s.readInt(kGlobal, "BBT");
     const auto comPort = s.readInt(kGlobal, "ComPort");
@@ -88,7 +88,7 @@ void cmcSettings::load(const cmcSettingsStorage& s) {
     modelType = static_cast<int>(*model & 0xFF);
 }
 
-void cmcSettings::save(cmcSettingsStorage& s) const {
+void Settings::save(SettingsStorage& s) const {
     if (signature != kSignature) return;
     s.writeInt(kGlobal, "BBT", signature);
     s.writeInt(kGlobal, "ComPort", portNumber);
@@ -115,8 +115,7 @@ void cmcSettings::save(cmcSettingsStorage& s) const {
     }
 }
 
-const WindowPosition* cmcSettings::findWindow(const std::string& name,
-                                              const cmcSettingsStorage& s) {
+const WindowPosition* Settings::findWindow(const std::string& name, const SettingsStorage& s) {
     for (const WindowPosition& w : windows_)
         if (w.name == name) return &w;
     if (signature != kSignature) return nullptr;
@@ -135,12 +134,12 @@ const WindowPosition* cmcSettings::findWindow(const std::string& name,
     return &windows_.front();
 }
 
-void cmcSettings::rememberWindow(const WindowPosition& position) {
+void Settings::rememberWindow(const WindowPosition& position) {
     std::erase_if(windows_, [&](const WindowPosition& w) { return w.name == position.name; });
     windows_.insert(windows_.begin(), position);
 }
 
-WindowRect cmcSettings::pullOntoWorkArea(WindowRect w, WindowRect area) {
+WindowRect Settings::pullOntoWorkArea(WindowRect w, WindowRect area) {
     const int right = area.left + area.width;
     const int bottom = area.top + area.height;
     if (w.left > right - 16) w.left = right - 16;

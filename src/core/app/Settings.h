@@ -13,9 +13,9 @@ namespace qx {
 // Where the settings are kept: groups of named integer and text values. The
 // desktop program keeps them in an INI file in the user's config folder;
 // tests keep them in memory.
-class cmcSettingsStorage {
+class SettingsStorage {
 public:
-    virtual ~cmcSettingsStorage() = default;
+    virtual ~SettingsStorage() = default;
     // None when the value is missing or is not of the asked type.
     virtual std::optional<std::int64_t> readInt(std::string_view group,
                                                 std::string_view name) const = 0;
@@ -49,24 +49,24 @@ struct WindowPosition {
 };
 
 // The user's preferences, loaded at start and written once at the end.
-class cmcSettings {
+class Settings {
 public:
     static constexpr std::int64_t kSignature = 753951;
 
     // The work area the defaults are placed in.
-    explicit cmcSettings(WindowRect screen = {0, 0, 1024, 768}) : screen_(screen) { reset(); }
+    explicit Settings(WindowRect screen = {0, 0, 1024, 768}) : screen_(screen) { reset(); }
 
     // All defaults when the signature is missing or wrong, or any integer value
     // is missing or unreadable.
-    void load(const cmcSettingsStorage& storage);
+    void load(const SettingsStorage& storage);
     void reset();
     // Writes only valid settings (a second instance never reaches this).
-    void save(cmcSettingsStorage& storage) const;
+    void save(SettingsStorage& storage) const;
 
     // A remembered window: first those of this run, then those stored by an
     // earlier one (when all five values are there); none keeps the window's
     // own place.
-    const WindowPosition* findWindow(const std::string& name, const cmcSettingsStorage& storage);
+    const WindowPosition* findWindow(const std::string& name, const SettingsStorage& storage);
     void rememberWindow(const WindowPosition& position);
 
     // The main window's rectangle pulled onto the work area, at least 16

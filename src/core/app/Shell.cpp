@@ -2,12 +2,12 @@
 
 namespace qx {
 
-void cuiShell::showStatus(std::string_view text, StatusColours colours) {
+void Shell::showStatus(std::string_view text, StatusColours colours) {
     messages.add(text, colours);
     status_->showStatus(text, colours);
 }
 
-void cuiShell::attach(const DesktopParts& desktop) {
+void Shell::attach(const DesktopParts& desktop) {
     dialogs.shownBy_ = desktop.dialogs;
     windows.shownBy_ = desktop.windows;
     printing.shownBy_ = desktop.printing;

@@ -102,7 +102,7 @@ public:
     bool isShownBy(const Part* part) const { return part && shownBy_ == part; }
 
 private:
-    friend class cuiShell;
+    friend class Shell;
     static Part& nothing() {
         static Part defaults;
         return defaults;
@@ -125,7 +125,7 @@ struct DesktopParts {
 // shell's own; every other part goes to the object the desktop attached
 // for it, and without one shows nothing. The desktop program's window
 // attaches its parts once it exists.
-class cuiShell : public cmcScreen {
+class Shell : public Screen {
 public:
     // Every text of the status line since the start, whether a desktop
     // showed it or not.
@@ -151,9 +151,9 @@ private:
 
 // A shell on a screen alone (printing to a file needs no window): its
 // messages and progress go to `screen`.
-class ScreenShell final : public cuiShell {
+class ScreenShell final : public Shell {
 public:
-    explicit ScreenShell(cmcScreen& screen) : screen_(screen) {}
+    explicit ScreenShell(Screen& screen) : screen_(screen) {}
     MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,
                          MsgButtons buttons) override {
         return screen_.messageBox(caption, text, icon, buttons);
@@ -174,7 +174,7 @@ public:
     }
 
 private:
-    cmcScreen& screen_;
+    Screen& screen_;
 };
 
 }  // namespace qx

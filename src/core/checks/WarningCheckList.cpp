@@ -27,7 +27,7 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-void collect(CheckFindings& f, const cmcCell& entry, std::uint32_t answer, cmcCellChecker* details,
+void collect(CheckFindings& f, const Cell& entry, std::uint32_t answer, CellChecker* details,
              int requestIndex) {
     if (answer & kCheckError)
         f.errors.push_back(entry.argument);
@@ -68,11 +68,11 @@ std::string bankCheckEntry(ModelKind kind, int bank) {
     return text;
 }
 
-CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+CheckFindings collectFindings(cmcGTex& texts, CellParser& parser, CellChecker& checker,
                               ModelKind kind, bool details) {
-    cmcCellChecker* why = details ? &checker : nullptr;
+    CellChecker* why = details ? &checker : nullptr;
     CheckFindings f;
-    cmcCell entry;
+    Cell entry;
     for (int n = 0;; ++n) {
         const std::string line = texts.text(kCheckListKey, n);
         if (!line.empty() && line[0] == '#') break;
@@ -107,7 +107,7 @@ void markTree(ModelTree& tree, const CheckFindings& findings) {
     }
 }
 
-WarningCheckList::WarningCheckList(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+WarningCheckList::WarningCheckList(cmcGTex& texts, CellParser& parser, CellChecker& checker,
                                    std::function<ModelKind()> modelKind, cmcEvMan* bus)
     : texts_(texts),
       parser_(parser),

@@ -11,8 +11,8 @@
 namespace qx {
 
 class cmcGTex;
-class cmcCellParser;
-class cmcCellChecker;
+class CellParser;
+class CellChecker;
 class cmcEvMan;
 class ModelTree;
 
@@ -36,7 +36,7 @@ struct CheckFindings {
 // 128 banks of the model kind's channel sheet.
 // With `details` each finding also names its cells and why (for the one who
 // asks; the marks of the tree need none of it).
-CheckFindings collectFindings(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+CheckFindings collectFindings(cmcGTex& texts, CellParser& parser, CellChecker& checker,
                               ModelKind kind, bool details = false);
 
 // The check entry of the channels of bank `bank`: a cell of the channel check
@@ -54,7 +54,7 @@ void markTree(ModelTree& tree, const CheckFindings& findings);
 class WarningCheckList {
 public:
     // `bus` may be null (no view listens). `modelKind` gives the current model kind.
-    WarningCheckList(cmcGTex& texts, cmcCellParser& parser, cmcCellChecker& checker,
+    WarningCheckList(cmcGTex& texts, CellParser& parser, CellChecker& checker,
                      std::function<ModelKind()> modelKind, cmcEvMan* bus);
     WarningCheckList(const WarningCheckList&) = delete;
     WarningCheckList& operator=(const WarningCheckList&) = delete;
@@ -80,12 +80,12 @@ private:
     static void onDelay(void* self, cmcTask* task);
 
     cmcGTex& texts_;
-    cmcCellParser& parser_;
-    cmcCellChecker& checker_;
+    CellParser& parser_;
+    CellChecker& checker_;
     std::function<ModelKind()> modelKind_;
     cmcEvMan* bus_;
     ModelTree* tree_ = nullptr;
-    cmcTaskPtr delay_;  // created on the first runSoon()
+    TaskPtr delay_;  // created on the first runSoon()
 };
 
 }  // namespace qx

@@ -186,7 +186,7 @@ private:
     cmcTick flush_;
     bool flushPending_ = false;
     bool cancelRequested_ = false;
-    cmcTaskPtr task_;
+    TaskPtr task_;
 };
 
 // The speed script of the radio family: brings radio and port to the agreed

@@ -119,7 +119,7 @@ void cmcComm::writerStep() {
     }
     // Bytes the system does not take: a line that never drains is a failed
     // write, as a synchronous write with its time-out would report.
-    const std::uint32_t now = cmcTimerHost::current().tickCount();
+    const std::uint32_t now = TimerHost::current().tickCount();
     if (!stalled_) {
         stalled_ = true;
         stalledSince_ = now;

@@ -49,7 +49,7 @@ private:
     void writerStep();
     void deviceLost();
 
-    std::unique_ptr<cmcPortDevice> device_;
+    std::unique_ptr<PortDevice> device_;
     bool open_ = false;
     std::string path_;
     LineSettings settings_;
@@ -57,7 +57,7 @@ private:
     std::string errorText_;
     bool writeFailed_ = false;
     cmcBuff transmit_;
-    cmcTaskPtr writer_;
+    TaskPtr writer_;
     std::uint32_t stalledSince_ = 0;
     bool stalled_ = false;
 };

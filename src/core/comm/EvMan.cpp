@@ -19,7 +19,7 @@ std::vector<std::uint8_t> copyText(std::string_view text) {
 
 }  // namespace
 
-std::string_view cmcEvMsg::text() const {
+std::string_view BusMessage::text() const {
     std::string_view all(reinterpret_cast<const char*>(data_.data()), data_.size());
     return all.substr(0, all.find('\0'));
 }
@@ -60,7 +60,7 @@ void cmcEvMan::unregisterListener(Listener callback, void* context) {
         }
 }
 
-void cmcEvMan::queueMessage(cmcEvMsg message) {
+void cmcEvMan::queueMessage(BusMessage message) {
     message.new_ = true;
     message.delivered_ = false;
     queue_.push_back(std::move(message));
@@ -68,25 +68,25 @@ void cmcEvMan::queueMessage(cmcEvMsg message) {
 }
 
 void cmcEvMan::post(std::uint8_t type, std::int32_t first, std::int32_t second) {
-    queueMessage(makeMessage(type, cmcEvMsg::Queued, first, second, {}));
+    queueMessage(makeMessage(type, BusMessage::Queued, first, second, {}));
 }
 
 void cmcEvMan::postText(std::uint8_t type, std::int32_t first, std::int32_t second,
                         std::string_view text) {
-    queueMessage(makeMessage(type, cmcEvMsg::Queued, first, second, copyText(text)));
+    queueMessage(makeMessage(type, BusMessage::Queued, first, second, copyText(text)));
 }
 
 void cmcEvMan::postData(std::uint8_t type, const void* data, std::int32_t length) {
-    queueMessage(makeMessage(type, cmcEvMsg::Queued, 0, 0, copyBytes(data, length)));
+    queueMessage(makeMessage(type, BusMessage::Queued, 0, 0, copyBytes(data, length)));
 }
 
 void cmcEvMan::send(std::uint8_t type, std::int32_t first, std::int32_t second) {
-    deliver(makeMessage(type, cmcEvMsg::Immediate, first, second, {}));
+    deliver(makeMessage(type, BusMessage::Immediate, first, second, {}));
 }
 
 void cmcEvMan::sendText(std::uint8_t type, std::int32_t first, std::int32_t second,
                         std::string_view text) {
-    deliver(makeMessage(type, cmcEvMsg::Immediate, first, second, copyText(text)));
+    deliver(makeMessage(type, BusMessage::Immediate, first, second, copyText(text)));
 }
 
 const cmcEvAns* cmcEvMan::query(std::uint8_t type, std::int32_t first, std::int32_t second,
@@ -95,7 +95,8 @@ const cmcEvAns* cmcEvMan::query(std::uint8_t type, std::int32_t first, std::int3
     if (kept_.size() <= level) kept_.resize(level + 1);
     kept_[level].reset();
 
-    cmcEvMsg message = makeMessage(type, cmcEvMsg::Query, first, second, copyBytes(data, length));
+    BusMessage message =
+        makeMessage(type, BusMessage::Query, first, second, copyBytes(data, length));
     open_.emplace_back();
     struct Close {
         std::vector<OpenQuery>& open;
@@ -136,7 +137,7 @@ void cmcEvMan::replyData(const void* data, std::int32_t length) {
     if (cmcEvAns* a = addReply()) a->data_ = copyBytes(data, length);
 }
 
-void cmcEvMan::deliver(const cmcEvMsg& message) {
+void cmcEvMan::deliver(const BusMessage& message) {
     struct Depth {
         int& n;
         ~Depth() { --n; }
@@ -153,10 +154,10 @@ void cmcEvMan::onTick(void* self, cmcTask*) {
 }
 
 void cmcEvMan::tick() {
-    for (cmcEvMsg& m : queue_)
+    for (BusMessage& m : queue_)
         m.new_ = false;
     // Messages posted by listeners during this walk are appended as new and wait.
-    for (cmcEvMsg& m : queue_) {
+    for (BusMessage& m : queue_) {
         if (m.delivered_ || m.new_) continue;
         m.delivered_ = true;
         deliver(m);
@@ -165,14 +166,14 @@ void cmcEvMan::tick() {
     // the bus; the outer walk still stands on these entries and messages, so
     // freeing waits for a tick outside any delivery.
     if (delivering_ > 0) return;
-    queue_.remove_if([](const cmcEvMsg& m) { return m.delivered_; });
+    queue_.remove_if([](const BusMessage& m) { return m.delivered_; });
     listeners_.remove_if([](const Entry& e) { return e.removed; });
     if (queue_.empty()) task_->setInterval(-1);
 }
 
-cmcEvMsg cmcEvMan::makeMessage(std::uint8_t type, std::uint8_t mode, std::int32_t first,
-                               std::int32_t second, std::vector<std::uint8_t> data) {
-    cmcEvMsg m;
+BusMessage cmcEvMan::makeMessage(std::uint8_t type, std::uint8_t mode, std::int32_t first,
+                                 std::int32_t second, std::vector<std::uint8_t> data) {
+    BusMessage m;
     m.type_ = type;
     m.mode_ = mode;
     m.first_ = first;

@@ -12,7 +12,7 @@ namespace qx {
 
 // One message as listeners see it. The bus owns it; the data is the bus's own
 // copy of the sender's bytes.
-class cmcEvMsg {
+class BusMessage {
 public:
     enum Mode : std::uint8_t { Queued = 0, Immediate = 1, Query = 2 };
 
@@ -68,7 +68,7 @@ private:
 // go out from the bus's own 10 ms task.
 class cmcEvMan {
 public:
-    using Listener = void (*)(void* context, const cmcEvMsg& message);
+    using Listener = void (*)(void* context, const BusMessage& message);
 
     // Needs a timer host; the bus ticks every 10 ms while it holds messages.
     cmcEvMan();
@@ -120,22 +120,22 @@ private:
         cmcEvAns* tail = nullptr;
     };
 
-    static cmcEvMsg makeMessage(std::uint8_t type, std::uint8_t mode, std::int32_t first,
-                                std::int32_t second, std::vector<std::uint8_t> data);
+    static BusMessage makeMessage(std::uint8_t type, std::uint8_t mode, std::int32_t first,
+                                  std::int32_t second, std::vector<std::uint8_t> data);
     static void onTick(void* self, cmcTask* task);
     void tick();
     void wake();
     static constexpr std::int32_t kTickMs = 10;
-    void deliver(const cmcEvMsg& message);
-    void queueMessage(cmcEvMsg message);
+    void deliver(const BusMessage& message);
+    void queueMessage(BusMessage message);
     cmcEvAns* addReply();
 
     std::list<Entry> listeners_;  // newest first
-    std::list<cmcEvMsg> queue_;
+    std::list<BusMessage> queue_;
     std::vector<OpenQuery> open_;                  // queries being delivered, innermost last
     std::vector<std::unique_ptr<cmcEvAns>> kept_;  // per nesting level: the last query's replies
     int delivering_ = 0;                           // deliveries in progress, nested ones included
-    cmcTaskPtr task_;
+    TaskPtr task_;
 };
 
 }  // namespace qx

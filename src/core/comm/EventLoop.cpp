@@ -6,20 +6,20 @@
 
 namespace qx {
 
-cmcEventLoop::~cmcEventLoop() {
+EventLoop::~EventLoop() {
     std::vector<Timer> timers;
     timers.swap(timers_);
     for (const Timer& t : timers)
         lost(t.task);
 }
 
-std::uint32_t cmcEventLoop::tickCount() const {
+std::uint32_t EventLoop::tickCount() const {
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     return static_cast<std::uint32_t>(ms.count());
 }
 
-void cmcEventLoop::startTimer(cmcTask* task, std::uint32_t intervalMs) {
+void EventLoop::startTimer(cmcTask* task, std::uint32_t intervalMs) {
     std::chrono::milliseconds interval(std::max<std::uint32_t>(intervalMs, 1));
     Timer timer{task, Clock::now() + interval, interval, nextOrder_++};
     for (Timer& t : timers_) {
@@ -31,11 +31,11 @@ void cmcEventLoop::startTimer(cmcTask* task, std::uint32_t intervalMs) {
     timers_.push_back(timer);
 }
 
-void cmcEventLoop::stopTimer(cmcTask* task) {
+void EventLoop::stopTimer(cmcTask* task) {
     std::erase_if(timers_, [task](const Timer& t) { return t.task == task; });
 }
 
-bool cmcEventLoop::runUntil(const std::function<bool()>& done, std::int32_t timeLimitMs) {
+bool EventLoop::runUntil(const std::function<bool()>& done, std::int32_t timeLimitMs) {
     std::optional<Clock::time_point> limit;
     if (timeLimitMs >= 0) limit = Clock::now() + std::chrono::milliseconds(timeLimitMs);
     bool result = false;
@@ -67,7 +67,7 @@ bool cmcEventLoop::runUntil(const std::function<bool()>& done, std::int32_t time
     return result;
 }
 
-void cmcEventLoop::run() {
+void EventLoop::run() {
     runUntil(nullptr);
 }
 

@@ -12,12 +12,12 @@ namespace qx {
 // The command-line tool's message loop: runs due timers and sleeps until the
 // next one. A timer that fell behind fires once and is rescheduled from now,
 // so a slow callback does not cause a burst of catch-up ticks.
-class cmcEventLoop : public cmcTimerHost {
+class EventLoop : public TimerHost {
 public:
     using Clock = std::chrono::steady_clock;
 
-    cmcEventLoop() = default;
-    ~cmcEventLoop() override;
+    EventLoop() = default;
+    ~EventLoop() override;
 
     std::uint32_t tickCount() const override;
     void startTimer(cmcTask* task, std::uint32_t intervalMs) override;

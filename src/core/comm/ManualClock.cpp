@@ -4,20 +4,20 @@
 
 namespace qx {
 
-cmcManualClock::~cmcManualClock() {
+ManualClock::~ManualClock() {
     std::vector<Timer> timers;
     timers.swap(timers_);
     for (const Timer& t : timers)
         lost(t.task);
 }
 
-cmcManualClock::Timer* cmcManualClock::find(const cmcTask* task) {
+ManualClock::Timer* ManualClock::find(const cmcTask* task) {
     for (Timer& t : timers_)
         if (t.task == task) return &t;
     return nullptr;
 }
 
-void cmcManualClock::startTimer(cmcTask* task, std::uint32_t intervalMs) {
+void ManualClock::startTimer(cmcTask* task, std::uint32_t intervalMs) {
     std::uint64_t interval = std::max<std::uint32_t>(intervalMs, 1);
     Timer timer{task, elapsed_ + interval, interval, nextOrder_++};
     if (Timer* running = find(task))
@@ -26,17 +26,17 @@ void cmcManualClock::startTimer(cmcTask* task, std::uint32_t intervalMs) {
         timers_.push_back(timer);
 }
 
-void cmcManualClock::stopTimer(cmcTask* task) {
+void ManualClock::stopTimer(cmcTask* task) {
     std::erase_if(timers_, [task](const Timer& t) { return t.task == task; });
 }
 
-std::int64_t cmcManualClock::timerInterval(const cmcTask* task) const {
+std::int64_t ManualClock::timerInterval(const cmcTask* task) const {
     for (const Timer& t : timers_)
         if (t.task == task) return static_cast<std::int64_t>(t.interval);
     return -1;
 }
 
-void cmcManualClock::advance(std::uint32_t ms) {
+void ManualClock::advance(std::uint32_t ms) {
     const std::uint64_t target = elapsed_ + ms;
     for (;;) {
         // Looked up afresh after every firing: the callback may have changed

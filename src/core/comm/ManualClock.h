@@ -11,10 +11,10 @@ namespace qx {
 // Timers fire in due-time order, ties in the order they were started. A
 // callback may call advance() again, as a nested modal loop would, and may
 // start, stop or release tasks while timers fire.
-class cmcManualClock : public cmcTimerHost {
+class ManualClock : public TimerHost {
 public:
-    explicit cmcManualClock(std::uint32_t startTick = 0) : startTick_(startTick) {}
-    ~cmcManualClock() override;
+    explicit ManualClock(std::uint32_t startTick = 0) : startTick_(startTick) {}
+    ~ManualClock() override;
 
     std::uint32_t tickCount() const override {
         return static_cast<std::uint32_t>(startTick_ + elapsed_);

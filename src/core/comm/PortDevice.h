@@ -31,9 +31,9 @@ enum class PortError {
 };
 
 // The platform's side of a serial port; tests replace it through the factory.
-class cmcPortDevice {
+class PortDevice {
 public:
-    virtual ~cmcPortDevice() = default;
+    virtual ~PortDevice() = default;
 
     // Opens for reading and writing, exclusively, non-blocking, and configures
     // the line: raw bytes, no flow control, DTR off, RTS on.
@@ -54,10 +54,10 @@ public:
     virtual std::string lastErrorText() const { return {}; }
 };
 
-using PortDeviceFactory = std::function<std::unique_ptr<cmcPortDevice>()>;
+using PortDeviceFactory = std::function<std::unique_ptr<PortDevice>()>;
 
 // The termios implementation; the default factory makes these.
-std::unique_ptr<cmcPortDevice> makePosixPortDevice();
+std::unique_ptr<PortDevice> makePosixPortDevice();
 
 // Every cmcComm gets its device from here; tests install a fake.
 PortDeviceFactory& portDeviceFactory();

@@ -61,7 +61,7 @@ bool isDeviceGone(int err) {
     return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
 }
 
-class PosixPort : public cmcPortDevice {
+class PosixPort : public PortDevice {
 public:
     ~PosixPort() override { close(); }
 
@@ -167,7 +167,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<cmcPortDevice> makePosixPortDevice() {
+std::unique_ptr<PortDevice> makePosixPortDevice() {
     return std::make_unique<PosixPort>();
 }
 

@@ -23,8 +23,8 @@ cmcTask::~cmcTask() {
     --live();
 }
 
-cmcTaskPtr cmcTask::create() {
-    return cmcTaskPtr(new cmcTask);
+TaskPtr cmcTask::create() {
+    return TaskPtr(new cmcTask);
 }
 
 int cmcTask::liveCount() {
@@ -47,7 +47,7 @@ void cmcTask::setInterval(std::int32_t ms) {
         idle_ = true;
         return;
     }
-    cmcTimerHost& host = cmcTimerHost::current();
+    TimerHost& host = TimerHost::current();
     if (host_ && host_ != &host) host_->stopTimer(this);
     host_ = &host;
     host.startTimer(this, static_cast<std::uint32_t>(std::max(ms, 1)));
@@ -73,7 +73,7 @@ void cmcTask::release() {
     data_ = nullptr;
     deletePending_ = true;
     interval_ = 1;
-    cmcTimerHost* host = host_ ? host_ : &cmcTimerHost::current();
+    TimerHost* host = host_ ? host_ : &TimerHost::current();
     host_ = host;
     idle_ = false;
     host->startTimer(this, 1);

@@ -6,14 +6,14 @@
 namespace qx {
 
 class cmcTask;
-class cmcTimerHost;
+class TimerHost;
 
 // Owners hold a task through this handle: dropping it releases the task, which
 // may outlive the handle for one tick when its timer is running.
-struct cmcTaskRelease {
+struct TaskRelease {
     void operator()(cmcTask* task) const;
 };
-using cmcTaskPtr = std::unique_ptr<cmcTask, cmcTaskRelease>;
+using TaskPtr = std::unique_ptr<cmcTask, TaskRelease>;
 
 // A periodic timer of the current host that calls back on the UI thread. The
 // callback is never re-entered, even when it runs a nested loop (a modal box)
@@ -24,7 +24,7 @@ public:
     using Callback = void (*)(void* data, cmcTask* task);
 
     // Stopped, no callback.
-    static cmcTaskPtr create();
+    static TaskPtr create();
 
     cmcTask(const cmcTask&) = delete;
     cmcTask& operator=(const cmcTask&) = delete;
@@ -47,7 +47,7 @@ public:
     static int liveCount();
 
 private:
-    friend class cmcTimerHost;
+    friend class TimerHost;
 
     cmcTask();
     ~cmcTask();
@@ -61,10 +61,10 @@ private:
     bool inCallback_ = false;
     bool deletePending_ = false;
     bool idle_ = true;
-    cmcTimerHost* host_ = nullptr;  // the host the timer runs on
+    TimerHost* host_ = nullptr;  // the host the timer runs on
 };
 
-inline void cmcTaskRelease::operator()(cmcTask* task) const {
+inline void TaskRelease::operator()(cmcTask* task) const {
     task->release();
 }
 

@@ -6,38 +6,38 @@
 namespace qx {
 namespace {
 
-cmcTimerHost*& currentHost() {
-    static cmcTimerHost* host = nullptr;
+TimerHost*& currentHost() {
+    static TimerHost* host = nullptr;
     return host;
 }
 
 }  // namespace
 
-cmcTimerHost::~cmcTimerHost() {
+TimerHost::~TimerHost() {
     if (currentHost() == this) currentHost() = nullptr;
 }
 
-cmcTimerHost& cmcTimerHost::current() {
-    cmcTimerHost* host = currentHost();
+TimerHost& TimerHost::current() {
+    TimerHost* host = currentHost();
     if (!host) fatal("No timer host !");
     return *host;
 }
 
-cmcTimerHost* cmcTimerHost::installed() {
+TimerHost* TimerHost::installed() {
     return currentHost();
 }
 
-cmcTimerHost* cmcTimerHost::install(cmcTimerHost* host) {
-    cmcTimerHost* previous = currentHost();
+TimerHost* TimerHost::install(TimerHost* host) {
+    TimerHost* previous = currentHost();
     currentHost() = host;
     return previous;
 }
 
-void cmcTimerHost::fire(cmcTask* task) {
+void TimerHost::fire(cmcTask* task) {
     task->tick();
 }
 
-void cmcTimerHost::lost(cmcTask* task) {
+void TimerHost::lost(cmcTask* task) {
     task->timerLost();
 }
 

@@ -24,12 +24,12 @@ class cmcTask;
 //   timers were started.
 // - A host going away with timers running idles those tasks and deletes the
 //   released ones, since no tick will come for them.
-class cmcTimerHost {
+class TimerHost {
 public:
-    cmcTimerHost() = default;
-    virtual ~cmcTimerHost();
-    cmcTimerHost(const cmcTimerHost&) = delete;
-    cmcTimerHost& operator=(const cmcTimerHost&) = delete;
+    TimerHost() = default;
+    virtual ~TimerHost();
+    TimerHost(const TimerHost&) = delete;
+    TimerHost& operator=(const TimerHost&) = delete;
 
     // Milliseconds since an arbitrary origin; wraps after about 49 days.
     virtual std::uint32_t tickCount() const = 0;
@@ -41,10 +41,10 @@ public:
     virtual void stopTimer(cmcTask* task) = 0;
 
     // The installed host; none installed is a program fault.
-    static cmcTimerHost& current();
-    static cmcTimerHost* installed();
+    static TimerHost& current();
+    static TimerHost* installed();
     // Returns the host installed before. Null uninstalls.
-    static cmcTimerHost* install(cmcTimerHost* host);
+    static TimerHost* install(TimerHost* host);
 
 protected:
     // For implementations: one tick of a due task. The task may be deleted
@@ -56,15 +56,15 @@ protected:
 };
 
 // Installs a host for the lifetime of the scope and restores the previous one.
-class cmcTimerHostScope {
+class TimerHostScope {
 public:
-    explicit cmcTimerHostScope(cmcTimerHost& host) : previous_(cmcTimerHost::install(&host)) {}
-    ~cmcTimerHostScope() { cmcTimerHost::install(previous_); }
-    cmcTimerHostScope(const cmcTimerHostScope&) = delete;
-    cmcTimerHostScope& operator=(const cmcTimerHostScope&) = delete;
+    explicit TimerHostScope(TimerHost& host) : previous_(TimerHost::install(&host)) {}
+    ~TimerHostScope() { TimerHost::install(previous_); }
+    TimerHostScope(const TimerHostScope&) = delete;
+    TimerHostScope& operator=(const TimerHostScope&) = delete;
 
 private:
-    cmcTimerHost* previous_;
+    TimerHost* previous_;
 };
 
 }  // namespace qx

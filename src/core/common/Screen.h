@@ -34,9 +34,9 @@ struct StatusColours {
 // windows, popups, file dialogs, tree marks) follow the same rule, so an
 // implementation that has no such window keeps compiling and a command line
 // that cannot ask simply answers no.
-class cmcScreen {
+class Screen {
 public:
-    virtual ~cmcScreen() = default;
+    virtual ~Screen() = default;
 
     // A modal message box; returns the button chosen.
     virtual MsgAnswer messageBox(const std::string& caption, const std::string& text, MsgIcon icon,

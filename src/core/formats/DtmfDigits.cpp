@@ -13,7 +13,7 @@ int dtmfDigitValue(char c) {
     return textnum::hexValue(c);
 }
 
-bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p) {
+bool formatDtmf(CellContext& ctx, FieldAccess& fa, const DtmfParams& p) {
     const int maxDigits = std::clamp(p.maxDigits, 0, kDtmfMaxDigits);
     bool changed = false;
     if (ctx.committing()) {

@@ -15,13 +15,13 @@ inline constexpr int kDtmfMaxDigits = 24;
 // character per stored digit) and its count.
 struct DtmfParams {
     FieldId digitsField = FieldId::Dtmf_ChNo;
-    FieldId countField = FieldId::K7_Byte36;
+    FieldId countField = FieldId::Dtmf_ChNo_Count;
     int maxDigits = kDtmfMaxDigits;
 };
 
 // Digit value of a typed character, -1 when it is no DTMF digit.
 int dtmfDigitValue(char c);
 
-bool formatDtmf(CellContext& ctx, cmcFieldAccess& fa, const DtmfParams& p);
+bool formatDtmf(CellContext& ctx, FieldAccess& fa, const DtmfParams& p);
 
 }  // namespace qx

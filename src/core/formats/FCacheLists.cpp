@@ -12,7 +12,7 @@ const FCacheSelectionLists::Entry& FCacheSelectionLists::entryOf(std::string_vie
     if (known == entryItem_.end()) {
         Entry entry;
         for (int candidate : {int(item::Flex0), int(item::FlexMark)}) {
-            const cmcSelList& cells = cache_.list(list, candidate);
+            const SelList& cells = cache_.list(list, candidate);
             if (!cells.byPosition.empty()) {
                 entry = {candidate, &cells};
                 break;
@@ -29,11 +29,11 @@ int FCacheSelectionLists::entryFor(std::string_view list, int item) {
 }
 
 std::span<const SelectionChoice> FCacheSelectionLists::choices(std::string_view list, int item) {
-    const cmcSelList& source = cache_.list(list, entryFor(list, item));
+    const SelList& source = cache_.list(list, entryFor(list, item));
     auto [it, added] = choices_.try_emplace(&source);
     if (added) {
         it->second.reserve(source.byPosition.size());
-        for (const cmcChoice& c : source.byPosition)
+        for (const Choice& c : source.byPosition)
             it->second.push_back({c.value, c.caption});
     }
     return it->second;

@@ -12,7 +12,7 @@
 namespace qx {
 
 class cmcFCache;
-struct cmcSelList;
+struct SelList;
 
 // The overlay's selection lists as the list-based formats see them. Choices
 // come in the order of the list window (column, then row), the same order
@@ -39,13 +39,13 @@ private:
 
     cmcFCache& cache_;
     // Keyed by the cache's list, whose address stays put for the cache's life.
-    std::unordered_map<const cmcSelList*, std::vector<SelectionChoice>> choices_;
+    std::unordered_map<const SelList*, std::vector<SelectionChoice>> choices_;
     // The entry item each list's cells name, found on first use, and then
     // its choices, which serve every item that shows the list; looked up
     // without building a key, since every shown cell asks.
     struct Entry {
         int item = -1;  // -1: the list's cells name the showing item
-        const cmcSelList* shared = nullptr;
+        const SelList* shared = nullptr;
     };
     const Entry& entryOf(std::string_view list);
     struct KeyHash {

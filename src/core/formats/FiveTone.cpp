@@ -50,7 +50,7 @@ void fiveToneText(std::string& out, std::uint32_t code, int marks, int repeatDig
     }
 }
 
-bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& p) {
+bool formatFiveTone(CellContext& ctx, FieldAccess& fa, const FiveToneParams& p) {
     const int maxDigits = std::clamp(p.maxDigits, 0, kFiveToneMaxDigits);
     const int repeat = static_cast<int>(fa.value(p.repeatField) & 0xF);
     auto code = static_cast<std::uint32_t>(fa.value(p.codeField));

@@ -15,13 +15,14 @@ inline constexpr int kFiveToneEnd = 15;
 // and for receive codes the mark byte (bit 7 - j marks digit j with "+").
 struct FiveToneParams {
     FieldId codeField = FieldId::N5TRx_RxCode;
-    FieldId markField = FieldId::K10_Byte28;
+    FieldId markField = FieldId::N5TRx_RxCode_Marks;
     FieldId repeatField = FieldId::RepeatDigit;
     bool receive = true;  // only receive codes carry marks
     int maxDigits = kFiveToneMaxDigits;
 
     static FiveToneParams receiveCode(int maxDigits) {
-        return {FieldId::N5TRx_RxCode, FieldId::K10_Byte28, FieldId::RepeatDigit, true, maxDigits};
+        return {FieldId::N5TRx_RxCode, FieldId::N5TRx_RxCode_Marks, FieldId::RepeatDigit, true,
+                maxDigits};
     }
     static FiveToneParams transmitCode(int maxDigits) {
         return {FieldId::N5TTx_TxCode, FieldId::N5TTx_TxCode, FieldId::RepeatDigit, false,
@@ -34,6 +35,6 @@ int fiveToneLength(std::uint32_t code);
 
 void fiveToneText(std::string& out, std::uint32_t code, int marks, int repeatDigit);
 
-bool formatFiveTone(CellContext& ctx, cmcFieldAccess& fa, const FiveToneParams& p);
+bool formatFiveTone(CellContext& ctx, FieldAccess& fa, const FiveToneParams& p);
 
 }  // namespace qx

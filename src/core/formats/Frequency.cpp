@@ -87,7 +87,7 @@ std::int64_t duplexOffset(Duplex duplex, std::int64_t receiveHz) {
     return receiveHz < 470000000 ? 5000000 : 3000000;
 }
 
-bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams& p) {
+bool formatFrequency(CellContext& ctx, FieldAccess& fa, const FrequencyParams& p) {
     bool changed = false;
     if (ctx.committing()) {
         const std::int64_t oldRx = fa.value(p.receiveField);

@@ -56,6 +56,6 @@ struct FrequencyParams {
 
 // Receive or transmit frequency of the record loaded in `fa`. On true the
 // caller stores the record.
-bool formatFrequency(CellContext& ctx, cmcFieldAccess& fa, const FrequencyParams& p);
+bool formatFrequency(CellContext& ctx, FieldAccess& fa, const FrequencyParams& p);
 
 }  // namespace qx

@@ -128,7 +128,7 @@ bool formatText(CellContext& ctx, std::span<std::uint8_t> bytes, TextCharset cha
     return changed;
 }
 
-bool formatText(CellContext& ctx, cmcFieldAccess& fa, FieldId field, std::size_t n,
+bool formatText(CellContext& ctx, FieldAccess& fa, FieldId field, std::size_t n,
                 TextCharset charset) {
     bool changed = false;
     const bool fromPopup = ctx.textEntryResult() && charset == TextCharset::Display;

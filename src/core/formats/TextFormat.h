@@ -36,7 +36,7 @@ std::string textStored(std::string_view typed, std::size_t n);
 bool formatText(CellContext& ctx, std::span<std::uint8_t> bytes,
                 TextCharset charset = TextCharset::Display);
 // A text field of n bytes of the record loaded in `fa`.
-bool formatText(CellContext& ctx, cmcFieldAccess& fa, FieldId field, std::size_t n,
+bool formatText(CellContext& ctx, FieldAccess& fa, FieldId field, std::size_t n,
                 TextCharset charset = TextCharset::Display);
 
 }  // namespace qx

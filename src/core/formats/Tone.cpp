@@ -61,7 +61,7 @@ std::optional<ToneSetting> parseTone(std::string_view typed, const CtcssList& ct
     return toneOfEntry(number);
 }
 
-bool formatTone(CellContext& ctx, cmcFieldAccess& fa, const ToneParams& p, const CtcssList& ctcss,
+bool formatTone(CellContext& ctx, FieldAccess& fa, const ToneParams& p, const CtcssList& ctcss,
                 SelectionLists& lists) {
     const FieldId field = p.receive ? p.receiveField : p.transmitField;
     const ToneSetting before = fa.tone(field);

@@ -44,7 +44,7 @@ ToneSetting toneOfEntry(int entry);
 // when refused.
 std::optional<ToneSetting> parseTone(std::string_view typed, const CtcssList& ctcss);
 
-bool formatTone(CellContext& ctx, cmcFieldAccess& fa, const ToneParams& p, const CtcssList& ctcss,
+bool formatTone(CellContext& ctx, FieldAccess& fa, const ToneParams& p, const CtcssList& ctcss,
                 SelectionLists& lists);
 
 }  // namespace qx

@@ -49,7 +49,7 @@ Usage usage(std::uint8_t* image, int g, RecordKind channelKind) {
     if (!validBank(g)) return u;
     const int first = firstSlot(image, g);
     const int n = std::min(bankCount(image, g), kChannelSlots - first);
-    cmcFieldAccess channel(image);
+    FieldAccess channel(image);
     for (int pos = 0; pos < n; ++pos) {
         channel.load(channelKind, first + pos);
         if (channel.inUse()) {
@@ -487,7 +487,7 @@ int roomInGroup(const cmcEeprom& image, int group) {
 }
 
 int usedChannels(const cmcEeprom& image, RecordKind channelKind) {
-    cmcFieldAccess fa(bytesOf(image));
+    FieldAccess fa(bytesOf(image));
     int used = 0;
     for (int s = 0; s < kChannelSlots; ++s) {
         fa.load(channelKind, s);
@@ -497,7 +497,7 @@ int usedChannels(const cmcEeprom& image, RecordKind channelKind) {
 }
 
 bool blankChannel(const cmcEeprom& image, RecordKind channelKind, int slot) {
-    cmcFieldAccess fa(bytesOf(image));
+    FieldAccess fa(bytesOf(image));
     fa.load(channelKind, slot);
     if (!fa.hasRecord()) return true;
     return !fa.inUse() && fa.value(FieldId::Mch_Mark0) == 0 && fa.value(FieldId::Mch_Mark1) == 0 &&

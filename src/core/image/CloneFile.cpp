@@ -100,11 +100,11 @@ std::string_view stripLineEnd(const std::string& piece) {
 
 }  // namespace
 
-void cmcFileImage::attach(cmcEeprom& image) {
+void FileImage::attach(cmcEeprom& image) {
     attach(image, 0, image.size() - 1);
 }
 
-void cmcFileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end) {
+void FileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end) {
     image_ = &image;
     rangeStart_ = start < 0 ? 0 : start;
     rangeEnd_ = end > image.size() - 1 ? image.size() - 1 : end;
@@ -114,8 +114,7 @@ void cmcFileImage::attach(cmcEeprom& image, std::int32_t start, std::int32_t end
     if (image.size() > 0) setBits(expected_, 0, image.size() - 1);
 }
 
-void cmcFileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first,
-                           std::int32_t last) {
+void FileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first, std::int32_t last) {
     if (first < 0 || size_t(last) / 8 >= bitmap.size()) return;
     // Whole bytes at once between the ends: a file marks the whole image.
     const std::int32_t wholeFrom = (first + 7) / 8 * 8;
@@ -132,23 +131,23 @@ void cmcFileImage::setBits(std::vector<std::uint8_t>& bitmap, std::int32_t first
         bitmap[size_t(a) / 8] |= std::uint8_t(1u << (a % 8));
 }
 
-bool cmcFileImage::covered(std::int32_t address) const {
+bool FileImage::covered(std::int32_t address) const {
     if (address < 0 || size_t(address) / 8 >= coverage_.size()) return false;
     return coverage_[size_t(address) / 8] & (1u << (address % 8));
 }
 
-int cmcFileImage::fail(int code, int error) {
+int FileImage::fail(int code, int error) {
     systemError_ = error;
     return code;
 }
 
-int cmcFileImage::probeWrite(const std::string& path) {
+int FileImage::probeWrite(const std::string& path) {
     systemError_ = 0;
     if (int error = probeFileWrite(path)) return fail(kFileErrOpen, error);
     return kFileOk;
 }
 
-int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
+int FileImage::write(const std::string& path, const CloneRangeList& ranges) {
     systemError_ = 0;
     if (!image_) return kFileErrOpen;
 
@@ -184,7 +183,7 @@ int cmcFileImage::write(const std::string& path, const CloneRangeList& ranges) {
     return kFileOk;
 }
 
-int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
+int FileImage::read(const std::string& path, const CloneRangeList* ranges) {
     if (!image_) return kFileErrOpen;
     cmcEeprom backup(*image_);
     std::fill(coverage_.begin(), coverage_.end(), 0);
@@ -218,7 +217,7 @@ int cmcFileImage::read(const std::string& path, const CloneRangeList* ranges) {
     return result;
 }
 
-int cmcFileImage::readLines(std::FILE* f) {
+int FileImage::readLines(std::FILE* f) {
     std::string piece;
     bool complete = false;
     // The line being read; a refusal names it.
@@ -267,7 +266,7 @@ int cmcFileImage::readLines(std::FILE* f) {
     return kFileOk;
 }
 
-int cmcFileImage::parseDataLine(std::string_view line) {
+int FileImage::parseDataLine(std::string_view line) {
     const int length = int(line.size());
     if (length < kMinDataLine || length > kMaxDataLine) return kFileErrFormat;
     // Every character is a digit or the line is refused as a whole, before
@@ -290,7 +289,7 @@ int cmcFileImage::parseDataLine(std::string_view line) {
     return kFileOk;
 }
 
-int cmcFileImage::coverageCheck(const CloneRangeList* ranges) {
+int FileImage::coverageCheck(const CloneRangeList* ranges) {
     if (!ranges || !image_ || coverage_.empty()) return kFileErrCoverage;
     std::fill(expected_.begin(), expected_.end(), 0);
     for (const CloneRange& r : *ranges) {

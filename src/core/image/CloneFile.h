@@ -15,7 +15,7 @@ namespace qx {
 // Writes the EEPROM area of an image as a clone data file, or reads one into
 // an image with every check of a valid file. One object per operation. Returns
 // result codes and shows nothing: the caller shows exactly one message.
-class cmcFileImage {
+class FileImage {
 public:
     // Approves the map revision before the first data line.
     using MapRevisionCheck = std::function<bool(std::int32_t revision)>;

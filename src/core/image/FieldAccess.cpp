@@ -39,14 +39,14 @@ bool requiredPartsInRange(const KindLayout& layout, int index) {
 
 }  // namespace
 
-void cmcFieldAccess::Values::clear() {
+void FieldAccess::Values::clear() {
     ints.fill(0);
     for (std::string& t : texts)
         t.clear();
     tones.fill(ToneSetting{});
 }
 
-void cmcFieldAccess::rebind(std::uint8_t* bytes) {
+void FieldAccess::rebind(std::uint8_t* bytes) {
     bytes_ = bytes;
     changed_ = false;
     // Bank and group places follow the bound image's counts.
@@ -54,24 +54,24 @@ void cmcFieldAccess::rebind(std::uint8_t* bytes) {
     hasRecord_ = hasRecord_ && layout && bytes_ && resolve(*layout, index_, places_);
 }
 
-std::pair<int, int> cmcFieldAccess::indexRange(RecordKind kind) {
+std::pair<int, int> FieldAccess::indexRange(RecordKind kind) {
     const KindLayout* layout = fields::layoutOf(kind);
     return layout ? std::pair{layout->first, layout->last} : std::pair{0, kUnknownKindLast};
 }
 
-int cmcFieldAccess::kindAttribute(RecordKind kind) {
+int FieldAccess::kindAttribute(RecordKind kind) {
     const KindLayout* layout = fields::layoutOf(kind);
     return layout ? layout->attribute : 0;
 }
 
-bool cmcFieldAccess::canLoad(RecordKind kind, int index) {
+bool FieldAccess::canLoad(RecordKind kind, int index) {
     const KindLayout* layout = fields::layoutOf(kind);
     if (!layout) return false;
     if (layout->parts.empty()) return index >= layout->first && index <= layout->last;
     return requiredPartsInRange(*layout, index);
 }
 
-bool cmcFieldAccess::resolve(const KindLayout& layout, int index, Places& places) const {
+bool FieldAccess::resolve(const KindLayout& layout, int index, Places& places) const {
     if (!canLoad(kind_, index)) return false;
     for (size_t i = 0; i < layout.parts.size(); ++i) {
         const fields::PartDef& part = layout.parts[i];
@@ -104,7 +104,7 @@ bool cmcFieldAccess::resolve(const KindLayout& layout, int index, Places& places
     return true;
 }
 
-void cmcFieldAccess::load(RecordKind kind, int index) {
+void FieldAccess::load(RecordKind kind, int index) {
     kind_ = kind;
     index_ = index;
     status_ = 0;
@@ -118,23 +118,23 @@ void cmcFieldAccess::load(RecordKind kind, int index) {
     computeStatus(*layout);
 }
 
-void cmcFieldAccess::store() {
+void FieldAccess::store() {
     const KindLayout* layout = fields::layoutOf(kind_);
     if (!layout || !bytes_ || !hasRecord_) return;
     for (const FieldDef& f : layout->fields)
         if (piecesPresent(f)) encodeTracked(f);
 }
 
-void cmcFieldAccess::storeAndReload() {
+void FieldAccess::storeAndReload() {
     store();
     reload();
 }
 
-void cmcFieldAccess::reload() {
+void FieldAccess::reload() {
     load(kind_, index_);
 }
 
-void cmcFieldAccess::computeStatus(const KindLayout& layout) {
+void FieldAccess::computeStatus(const KindLayout& layout) {
     switch (layout.status) {
         case fields::StatusRule::Always:
             status_ = kInUse;
@@ -154,17 +154,17 @@ void cmcFieldAccess::computeStatus(const KindLayout& layout) {
     }
 }
 
-std::int32_t cmcFieldAccess::addressOf(const Piece& piece) const {
+std::int32_t FieldAccess::addressOf(const Piece& piece) const {
     return places_[piece.part].address + piece.byte;
 }
 
-bool cmcFieldAccess::piecesPresent(const FieldDef& f) const {
+bool FieldAccess::piecesPresent(const FieldDef& f) const {
     for (int i = 0; i < f.pieceCount; ++i)
         if (!places_[f.pieces[static_cast<size_t>(i)].part].present) return false;
     return true;
 }
 
-void cmcFieldAccess::decode(const FieldDef& f) {
+void FieldAccess::decode(const FieldDef& f) {
     const Piece& p = f.pieces[0];
     const std::uint8_t* at = f.pieceCount > 0 ? bytes_ + addressOf(p) : nullptr;
     switch (f.enc) {
@@ -222,7 +222,7 @@ void cmcFieldAccess::decode(const FieldDef& f) {
     }
 }
 
-void cmcFieldAccess::encode(const FieldDef& f) {
+void FieldAccess::encode(const FieldDef& f) {
     const Piece& p = f.pieces[0];
     std::uint8_t* at = f.pieceCount > 0 ? bytes_ + addressOf(p) : nullptr;
     const auto v = [&] { return value(f.id); };
@@ -292,7 +292,7 @@ void cmcFieldAccess::encode(const FieldDef& f) {
 }
 
 // Encodes one field and notes whether the image changed under it.
-void cmcFieldAccess::encodeTracked(const FieldDef& f) {
+void FieldAccess::encodeTracked(const FieldDef& f) {
     struct Span {
         std::int32_t address;
         int n;
@@ -322,33 +322,33 @@ void cmcFieldAccess::encodeTracked(const FieldDef& f) {
     }
 }
 
-int cmcFieldAccess::slot(FieldId id, FieldType type) const {
+int FieldAccess::slot(FieldId id, FieldType type) const {
     if (fields::typeOf(id) != type)
         fatal(std::string("Field access of the wrong type (") + fields::nameOf(id) + ").");
     return fields::slotOf(id);
 }
 
-std::int64_t cmcFieldAccess::value(FieldId id) const {
+std::int64_t FieldAccess::value(FieldId id) const {
     return values_.ints[static_cast<size_t>(slot(id, FieldType::Int))];
 }
 
-void cmcFieldAccess::setValue(FieldId id, std::int64_t value) {
+void FieldAccess::setValue(FieldId id, std::int64_t value) {
     values_.ints[static_cast<size_t>(slot(id, FieldType::Int))] = value;
 }
 
-const std::string& cmcFieldAccess::text(FieldId id) const {
+const std::string& FieldAccess::text(FieldId id) const {
     return values_.texts[static_cast<size_t>(slot(id, FieldType::Text))];
 }
 
-void cmcFieldAccess::setText(FieldId id, std::string_view text) {
+void FieldAccess::setText(FieldId id, std::string_view text) {
     values_.texts[static_cast<size_t>(slot(id, FieldType::Text))] = text;
 }
 
-const ToneSetting& cmcFieldAccess::tone(FieldId id) const {
+const ToneSetting& FieldAccess::tone(FieldId id) const {
     return values_.tones[static_cast<size_t>(slot(id, FieldType::Tone))];
 }
 
-void cmcFieldAccess::setTone(FieldId id, const ToneSetting& tone) {
+void FieldAccess::setTone(FieldId id, const ToneSetting& tone) {
     values_.tones[static_cast<size_t>(slot(id, FieldType::Tone))] = tone;
 }
 

@@ -18,7 +18,7 @@ namespace qx {
 // it was. A load that finds no record (an unknown kind, channel 512, an index
 // whose record would lie outside its block) leaves every field cleared and the
 // status 0, and the following store writes nothing.
-class cmcFieldAccess {
+class FieldAccess {
 public:
     static constexpr int kInUse = 1;   // status bit 0
     static constexpr int kActive = 2;  // status bit 1
@@ -32,7 +32,7 @@ public:
         void clear();
     };
 
-    explicit cmcFieldAccess(std::uint8_t* bytes = nullptr) : bytes_(bytes) {}
+    explicit FieldAccess(std::uint8_t* bytes = nullptr) : bytes_(bytes) {}
 
     // Binds another image; the decoded fields stay.
     void rebind(std::uint8_t* bytes);

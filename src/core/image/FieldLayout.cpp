@@ -293,7 +293,7 @@ constexpr auto kChannelHighFields = concat(kChannelHead, kChannelHigh, kChannelT
 constexpr auto kParts6 = std::to_array({record(kBlock10, 24, 16), record(kBlock11, 49, 16)});
 constexpr auto kFields6 = std::to_array<FieldDef>({
     text(F::K6_Text, 0, 0, 24),
-    rawBytes(F::K6_Bytes0_47, 1, 0, 48),
+    rawBytes(F::CEdit, 1, 0, 48),
     word(F::K6_Byte48, 1, 48, 1),
 });
 
@@ -301,7 +301,7 @@ constexpr auto kParts7 = std::to_array({record(kBlock17, 37, 8)});
 constexpr auto kFields7 = std::to_array<FieldDef>({
     text(F::K7_Text, 0, 0, 24),
     digits(F::Dtmf_ChNo, 0, 24, 24),
-    word(F::K7_Byte36, 0, 36, 1),
+    word(F::Dtmf_ChNo_Count, 0, 36, 1),
 });
 
 constexpr auto kParts8 = std::to_array({record(kBlock16, 28, 11)});
@@ -315,15 +315,15 @@ constexpr auto kFields8 = std::to_array<FieldDef>({
 
 constexpr auto kParts9 = std::to_array({record(kBlock14, 4, 40), bitmap(kToneFlags, 40)});
 constexpr auto kFields9 = std::to_array<FieldDef>({
-    tone(F::K9_Tone1, 0, 0),
-    tone(F::K9_Tone2, 0, 2),
-    bitmapFlag(F::K9_Flag, 1),
+    tone(F::CTone_TX, 0, 0),
+    tone(F::CTone_RX, 0, 2),
+    bitmapFlag(F::CTone_Sel, 1),
 });
 
 constexpr auto kParts10 = std::to_array({record(kBlock20, 34, 11), image()});
 constexpr auto kFields10 = std::to_array<FieldDef>({
     word(F::N5TRx_RxCode, 0, 0, 4),
-    word(F::K10_Byte28, 0, 28, 1),
+    word(F::N5TRx_RxCode_Marks, 0, 28, 1),
     textBlank(F::K10_Text, 0, 4, 24, 0, 31, 2),
     word(F::N5TRx_Abc, 0, 29, 1),
     bits(F::N5TRx_Beep, 0, 30, 0, 3),
@@ -385,19 +385,19 @@ constexpr auto kParts15 = std::to_array(
     {record(kBlock13, 12, 128), record(kBlock42, 8, 128), bitmap(place::kBankFlagsB, 128)});
 constexpr auto kFields15 = std::to_array<FieldDef>({
     text(F::K15_Text, 0, 0, 12),
-    word(F::K15_Byte0, 1, 0, 1),
+    word(F::Mch_AreaBit, 1, 0, 1),
     rawBytes(F::K15_Bytes1_7, 1, 1, 7),
-    bitmapFlag(F::K15_Flag, 2),
+    bitmapFlag(F::Mch_LTR, 2),
 });
 
 constexpr auto kParts16 = std::to_array({record(kBlock29, 32, 8)});
 constexpr auto kFields16 = std::to_array<FieldDef>({
-    word(F::K16_Bytes0_1, 0, 0, 2),
+    word(F::Msk_IdGroup_Adr, 0, 0, 2),
     text(F::K16_Text, 0, 2, 12),
-    bits(F::K16_Byte28Bits0_2, 0, 28, 0, 3),
-    flag(F::K16_Byte28Bit3, 0, 28, 3),
-    bits(F::K16_Byte29Bits0_1, 0, 29, 0, 2),
-    flag(F::K16_Byte29Bit2, 0, 29, 2),
+    bits(F::Msk_IdGroup_Alert, 0, 28, 0, 3),
+    flag(F::Msk_IdGroup_SFunc, 0, 28, 3),
+    bits(F::Msk_IdGroup_Bell, 0, 29, 0, 2),
+    flag(F::K16_TextSet, 0, 29, 2),
 });
 
 constexpr auto kParts17 = std::to_array({record(kBlock27, 4, 32), record(kBlock28, 14, 32)});
@@ -407,7 +407,7 @@ constexpr auto kFields17 = std::to_array<FieldDef>({
     flag(F::K17_Byte12Bit0, 1, 12, 0),
     bits(F::K17_Byte12Bits1_7, 1, 12, 1, 7),
     flag(F::K17_Byte13Bit4, 1, 13, 4),
-    flag(F::K17_Byte13Bit5, 1, 13, 5),
+    flag(F::K17_TextSet, 1, 13, 5),
 });
 
 constexpr auto kParts18 = std::to_array({record(kBlock30, 16, 24), record(kBlock31, 16, 24)});
@@ -442,7 +442,7 @@ constexpr auto kParts22 = std::to_array({record(kBlock36, 4, 40), bitmap(kNacFla
 constexpr auto kFields22 = std::to_array<FieldDef>({
     word(F::Digi_NacCh_RxNac, 0, 0, 2),
     word(F::Digi_NacCh_TxNac, 0, 2, 2),
-    bitmapFlag(F::K22_Flag, 1),
+    bitmapFlag(F::Digi_NacCh_Sel, 1),
 });
 
 constexpr auto kParts23 = std::to_array({record(kBlock48, 16, 32), record(kBlock49, 16, 32)});
@@ -460,16 +460,16 @@ constexpr auto kFields24 = std::to_array<FieldDef>({
     flag(F::Rpt_RxDat, 0, 8, 7),
     flag(F::Rpt_TxDat, 0, 8, 6),
     flag(F::Rpt_Nar, 0, 8, 5),
-    bits(F::K24_Byte8Bits3_4, 0, 8, 3, 2),
-    flag(F::K24_Byte8Bit0, 0, 8, 0),
-    groupMark(F::K24_Mark, 1, 7),
+    bits(F::Rpt_RfPo, 0, 8, 3, 2),
+    flag(F::Rpt_Phone, 0, 8, 0),
+    groupMark(F::Rpt_Atr, 1, 7),
 });
 
 constexpr auto kParts25 = std::to_array({record(kBlock46, 44, 10)});
 constexpr auto kFields25 = std::to_array<FieldDef>({
     digits(F::Dtmf_Decode_Code, 0, 0, 24),
     text(F::K25_Text, 0, 12, 24),
-    word(F::K25_Byte42, 0, 42, 1),
+    word(F::Dtmf_Decode_Code_Count, 0, 42, 1),
     word(F::Dtmf_Decode_Abc, 0, 37, 1),
     bits(F::Dtmf_Decode_Beep, 0, 38, 0, 3),
     flag(F::Dtmf_Decode_Sfunc, 0, 38, 3),

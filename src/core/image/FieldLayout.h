@@ -14,7 +14,27 @@ enum class FieldType : std::uint8_t { Int, Text, Tone };
 
 // Every field of every record kind, once. Names follow the item that shows the
 // field ("CL_" dropped, "N" put before a leading digit; twins such as _Zeph
-// items share the first name); fields without an item are named by place.
+// items share the first name); fields without an item are named by what they
+// hold, else by place.
+//
+// Fields named by place: no sheet shows them and the radio's documentation
+// gives them no more than a shape, so they are decoded and stored back only so
+// that every record goes out as it came in. What is known:
+//   K6_Byte48              kind 6, block-11 byte 48: the byte after the
+//                          48-byte character pattern (CEdit)
+//   K11_Byte12Bit0         kind 11 (5-tone transmit), block-19 byte 12 bit 0: a flag
+//   K11_Byte12Bits1_7      the same byte, bits 1-7: a value
+//   K11_Byte13Bit7/6/4     block-19 byte 13: three flags (bit 4 read inverted)
+//   K15_Bytes1_7           kind 15 (bank), block-42 bytes 1-7: one 7-byte value
+//   K17_Byte12Bit0         kind 17 (MSK call list), block-28 byte 12 bit 0: a flag
+//   K17_Byte12Bits1_7      the same byte, bits 1-7: a value
+//   K17_Byte13Bit4         block-28 byte 13 bit 4: a flag (read inverted)
+//   K18_Byte12Bits0_3      kind 18, block-31 byte 12 bits 0-3: a value
+//   K18_Byte12Bit6/7       the same byte: two flags
+//   K18_Blk30Byte12Bit0/1  block-30 byte 12: two flags
+//   K19_Blk33Byte1Bit1     kind 19, block-33 byte 1 bit 1: a flag
+//   K23_Byte12Bits0_3      kind 23, block-49 byte 12 low nibble: a value
+//   K23_Blk48Byte12Bit1    block-48 byte 12 bit 1: a flag
 // clang-format off
 #define QX_FIELDS(X) \
     /* channels, kinds 1-5 */ \
@@ -37,15 +57,15 @@ enum class FieldType : std::uint8_t { Int, Text, Tone };
     X(Grp_PhonePriv, Int) X(Grp_BlockIdEnable, Int) X(Grp_BlockIdStart, Int) X(Grp_BlockIdEnd, Int) \
     X(Mch_Text, Text) X(Mch_Scan_Zeph, Int) \
     /* kind 6 */ \
-    X(K6_Text, Text) X(K6_Bytes0_47, Text) X(K6_Byte48, Int) \
+    X(K6_Text, Text) X(CEdit, Text) X(K6_Byte48, Int) \
     /* kind 7 */ \
-    X(K7_Text, Text) X(Dtmf_ChNo, Text) X(K7_Byte36, Int) \
+    X(K7_Text, Text) X(Dtmf_ChNo, Text) X(Dtmf_ChNo_Count, Int) \
     /* kind 8 */ \
     X(K8_Text, Text) X(ScanList_ScanMode, Int) X(ScanList_DispText, Int) X(ScanList_PwrSave, Int) \
     /* kind 9 */ \
-    X(K9_Tone1, Tone) X(K9_Tone2, Tone) X(K9_Flag, Int) \
+    X(CTone_TX, Tone) X(CTone_RX, Tone) X(CTone_Sel, Int) \
     /* kinds 10 and 11 */ \
-    X(N5TRx_RxCode, Int) X(K10_Byte28, Int) X(K10_Text, Text) X(N5TRx_Abc, Int) \
+    X(N5TRx_RxCode, Int) X(N5TRx_RxCode_Marks, Int) X(K10_Text, Text) X(N5TRx_Abc, Int) \
     X(N5TRx_Beep, Int) X(N5TRx_Sfunc, Int) X(N5TRx_Scan, Int) X(N5TRx_Aud, Int) \
     X(N5TRx_Bell, Int) X(N5TRx_Stun, Int) X(N5TRx_AutoTx, Int) X(N5TRx_IdDec, Int) \
     X(N5TRx_Exo, Int) X(N5TRx_EmerCancel, Int) X(RepeatDigit, Int) \
@@ -60,13 +80,13 @@ enum class FieldType : std::uint8_t { Int, Text, Tone };
     X(K13_DecLow1, Int) X(K13_DecHigh1, Int) X(K13_DecLow2, Int) X(K13_DecHigh2, Int) \
     X(N2T_1st_Period, Int) X(N2T_2nd_Period, Int) X(K13_TxText, Text) X(K13_TxSet, Int) \
     /* kind 15 */ \
-    X(K15_Text, Text) X(K15_Byte0, Int) X(K15_Bytes1_7, Text) X(K15_Flag, Int) \
+    X(K15_Text, Text) X(Mch_AreaBit, Int) X(K15_Bytes1_7, Text) X(Mch_LTR, Int) \
     /* kind 16 */ \
-    X(K16_Bytes0_1, Int) X(K16_Text, Text) X(K16_Byte28Bits0_2, Int) X(K16_Byte28Bit3, Int) \
-    X(K16_Byte29Bits0_1, Int) X(K16_Byte29Bit2, Int) \
+    X(Msk_IdGroup_Adr, Int) X(K16_Text, Text) X(Msk_IdGroup_Alert, Int) X(Msk_IdGroup_SFunc, Int) \
+    X(Msk_IdGroup_Bell, Int) X(K16_TextSet, Int) \
     /* kind 17 */ \
     X(Msk_CallList_Adr, Int) X(Msk_CallList_Text, Text) X(K17_Byte12Bit0, Int) \
-    X(K17_Byte12Bits1_7, Int) X(K17_Byte13Bit4, Int) X(K17_Byte13Bit5, Int) \
+    X(K17_Byte12Bits1_7, Int) X(K17_Byte13Bit4, Int) X(K17_TextSet, Int) \
     /* kind 18 */ \
     X(K18_Text, Text) X(K18_Byte12Bits0_3, Int) X(K18_Byte12Bit6, Int) X(K18_Byte12Bit7, Int) \
     X(K18_Blk30Byte12Bit0, Int) X(K18_Blk30Byte12Bit1, Int) \
@@ -75,14 +95,14 @@ enum class FieldType : std::uint8_t { Int, Text, Tone };
     /* kinds 20-22 */ \
     X(Digi_Ind_Id_Hex, Int) X(Digi_Ind_Id_Name, Text) \
     X(Digi_Grp_Id_Hex, Int) X(Digi_Grp_Id_Name, Text) \
-    X(Digi_NacCh_RxNac, Int) X(Digi_NacCh_TxNac, Int) X(K22_Flag, Int) \
+    X(Digi_NacCh_RxNac, Int) X(Digi_NacCh_TxNac, Int) X(Digi_NacCh_Sel, Int) \
     /* kind 23 */ \
     X(K23_Text, Text) X(K23_Byte12Bits0_3, Int) X(K23_Blk48Byte12Bit1, Int) \
     /* kind 24 */ \
     X(Rpt_FreqR, Int) X(Rpt_FreqT, Int) X(Rpt_RxDat, Int) X(Rpt_TxDat, Int) X(Rpt_Nar, Int) \
-    X(K24_Byte8Bits3_4, Int) X(K24_Byte8Bit0, Int) X(K24_Mark, Int) \
+    X(Rpt_RfPo, Int) X(Rpt_Phone, Int) X(Rpt_Atr, Int) \
     /* kind 25 */ \
-    X(Dtmf_Decode_Code, Text) X(K25_Text, Text) X(K25_Byte42, Int) X(Dtmf_Decode_Abc, Int) \
+    X(Dtmf_Decode_Code, Text) X(K25_Text, Text) X(Dtmf_Decode_Code_Count, Int) X(Dtmf_Decode_Abc, Int) \
     X(Dtmf_Decode_Beep, Int) X(Dtmf_Decode_Sfunc, Int) X(Dtmf_Decode_Scan, Int) \
     X(Dtmf_Decode_Aud, Int) X(Dtmf_Decode_Bell, Int) X(Dtmf_Decode_Stun, Int) \
     X(Dtmf_Decode_AutoTx, Int) X(Dtmf_Decode_IdDec, Int) X(Dtmf_Decode_Exo, Int) \

@@ -71,7 +71,7 @@ void copySpan(cmcEeprom& image, const cmcEeprom& initial, const RecordSpan& span
 void normaliseRecords(cmcEeprom& image, const cmcEeprom& initial, ModelKind kind) {
     const ModelFamily family = familyOf(kind);
     const bool pmr = isPmrFamily(family);
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
 
     // Unused channels become the initial image's records.
     for (int slot = 0; slot < kChannelSlots; ++slot) {

@@ -131,10 +131,10 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Mch_Bank,           R::BankSize,     Fi::K15_Text,         of(Form::Number)},
     {item::CL_Mch_BankText,       R::BankText,     Fi::K15_Text,         textForm()},
     {item::CL_Mch_SmarTrunk,      R::BankSmarTrunk, Fi::K15_Text,        list(kOnOff2)},
-    {item::CL_Mch_LTR,            R::BankGroup,    Fi::K15_Flag,         list(kOnOff2)},
+    {item::CL_Mch_LTR,            R::BankGroup,    Fi::Mch_LTR,         list(kOnOff2)},
     {item::CL_Mch_Rpt,            R::BankRepeaters, Fi::K15_Text,        of(Form::Number)},
     {item::CL_Mch_UsedCHs,        R::BankUsed,     Fi::K15_Text,         of(Form::Number)},
-    {item::CL_Mch_AreaBit,        R::BankAreaBit,  Fi::K15_Byte0,        list(kOnOff2)},
+    {item::CL_Mch_AreaBit,        R::BankAreaBit,  Fi::Mch_AreaBit,        list(kOnOff2)},
     {item::CL_Bank_UsedTotal,     R::UsedTotal,    Fi::K15_Text,         of(Form::Number)},
     {item::CL_Bank_UsedLeft,      R::UsedLeft,     Fi::K15_Text,         of(Form::Number)},
     {item::CL_Bank_UsedQty,       R::UsedQty,      Fi::K15_Text,         of(Form::Number)},
@@ -147,12 +147,12 @@ constexpr ChannelRow kRows[] = {
     {item::CL_Rpt_FreqT,          R::RepeaterFrequency, Fi::Rpt_FreqT,   of(Form::Number)},
     {item::CL_Rpt_RxDat,          R::RepeaterField, Fi::Rpt_RxDat,       list(kOnOff2)},
     {item::CL_Rpt_TxDat,          R::RepeaterField, Fi::Rpt_TxDat,       list(kOnOff2)},
-    {item::CL_Rpt_Phone,          R::RepeaterField, Fi::K24_Byte8Bit0,   list(kOnOff2)},
+    {item::CL_Rpt_Phone,          R::RepeaterField, Fi::Rpt_Phone,   list(kOnOff2)},
     {item::CL_Rpt_Nar,            R::RepeaterField, Fi::Rpt_Nar,         list(kNarrow)},
     {item::CL_Rpt_Text,           R::RepeaterText, Fi::Rpt_FreqR,        textForm()},
-    {item::CL_Rpt_AreaBit,        R::RepeaterAreaBit, Fi::K24_Byte8Bit0, of(Form::Number)},
-    {item::CL_Rpt_Atr,            R::RepeaterMark, Fi::K24_Mark,         list("GI_Sheet_Sel_Rpt_Atr")},
-    {item::CL_Rpt_RfPo,           R::RepeaterPower, Fi::K24_Byte8Bits3_4, list("GI_Sheet_Sel_Mch_RfPwr")},
+    {item::CL_Rpt_AreaBit,        R::RepeaterAreaBit, Fi::Rpt_Phone, of(Form::Number)},
+    {item::CL_Rpt_Atr,            R::RepeaterMark, Fi::Rpt_Atr,         list("GI_Sheet_Sel_Rpt_Atr")},
+    {item::CL_Rpt_RfPo,           R::RepeaterPower, Fi::Rpt_RfPo, list("GI_Sheet_Sel_Mch_RfPwr")},
 };
 // clang-format on
 
@@ -233,7 +233,7 @@ bool addRecord(ItemCall& call, RecordRange& range, banks::Change& added) {
 }
 
 // Why a cell of the row takes nothing now ("----"); null when it takes a value.
-const char* offReason(const ChannelRow& row, const cmcFieldAccess& fa, bool mskSets, bool msk) {
+const char* offReason(const ChannelRow& row, const FieldAccess& fa, bool mskSets, bool msk) {
     switch (row.shade) {
         case ChannelShade::FiveTone:
             return msk ? "it takes no value while MSK signalling is on" : nullptr;
@@ -251,7 +251,7 @@ const char* offReason(const ChannelRow& row, const cmcFieldAccess& fa, bool mskS
 }
 
 // Whether the row's cell is drawn grey for the channel as it is now.
-bool greyed(const ChannelRow& row, const cmcFieldAccess& fa) {
+bool greyed(const ChannelRow& row, const FieldAccess& fa) {
     const bool groupBank = fa.value(FieldId::Mch_BankFlagB) != 0;
     if (groupBank ? conventionalCell(row.item) : groupCell(row.item)) return true;
     const std::int64_t mode = fa.value(FieldId::Mch_Dig_Sig);
@@ -283,7 +283,7 @@ struct ChannelEdit {
 // where `zeroStores` is false. The field the row names as following it moves
 // along while it held the same value.
 bool editField(ChannelEdit& e, bool zeroStores = true) {
-    cmcFieldAccess& fa = e.call.scope.fa;
+    FieldAccess& fa = e.call.scope.fa;
     const ChannelRow& row = e.row;
     std::int64_t v = fa.value(row.field);
     const std::int64_t before = v;
@@ -318,7 +318,7 @@ bool fieldRule(ChannelEdit& e) {
 
 // Power bits 0 are no choice of the list: the set sends at full power.
 bool powerRule(ChannelEdit& e) {
-    cmcFieldAccess& fa = e.call.scope.fa;
+    FieldAccess& fa = e.call.scope.fa;
     std::int64_t v = codec::powerLevel(fa.value(e.row.field));
     const std::int64_t before = v;
     const bool changed = e.call.editValue(e.row.form, e.row.item, v, 1, 3) && v != before;
@@ -328,7 +328,7 @@ bool powerRule(ChannelEdit& e) {
 
 // Priority A, priority B and skip as the bits of one list value.
 bool attributeRule(ChannelEdit& e) {
-    cmcFieldAccess& fa = e.call.scope.fa;
+    FieldAccess& fa = e.call.scope.fa;
     std::int64_t v = fa.value(FieldId::Mch_Mark0) | fa.value(FieldId::Mch_Mark1) << 1 |
                      fa.value(FieldId::Mch_Mark2) << 2;
     const std::int64_t before = v;
@@ -359,7 +359,7 @@ bool textRule(ChannelEdit& e) {
 }
 
 bool scanListsRule(ChannelEdit& e) {
-    cmcFieldAccess& fa = e.call.scope.fa;
+    FieldAccess& fa = e.call.scope.fa;
     std::int64_t m = toMembers(fa.value(e.row.field));
     const bool changed = formatMemberSet(e.call.out, m, kScanLists);
     if (changed) fa.setValue(e.row.field, fromMembers(m));
@@ -367,7 +367,7 @@ bool scanListsRule(ChannelEdit& e) {
 }
 
 bool membersRule(ChannelEdit& e) {
-    cmcFieldAccess& fa = e.call.scope.fa;
+    FieldAccess& fa = e.call.scope.fa;
     std::int64_t m = fa.value(e.row.field);
     const bool changed = formatMemberSet(e.call.out, m, e.row.form.digits);
     if (changed) fa.setValue(e.row.field, m);

@@ -45,8 +45,8 @@ void fieldItem(ItemCall& call) {
         case Form::Dtmf: {
             DtmfParams p;
             p.digitsField = row.field;
-            p.countField =
-                row.field == FieldId::Dtmf_Decode_Code ? FieldId::K25_Byte42 : FieldId::K7_Byte36;
+            p.countField = row.field == FieldId::Dtmf_Decode_Code ? FieldId::Dtmf_Decode_Code_Count
+                                                                  : FieldId::Dtmf_ChNo_Count;
             changed = formatDtmf(out, s.fa, p);
             break;
         }

@@ -97,11 +97,9 @@ struct CellRef {
     static constexpr int kBankFromSheet = -1;
     int bank = kBankFromSheet;
     // Caption and argument text; null for temporary references.
-    const cmcCell* cell = nullptr;
+    const Cell* cell = nullptr;
 
-    static CellRef of(const cmcCell& c) {
-        return {c.cellType, c.item, c.index, kBankFromSheet, &c};
-    }
+    static CellRef of(const Cell& c) { return {c.cellType, c.item, c.index, kBankFromSheet, &c}; }
     static CellRef temporary(int cellType, int item, int record, int bank = kBankFromSheet) {
         return {cellType, item, record, bank, nullptr};
     }
@@ -109,13 +107,13 @@ struct CellRef {
     // (or repeater group) the sheet shows, so that they are answered from
     // their own records whichever sheet is on screen: a sheet on paper, in
     // the command-line tool or in a second window is not the open one.
-    static CellRef in(const cmcSheetLayout& sheet, const cmcCell& c) {
+    static CellRef in(const SheetLayout& sheet, const Cell& c) {
         CellRef ref = of(c);
         if (sheet.bank() >= 0 && (isChannelCell(c.cellType) || c.cellType == cell::CT_Rpt))
             ref.bank = sheet.bank();
         return ref;
     }
-    static CellRef in(const cmcSheetLayout& sheet, int col, int row) {
+    static CellRef in(const SheetLayout& sheet, int col, int row) {
         return in(sheet, sheet.cell(col, row));
     }
     std::string_view caption() const { return cell ? std::string_view(cell->text) : ""; }

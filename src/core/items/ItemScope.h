@@ -46,8 +46,8 @@ public:
     cmcEvMan* bus;
     // The record of the cell a call is for, and of the cell a choice window
     // was opened for.
-    cmcFieldAccess fa;
-    cmcFieldAccess parentFa;
+    FieldAccess fa;
+    FieldAccess parentFa;
     // The edit clipboard, which decides whether Paste is offered; none: never.
     const RecordStore* editClipboard = nullptr;
     // What another cell shows, asked while a call is running (the checks

@@ -91,13 +91,13 @@ constexpr FieldRow kFields[] = {
     {item::CL_Msk_IdGroup_Text,       Fi::K16_Text,           textForm()},
     // An own ID group keeps its alert, special function and bell where a
     // 5-tone receive code keeps its beep, special function and bell.
-    {item::CL_Msk_IdGroup_Alert,      Fi::K16_Byte28Bits0_2,  list("GI_Sheet_Sel_RxC_Beep")},
-    {item::CL_Msk_IdGroup_SFunc,      Fi::K16_Byte28Bit3,     list("GI_Sheet_Sel_Misc_OnOff")},
-    {item::CL_Msk_IdGroup_Bell,       Fi::K16_Byte29Bits0_1,  list(kBell)},
+    {item::CL_Msk_IdGroup_Alert,      Fi::Msk_IdGroup_Alert,  list("GI_Sheet_Sel_RxC_Beep")},
+    {item::CL_Msk_IdGroup_SFunc,      Fi::Msk_IdGroup_SFunc,     list("GI_Sheet_Sel_Misc_OnOff")},
+    {item::CL_Msk_IdGroup_Bell,       Fi::Msk_IdGroup_Bell,  list(kBell)},
     {item::CL_ScanList_ScanMode,      Fi::ScanList_ScanMode,  list("GI_Sheet_Sel_ScanMode")},
     {item::CL_ScanList_DispText,      Fi::ScanList_DispText,  list("GI_Sheet_Sel_ScanList_DispText")},
     {item::CL_ScanList_PwrSave,       Fi::ScanList_PwrSave,   list("GI_Sheet_Sel_Misc_OnOff")},
-    {item::CL_CTone_TX,               Fi::K9_Tone1,           of(Form::Tone)},
+    {item::CL_CTone_TX,               Fi::CTone_TX,           of(Form::Tone)},
     {item::CL_Dtmf_Code,              Fi::Dtmf_ChNo,          of(Form::Dtmf)},
     {item::CL_Dtmf_Decode_Code,       Fi::Dtmf_Decode_Code,   of(Form::Dtmf)},
     {item::CL_Dtmf_Decode_Abc,        Fi::Dtmf_Decode_Abc,    of(Form::CodeSelection)},
@@ -139,9 +139,9 @@ constexpr FieldRow kFields[] = {
     {item::CL_5TRx_Text,              Fi::K10_Text,           textForm()},
     {item::CL_2T_Text,                Fi::K13_Text,           textForm()},
     {item::CL_5TTx_Text,              Fi::K11_Text,           textForm()},
-    {item::CL_CTone_RX,               Fi::K9_Tone2,           of(Form::Tone)},
-    {item::CL_CTone_Sel,              Fi::K9_Flag,            list("GI_Sheet_Sel_Misc_OnOff")},
-    {item::CL_Digi_NacCh_Sel,         Fi::K22_Flag,           list("GI_Sheet_Sel_Misc_OnOff")},
+    {item::CL_CTone_RX,               Fi::CTone_RX,           of(Form::Tone)},
+    {item::CL_CTone_Sel,              Fi::CTone_Sel,            list("GI_Sheet_Sel_Misc_OnOff")},
+    {item::CL_Digi_NacCh_Sel,         Fi::Digi_NacCh_Sel,           list("GI_Sheet_Sel_Misc_OnOff")},
     {item::CL_2T_1st_Period,          Fi::N2T_1st_Period,     timer()},
     {item::CL_2T_2nd_Period,          Fi::N2T_2nd_Period,     timer()},
 };
@@ -149,7 +149,7 @@ constexpr FieldRow kFields[] = {
 constexpr OwnRow kOwn[] = {
     {item::CL_Msk_AdrRange_Group,      OwnRule::MskGroupAddress,    Fi::Mch_Mark0},
     {item::CL_Msk_AdrRange_Individual, OwnRule::MskIndividualRange, Fi::Mch_Mark0},
-    {item::CL_Msk_IdGroup_Adr,         OwnRule::MskIdGroupAddress,  Fi::K16_Bytes0_1},
+    {item::CL_Msk_IdGroup_Adr,         OwnRule::MskIdGroupAddress,  Fi::Msk_IdGroup_Adr},
     {item::CL_UTone_Encode,            OwnRule::UserToneEncode,     Fi::UTone_Encode},
     {item::CL_UTone_Dec_Low,           OwnRule::UserToneDecode,     Fi::UTone_Dec_Low},
     {item::CL_UTone_Dec_High,          OwnRule::UserToneDecode,     Fi::UTone_Dec_High},
@@ -166,7 +166,7 @@ constexpr OwnRow kOwn[] = {
     {item::CL_CloneInfo_OverVolt,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CloneInfo_Esn,           OwnRule::CloneInfo,          Fi::Mch_Mark0},
     {item::CL_CloneInfo_CheckSum,      OwnRule::CloneInfo,          Fi::Mch_Mark0},
-    {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::K6_Bytes0_47},
+    {item::CL_CEdit,                   OwnRule::CharacterPattern,   Fi::CEdit},
     // The set-mode bit error rate display: no set keeps a place for it.
     {item::CL_SetM_BERDisp,            OwnRule::NoSuchDisplay,      Fi::Mch_Mark0},
     // The maker's EEPROM view: a row of 16 bytes a record.

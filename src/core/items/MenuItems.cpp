@@ -57,7 +57,7 @@ bool entryDisabled(int command, int cellType, RecordKind kind, int record, const
     const bool codeEntry0 =
         (cellType == cell::CT_RX_Code || cellType == cell::CT_2Tone_Code) && record == 0;
     const bool lastStatusMessage = cellType == cell::CT_MSK_Msg_Status && record == 23;
-    const auto [first, last] = cmcFieldAccess::indexRange(kind);
+    const auto [first, last] = FieldAccess::indexRange(kind);
     if (command == item::CL_PMenu_Insert) return false;
     // A cell that reads no record has nothing to copy or move.
     if (kind == RecordKind::None || newRow || codeEntry0) return true;

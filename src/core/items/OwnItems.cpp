@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kNoValue = "----";
 
 bool onModel(ItemCall& call, const OwnRow& row) {
-    const cmcFieldAccess& fa = call.scope.fa;
+    const FieldAccess& fa = call.scope.fa;
     if (fa.hasRecord() && fa.has(row.field)) return true;
     call.noInput(kNoValue, Refusal::NotOnModel);
     return false;
@@ -104,7 +104,7 @@ bool toneValue(ItemCall& call, const OwnRow& row, Typed typed) {
 
 // The decode window follows the encode tone, within 40.00 to 300.00 Hz.
 void userToneEncode(ItemCall& call, const OwnRow& row) {
-    cmcFieldAccess& fa = call.scope.fa;
+    FieldAccess& fa = call.scope.fa;
     if (!onModel(call, row)) return;
     toneValue(call, row, [&](std::int64_t f) {
         fa.setValue(FieldId::UTone_Dec_Low, std::max<std::int64_t>(windowEdge(f, 97), 4000));
@@ -114,7 +114,7 @@ void userToneEncode(ItemCall& call, const OwnRow& row) {
 
 // A window whose high edge is below its low one is marked.
 void userToneDecode(ItemCall& call, const OwnRow& row) {
-    const cmcFieldAccess& fa = call.scope.fa;
+    const FieldAccess& fa = call.scope.fa;
     if (!onModel(call, row) || !toneValue(call, row, [](std::int64_t) {})) return;
     if (fa.value(FieldId::UTone_Dec_High) < fa.value(FieldId::UTone_Dec_Low))
         call.out.marks |= kMarkWarning;
@@ -123,7 +123,7 @@ void userToneDecode(ItemCall& call, const OwnRow& row) {
 // Entry 0 is the "none" of the channels' 2-tone choice; each tone of the
 // others carries its decode window along.
 void twoToneReceive(ItemCall& call, const OwnRow& row) {
-    cmcFieldAccess& fa = call.scope.fa;
+    FieldAccess& fa = call.scope.fa;
     if (!onModel(call, row)) return;
     if (call.cell.record == 0) return call.noInput(kNoValue);
     const bool first = row.field == FieldId::N2T_RxFreq_1st;

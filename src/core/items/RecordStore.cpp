@@ -15,7 +15,7 @@ namespace {
 constexpr FieldId kBankFields[] = {FieldId::Mch_BankFlagA, FieldId::Mch_BankFlagB};
 // Marks a record carries when it moves and leaves to the slot when pasted.
 constexpr FieldId kMarkFields[] = {FieldId::Mch_Mark0, FieldId::Mch_Mark1, FieldId::Mch_Mark2,
-                                   FieldId::K24_Mark};
+                                   FieldId::Rpt_Atr};
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void RecordStore::copy(const cmcEeprom& image, RecordKind kind, int start, int c
     clear();
     if (count <= 0) return;
     // Field access reads through a writable pointer; nothing is stored here.
-    cmcFieldAccess fa(const_cast<std::uint8_t*>(image.bytes()));
+    FieldAccess fa(const_cast<std::uint8_t*>(image.bytes()));
     records_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         fa.load(kind, start + i);
@@ -50,7 +50,7 @@ void RecordStore::clear() {
 int RecordStore::paste(cmcEeprom& image, RecordKind kind, int start, int count, Paste mode) const {
     if (!holds(kind)) return 0;
     const int n = std::clamp(count, 0, this->count());
-    cmcFieldAccess dst(image.bytes());
+    FieldAccess dst(image.bytes());
     for (int i = 0; i < n; ++i) {
         dst.load(kind, start + i);
         if (!dst.hasRecord()) continue;

@@ -37,7 +37,7 @@ public:
 private:
     RecordKind kind_ = RecordKind::None;
     int start_ = 0;
-    std::vector<cmcFieldAccess::Values> records_;
+    std::vector<FieldAccess::Values> records_;
 };
 
 }  // namespace qx

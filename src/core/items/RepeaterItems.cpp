@@ -93,10 +93,10 @@ bool repeaterValue(ItemCall& call, const CellRef& cell) {
             std::int64_t v = 0;
             changed = call.editValue(row.form, cell.item, v, 0, 1) && v == 1;
             if (changed) {
-                s.fa.setValue(FieldId::K24_Mark, 1);
+                s.fa.setValue(FieldId::Rpt_Atr, 1);
                 redraw = kRefreshAll;
             }
-            if (s.fa.value(FieldId::K24_Mark) != 0 && !out.keyPressed()) out.show("H");
+            if (s.fa.value(FieldId::Rpt_Atr) != 0 && !out.keyPressed()) out.show("H");
             break;
         }
         default:

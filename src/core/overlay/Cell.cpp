@@ -2,34 +2,34 @@
 
 namespace qx {
 
-bool cmcCell::flag(int n) const {
+bool Cell::flag(int n) const {
     if (n < 0 || n > 7) return false;
     return n < 6 ? optionFlags & (4 << n) : extraFlags & (1 << (n - 6));
 }
 
-void cmcCell::setFlag(int n, bool on) {
+void Cell::setFlag(int n, bool on) {
     if (n < 0 || n > 7) return;
     std::uint8_t& bits = n < 6 ? optionFlags : extraFlags;
     const auto mask = static_cast<std::uint8_t>(n < 6 ? 4 << n : 1 << (n - 6));
     bits = static_cast<std::uint8_t>(on ? bits | mask : bits & ~mask);
 }
 
-const std::string& cmcCell::popupMenuKey() const {
-    for (const cmcCell* c = this; c; c = c->basic) {
+const std::string& Cell::popupMenuKey() const {
+    for (const Cell* c = this; c; c = c->basic) {
         if (!c->popupMenu.empty()) return c->popupMenu;
     }
     static const std::string none;
     return none;
 }
 
-const cmcFont* cmcCell::effectiveFont() const {
-    for (const cmcCell* c = this; c; c = c->basic) {
+const Font* Cell::effectiveFont() const {
+    for (const Cell* c = this; c; c = c->basic) {
         if (c->font) return &*c->font;
     }
     return nullptr;
 }
 
-void cmcCell::reset(const cmcCell* basicCell) {
+void Cell::reset(const Cell* basicCell) {
     font.reset();
     popupMenu.clear();
     text.clear();

@@ -12,7 +12,7 @@
 namespace qx {
 
 // Counters 0-9 of one layout being built ("@ch0" ... "@ch9").
-using cmcCounters = std::array<std::int32_t, 10>;
+using Counters = std::array<std::int32_t, 10>;
 
 enum LayoutFlag : std::uint8_t {
     kAlignHorzMask = 0x03,  // 0 left, 1 centre, 2 right
@@ -34,8 +34,8 @@ enum class Align : std::uint8_t { Near = 0, Centre = 1, Far = 2 };
 // One parsed cell of the overlay: a sheet cell, tree node, menu entry, choice
 // or the basic cell of a layout. A plain value; the basic cell it inherits
 // from is referenced, not owned, and must outlive it.
-struct cmcCell {
-    const cmcCell* basic = nullptr;
+struct Cell {
+    const Cell* basic = nullptr;
     int cellType = kNoCellType;
     int item = kNoItem;
     int index = 0;
@@ -44,10 +44,10 @@ struct cmcCell {
     std::uint8_t layoutFlags = 0;  // LayoutFlag
     std::uint8_t optionFlags = 0;  // OptionFlag, Flag0-Flag5
     std::uint8_t extraFlags = 0;   // Flag6, Flag7
-    cmcColor color = clWindow;
-    std::optional<cmcFont> font;  // none: the basic cell's applies
-    std::string popupMenu;        // empty: the basic cell's applies
-    std::string text;             // display text; lines split at '\n'
+    Color color = clWindow;
+    std::optional<Font> font;  // none: the basic cell's applies
+    std::string popupMenu;     // empty: the basic cell's applies
+    std::string text;          // display text; lines split at '\n'
 
     Align horzAlign() const { return static_cast<Align>(layoutFlags & kAlignHorzMask); }
     Align vertAlign() const { return static_cast<Align>((layoutFlags & kAlignVertMask) >> 2); }
@@ -64,11 +64,11 @@ struct cmcCell {
     const std::string& popupMenuKey() const;
     // The font the cell is drawn in: its own, else along the basic cells;
     // none at the end of the chain.
-    const cmcFont* effectiveFont() const;
+    const Font* effectiveFont() const;
 
     // Back to the defaults, then the basic cell's values except its font,
     // popup menu and text.
-    void reset(const cmcCell* basicCell);
+    void reset(const Cell* basicCell);
 };
 
 }  // namespace qx

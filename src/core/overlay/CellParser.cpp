@@ -25,7 +25,7 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 
 // "@ch" and one digit not followed by another: the counter's number, with
 // `used` set to the 4 characters taken. Anything else is fatal.
-int counterNumber(std::string_view s, const cmcCounters* counters, std::size_t& used) {
+int counterNumber(std::string_view s, const Counters* counters, std::size_t& used) {
     if (!counters || s.size() < 4 || !startsWith(s, "@ch") || !scan::isDigit(s[3]) ||
         (s.size() > 4 && scan::isDigit(s[4])))
         counterError();
@@ -57,9 +57,9 @@ std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-cmcCellParser::cmcCellParser(cmcGTex& models) : models_(models) {}
+CellParser::CellParser(cmcGTex& models) : models_(models) {}
 
-std::string_view cmcCellParser::splitCell(std::string_view row, std::string_view& cellText) {
+std::string_view CellParser::splitCell(std::string_view row, std::string_view& cellText) {
     const std::size_t bar = findPlain(row, '|', 0);
     if (bar == std::string_view::npos) {
         cellText = row;
@@ -69,7 +69,7 @@ std::string_view cmcCellParser::splitCell(std::string_view row, std::string_view
     return row.substr(bar + 1);
 }
 
-int cmcCellParser::countCells(std::string_view row) {
+int CellParser::countCells(std::string_view row) {
     int n = 0;
     while (!row.empty()) {
         std::string_view cell;
@@ -79,8 +79,8 @@ int cmcCellParser::countCells(std::string_view row) {
     return n;
 }
 
-std::string_view cmcCellParser::parseNextCell(std::string_view row, cmcCell& cell,
-                                              const cmcCell* basic, cmcCounters* counters) {
+std::string_view CellParser::parseNextCell(std::string_view row, Cell& cell, const Cell* basic,
+                                           Counters* counters) {
     std::string_view text;
     const std::string_view rest = splitCell(row, text);
     cell.reset(basic);
@@ -106,7 +106,7 @@ std::string_view cmcCellParser::parseNextCell(std::string_view row, cmcCell& cel
     return rest;
 }
 
-void cmcCellParser::applyAttributes(cmcCell& cell, std::string_view s, cmcCounters* counters) {
+void CellParser::applyAttributes(Cell& cell, std::string_view s, Counters* counters) {
     bool negate = false;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t w = scan::charWidth(s, i);
@@ -187,7 +187,7 @@ void cmcCellParser::applyAttributes(cmcCell& cell, std::string_view s, cmcCounte
     }
 }
 
-void cmcCellParser::applyGroup(cmcCell& cell, std::string_view g, cmcCounters* counters) {
+void CellParser::applyGroup(Cell& cell, std::string_view g, Counters* counters) {
     const std::size_t eq = g.find('=');
     const std::string_view value =
         eq == std::string_view::npos ? std::string_view{} : g.substr(eq + 1);
@@ -207,8 +207,8 @@ void cmcCellParser::applyGroup(cmcCell& cell, std::string_view g, cmcCounters* c
         if (auto color = colorOfName(value)) cell.color = *color;
     } else if (startsWith(g, "Font")) {
         if (!cell.font) {
-            const cmcFont* inherited = cell.basic ? cell.basic->effectiveFont() : nullptr;
-            cell.font = inherited ? *inherited : cmcFont{};
+            const Font* inherited = cell.basic ? cell.basic->effectiveFont() : nullptr;
+            cell.font = inherited ? *inherited : Font{};
         }
         if (eq != std::string_view::npos) applyFontSpec(*cell.font, value);
     } else if (startsWith(g, "%")) {
@@ -233,7 +233,7 @@ void cmcCellParser::applyGroup(cmcCell& cell, std::string_view g, cmcCounters* c
     }
 }
 
-void cmcCellParser::applyItemReference(cmcCell& cell, std::string_view ref, cmcCounters* counters) {
+void CellParser::applyItemReference(Cell& cell, std::string_view ref, Counters* counters) {
     // [cell type "."] item ["[" index "]"] [":" argument]. Only a "." before the
     // index and argument separates a cell type: an argument may hold dots.
     std::size_t head = 0;
@@ -277,7 +277,7 @@ void cmcCellParser::applyItemReference(cmcCell& cell, std::string_view ref, cmcC
     }
 }
 
-void cmcCellParser::setDisplayText(cmcCell& cell, std::string_view s, const cmcCounters* counters) {
+void CellParser::setDisplayText(Cell& cell, std::string_view s, const Counters* counters) {
     while (!s.empty() && isTrimmed(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && isTrimmed(static_cast<unsigned char>(s.back())))
@@ -327,7 +327,7 @@ void cmcCellParser::setDisplayText(cmcCell& cell, std::string_view s, const cmcC
     }
 }
 
-const std::string& cmcCellParser::cellModel(std::string_view name) {
+const std::string& CellParser::cellModel(std::string_view name) {
     if (auto it = modelCache_.find(name); it != modelCache_.end()) return it->second;
     std::string text = models_.text("CellModel_" + std::string(name), 0);
     return modelCache_.emplace(std::string(name), std::move(text)).first->second;

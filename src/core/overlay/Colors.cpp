@@ -7,7 +7,7 @@ namespace {
 
 struct NamedColor {
     const char* name;
-    cmcColor value;
+    Color value;
 };
 
 // "clHightlightText" is spelt as the overlays spell it.
@@ -65,8 +65,8 @@ const cmcHash& colorTable() {
 
 }  // namespace
 
-std::optional<cmcColor> colorOfName(std::string_view name) {
-    if (const auto* e = colorTable().find(name)) return static_cast<cmcColor>(e->value);
+std::optional<Color> colorOfName(std::string_view name) {
+    if (const auto* e = colorTable().find(name)) return static_cast<Color>(e->value);
     return std::nullopt;
 }
 

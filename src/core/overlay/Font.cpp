@@ -57,11 +57,11 @@ bool scaledValue(std::string_view field, int current, int& out) {
 
 }  // namespace
 
-int cmcFont::size() const {
+int Font::size() const {
     return bounded(-mulDiv(height, 72, kPixelsPerInch));
 }
 
-void cmcFont::setSize(int points) {
+void Font::setSize(int points) {
     height = bounded(-mulDiv(points, kPixelsPerInch, 72));
 }
 
@@ -72,7 +72,7 @@ int charsetOfName(std::string_view name) {
     return -1;
 }
 
-void applyFontSpec(cmcFont& font, std::string_view spec) {
+void applyFontSpec(Font& font, std::string_view spec) {
     for (int field = 0; field < 7; ++field) {
         const std::size_t comma = spec.find(',');
         const std::string_view f = spec.substr(0, comma);

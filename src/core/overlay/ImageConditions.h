@@ -7,9 +7,9 @@ namespace qx {
 
 // Directive conditions read from a model kind and a memory image, as the
 // application controller holds them. Both must outlive the sheet build.
-class cmcImageConditions : public cmcLayoutConditions {
+class ImageConditions : public LayoutConditions {
 public:
-    cmcImageConditions(ModelKind kind, const cmcEeprom& image) : kind_(kind), image_(image) {}
+    ImageConditions(ModelKind kind, const cmcEeprom& image) : kind_(kind), image_(image) {}
     ModelKind modelKind() const override { return kind_; }
     std::uint8_t imageByte(std::int64_t address) const override { return image_.GetByte(address); }
 

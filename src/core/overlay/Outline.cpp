@@ -10,12 +10,12 @@ namespace {
 
 struct Builder {
     const std::vector<std::string>& lines;
-    cmcCellParser& parser;
-    const cmcCell* basic;
+    CellParser& parser;
+    const Cell* basic;
     std::size_t next = 0;
 
-    cmcOutlineNode node(const std::string& line, int depth) {
-        cmcOutlineNode n;
+    OutlineNode node(const std::string& line, int depth) {
+        OutlineNode n;
         n.depth = depth;
         const std::size_t plus = line.find('+');
         const std::string_view cell = plus == std::string::npos
@@ -26,7 +26,7 @@ struct Builder {
     }
 
     // Adds the lines of one level, starting at `next`, to `siblings`.
-    void level(std::vector<cmcOutlineNode>& siblings) {
+    void level(std::vector<OutlineNode>& siblings) {
         const int depth = outlineDepth(lines[next]);
         siblings.push_back(node(lines[next++], depth));
         while (next < lines.size()) {
@@ -42,7 +42,7 @@ struct Builder {
     }
 };
 
-int countNodes(const std::vector<cmcOutlineNode>& nodes) {
+int countNodes(const std::vector<OutlineNode>& nodes) {
     int n = 0;
     for (const auto& node : nodes)
         n += 1 + countNodes(node.children);
@@ -56,14 +56,14 @@ int outlineDepth(std::string_view line) {
     return static_cast<int>(plus == std::string_view::npos ? line.size() : plus);
 }
 
-int cmcOutline::nodeCount() const {
+int Outline::nodeCount() const {
     return countNodes(roots);
 }
 
-cmcOutline buildOutline(std::string_view key, cmcGTex& texts, cmcCellParser& parser) {
+Outline buildOutline(std::string_view key, cmcGTex& texts, CellParser& parser) {
     const std::string k(key);
-    cmcOutline outline;
-    outline.basic = std::make_unique<cmcCell>();
+    Outline outline;
+    outline.basic = std::make_unique<Cell>();
     parser.parseNextCell(texts.text(k + "_BasicCell", 0), *outline.basic, nullptr, nullptr);
 
     std::vector<std::string> lines;

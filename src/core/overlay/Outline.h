@@ -9,29 +9,29 @@
 namespace qx {
 
 class cmcGTex;
-class cmcCellParser;
+class CellParser;
 
 // A tree or menu entry. The cell gives the caption (its text), the image (its
 // image index), the menu shortcut (its argument, e.g. "Enter") and the item
 // that identifies the entry.
-struct cmcOutlineNode {
-    cmcCell cell;
+struct OutlineNode {
+    Cell cell;
     int depth = 0;  // characters before the "+" of its line
-    std::vector<cmcOutlineNode> children;
+    std::vector<OutlineNode> children;
 };
 
 // The entries of K + "_Body" under the basic cell of K + "_BasicCell"; the
 // basic cell's font and colour are those of the tree view.
-struct cmcOutline {
-    std::unique_ptr<cmcCell> basic;  // on the heap: entries point to it across moves
-    std::vector<cmcOutlineNode> roots;
+struct Outline {
+    std::unique_ptr<Cell> basic;  // on the heap: entries point to it across moves
+    std::vector<OutlineNode> roots;
 
     int nodeCount() const;
 };
 
 // Trees and menus share the sections and the depth rules: a deeper line opens
 // a level under the entry before it, a shallower one ends the level.
-cmcOutline buildOutline(std::string_view key, cmcGTex& texts, cmcCellParser& parser);
+Outline buildOutline(std::string_view key, cmcGTex& texts, CellParser& parser);
 
 // Depth of an outline line: the characters before its first "+", or the
 // whole line when it has none.

@@ -8,20 +8,20 @@
 
 namespace qx {
 
-const cmcChoice* cmcSelList::find(int value) const {
+const Choice* SelList::find(int value) const {
     auto it = std::lower_bound(byValue.begin(), byValue.end(), value,
-                               [](const cmcChoice& c, int v) { return c.value < v; });
+                               [](const Choice& c, int v) { return c.value < v; });
     return it != byValue.end() && it->value == value ? &*it : nullptr;
 }
 
-cmcFCache::cmcFCache(cmcGTex& texts, cmcCellParser& parser) : texts_(texts), parser_(parser) {}
+cmcFCache::cmcFCache(cmcGTex& texts, CellParser& parser) : texts_(texts), parser_(parser) {}
 
-const cmcSelList& cmcFCache::list(std::string_view listKey, int item) {
+const SelList& cmcFCache::list(std::string_view listKey, int item) {
     key_.assign(listKey);
     key_ += '#';
     key_ += std::to_string(item);
-    if (const cmcSelList* l = lists_.object(key_)) return *l;
-    auto built = std::make_unique<cmcSelList>(build(listKey, item));
+    if (const SelList* l = lists_.object(key_)) return *l;
+    auto built = std::make_unique<SelList>(build(listKey, item));
     return *lists_.insert(key_, std::move(built)).value;
 }
 
@@ -29,9 +29,9 @@ const std::string& cmcFCache::caption(std::string_view listKey, int item, int va
     return caption(list(listKey, item), value);
 }
 
-const std::string& cmcFCache::caption(const cmcSelList& list, int value) {
+const std::string& cmcFCache::caption(const SelList& list, int value) {
     static const std::string error = "error";
-    const cmcChoice* c = list.find(value);
+    const Choice* c = list.find(value);
     return c ? c->caption : error;
 }
 
@@ -40,7 +40,7 @@ int cmcFCache::step(std::string_view listKey, int item, int value, int direction
     const int n = static_cast<int>(choices.size());
     if (n == 0) return value;
     auto it = std::find_if(choices.begin(), choices.end(),
-                           [&](const cmcChoice& c) { return c.value == value; });
+                           [&](const Choice& c) { return c.value == value; });
     int at;
     if (it == choices.end()) {
         at = direction >= 0 ? 0 : n - 1;
@@ -51,11 +51,11 @@ int cmcFCache::step(std::string_view listKey, int item, int value, int direction
     return choices[at].value;
 }
 
-cmcSelList cmcFCache::build(std::string_view listKey, int item) {
-    cmcSelList list;
+SelList cmcFCache::build(std::string_view listKey, int item) {
+    SelList list;
     const std::string cellsKey = std::string(listKey) + "_Cells";
-    cmcCounters counters{};
-    cmcCell cell;
+    Counters counters{};
+    Cell cell;
     for (int n = 0;; ++n) {
         const std::string line = texts_.text(cellsKey, n);
         if (!line.empty() && line[0] == '#') break;
@@ -72,9 +72,9 @@ cmcSelList cmcFCache::build(std::string_view listKey, int item) {
     }
     list.byPosition = list.byValue;
     std::stable_sort(list.byValue.begin(), list.byValue.end(),
-                     [](const cmcChoice& a, const cmcChoice& b) { return a.value < b.value; });
+                     [](const Choice& a, const Choice& b) { return a.value < b.value; });
     std::stable_sort(list.byPosition.begin(), list.byPosition.end(),
-                     [](const cmcChoice& a, const cmcChoice& b) {
+                     [](const Choice& a, const Choice& b) {
                          return a.col != b.col ? a.col < b.col : a.row < b.row;
                      });
     return list;

@@ -6,14 +6,14 @@
 
 namespace qx {
 
-SheetKind cmcSheetDescriptor::sheetKind() const {
+SheetKind SheetDescriptor::sheetKind() const {
     if (kind == "St_ChBank") return SheetKind::Channel;
     if (kind == "St_Common") return SheetKind::Settings;
     if (!rest.empty() && rest[0] == 'R') return SheetKind::RepeaterSite;
     return SheetKind::Plain;
 }
 
-int cmcSheetDescriptor::bank() const {
+int SheetDescriptor::bank() const {
     if (kind != "St_ChBank" || rest.compare(0, 4, "Bank") != 0) return -1;
     std::size_t i = 4;
     while (i < rest.size() && rest[i] == ' ')
@@ -27,8 +27,8 @@ int cmcSheetDescriptor::bank() const {
     return n < kBanks ? n : -1;
 }
 
-cmcSheetDescriptor parseSheetDescriptor(std::string_view text) {
-    cmcSheetDescriptor d;
+SheetDescriptor parseSheetDescriptor(std::string_view text) {
+    SheetDescriptor d;
     d.text.assign(text);
     const std::size_t comma = text.find(',');
     const std::string_view head = text.substr(0, comma);

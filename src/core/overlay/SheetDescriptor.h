@@ -9,7 +9,7 @@ namespace qx {
 
 // How a tree node (or a check entry) names the sheet it opens:
 // "[kind]key,rest", e.g. "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 3".
-struct cmcSheetDescriptor {
+struct SheetDescriptor {
     std::string text;  // the whole descriptor, kept by the sheet
     std::string kind;  // between the brackets; empty without them
     std::string key;   // the layout key
@@ -21,6 +21,6 @@ struct cmcSheetDescriptor {
     int bank() const;
 };
 
-cmcSheetDescriptor parseSheetDescriptor(std::string_view text);
+SheetDescriptor parseSheetDescriptor(std::string_view text);
 
 }  // namespace qx

@@ -44,7 +44,7 @@ void forEachGroup(std::string_view s, F f) {
 }
 
 // A blank image of a hand-held conventional set, for callers without one.
-class NoConditions : public cmcLayoutConditions {
+class NoConditions : public LayoutConditions {
 public:
     ModelKind modelKind() const override { return ModelKind::Lmr; }
     std::uint8_t imageByte(std::int64_t) const override { return 0; }
@@ -52,8 +52,8 @@ public:
 
 // What a condition directive tests.
 struct ConditionArgs {
-    const cmcSheetOptions& options;
-    const cmcLayoutConditions& conditions;
+    const SheetOptions& options;
+    const LayoutConditions& conditions;
     ModelFamily family() const { return familyOf(conditions.modelKind()); }
     bool mobile() const { return isMobile(conditions.modelKind()); }
     bool imageBit(std::int32_t address, std::uint8_t bit) const {
@@ -120,9 +120,9 @@ const ConditionDirective* findCondition(std::string_view d, SheetKind kind, std:
 
 // The row table as the counting pass builds it.
 struct RowCounter {
-    const cmcSheetOptions& options;
-    const cmcLayoutConditions& conditions;
-    std::vector<cmcSheetRow>& rows;
+    const SheetOptions& options;
+    const LayoutConditions& conditions;
+    std::vector<SheetRow>& rows;
     int skip = 0;
     int loopStart = -1;
     int loopEnd = -1;
@@ -199,9 +199,8 @@ struct RowCounter {
 
 }  // namespace
 
-cmcTextMeasure::Extent measureText(cmcTextMeasure& measure, const cmcFont& font,
-                                   std::string_view text) {
-    cmcTextMeasure::Extent total;
+TextMeasure::Extent measureText(TextMeasure& measure, const Font& font, std::string_view text) {
+    TextMeasure::Extent total;
     while (true) {
         const std::size_t nl = text.find('\n');
         const auto e = measure.lineExtent(font, text.substr(0, nl));
@@ -213,15 +212,14 @@ cmcTextMeasure::Extent measureText(cmcTextMeasure& measure, const cmcFont& font,
     return total;
 }
 
-cmcTextMeasure::Extent cmcFixedPitchMeasure::lineExtent(const cmcFont& font,
-                                                        std::string_view line) {
+TextMeasure::Extent FixedPitchMeasure::lineExtent(const Font& font, std::string_view line) {
     const int h = std::abs(font.height);
     const int w = h / 2 + (font.bold() ? 1 : 0);
     return {static_cast<int>(line.size()) * w, h};
 }
 
-cmcSheetStyle parseSheetStyle(std::string_view line) {
-    cmcSheetStyle style;
+SheetStyle parseSheetStyle(std::string_view line) {
+    SheetStyle style;
     forEachGroup(line, [&](std::string_view g) {
         auto valueOf = [&](std::string_view word) -> std::optional<std::string_view> {
             if (!startsWith(g, word) || g.size() <= word.size() || g[word.size()] != '=')
@@ -233,7 +231,7 @@ cmcSheetStyle parseSheetStyle(std::string_view line) {
         } else if (auto v = valueOf("TitleColor")) {
             if (auto c = colorOfName(*v)) style.titleColor = *c;
         } else if (auto v = valueOf("TitleFont")) {
-            style.titleFont = cmcFont{};
+            style.titleFont = Font{};
             applyFontSpec(*style.titleFont, *v);
         } else if (auto v = valueOf("FixedCols")) {
             style.fixedCols = scan::decimal(*v);
@@ -252,52 +250,52 @@ cmcSheetStyle parseSheetStyle(std::string_view line) {
     return style;
 }
 
-int cmcSheetLayout::fixedCols() const {
+int SheetLayout::fixedCols() const {
     return std::max(0, std::min(style_.fixedCols, colCount_ - 1));
 }
 
-int cmcSheetLayout::fixedRows() const {
+int SheetLayout::fixedRows() const {
     return std::max(0, std::min(style_.fixedRows, rowCount() - 1));
 }
 
-void cmcSheetLayout::checkCell(int col, int row) const {
+void SheetLayout::checkCell(int col, int row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount())
         fatal("Illegal Cell selection");
 }
 
-const cmcCell& cmcSheetLayout::cell(int col, int row) const {
+const Cell& SheetLayout::cell(int col, int row) const {
     checkCell(col, row);
     return cells_[static_cast<std::size_t>(row) * colCount_ + col];
 }
 
-cmcCell& cmcSheetLayout::cell(int col, int row) {
+Cell& SheetLayout::cell(int col, int row) {
     checkCell(col, row);
     return cells_[static_cast<std::size_t>(row) * colCount_ + col];
 }
 
-int cmcSheetLayout::colWidth(int col) const {
+int SheetLayout::colWidth(int col) const {
     checkCell(col, 0);
     return colWidths_[col];
 }
 
-int cmcSheetLayout::rowHeight(int row) const {
+int SheetLayout::rowHeight(int row) const {
     checkCell(0, row);
     return rowHeights_[row];
 }
 
-const cmcSheetRow& cmcSheetLayout::row(int r) const {
+const SheetRow& SheetLayout::row(int r) const {
     checkCell(0, r);
     return rows_[r];
 }
 
-bool cmcSheetLayout::mayJoinRange(int r) const {
+bool SheetLayout::mayJoinRange(int r) const {
     return style_.multiSelect != MultiSelect::None && row(r).select;
 }
 
-bool cmcSheetLayout::findSelectable(int item, int index, int& col, int& row) const {
+bool SheetLayout::findSelectable(int item, int index, int& col, int& row) const {
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < colCount_; ++c) {
-            const cmcCell& cell = cells_[static_cast<std::size_t>(r) * colCount_ + c];
+            const Cell& cell = cells_[static_cast<std::size_t>(r) * colCount_ + c];
             if (cell.selectable() && cell.item == item && cell.index == index) {
                 col = c;
                 row = r;
@@ -312,7 +310,7 @@ namespace {
 
 // The width of `n` of the widest printable characters: a text the user types
 // may be any of them.
-int widestText(cmcTextMeasure& measure, const cmcFont& font, int n) {
+int widestText(TextMeasure& measure, const Font& font, int n) {
     int widest = 0;
     for (char c = 32; c < 127; ++c)
         widest = std::max(widest, measureText(measure, font, std::string_view(&c, 1)).width);
@@ -321,15 +319,15 @@ int widestText(cmcTextMeasure& measure, const cmcFont& font, int n) {
 
 }  // namespace
 
-cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                          const cmcSheetOptions& options) {
+SheetLayout buildSheet(std::string_view key, cmcGTex& texts, CellParser& parser,
+                       const SheetOptions& options) {
     static NoConditions noConditions;
-    static cmcFixedPitchMeasure fixedPitch;
-    const cmcLayoutConditions& conditions = options.conditions ? *options.conditions : noConditions;
-    cmcTextMeasure& measure = options.measure ? *options.measure : fixedPitch;
+    static FixedPitchMeasure fixedPitch;
+    const LayoutConditions& conditions = options.conditions ? *options.conditions : noConditions;
+    TextMeasure& measure = options.measure ? *options.measure : fixedPitch;
     const std::string k(key);
 
-    cmcSheetLayout sheet;
+    SheetLayout sheet;
     sheet.kind_ = options.kind;
     sheet.bank_ = options.bank;
     sheet.style_ = parseSheetStyle(texts.text(k + "_Style", 0));
@@ -349,14 +347,13 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
         std::snprintf(suffix, sizeof suffix, "{(Font=,,,%%%d,,,)}", sheet.style_.printFontRatio);
         basicText += suffix;
     }
-    sheet.basic_ = std::make_unique<cmcCell>();
+    sheet.basic_ = std::make_unique<Cell>();
     parser.parseNextCell(basicText, *sheet.basic_, nullptr, &sheet.counters_);
-    const cmcCell* basic = sheet.basic_.get();
+    const Cell* basic = sheet.basic_.get();
 
     if (!sheet.style_.title.empty()) {
-        const cmcFont* f =
-            sheet.style_.titleFont ? &*sheet.style_.titleFont : basic->effectiveFont();
-        const cmcFont font = f ? *f : cmcFont{};
+        const Font* f = sheet.style_.titleFont ? &*sheet.style_.titleFont : basic->effectiveFont();
+        const Font font = f ? *f : Font{};
         sheet.titleHeight_ =
             measureText(measure, font, sheet.style_.title).height + kTitleBevel + 8;
     }
@@ -378,7 +375,7 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
             counter.directiveLine(std::string_view(line).substr(1), n);
             continue;
         }
-        sheet.colCount_ = std::max(sheet.colCount_, cmcCellParser::countCells(line));
+        sheet.colCount_ = std::max(sheet.colCount_, CellParser::countCells(line));
         counter.rowLine(n);
     }
     if (sheet.colCount_ == 0 || sheet.rows_.empty() ||
@@ -390,17 +387,17 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
     const int rowCount = sheet.rowCount();
     const int cols = sheet.colCount_;
     const int defaultSize = sheet.margin_;
-    cmcCell blank;
+    Cell blank;
     blank.basic = basic;
     sheet.cells_.assign(static_cast<std::size_t>(rowCount) * cols, blank);
     sheet.colWidths_.assign(cols, defaultSize);
     sheet.rowHeights_.assign(rowCount, defaultSize);
-    const cmcFont defaultFont;
+    const Font defaultFont;
     for (int r = 0; r < rowCount; ++r) {
-        cmcCell* cells = &sheet.cells_[static_cast<std::size_t>(r) * cols];
+        Cell* cells = &sheet.cells_[static_cast<std::size_t>(r) * cols];
         const int line = sheet.rows_[r].line;
         if (r > 0 && line == sheet.rows_[r - 1].line) {
-            const cmcCell* above = cells - cols;
+            const Cell* above = cells - cols;
             for (int c = 0; c < cols; ++c) {
                 cells[c] = above[c];
                 ++cells[c].index;
@@ -413,10 +410,10 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
         // beyond the grid is dropped.
         std::string_view rest = lines[line];
         for (int c = 0; !rest.empty() && c < cols; ++c) {
-            cmcCell& cell = cells[c];
+            Cell& cell = cells[c];
             rest = parser.parseNextCell(rest, cell, basic, &sheet.counters_);
             if (!(cell.layoutFlags & (kFlagW | kFlagH))) continue;
-            const cmcFont* font = cell.effectiveFont();
+            const Font* font = cell.effectiveFont();
             const auto e = measureText(measure, font ? *font : defaultFont, cell.text);
             if (cell.has(kFlagW))
                 sheet.colWidths_[c] = std::max(sheet.colWidths_[c], e.width + 8 * sheet.margin_);
@@ -430,12 +427,12 @@ cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& p
         }
     }
     if (options.channelRecordBase != 0) {
-        for (cmcCell& cell : sheet.cells_)
+        for (Cell& cell : sheet.cells_)
             if (cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Mch_Check)
                 cell.index += options.channelRecordBase;
     }
     if (options.repeaterRecordBase != 0) {
-        for (cmcCell& cell : sheet.cells_)
+        for (Cell& cell : sheet.cells_)
             if (cell.cellType == cell::CT_Rpt) cell.index += options.repeaterRecordBase;
     }
     return sheet;

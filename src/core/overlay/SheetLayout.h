@@ -12,7 +12,7 @@
 namespace qx {
 
 class cmcGTex;
-class cmcCellParser;
+class CellParser;
 
 // Which sheet class builds the layout; it decides which directives count.
 enum class SheetKind {
@@ -25,28 +25,28 @@ enum class SheetKind {
 enum class MultiSelect { None, Cell, Line };
 
 // Line 0 of K + "_Style".
-struct cmcSheetStyle {
+struct SheetStyle {
     std::string title;  // empty: no title bar
-    cmcColor titleColor = clGrayText;
-    std::optional<cmcFont> titleFont;  // none: the basic cell's font
-    int fixedCols = 0;                 // as written; the layout limits them
+    Color titleColor = clGrayText;
+    std::optional<Font> titleFont;  // none: the basic cell's font
+    int fixedCols = 0;              // as written; the layout limits them
     int fixedRows = 0;
     bool noPrint = false;
     int printFontRatio = 100;  // percent
     MultiSelect multiSelect = MultiSelect::None;
 };
 
-cmcSheetStyle parseSheetStyle(std::string_view line);
+SheetStyle parseSheetStyle(std::string_view line);
 
-struct cmcSheetOptions {
+struct SheetOptions {
     SheetKind kind = SheetKind::Plain;
     // Model variant and image bits for the directives; none counts as a
     // hand-held conventional set with a blank image.
-    const cmcLayoutConditions* conditions = nullptr;
-    // Sizes W and H cells; none measures with cmcFixedPitchMeasure.
-    cmcTextMeasure* measure = nullptr;
+    const LayoutConditions* conditions = nullptr;
+    // Sizes W and H cells; none measures with FixedPitchMeasure.
+    TextMeasure* measure = nullptr;
     // Which cells show user-typed texts of a fixed length; none: no cell.
-    const cmcCellTexts* cellTexts = nullptr;
+    const CellTexts* cellTexts = nullptr;
     // Screen font: a fixed height chosen in the view settings, else a scale.
     std::optional<int> fontHeight;
     int fontScalePercent = 100;
@@ -69,16 +69,16 @@ struct cmcSheetOptions {
 
 // One grid row: the line of K + "_Cells" it comes from and whether rows added
 // there may be selected in multi-select mode.
-struct cmcSheetRow {
+struct SheetRow {
     int line = 0;
     bool select = true;
 };
 
 // A built sheet: the cell records of the grid and the sizes of its rows and
 // columns, ready for the grid view to paint or the printer to print.
-class cmcSheetLayout {
+class SheetLayout {
 public:
-    const cmcSheetStyle& style() const { return style_; }
+    const SheetStyle& style() const { return style_; }
     SheetKind kind() const { return kind_; }
     // The bank or repeater group the sheet was built for; -1 for none.
     int bank() const { return bank_; }
@@ -89,16 +89,16 @@ public:
     int titleHeight() const { return titleHeight_; }  // 0 without a title
 
     // The grid's colour and font; every cell inherits from it.
-    const cmcCell& basicCell() const { return *basic_; }
+    const Cell& basicCell() const { return *basic_; }
 
     int colCount() const { return colCount_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // Outside the grid: fatal "Illegal Cell selection".
-    const cmcCell& cell(int col, int row) const;
-    cmcCell& cell(int col, int row);
+    const Cell& cell(int col, int row) const;
+    Cell& cell(int col, int row);
     int colWidth(int col) const;
     int rowHeight(int row) const;
-    const cmcSheetRow& row(int r) const;
+    const SheetRow& row(int r) const;
     // The row may join a range: the sheet has a multi-select mode and the row
     // was added while selection was on.
     bool mayJoinRange(int row) const;
@@ -108,23 +108,22 @@ public:
     // starts. False when there is none.
     bool findSelectable(int item, int index, int& col, int& row) const;
 
-    const cmcCounters& counters() const { return counters_; }
+    const Counters& counters() const { return counters_; }
 
 private:
-    friend cmcSheetLayout buildSheet(std::string_view, cmcGTex&, cmcCellParser&,
-                                     const cmcSheetOptions&);
+    friend SheetLayout buildSheet(std::string_view, cmcGTex&, CellParser&, const SheetOptions&);
     void checkCell(int col, int row) const;
 
-    cmcSheetStyle style_;
+    SheetStyle style_;
     SheetKind kind_ = SheetKind::Plain;
     int bank_ = -1;
     int margin_ = 1;
     int titleHeight_ = 0;
-    std::unique_ptr<cmcCell> basic_;  // on the heap: cells point to it across moves
-    cmcCounters counters_{};
+    std::unique_ptr<Cell> basic_;  // on the heap: cells point to it across moves
+    Counters counters_{};
     int colCount_ = 0;
-    std::vector<cmcSheetRow> rows_;
-    std::vector<cmcCell> cells_;  // row by row
+    std::vector<SheetRow> rows_;
+    std::vector<Cell> cells_;  // row by row
     std::vector<int> colWidths_;
     std::vector<int> rowHeights_;
 };
@@ -132,14 +131,14 @@ private:
 // Builds the sheet of layout key `key` from `texts`: style, basic cell, rows
 // counted through the directives, cells filled and sized. A cells section
 // without a cell or a row is fatal "Illegal Cell assign".
-cmcSheetLayout buildSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                          const cmcSheetOptions& options);
+SheetLayout buildSheet(std::string_view key, cmcGTex& texts, CellParser& parser,
+                       const SheetOptions& options);
 
 // Fixed-pitch stand-in for real fonts: every byte is half the font's character
 // height wide (one more when bold), a line is the character height high.
-class cmcFixedPitchMeasure : public cmcTextMeasure {
+class FixedPitchMeasure : public TextMeasure {
 public:
-    Extent lineExtent(const cmcFont& font, std::string_view line) override;
+    Extent lineExtent(const Font& font, std::string_view line) override;
 };
 
 }  // namespace qx

@@ -29,12 +29,12 @@ struct CheckHit {
     std::string why;
 };
 
-class cmcCellChecker {
+class CellChecker {
 public:
-    virtual ~cmcCellChecker() = default;
-    virtual std::uint32_t checkCell(const cmcCell& entry, int requestIndex) = 0;
+    virtual ~CellChecker() = default;
+    virtual std::uint32_t checkCell(const Cell& entry, int requestIndex) = 0;
     // The cells behind the entry's marks, for the one who asks why.
-    virtual std::vector<CheckHit> checkHits(const cmcCell& entry, int requestIndex) {
+    virtual std::vector<CheckHit> checkHits(const Cell& entry, int requestIndex) {
         (void)entry;
         (void)requestIndex;
         return {};

@@ -5,17 +5,17 @@
 namespace qx {
 namespace {
 
-bool windowOrWhite(cmcColor c) {
+bool windowOrWhite(Color c) {
     return c == clWindow || c == clWhite;
 }
 
-bool greyText(cmcColor c) {
+bool greyText(Color c) {
     return c == clBtnFace || c == clSilver || c == clGrayText;
 }
 
 }  // namespace
 
-CellLook cellLook(const cmcCell& cell, const cmcFont& font, const ItemAnswer& answer,
+CellLook cellLook(const Cell& cell, const Font& font, const ItemAnswer& answer,
                   const CellState& state) {
     CellLook look;
     look.rule = cell.has(kFlagB);

@@ -10,16 +10,16 @@ namespace qx {
 // How one cell is painted, on screen or on paper: the toolkit fills and
 // writes what this says.
 struct CellLook {
-    cmcColor background = clWindow;
+    Color background = clWindow;
     // False when the surface is white already: paper is.
     bool fillBackground = true;
-    cmcColor ink = clWindowText;
+    Color ink = clWindowText;
     bool rule = false;  // a one-pixel rule along the bottom edge
-    cmcColor ruleColor = clGray;
+    Color ruleColor = clGray;
 };
 
 // Dark cells on paper, where colours would not print.
-inline constexpr cmcColor kPrintDark = 0x00606060u;
+inline constexpr Color kPrintDark = 0x00606060u;
 
 struct CellState {
     bool highlighted = false;  // current, in the range or on a lit line
@@ -28,7 +28,7 @@ struct CellState {
     bool printing = false;
 };
 
-CellLook cellLook(const cmcCell& cell, const cmcFont& font, const ItemAnswer& answer,
+CellLook cellLook(const Cell& cell, const Font& font, const ItemAnswer& answer,
                   const CellState& state);
 
 // Text placement inside a cell of [left, right) x [top, bottom); `margin` is

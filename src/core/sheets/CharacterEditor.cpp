@@ -91,7 +91,7 @@ void cuiCEdit::commit() {
     std::fill(overlay_.begin(), overlay_.end(), 0);
 }
 
-bool cuiCEdit::button(int imageIndex, cmcScreen& screen, cmcGTex& texts) {
+bool cuiCEdit::button(int imageIndex, Screen& screen, cmcGTex& texts) {
     switch (imageIndex) {
         case kImagePen:
             tool_ = PatternTool::Pen;

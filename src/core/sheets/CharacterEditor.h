@@ -12,7 +12,7 @@ namespace qx {
 
 class cmcEeprom;
 class cmcGTex;
-class cmcScreen;
+class Screen;
 class ItemHandler;
 
 // Edge of one enlarged dot at the view's font scale.
@@ -73,7 +73,7 @@ public:
 
     // A toolbar button, told by its image; the clear button asks first.
     // True when the pattern changed.
-    bool button(int imageIndex, cmcScreen& screen, cmcGTex& texts);
+    bool button(int imageIndex, Screen& screen, cmcGTex& texts);
 
     // Mouse, in dots (PatternGeometry::hit): a press on a dot starts a drag
     // of that button, a move draws with the buttons still held, the release

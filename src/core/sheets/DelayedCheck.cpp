@@ -5,7 +5,7 @@
 namespace qx {
 
 void DelayedCheck::restart() {
-    if (!cmcTimerHost::installed()) return;
+    if (!TimerHost::installed()) return;
     if (!task_) {
         task_ = cmcTask::create();
         task_->setCallback(&DelayedCheck::onTick, this);

@@ -23,7 +23,7 @@ private:
     static void onTick(void* self, cmcTask* task);
 
     std::function<void()> expired_;
-    cmcTaskPtr task_;
+    TaskPtr task_;
     bool pending_ = false;
 };
 

@@ -58,7 +58,7 @@ struct EditCommands::Target {
     }
 };
 
-EditCommands::EditCommands(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, AppOperations& app,
+EditCommands::EditCommands(cmcEeprom& image, cmcGTex& texts, Screen& screen, AppOperations& app,
                            SheetContext& sheets, RecordStore& clipboard, cmcEvMan* bus)
     : image_(image),
       texts_(texts),
@@ -200,7 +200,7 @@ void EditCommands::carryBanks(const Target& t, int step, ItemAnswer& out) {
 // Back to the factory data, the marks of the slots kept.
 void EditCommands::clear(const Target& t, ItemAnswer& out) {
     (void)out;
-    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
+    if (!(FieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
     const auto [a, b] = t.clamped();
     if (a > b || !confirm(kAskClear)) return;
     bankEditor().apply([&] {
@@ -213,14 +213,14 @@ void EditCommands::clear(const Target& t, ItemAnswer& out) {
 }
 
 void EditCommands::remove(const Target& t, ItemAnswer& out) {
-    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
+    if (!(FieldAccess::kindAttribute(t.kind) & kMayResize) || !t.inside(t.record)) return;
     const auto [d, end] = t.clamped();
     if (d > end) return;
     const int p = std::min(d, t.record);
     const int n = end - d + 1;
     if (t.channels) {
         // Checked before asking: the answer would change nothing.
-        cmcFieldAccess fa(image_.bytes());
+        FieldAccess fa(image_.bytes());
         for (int r = p; r < p + n; ++r) {
             fa.load(t.kind, r);
             if (fa.value(FieldId::Mch_Mark0) != 0 || fa.value(FieldId::Mch_Mark1) != 0) {
@@ -255,7 +255,7 @@ void EditCommands::remove(const Target& t, ItemAnswer& out) {
 }
 
 void EditCommands::insert(const Target& t, ItemAnswer& out) {
-    if (!(cmcFieldAccess::kindAttribute(t.kind) & kMayResize) || !t.ownerValid) return;
+    if (!(FieldAccess::kindAttribute(t.kind) & kMayResize) || !t.ownerValid) return;
     const int n = t.rangeHigh - t.rangeLow + 1;
     const int at = std::min(t.rangeLow, t.record);
     if (t.channels)
@@ -329,19 +329,19 @@ RecordStore EditCommands::blanks(RecordKind kind, int start, int count) {
 
 // Not in use, or no different from the factory's: losing it loses nothing.
 bool EditCommands::freeRecord(RecordKind kind, int index) {
-    cmcFieldAccess fa(image_.bytes());
+    FieldAccess fa(image_.bytes());
     fa.load(kind, index);
     if (!fa.inUse()) return true;
     if (!app_.initialImage()) return false;
-    cmcFieldAccess blank(const_cast<std::uint8_t*>(app_.initialImage()->bytes()));
+    FieldAccess blank(const_cast<std::uint8_t*>(app_.initialImage()->bytes()));
     blank.load(kind, index);
-    const cmcFieldAccess::Values& a = fa.values();
-    const cmcFieldAccess::Values& b = blank.values();
+    const FieldAccess::Values& a = fa.values();
+    const FieldAccess::Values& b = blank.values();
     return a.ints == b.ints && a.texts == b.texts && a.tones == b.tones;
 }
 
 bool EditCommands::anyInUse(RecordKind kind, int low, int high) {
-    cmcFieldAccess fa(image_.bytes());
+    FieldAccess fa(image_.bytes());
     for (int r = low; r <= high; ++r) {
         fa.load(kind, r);
         if (fa.inUse()) return true;

@@ -12,7 +12,7 @@ class ItemHandler;
 class cmcEeprom;
 class cmcEvMan;
 class cmcGTex;
-class cmcScreen;
+class Screen;
 
 // Copy, paste, carry up and down, clear, delete and insert of whole records:
 // of the cell's record, or of the highlighted rows. Channels and repeaters
@@ -20,7 +20,7 @@ class cmcScreen;
 // counts follow every record that comes or goes.
 class EditCommands {
 public:
-    EditCommands(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, AppOperations& app,
+    EditCommands(cmcEeprom& image, cmcGTex& texts, Screen& screen, AppOperations& app,
                  SheetContext& sheets, RecordStore& clipboard, cmcEvMan* bus = nullptr);
     EditCommands(const EditCommands&) = delete;
     EditCommands& operator=(const EditCommands&) = delete;
@@ -62,7 +62,7 @@ private:
 
     cmcEeprom& image_;
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    Screen& screen_;
     AppOperations& app_;
     SheetContext& sheets_;
     RecordStore& clipboard_;

@@ -30,16 +30,16 @@ std::string_view withoutPrefix(std::string_view name) {
 
 }  // namespace
 
-HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                             const cmcSheetOptions& options)
+HeadlessSheet::HeadlessSheet(std::string_view key, cmcGTex& texts, CellParser& parser,
+                             const SheetOptions& options)
     : layout_(buildSheet(key, texts, parser, options)) {}
 
-HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, CellParser& parser,
                                         ModelKind modelKind, const cmcEeprom& image,
                                         SheetKind kind) {
-    const cmcImageConditions conditions(modelKind, image);
-    cmcFixedPitchMeasure measure;
-    cmcSheetOptions options;
+    const ImageConditions conditions(modelKind, image);
+    FixedPitchMeasure measure;
+    SheetOptions options;
     options.kind = kind;
     options.conditions = &conditions;
     options.measure = &measure;
@@ -47,7 +47,7 @@ HeadlessSheet HeadlessSheet::forVariant(std::string_view key, cmcGTex& texts, cm
 }
 
 void HeadlessSheet::query(ItemHandler& handler, int col, int row, ItemAnswer& answer) const {
-    const cmcCell& c = layout_.cell(col, row);
+    const Cell& c = layout_.cell(col, row);
     if (c.item == kNoItem) {
         answer.reset();
         answer.text.assign(c.text);

@@ -11,7 +11,7 @@ namespace qx {
 
 class ItemHandler;
 class cmcEeprom;
-class cmcCellParser;
+class CellParser;
 class cmcGTex;
 
 // A sheet without a window: the overlay engine builds the grid of cells for a
@@ -20,16 +20,16 @@ class cmcGTex;
 // the same answers.
 class HeadlessSheet {
 public:
-    HeadlessSheet(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
-                  const cmcSheetOptions& options);
+    HeadlessSheet(std::string_view key, cmcGTex& texts, CellParser& parser,
+                  const SheetOptions& options);
 
     // The sheet as the open image and model variant lay it out, measured in
     // fixed-pitch characters.
-    static HeadlessSheet forVariant(std::string_view key, cmcGTex& texts, cmcCellParser& parser,
+    static HeadlessSheet forVariant(std::string_view key, cmcGTex& texts, CellParser& parser,
                                     ModelKind modelKind, const cmcEeprom& image,
                                     SheetKind kind = SheetKind::Settings);
 
-    const cmcSheetLayout& layout() const { return layout_; }
+    const SheetLayout& layout() const { return layout_; }
     int rowCount() const { return layout_.rowCount(); }
     int colCount() const { return layout_.colCount(); }
 
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    cmcSheetLayout layout_;
+    SheetLayout layout_;
 };
 
 // The item of a name, with or without its "CL_" prefix, in any letter case;

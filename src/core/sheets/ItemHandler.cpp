@@ -113,7 +113,7 @@ int ItemHandler::event(const CellRef& cell, const ItemEvent& event, ItemAnswer& 
     return result;
 }
 
-std::uint8_t ItemHandler::checkMarks(const cmcCell& cell, int record, int bank) {
+std::uint8_t ItemHandler::checkMarks(const Cell& cell, int record, int bank) {
     return checkMarks(cell.cellType, cell.item, record, bank);
 }
 
@@ -145,7 +145,7 @@ int ItemHandler::handle(ItemScope& scope, const CellRef& cell, const ItemEvent& 
     call.range = ownerRange(scope.image, scope.sheets, cell);
 
     // A reading keeps the outermost scope's record from query to query.
-    cmcFieldAccess& fa = scope.fa;
+    FieldAccess& fa = scope.fa;
     const bool outermost = &scope == &scope_;
     const bool query = outermost && reading_ > 0 && event.kind == CallKind::Plain &&
                        event.code == ev::kQuery && event.command == 0;
@@ -206,7 +206,7 @@ bool ItemHandler::popupCommand(ItemCall& call) {
                 first = call.range.first;
                 last = call.range.last;
             } else {
-                std::tie(first, last) = cmcFieldAccess::indexRange(call.recordKind);
+                std::tie(first, last) = FieldAccess::indexRange(call.recordKind);
             }
             editCommand_(command, call.recordKind, first, last, call.cell, call.event, call.out);
             // The record may have moved or gone: the cell shows what is there now.

@@ -47,7 +47,7 @@ public:
     // For the warning check list: the warning and error marks of one cell
     // record held in `bank`.
     std::uint8_t checkMarks(int cellType, int item, int record, int bank);
-    std::uint8_t checkMarks(const cmcCell& cell, int record, int bank);
+    std::uint8_t checkMarks(const Cell& cell, int record, int bank);
     // Every cell a check item's marks come from, with the check's text: the
     // channels of `bank` for the channel check, the item's entries otherwise.
     std::vector<CheckHit> checkHits(int checkItem, int bank);

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kTreeSection = "GI_Tree_Main";
 constexpr const char* kChannelTopSheet = "GI_Sheet_Memory_CH_Top";
 
-ModelTreeNode fromOutline(cmcOutlineNode&& o) {
+ModelTreeNode fromOutline(OutlineNode&& o) {
     ModelTreeNode n;
     n.cell = std::move(o.cell);
     n.caption = n.cell.text;
@@ -61,7 +61,7 @@ int ModelTreeNode::bank() const {
     return sheet.bank();
 }
 
-bool prunedFromTree(const cmcCell& cell, ModelFamily family, bool makerMode) {
+bool prunedFromTree(const Cell& cell, ModelFamily family, bool makerMode) {
     const bool pmr = isPmrFamily(family);
     return (cell.flag(0) && !makerMode) || (cell.flag(1) && pmr) || (cell.flag(2) && !pmr) ||
            (cell.flag(3) && family != ModelFamily::PmrZ) ||
@@ -89,10 +89,10 @@ std::string fillFormat(std::string_view format, const std::vector<std::string>& 
     return out;
 }
 
-ModelTree::ModelTree(cmcGTex& texts, cmcCellParser& parser, ModelKind kind, bool makerMode,
+ModelTree::ModelTree(cmcGTex& texts, CellParser& parser, ModelKind kind, bool makerMode,
                      BankName bankName)
     : kind_(kind), makerMode_(makerMode), bankName_(std::move(bankName)) {
-    cmcOutline outline = buildOutline(kTreeSection, texts, parser);
+    Outline outline = buildOutline(kTreeSection, texts, parser);
     basic_ = std::move(outline.basic);
     roots_.reserve(outline.roots.size());
     for (auto& o : outline.roots)
@@ -114,7 +114,7 @@ void ModelTree::prune(std::vector<ModelTreeNode>& nodes, ModelFamily family) {
         prune(n.children, family);
 }
 
-ModelTreeNode ModelTree::makeNode(cmcCellParser& parser, std::string_view definition) {
+ModelTreeNode ModelTree::makeNode(CellParser& parser, std::string_view definition) {
     ModelTreeNode n;
     parser.parseNextCell(definition, n.cell, basic_.get(), nullptr);
     n.caption = n.cell.text;
@@ -123,7 +123,7 @@ ModelTreeNode ModelTree::makeNode(cmcCellParser& parser, std::string_view defini
     return n;
 }
 
-void ModelTree::buildBankBranch(cmcGTex& texts, cmcCellParser& parser) {
+void ModelTree::buildBankBranch(cmcGTex& texts, CellParser& parser) {
     ModelTreeNode* top = findSheet(kChannelTopSheet);
     if (!top) return;
     top->children.clear();
@@ -200,7 +200,7 @@ void ModelTree::refreshBankIcons(const std::uint8_t* image) {
     });
 }
 
-bool ModelTree::handleMessage(const cmcEvMsg& message, const std::uint8_t* image) {
+bool ModelTree::handleMessage(const BusMessage& message, const std::uint8_t* image) {
     switch (message.type()) {
         case busmsg::kBankDataChanged:
             if (image) refreshBankIcons(image);

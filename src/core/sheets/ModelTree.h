@@ -15,8 +15,8 @@
 namespace qx {
 
 class cmcGTex;
-class cmcCellParser;
-class cmcEvMsg;
+class CellParser;
+class BusMessage;
 
 // The mark drawn over a node's icon by the warning check list.
 enum class TreeMark : std::uint8_t { None, Warning, Error };
@@ -42,8 +42,8 @@ struct ModelTreeNode {
     std::string caption;
     int imageIndex = -1;
     int selectedImageIndex = -1;
-    cmcCell cell;
-    cmcSheetDescriptor sheet;
+    Cell cell;
+    SheetDescriptor sheet;
     bool expanded = false;
     TreeMark mark = TreeMark::None;
     ModelTreeNode* parent = nullptr;  // none for a top-level node
@@ -64,7 +64,7 @@ public:
 
     // `bankName` may be empty: the bank nodes then keep the captions of the
     // overlay's format.
-    ModelTree(cmcGTex& texts, cmcCellParser& parser, ModelKind kind, bool makerMode,
+    ModelTree(cmcGTex& texts, CellParser& parser, ModelKind kind, bool makerMode,
               BankName bankName = {});
     ModelTree(const ModelTree&) = delete;
     ModelTree& operator=(const ModelTree&) = delete;
@@ -98,23 +98,23 @@ public:
 
     // Handles bus messages 35, 36 (bank, name) and 37 (bank: the name read
     // anew); returns false for any other message.
-    bool handleMessage(const cmcEvMsg& message, const std::uint8_t* image);
+    bool handleMessage(const BusMessage& message, const std::uint8_t* image);
 
 private:
     void prune(std::vector<ModelTreeNode>& nodes, ModelFamily family);
-    void buildBankBranch(cmcGTex& texts, cmcCellParser& parser);
-    ModelTreeNode makeNode(cmcCellParser& parser, std::string_view definition);
+    void buildBankBranch(cmcGTex& texts, CellParser& parser);
+    ModelTreeNode makeNode(CellParser& parser, std::string_view definition);
 
     ModelKind kind_;
     bool makerMode_;
     BankName bankName_;
-    std::unique_ptr<cmcCell> basic_;  // the section defaults every node's cell inherits
+    std::unique_ptr<Cell> basic_;  // the section defaults every node's cell inherits
     std::vector<ModelTreeNode> roots_;
 };
 
 // Whether the node's item definition asks for the node to be left out of the
 // tree of a model family, in or out of maker mode.
-bool prunedFromTree(const cmcCell& cell, ModelFamily family, bool makerMode);
+bool prunedFromTree(const Cell& cell, ModelFamily family, bool makerMode);
 
 // Fills the %s and %d of an overlay format with the texts in turn; "%%" gives
 // "%". Anything else is kept as it stands, so an overlay text can never reach

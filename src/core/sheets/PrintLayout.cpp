@@ -130,14 +130,14 @@ PrintSpan rowBlock(const std::vector<int>& heights, int fixed, int areaHeight, i
     return {start, k - 1};
 }
 
-std::vector<int> colWidths(const cmcSheetLayout& sheet) {
+std::vector<int> colWidths(const SheetLayout& sheet) {
     std::vector<int> widths;
     for (int c = 0; c < sheet.colCount(); ++c)
         widths.push_back(sheet.colWidth(c));
     return widths;
 }
 
-std::vector<int> rowHeights(const cmcSheetLayout& sheet) {
+std::vector<int> rowHeights(const SheetLayout& sheet) {
     std::vector<int> heights;
     for (int r = 0; r < sheet.rowCount(); ++r)
         heights.push_back(sheet.rowHeight(r));
@@ -163,7 +163,7 @@ std::vector<PrintSpan> cutRows(const std::vector<int>& heights, int fixed, int a
     return blocks;
 }
 
-std::vector<bool> columnBreaks(const cmcSheetLayout& sheet) {
+std::vector<bool> columnBreaks(const SheetLayout& sheet) {
     std::vector<bool> breaks(static_cast<std::size_t>(sheet.colCount()), true);
     for (int c = 1; c < sheet.colCount(); ++c)
         for (int r = 0; r < sheet.fixedRows(); ++r)
@@ -171,7 +171,7 @@ std::vector<bool> columnBreaks(const cmcSheetLayout& sheet) {
     return breaks;
 }
 
-int blockWidth(const cmcSheetLayout& sheet, const PrintSpan& cols) {
+int blockWidth(const SheetLayout& sheet, const PrintSpan& cols) {
     int w = 0;
     for (int c = 0; c < sheet.fixedCols(); ++c)
         w += sheet.colWidth(c);
@@ -180,7 +180,7 @@ int blockWidth(const cmcSheetLayout& sheet, const PrintSpan& cols) {
     return w;
 }
 
-int blockHeight(const cmcSheetLayout& sheet, const PrintSpan& rows) {
+int blockHeight(const SheetLayout& sheet, const PrintSpan& rows) {
     int h = 0;
     for (int r = 0; r < sheet.fixedRows(); ++r)
         h += sheet.rowHeight(r);
@@ -198,7 +198,7 @@ std::optional<int> shrunkFontHeight(int fontHeight, int width, int height, int a
     return fontHeight < 0 ? -h : h;
 }
 
-std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_view key,
+std::string printTitle(cmcGTex& texts, const SheetLayout& sheet, std::string_view key,
                        const PrintTitleSource& source) {
     std::string title;
     if (source.site >= 0) {
@@ -217,13 +217,13 @@ std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_
     return std::string(trimmed(title));
 }
 
-bool printsAcross(const cmcSheetLayout& sheet) {
+bool printsAcross(const SheetLayout& sheet) {
     return blockWidth(sheet, {sheet.fixedCols(), sheet.colCount() - 1}) >
            blockHeight(sheet, {sheet.fixedRows(), sheet.rowCount() - 1});
 }
 
 int printSheetPages(SheetPrinting& printing, int fontHeight, const PixelRect& area) {
-    const cmcSheetLayout* sheet = &printing.build(fontHeight);
+    const SheetLayout* sheet = &printing.build(fontHeight);
     int pages = 0;
     // Each block is cut where its page needs it, from the sheet as it is laid
     // out by then: after a block shrank the font, the blocks that follow

@@ -68,11 +68,11 @@ std::vector<PrintSpan> cutRows(const std::vector<int>& heights, int fixed, int a
 
 // Where a sheet may be cut between columns: before a column none of whose
 // fixed-row cells is joined to its left neighbour.
-std::vector<bool> columnBreaks(const cmcSheetLayout& sheet);
+std::vector<bool> columnBreaks(const SheetLayout& sheet);
 
 // Fixed columns (rows) plus the block, in pixels.
-int blockWidth(const cmcSheetLayout& sheet, const PrintSpan& cols);
-int blockHeight(const cmcSheetLayout& sheet, const PrintSpan& rows);
+int blockWidth(const SheetLayout& sheet, const PrintSpan& cols);
+int blockHeight(const SheetLayout& sheet, const PrintSpan& rows);
 
 // The font height a block of `width` x `height` prints at in an area of
 // `areaWidth` x `areaHeight` when it does not fit at `fontHeight`: smaller
@@ -82,7 +82,7 @@ std::optional<int> shrunkFontHeight(int fontHeight, int width, int height, int a
                                     int areaHeight);
 
 // Whether a sheet's pages are turned across: the sheet is wider than tall.
-bool printsAcross(const cmcSheetLayout& sheet);
+bool printsAcross(const SheetLayout& sheet);
 
 // How many times a block may shrink the font; after that it prints as it is.
 inline constexpr int kMaxShrinks = 3;
@@ -97,7 +97,7 @@ struct PrintTitleSource {
     bool smarTrunk = false;
     int site = -1;
 };
-std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_view key,
+std::string printTitle(cmcGTex& texts, const SheetLayout& sheet, std::string_view key,
                        const PrintTitleSource& source);
 
 // One sheet onto paper, with the toolkit's drawing supplied: `build` lays the
@@ -105,9 +105,9 @@ std::string printTitle(cmcGTex& texts, const cmcSheetLayout& sheet, std::string_
 // build), `page` starts a page and draws the frame and the block's cells, and
 // `stop` tells that the sheet must end (marked NoPrint, or the job cancelled).
 struct SheetPrinting {
-    std::function<const cmcSheetLayout&(int fontHeight)> build;
-    std::function<void(const cmcSheetLayout&, const PrintSpan& cols, const PrintSpan& rows)> page;
-    std::function<bool(const cmcSheetLayout&)> stop;
+    std::function<const SheetLayout&(int fontHeight)> build;
+    std::function<void(const SheetLayout&, const PrintSpan& cols, const PrintSpan& rows)> page;
+    std::function<bool(const SheetLayout&)> stop;
 };
 
 // Cuts the sheet into blocks that fit `area` (the grid area of a page),

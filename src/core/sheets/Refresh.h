@@ -11,7 +11,7 @@ namespace qx {
 // Whether a refresh mask returned for the event cell asks to redraw `other`.
 // The grid walks its visible cells with it after every event.
 bool refreshSelects(int mask, const CellRef& eventCell, const CellRef& other);
-inline bool refreshSelects(int mask, const CellRef& eventCell, const cmcCell& other) {
+inline bool refreshSelects(int mask, const CellRef& eventCell, const Cell& other) {
     return refreshSelects(mask, eventCell, CellRef::of(other));
 }
 

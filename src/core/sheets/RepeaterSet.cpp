@@ -36,8 +36,7 @@ void copyIn(cmcEeprom& image, std::int32_t at, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
-RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus,
-                         int group)
+RepeaterSet::RepeaterSet(cmcEeprom& image, cmcGTex& texts, Screen& screen, cmcEvMan* bus, int group)
     : image_(image),
       texts_(texts),
       screen_(screen),
@@ -57,7 +56,7 @@ RepeaterSet::~RepeaterSet() {
     if (bus_) bus_->unregisterListener(&RepeaterSet::onBus, this);
 }
 
-void RepeaterSet::onBus(void* self, const cmcEvMsg& m) {
+void RepeaterSet::onBus(void* self, const BusMessage& m) {
     auto* set = static_cast<RepeaterSet*>(self);
     if (m.type() == busmsg::kQueryCurrentGroup) {
         BusSheetContext::reply(*set->bus_, set->range());

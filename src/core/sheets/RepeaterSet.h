@@ -12,9 +12,9 @@ namespace qx {
 
 class cmcEeprom;
 class cmcEvMan;
-class cmcEvMsg;
+class BusMessage;
 class cmcGTex;
-class cmcScreen;
+class Screen;
 
 // The repeaters of one repeater group edited in a window of their own, without
 // the window: the group the window's sheet stands for, the texts of its title
@@ -28,7 +28,7 @@ public:
 
     // Takes the snapshot and, with a bus, answers the current-group query
     // for as long as it lives.
-    RepeaterSet(cmcEeprom& image, cmcGTex& texts, cmcScreen& screen, cmcEvMan* bus, int group);
+    RepeaterSet(cmcEeprom& image, cmcGTex& texts, Screen& screen, cmcEvMan* bus, int group);
     ~RepeaterSet();
     RepeaterSet(const RepeaterSet&) = delete;
     RepeaterSet& operator=(const RepeaterSet&) = delete;
@@ -62,12 +62,12 @@ public:
     std::function<void()> onFinishEdits;
 
 private:
-    static void onBus(void* self, const cmcEvMsg& message);
+    static void onBus(void* self, const BusMessage& message);
     void restore();
 
     cmcEeprom& image_;
     cmcGTex& texts_;
-    cmcScreen& screen_;
+    Screen& screen_;
     cmcEvMan* bus_;
     int group_;
     // The repeater records, the group counts, and the group data that the

@@ -11,11 +11,11 @@
 
 namespace qx {
 
-int newRecordColumn(const cmcSheetLayout& layout, ItemHandler& handler) {
+int newRecordColumn(const SheetLayout& layout, ItemHandler& handler) {
     const int last = layout.rowCount() - 1;
     if (last < 0) return -1;
     for (int c = 0; c < layout.colCount(); ++c) {
-        const cmcCell& cell = layout.cell(c, last);
+        const Cell& cell = layout.cell(c, last);
         if (!cell.selectable()) continue;
         if ((cell.cellType == cell::CT_Mch || cell.cellType == cell::CT_Rpt) &&
             ownerRange(handler.image(), handler.sheetContext(), CellRef::in(layout, cell))
@@ -27,7 +27,7 @@ int newRecordColumn(const cmcSheetLayout& layout, ItemHandler& handler) {
 
 namespace {
 
-bool takesValue(const cmcCell& cell) {
+bool takesValue(const Cell& cell) {
     return cell.selectable() && cell.item >= 0 && cell.item < kNoItem;
 }
 
@@ -35,7 +35,7 @@ bool takesValue(const cmcCell& cell) {
 
 std::vector<CellPos> selectedCells(SheetView& view, ItemHandler& handler) {
     std::vector<CellPos> cells;
-    const cmcSheetLayout& layout = view.layout();
+    const SheetLayout& layout = view.layout();
     const int newRow = newRecordColumn(layout, handler) >= 0 ? layout.rowCount() - 1 : -1;
     if (!view.rangeHighlighted()) {
         const CellPos at = view.current();

@@ -9,12 +9,12 @@
 namespace qx {
 
 class ItemHandler;
-class cmcSheetLayout;
+class SheetLayout;
 
 // A sheet whose last row is where a new channel or repeater goes (its record
 // cells lie beyond the records of their bank or repeater group): the column
 // of a cell of that row that takes the cursor; -1 for any other sheet.
-int newRecordColumn(const cmcSheetLayout& layout, ItemHandler& handler);
+int newRecordColumn(const SheetLayout& layout, ItemHandler& handler);
 
 // The cells a value set on the sheet now goes to: with rows highlighted,
 // every cell of the highlighted block that takes a value, row by row and

@@ -93,7 +93,7 @@ Rows split(std::string_view text) {
 namespace {
 
 std::string shownText(SheetView& view, int col, int row, ItemAnswer& answer) {
-    const cmcCell& cell = view.cell(col, row);
+    const Cell& cell = view.cell(col, row);
     if (cell.item >= kNoItem) return std::string(textnum::trim(cell.text));
     view.query(col, row, answer);
     return std::string(textnum::trim(answer.text));
@@ -219,7 +219,7 @@ PasteResult pasteSheetText(SheetView& view, ItemHandler& handler, std::string_vi
         std::vector<std::size_t> retry;
         std::vector<PasteRefusal> refusedNow;
         auto typeOne = [&](std::size_t k, bool last) {
-            const cmcCell& cell = view.cell(cols[k], layoutRow);
+            const Cell& cell = view.cell(cols[k], layoutRow);
             const int column = static_cast<int>(k) + 1;
             const std::string_view value = textnum::trim(line[k]);
             if (!cell.selectable() || cell.item >= kNoItem) {

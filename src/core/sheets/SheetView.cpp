@@ -117,7 +117,7 @@ int nextSheetId = 0;
 
 }  // namespace
 
-void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* parent,
+void queryMenuEntry(SheetItems& items, const Cell& entry, const CellRef* parent,
                     ItemAnswer& answer) {
     answer.marks = 0;
     if (entry.item == kNoItem) {
@@ -129,7 +129,7 @@ void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* pare
     if (answer.text.empty()) answer.text.assign(entry.text);
 }
 
-SheetView::SheetView(const cmcSheetLayout& layout, SheetItems& items)
+SheetView::SheetView(const SheetLayout& layout, SheetItems& items)
     : id_(++nextSheetId),
       layout_(layout),
       items_(items),
@@ -168,7 +168,7 @@ void SheetView::detachBus() {
     hooks_ = {};
 }
 
-void SheetView::onBus(void* self, const cmcEvMsg& message) {
+void SheetView::onBus(void* self, const BusMessage& message) {
     auto* view = static_cast<SheetView*>(self);
     if (message.type() == busmsg::kQueryCurrentCell) {
         // Only the sheet that filled the Edit menu from that section answers.
@@ -286,7 +286,7 @@ void SheetView::refreshCells(const RefreshRequest& request, const CellSpan& visi
 std::string SheetView::columnCaption(int col, int row) const {
     // The caption over the column: the nearest text above that is no value.
     for (int r = row - 1; r >= 0; --r) {
-        const cmcCell& c = layout_.cell(col, r);
+        const Cell& c = layout_.cell(col, r);
         if (c.item != kNoItem) continue;
         const std::string column(textnum::trim(c.text));
         if (!column.empty()) return column;
@@ -301,7 +301,7 @@ std::string SheetView::rowLabel(int col, int row, bool* isCaption) {
     bool caption = false;
     ItemAnswer a;
     for (int c = 0; c < col && label.empty(); ++c) {
-        const cmcCell& cell = layout_.cell(c, row);
+        const Cell& cell = layout_.cell(c, row);
         if (cell.item == kNoItem) {
             label = textnum::trim(cell.text);
             caption = !label.empty();
@@ -429,7 +429,7 @@ DispatchOutcome SheetView::hover(CellPos at) {
 }
 
 void SheetView::query(int col, int row, ItemAnswer& answer) {
-    const cmcCell& c = layout_.cell(col, row);
+    const Cell& c = layout_.cell(col, row);
     if (c.item == kNoItem) {
         answer.reset();
         answer.text.assign(c.text);
@@ -457,7 +457,7 @@ const std::string& SheetView::popupKey() const {
     return layout_.cell(current_.col, current_.row).popupMenuKey();
 }
 
-void SheetView::queryPopupEntry(const cmcCell& entry, ItemAnswer& answer) {
+void SheetView::queryPopupEntry(const Cell& entry, ItemAnswer& answer) {
     if (!hasCursor()) return queryMenuEntry(items_, entry, nullptr, answer);
     const CellRef parent = cellRef(current_.col, current_.row);
     queryMenuEntry(items_, entry, &parent, answer);
@@ -512,7 +512,7 @@ DispatchOutcome SheetView::deliverResult(CellPos at, const ItemEvent& result) {
 }
 
 void SheetView::pick(CellPos at, DispatchOutcome& out) {
-    const cmcCell& entry = layout_.cell(at.col, at.row);
+    const Cell& entry = layout_.cell(at.col, at.row);
     const CellRef ref = CellRef::of(entry);
     out.closeChoice = true;
     out.parent = std::make_shared<DispatchOutcome>(
@@ -536,7 +536,7 @@ void SheetView::deliver(CellPos at, ItemEvent e, int step, DispatchOutcome& out)
         bool found = false;
         for (int r = 0; r < rowCount() && !found; ++r) {
             for (int c = 0; c < colCount() && !found; ++c) {
-                const cmcCell& x = layout_.cell(c, r);
+                const Cell& x = layout_.cell(c, r);
                 if (x.cellType == a.jumpCellType && x.item == a.jumpItem &&
                     x.index == a.jumpRecord) {
                     makeCurrent({c, r}, false, out);

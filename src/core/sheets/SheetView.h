@@ -17,7 +17,7 @@ namespace qx {
 
 class ItemHandler;
 class cmcEvMan;
-class cmcEvMsg;
+class BusMessage;
 
 // The two calls a sheet makes to items. The item handler answers them in the
 // program; tests answer from a script to reach requests no item makes yet.
@@ -165,7 +165,7 @@ std::optional<CurrentCellReply> queryCurrentCell(cmcEvMan& bus, std::string_view
 
 // How a popup or Edit menu entry shows for the cell `parent` it was opened
 // for (none: no cell, and no record to act on).
-void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* parent,
+void queryMenuEntry(SheetItems& items, const Cell& entry, const CellRef* parent,
                     ItemAnswer& answer);
 
 // A sheet window's logic without a window: current cell, cursor movement,
@@ -174,7 +174,7 @@ void queryMenuEntry(SheetItems& items, const cmcCell& entry, const CellRef* pare
 // choice window is the same model in choice mode.
 class SheetView {
 public:
-    SheetView(const cmcSheetLayout& layout, SheetItems& items);
+    SheetView(const SheetLayout& layout, SheetItems& items);
     ~SheetView();
     SheetView(const SheetView&) = delete;
     SheetView& operator=(const SheetView&) = delete;
@@ -207,10 +207,10 @@ public:
     // filled the Edit menu and the one that is closing.
     int id() const { return id_; }
 
-    const cmcSheetLayout& layout() const { return layout_; }
+    const SheetLayout& layout() const { return layout_; }
     int colCount() const { return layout_.colCount(); }
     int rowCount() const { return layout_.rowCount(); }
-    const cmcCell& cell(int col, int row) const { return layout_.cell(col, row); }
+    const Cell& cell(int col, int row) const { return layout_.cell(col, row); }
     CellRef cellRef(int col, int row) const { return CellRef::in(layout_, col, row); }
 
     CellPos firstSelectable() const { return firstSelectable_; }
@@ -271,7 +271,7 @@ public:
     // The grid took or lost the keyboard focus: while it has it, the main
     // Edit menu carries the current cell's popup section.
     void setFocused(bool focused);
-    void queryPopupEntry(const cmcCell& entry, ItemAnswer& answer);
+    void queryPopupEntry(const Cell& entry, ItemAnswer& answer);
     DispatchOutcome popupCommand(int item);
 
     // Ranges.
@@ -335,7 +335,7 @@ private:
     void reselect(int low, int high);
     void deliver(CellPos at, ItemEvent event, int step, DispatchOutcome& out);
     void pick(CellPos at, DispatchOutcome& out);
-    static void onBus(void* self, const cmcEvMsg& message);
+    static void onBus(void* self, const BusMessage& message);
     void clearStatus();
     // What a committed value did, in the status line: why it was refused or
     // limited, in dark red; taken as typed, the line is cleared (a refusal
@@ -344,7 +344,7 @@ private:
     void refreshEditMenu();
 
     const int id_;
-    const cmcSheetLayout& layout_;
+    const SheetLayout& layout_;
     SheetItems& items_;
     SheetView* choiceParent_ = nullptr;
     CellPos choiceParentCell_;

@@ -154,13 +154,13 @@ std::pair<int, int> SheetView::rangeRecords() const {
 
 void SheetView::reselect(int low, int high) {
     std::fill(flags_.begin(), flags_.end(), 0);
-    const cmcCell& here = layout_.cell(current_.col, current_.row);
+    const Cell& here = layout_.cell(current_.col, current_.row);
     // The end away from the cursor anchors the range, so Shift grows it on.
     const int far = here.index == low ? high : low;
     anchor_ = current_;
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < colCount(); ++c) {
-            const cmcCell& x = layout_.cell(c, r);
+            const Cell& x = layout_.cell(c, r);
             if (x.item != here.item || x.index < low || x.index > high) continue;
             flags(c, r) |= kInRange;
             if (x.index == far) anchor_ = {c, r};

@@ -59,7 +59,7 @@ protected:
     test::FakeScreen screen;
     ImageSet images{place::kImageSize, &screen.frame, &texts};
     ModelController models{images, texts, screen};
-    cmcSettings settings;
+    Settings settings;
     AppItemOperations ops{images, models, texts, screen, settings};
     std::string& savePath = screen.savePath;
 };

@@ -116,7 +116,7 @@ public:
         ASSERT_EQ(firstSlot(bytes, kBanks), model_.channels());
         ASSERT_EQ(banks::usedChannels(image_, channels_), model_.channels())
             << "a used channel outside every bank";
-        cmcFieldAccess fa(bytes);
+        FieldAccess fa(bytes);
         std::array<int, 3> marked{kNone, kNone, kNone};
         for (int g = 0; g < kBanks; ++g) {
             const auto& tags = model_.banks[std::size_t(g)];
@@ -144,7 +144,7 @@ public:
             for (std::size_t i = 0; i < tags.size(); ++i) {
                 fa.load(RecordKind::Repeater, first + int(i));
                 ASSERT_EQ(fa.value(FieldId::Rpt_FreqR), kBase + tags[i]) << "group " << g;
-                if (fa.value(FieldId::K24_Mark)) markedTag = tags[i];
+                if (fa.value(FieldId::Rpt_Atr)) markedTag = tags[i];
             }
             ASSERT_EQ(markedTag, model_.groupMark[std::size_t(g)]) << "group " << g;
         }
@@ -168,7 +168,7 @@ private:
 
     // Blank channels take a tag at once, as a user types into them.
     void name(int slot, int tag) {
-        cmcFieldAccess fa(image_.bytes());
+        FieldAccess fa(image_.bytes());
         fa.load(channels_, slot);
         fa.setValue(FieldId::Mch_FreqR, kBase + tag);
         fa.setValue(FieldId::Mch_FreqT, kBase + tag);
@@ -269,7 +269,7 @@ private:
     void repeaters() {
         const int g = anyBank();
         auto& tags = model_.groups[std::size_t(g)];
-        cmcFieldAccess fa(image_.bytes());
+        FieldAccess fa(image_.bytes());
         if (tags.empty() || rng_() % 2) {
             const int n = 1 + int(rng_() % 5);
             if (!banks::roomForRepeaters(image_, g, n)) return;
@@ -287,7 +287,7 @@ private:
                 // Mark one of the group's repeaters.
                 const int pick = int(rng_() % tags.size());
                 fa.load(RecordKind::Repeater, firstRepeater(image_.bytes(), g) + pick);
-                fa.setValue(FieldId::K24_Mark, 1);
+                fa.setValue(FieldId::Rpt_Atr, 1);
                 fa.store();
                 model_.groupMark[std::size_t(g)] = tags[std::size_t(pick)];
             }
@@ -309,7 +309,7 @@ private:
         const auto& tags = model_.banks[std::size_t(g)];
         const int i = int(rng_() % tags.size());
         const int m = int(rng_() % 3);
-        cmcFieldAccess fa(image_.bytes());
+        FieldAccess fa(image_.bytes());
         fa.load(channels_, firstSlot(image_.bytes(), g) + i);
         fa.setValue(kMarks[m], 1);
         fa.store();

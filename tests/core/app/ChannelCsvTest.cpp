@@ -49,7 +49,7 @@ ToneSetting normal(ToneSetting t) {
 }
 
 Channel channelAt(cmcEeprom& image, ModelKind kind, int slot) {
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     fa.load(channelRecordKind(familyOf(kind)), slot);
     Channel c;
     c.rx = fa.value(FieldId::Mch_FreqR);
@@ -94,7 +94,7 @@ std::vector<int> randomPlan(std::mt19937& rng, cmcEeprom& image, ModelKind kind,
         setBankCount(bytes, g, bankCount(bytes, g) + n);
         left -= n;
     }
-    cmcFieldAccess fa(bytes);
+    FieldAccess fa(bytes);
     for (int slot = 0; slot < channels; ++slot) {
         fa.load(channelRecordKind(familyOf(kind)), slot);
         // Whole hertz anywhere, not only on a channel raster.
@@ -229,7 +229,7 @@ TEST(ChannelCsv, ExportWritesTheExchangeLayout) {
         cmcEeprom image = factoryImage(c.kind);
         for (int g = 0; g < kBanks; ++g)
             setBankCount(image.bytes(), g, g == 3 ? 1 : 0);
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         fa.load(channelRecordKind(familyOf(c.kind)), 0);
         fa.setValue(FieldId::Mch_FreqR, c.ch.rx);
         fa.setValue(FieldId::Mch_FreqT, c.ch.tx);

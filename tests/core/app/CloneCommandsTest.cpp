@@ -36,7 +36,7 @@ namespace {
 cmcEeprom radioMemory(ModelKind kind) {
     cmcEeprom image = test::factoryImage(kind);
     image.SetByte(0x16D6C + 1, 1);  // bank 0 holds one channel
-    cmcFieldAccess ch(image.bytes());
+    FieldAccess ch(image.bytes());
     ch.load(channelRecordKind(familyOf(kind)), 0);
     ch.setValue(FieldId::Mch_FreqR, 146520000);
     ch.setText(FieldId::Mch_Text, "CALLING");
@@ -85,8 +85,8 @@ protected:
         return code.value_or(-200);
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeLine line;
     test::FakeScreen screen;
     cmcGTex texts;
@@ -187,7 +187,7 @@ TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
         0, std::memcmp(commands.receivedImage().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
     EXPECT_EQ(models.kind(), ModelKind::Lmr);
     EXPECT_FALSE(images.isModified());
-    cmcFieldAccess ch(images.main().bytes());
+    FieldAccess ch(images.main().bytes());
     ch.load(RecordKind::LmrChannel, 0);
     EXPECT_EQ(ch.text(FieldId::Mch_Text), "CALLING     ");
 }
@@ -222,7 +222,7 @@ TEST_F(CloneCommandsTest, FailedReadsLeaveTheImageAndSayWhy) {
 
 TEST_F(CloneCommandsTest, WriteAsksThenStoresThePreparedImage) {
     ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
-    cmcFieldAccess ch(images.main().bytes());
+    FieldAccess ch(images.main().bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "WRITTEN");
     ch.store();
@@ -310,7 +310,7 @@ TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
     EXPECT_EQ(checker.calls.size(), 1u + 128u);
 
     // No channel in use: said before any check runs.
-    cmcFieldAccess ch(images.main().bytes());
+    FieldAccess ch(images.main().bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 0);
     ch.store();
@@ -326,7 +326,7 @@ TEST_F(CloneCommandsTest, WriteRefusesWhatMustNotReachTheRadio) {
 
 TEST_F(CloneCommandsTest, WarningsAloneDoNotStopTheWrite) {
     ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
-    cmcFieldAccess ch(images.main().bytes());
+    FieldAccess ch(images.main().bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setText(FieldId::Mch_Text, "WARNED");
     ch.store();
@@ -497,7 +497,7 @@ TEST(CloneIdentity, UsedEndAndBandEdges) {
     } cases[] = {{0, 0.03}, {15, 0.03}, {16, 0.03}, {17, 0.02}, {32, 0.02}, {48, 0.02}};
     for (const Case& c : cases) {
         cmcEeprom image(place::kImageSize);
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         fa.load(RecordKind::TwoToneCode, 1);
         fa.setValue(FieldId::N2T_RxFreq_1st, 10000);
         fa.setValue(FieldId::N2T_RxFreq_2nd, 20000);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/BusMessages.h"
 #include "comm/ManualClock.h"
 #include "image/Eeprom.h"
@@ -38,7 +38,7 @@ protected:
         controller.bus.registerListener(&DebugMenu::onBus, this);
     }
     ~DebugMenu() override { controller.bus.unregisterListener(&DebugMenu::onBus, this); }
-    static void onBus(void* self, const cmcEvMsg& m) {
+    static void onBus(void* self, const BusMessage& m) {
         static_cast<DebugMenu*>(self)->heard.push_back(m.type());
     }
 
@@ -51,10 +51,10 @@ protected:
         return a.state;
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
     std::vector<int> heard;
 };

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Controller.h"
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "app/Fleet.h"
 #include "app/FleetTable.h"
 #include "app/ImageCompare.h"
+#include "app/Main.h"
 #include "app/MessageLog.h"
 #include "comm/BusMessages.h"
 #include "comm/ManualClock.h"
@@ -47,10 +47,10 @@ protected:
     }
 
     test::TempDir dir;
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
 };
 
@@ -84,9 +84,9 @@ TEST_F(Desktop, FilesReadBesideTheOpenImageLeaveTheTitleAlone) {
 
 TEST(FileMessages, NameTheFileTheLineAndTheSystemsReason) {
     test::FakeScreen screen;
-    cmcSettings settings;
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    Settings settings;
+    ManualClock clock;
+    TimerHostScope host{clock};
     indMain app(screen, settings);
     cmcGTex& texts = app.texts;
     const std::string headline = texts.message("GI_Mess_FileErr_Headline");

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/ManualClock.h"
 #include "overlay/ItemIds.h"
 #include "sheets/SheetView.h"
@@ -23,7 +23,7 @@ protected:
 
     // The state flags an entry of the menu shows now; -1 when it has none.
     int state(int item) {
-        for (const cmcOutlineNode& n : controller.editMenu.entries()) {
+        for (const OutlineNode& n : controller.editMenu.entries()) {
             if (n.cell.item != item) continue;
             ItemAnswer a;
             controller.editMenu.query(n.cell, a);
@@ -32,17 +32,16 @@ protected:
         return -1;
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
     EditMenu& menu = controller.editMenu;
 };
 
 TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheStates) {
-    const cmcSheetLayout layout =
-        controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_ScanList"));
+    const SheetLayout layout = controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_ScanList"));
     HandlerItems items(controller.doc.handler);
     int sheet = 0;
     {
@@ -89,8 +88,7 @@ TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheState
 }
 
 TEST_F(EditMenuTest, ASheetLosingTheFocusTakesItsEntriesAlong) {
-    const cmcSheetLayout layout =
-        controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_Common"));
+    const SheetLayout layout = controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_Common"));
     HandlerItems items(controller.doc.handler);
     SheetView view(layout, items);
     view.attachBus(controller.bus, {});

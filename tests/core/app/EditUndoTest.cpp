@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/ManualClock.h"
 #include "image/Banks.h"
 #include "overlay/Names.h"
@@ -32,10 +32,10 @@ protected:
     bool modified() { return controller.doc.images.caption().find(" *") != std::string::npos; }
 
     test::TempDir dir;
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
 };
 

@@ -29,7 +29,7 @@ void randomEdits(std::mt19937& rng, cmcEeprom& image, ModelKind kind) {
         setBankCount(bytes, g, bankCount(bytes, g) + n);
         left -= n;
     }
-    cmcFieldAccess fa(bytes);
+    FieldAccess fa(bytes);
     for (int slot = 0; slot < channels; ++slot) {
         fa.load(channelRecordKind(familyOf(kind)), slot);
         fa.setValue(FieldId::Mch_FreqR, 136000000 + std::int64_t(rng() % 40000) * 6250);

@@ -138,8 +138,8 @@ TEST(FleetRadios, OneRadiosFaultStopsNoOther) {
     ASSERT_TRUE(problems.empty());
     const std::string tmpl = templateFile(dir);
 
-    cmcEventLoop loop;
-    cmcTimerHostScope host(loop);
+    EventLoop loop;
+    TimerHostScope host(loop);
     FleetOptions options;
     options.verify = true;
     std::vector<FleetRadio> report;
@@ -238,8 +238,8 @@ TEST(FleetRadios, ARadioOfAnotherVariantIsNotWritten) {
     std::vector<FleetProblem> problems;
     const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
     const std::string tmpl = templateFile(dir);
-    cmcEventLoop loop;
-    cmcTimerHostScope host(loop);
+    EventLoop loop;
+    TimerHostScope host(loop);
     FleetOptions options;
     for (bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "backup" : "no backup");
@@ -324,8 +324,8 @@ TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
     }
     std::vector<FleetProblem> problems;
     const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
-    cmcEventLoop loop;
-    cmcTimerHostScope host(loop);
+    EventLoop loop;
+    TimerHostScope host(loop);
     FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, {});
     ASSERT_TRUE(run.start(ports));
     ASSERT_TRUE(loop.runUntil(

@@ -59,7 +59,7 @@ protected:
 
     cmcGTex texts;
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     Document a{texts, screen, settings};
     Document b{texts, screen, settings};
 };

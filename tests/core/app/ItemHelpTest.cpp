@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Controller.h"
+#include "app/Main.h"
 #include "comm/ManualClock.h"
 #include "overlay/ItemIds.h"
 #include "support/FakeScreen.h"
@@ -14,10 +14,10 @@ namespace qx {
 namespace {
 
 TEST(ItemHelp, AProgrammableKeyOpensTheTopicOfItsFunction) {
-    cmcManualClock clock;
-    cmcTimerHostScope host(clock);
+    ManualClock clock;
+    TimerHostScope host(clock);
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller(screen, settings);
     controller.start();
     const auto help = [&](int item) {

@@ -50,7 +50,7 @@ protected:
         bus.unregisterListener(&ModelControllerTest::heard, this);
         setDataFolderOverride("");
     }
-    static void heard(void* self, const cmcEvMsg& m) {
+    static void heard(void* self, const BusMessage& m) {
         if (m.type() == busmsg::kTreeRebuild)
             static_cast<ModelControllerTest*>(self)->rebuilds.push_back(
                 modelKindFromNumber(m.first()));
@@ -79,8 +79,8 @@ protected:
                                         "#End_Of_Ovl"};
     cmcGTex texts;
     test::FakeScreen screen;
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     cmcEvMan bus;
     ImageSet images{place::kImageSize};
     ModelController models{images, texts, screen, &bus};

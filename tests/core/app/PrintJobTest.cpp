@@ -18,7 +18,7 @@ namespace {
 // for each sheet, "end".
 struct FakeDevice : PrintDevice {
     void beginDocument() override { calls.push_back("begin"); }
-    int printSheet(const cmcSheetDescriptor& sheet, int site) override {
+    int printSheet(const SheetDescriptor& sheet, int site) override {
         calls.push_back(site < 0 ? sheet.key : sheet.key + "@" + std::to_string(site));
         if (onSheet) onSheet();
         return pagesPerSheet;
@@ -34,8 +34,8 @@ using Calls = std::vector<std::string>;
 class PrintJobTest : public ::testing::Test {
 protected:
     void SetUp() override { texts.setLineSource(&overlay); }
-    std::vector<cmcSheetDescriptor> sheets(std::initializer_list<const char*> keys) {
-        std::vector<cmcSheetDescriptor> out;
+    std::vector<SheetDescriptor> sheets(std::initializer_list<const char*> keys) {
+        std::vector<SheetDescriptor> out;
         for (const char* k : keys)
             out.push_back(parseSheetDescriptor(k));
         return out;
@@ -50,8 +50,8 @@ protected:
 };
 
 TEST_F(PrintJobTest, OneSheetATickIntoOneDocument) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     job.start(device, sheets({"GI_Sheet_A", "GI_Sheet_B", "GI_Sheet_C"}), image.data());
     EXPECT_TRUE(job.active());
     EXPECT_FALSE(screen.mainEnabled);
@@ -139,9 +139,9 @@ TEST(PrintJobSheets, PrintAllTakesTheBanksThatHoldChannelsOrAllOfThem) {
     const auto tree = t.doc.buildTree(false);
     int nodes = 0;
     tree->forEach([&](const ModelTreeNode& n) { nodes += !n.sheet.key.empty(); });
-    const auto banksOf = [](const std::vector<cmcSheetDescriptor>& sheets) {
+    const auto banksOf = [](const std::vector<SheetDescriptor>& sheets) {
         std::vector<int> banks;
-        for (const cmcSheetDescriptor& d : sheets)
+        for (const SheetDescriptor& d : sheets)
             if (d.bank() >= 0) banks.push_back(d.bank());
         return banks;
     };
@@ -171,9 +171,9 @@ TEST(PrintJobSheets, APrintedChannelSheetHasNoRowForANewChannel) {
     for (int bank : {0, 1}) {
         const ModelTreeNode* node = tree->findBank(bank);
         ASSERT_TRUE(node);
-        const cmcSheetLayout screen = t.doc.buildSheet(node->sheet);
-        const cmcSheetLayout paper = qx::buildSheet(node->sheet.key, t.texts, t.doc.parser,
-                                                    t.doc.sheet(node->sheet, -1, true).options);
+        const SheetLayout screen = t.doc.buildSheet(node->sheet);
+        const SheetLayout paper = qx::buildSheet(node->sheet.key, t.texts, t.doc.parser,
+                                                 t.doc.sheet(node->sheet, -1, true).options);
         // One row of column captions, then the channels.
         const int channels = bankCount(bytes, bank);
         EXPECT_EQ(screen.rowCount(), 1 + channels + 1) << bank;

@@ -9,7 +9,7 @@ namespace {
 
 // Settings kept in memory, as the INI file keeps them: every value a text,
 // integers read back only when they are numbers.
-class MemoryStorage : public cmcSettingsStorage {
+class MemoryStorage : public SettingsStorage {
 public:
     std::optional<std::int64_t> readInt(std::string_view g, std::string_view n) const override {
         auto it = values.find(key(g, n));
@@ -42,12 +42,12 @@ public:
 
 MemoryStorage savedDefaults() {
     MemoryStorage s;
-    cmcSettings().save(s);
+    Settings().save(s);
     return s;
 }
 
 TEST(Settings, FirstStartTakesTheDefaults) {
-    cmcSettings settings(WindowRect{0, 0, 1920, 1080});
+    Settings settings(WindowRect{0, 0, 1920, 1080});
     settings.load(MemoryStorage{});
     EXPECT_EQ(settings.window, (WindowRect{560, 144, 800, 600}));
     EXPECT_EQ(settings.portNumber, 1);
@@ -57,7 +57,7 @@ TEST(Settings, FirstStartTakesTheDefaults) {
     EXPECT_TRUE(settings.toolbarVisible);
     EXPECT_EQ(settings.splitter, 200);
     // A screen smaller than the window: 90 % of it.
-    cmcSettings small(WindowRect{0, 0, 640, 480});
+    Settings small(WindowRect{0, 0, 640, 480});
     EXPECT_EQ(small.window, (WindowRect{32, 14, 576, 432}));
 }
 
@@ -65,20 +65,20 @@ TEST(Settings, LoadClampsWhatItReads) {
     struct Case {
         const char* name;
         const char* stored;
-        int cmcSettings::*field;
+        int Settings::*field;
         int want;
     } cases[] = {
-        {"Global/ComPort", "0", &cmcSettings::portNumber, 1},
-        {"Global/ComPort", "300", &cmcSettings::portNumber, 256},
-        {"View Option/FontSize Percentage", "10", &cmcSettings::fontPercent, 25},
-        {"View Option/FontSize Percentage", "5000", &cmcSettings::fontPercent, 1000},
-        {"Setup/ModelType", "263", &cmcSettings::modelType, 7},
+        {"Global/ComPort", "0", &Settings::portNumber, 1},
+        {"Global/ComPort", "300", &Settings::portNumber, 256},
+        {"View Option/FontSize Percentage", "10", &Settings::fontPercent, 25},
+        {"View Option/FontSize Percentage", "5000", &Settings::fontPercent, 1000},
+        {"Setup/ModelType", "263", &Settings::modelType, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryStorage s = savedDefaults();
         s.values[c.name] = c.stored;
-        cmcSettings settings;
+        Settings settings;
         settings.load(s);
         EXPECT_EQ(settings.*c.field, c.want);
     }
@@ -86,7 +86,7 @@ TEST(Settings, LoadClampsWhatItReads) {
     s.values["Global/ComSpeedHigh"] = "5";
     s.values["Global/ComPort"] = "3";
     s.values.erase("Global/Port");
-    cmcSettings settings;
+    Settings settings;
     settings.load(s);
     EXPECT_TRUE(settings.highSpeed);
     EXPECT_EQ(settings.port, "/dev/ttyUSB2") << "a stored port number still names the port";
@@ -98,7 +98,7 @@ TEST(Settings, AWrongSignatureOrAMissingNumberIsIgnoredWholesale) {
         MemoryStorage s = savedDefaults();
         s.values["View Option/FontSize Percentage"] = "150";
         s.values[spoil] = std::string(spoil) == "Global/BBT" ? "753950" : "not a number";
-        cmcSettings settings;
+        Settings settings;
         settings.load(s);
         EXPECT_EQ(settings.fontPercent, 100);
         // ... and the defaults are written back at the end.
@@ -108,7 +108,7 @@ TEST(Settings, AWrongSignatureOrAMissingNumberIsIgnoredWholesale) {
 }
 
 TEST(Settings, SaveThenLoadGivesTheSameSettings) {
-    cmcSettings a;
+    Settings a;
     a.port = "/dev/serial/by-id/usb-Cable_1234-if00-port0";
     a.portNumber = 7;
     a.highSpeed = false;
@@ -122,7 +122,7 @@ TEST(Settings, SaveThenLoadGivesTheSameSettings) {
     a.modelType = 6;
     MemoryStorage s;
     a.save(s);
-    cmcSettings b;
+    Settings b;
     b.load(s);
     EXPECT_EQ(b.port, a.port);
     EXPECT_EQ(b.portNumber, 7);
@@ -139,7 +139,7 @@ TEST(Settings, SaveThenLoadGivesTheSameSettings) {
 
 TEST(Settings, WindowPositionsOfAnEarlierRunAndOfThisOne) {
     MemoryStorage s = savedDefaults();
-    cmcSettings settings;
+    Settings settings;
     settings.load(s);
     EXPECT_EQ(settings.findWindow("RptSet", s), nullptr);
 
@@ -152,7 +152,7 @@ TEST(Settings, WindowPositionsOfAnEarlierRunAndOfThisOne) {
     EXPECT_EQ(settings.findWindow("RptSet", s)->currentRow, 4);
     settings.save(s);
 
-    cmcSettings later;
+    Settings later;
     later.load(s);
     const WindowPosition* found = later.findWindow("RptSet", s);
     ASSERT_NE(found, nullptr);
@@ -160,7 +160,7 @@ TEST(Settings, WindowPositionsOfAnEarlierRunAndOfThisOne) {
     EXPECT_EQ(found->state, WindowState::Maximized);
     EXPECT_EQ(found->currentRow, -1) << "grid positions live for one run";
     s.values.erase("EditForm Position/RptSet_WindowState");
-    cmcSettings partial;
+    Settings partial;
     partial.load(s);
     EXPECT_EQ(partial.findWindow("RptSet", s), nullptr);
 }
@@ -175,7 +175,7 @@ TEST(Settings, AWindowFarOutsideComesBackOntoTheWorkArea) {
         {{100, 100, 800, 600}, {100, 100, 800, 600}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cmcSettings::pullOntoWorkArea(c.in, area), c.want);
+        EXPECT_EQ(Settings::pullOntoWorkArea(c.in, area), c.want);
 }
 
 TEST(Recent, NewestFirstWithoutDuplicatesInAnyLetterCase) {

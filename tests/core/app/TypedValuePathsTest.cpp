@@ -40,17 +40,17 @@ class TypedValuePaths : public ::testing::Test {
 protected:
     // Channel 1-1 at 146.52 MHz.
     void SetUp() override {
-        const cmcSheetLayout empty = channelSheet();
+        const SheetLayout empty = channelSheet();
         ASSERT_TRUE(typeIntoCell(t.doc.handler,
                                  CellRef::in(empty, rxColumn(empty), empty.rowCount() - 1),
                                  "146.52")
                         .taken);
     }
-    cmcSheetLayout channelSheet() {
+    SheetLayout channelSheet() {
         t.openBank(0);
         return t.doc.buildSheet(parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0"));
     }
-    static int rxColumn(const cmcSheetLayout& layout) {
+    static int rxColumn(const SheetLayout& layout) {
         for (int c = 0; c < layout.colCount(); ++c)
             if (layout.cell(c, layout.rowCount() - 1).item == item::CL_Mch_FreqR) return c;
         return -1;
@@ -65,7 +65,7 @@ TEST_F(TypedValuePaths, CellPasteFleetTableAndPlanRefuseTheSameTypos) {
     for (const Typo& typo : kTypos) {
         SCOPED_TRACE(typo.typed);
         // Typed into the cell.
-        const cmcSheetLayout layout = channelSheet();
+        const SheetLayout layout = channelSheet();
         const int rx = rxColumn(layout);
         int col = 0, row = 0;
         ASSERT_TRUE(layout.findSelectable(item::CL_Mch_FreqR, 0, col, row));

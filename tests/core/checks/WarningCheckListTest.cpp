@@ -199,11 +199,11 @@ TEST_F(CheckList, EveryRunClearsTheMarksOfEveryTopLevelNode) {
 }
 
 TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     cmcEvMan bus;
     std::vector<int> seen;
-    auto listen = [](void* c, const cmcEvMsg& m) {
+    auto listen = [](void* c, const BusMessage& m) {
         static_cast<std::vector<int>*>(c)->push_back(m.type());
     };
     bus.registerListener(listen, &seen);
@@ -233,8 +233,8 @@ TEST_F(CheckList, CountsAndNotificationsAfterEveryRun) {
 }
 
 TEST_F(CheckList, EditsCheckOnceTheyPause) {
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     WarningCheckList checks(
         ovl.texts, ovl.parser, checker, [] { return ModelKind::Lmr; }, nullptr);
     checks.attachTree(&tree());

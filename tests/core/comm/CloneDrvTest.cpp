@@ -85,8 +85,8 @@ protected:
         };
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeLine line;
     cmcCloneDrv drv;
     std::unique_ptr<CloneResult> result;

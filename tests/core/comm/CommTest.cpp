@@ -41,8 +41,8 @@ TEST(PortName, NumbersNameUsbAdaptersAndPathsStayPaths) {
 
 class CommTest : public ::testing::Test {
 protected:
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeLine line;
     cmcComm port;
 };

@@ -21,9 +21,9 @@ struct Probe {
 
     std::string name;
     std::vector<std::string>* log;
-    std::function<void(const cmcEvMsg&)> action;
+    std::function<void(const BusMessage&)> action;
 
-    static void call(void* context, const cmcEvMsg& m) {
+    static void call(void* context, const BusMessage& m) {
         auto* p = static_cast<Probe*>(context);
         p->log->push_back(p->name + ":" + std::to_string(m.type()));
         if (p->action) p->action(m);
@@ -48,8 +48,8 @@ protected:
     void listen(Probe& p) { bus.registerListener(&Probe::call, &p); }
     void forget(Probe& p) { bus.unregisterListener(&Probe::call, &p); }
 
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
+    ManualClock clock;
+    TimerHostScope scope{clock};
     int tasksBefore = cmcTask::liveCount();
     cmcEvMan bus;
     std::vector<std::string> log;
@@ -66,17 +66,17 @@ TEST_F(EvManTest, MessagesCarryTheirFieldsAndPostedOnesWaitForTheTick) {
         std::int32_t first, second;
         Bytes data;
     } cases[] = {
-        {"post", [&] { bus.post(4, 1, 2); }, true, 4, cmcEvMsg::Queued, 1, 2, {}},
+        {"post", [&] { bus.post(4, 1, 2); }, true, 4, BusMessage::Queued, 1, 2, {}},
         {"post text", [&] { bus.postText(4, 3, 4, "hi"); }, true, 4, 0, 3, 4, {'h', 'i', 0}},
         {"post data", [&] { bus.postData(255, three.data(), 3); }, true, 255, 0, 0, 0, three},
-        {"send", [&] { bus.send(6, -1, 7); }, false, 6, cmcEvMsg::Immediate, -1, 7, {}},
+        {"send", [&] { bus.send(6, -1, 7); }, false, 6, BusMessage::Immediate, -1, 7, {}},
         {"send text", [&] { bus.sendText(6, 0, 0, ""); }, false, 6, 1, 0, 0, {0}},
-        {"query", [&] { bus.query(12, 5, 6, three.data(), 3); }, false, 12, cmcEvMsg::Query, 5, 6,
+        {"query", [&] { bus.query(12, 5, 6, three.data(), 3); }, false, 12, BusMessage::Query, 5, 6,
          three},
     };
     std::vector<Reply> seen;
     std::vector<int> modes, types;
-    a.action = [&](const cmcEvMsg& m) {
+    a.action = [&](const BusMessage& m) {
         seen.push_back({m.first(), m.second(), Bytes(m.data(), m.data() + m.dataLength())});
         modes.push_back(m.mode());
         types.push_back(m.type());
@@ -118,7 +118,7 @@ TEST_F(EvManTest, AnIdleBusKeepsNoTimer) {
 }
 
 TEST_F(EvManTest, MessagePostedFromListenerWaitsForTheNextTick) {
-    a.action = [&](const cmcEvMsg& m) {
+    a.action = [&](const BusMessage& m) {
         if (m.type() == 1) {
             bus.post(2);
             bus.send(3);
@@ -149,7 +149,7 @@ TEST_F(EvManTest, ListenerUnregisteredDuringDeliveryGetsNothingMore) {
     listen(c);
     listen(b);
     listen(a);
-    a.action = [&](const cmcEvMsg& m) {
+    a.action = [&](const BusMessage& m) {
         if (m.type() != 1) return;
         forget(a);
         forget(b);
@@ -184,7 +184,7 @@ TEST_F(EvManTest, QueryCollectsRepliesInDeliveryOrder) {
         for (std::size_t i = 0; i < probes.size(); ++i) {
             if (i < k.answers.size()) {
                 const Answer& ans = k.answers[i];
-                probes[i].action = [&own, ans](const cmcEvMsg&) {
+                probes[i].action = [&own, ans](const BusMessage&) {
                     if (ans.data)
                         own.replyData(ans.data, static_cast<std::int32_t>(std::strlen(ans.data)));
                     else
@@ -200,13 +200,13 @@ TEST_F(EvManTest, QueryCollectsRepliesInDeliveryOrder) {
 
 TEST_F(EvManTest, NestedQueryDoesNotDisturbTheOuterReplies) {
     std::vector<Reply> inner;
-    c.action = [&](const cmcEvMsg& m) {
+    c.action = [&](const BusMessage& m) {
         if (m.type() == 12) bus.reply(3, 0);
     };
-    b.action = [&](const cmcEvMsg& m) {
+    b.action = [&](const BusMessage& m) {
         if (m.type() == 13) bus.reply(9, 0);
     };
-    a.action = [&](const cmcEvMsg& m) {
+    a.action = [&](const BusMessage& m) {
         if (m.type() != 12) return;
         bus.reply(1, 0);
         inner = chain(bus.query(13));
@@ -242,14 +242,14 @@ TEST_F(EvManTest, NestedLoopInListenerFreesNothingTheOuterDeliveryUses) {
         SCOPED_TRACE(query ? "query" : "send");
         cmcEvMan own;
         log.clear();
-        a.action = [&](const cmcEvMsg& m) {
+        a.action = [&](const BusMessage& m) {
             if (m.type() != 12) return;
             own.reply(1, 0);
             own.unregisterListener(&Probe::call, &a);
             clock.advance(30);
             own.reply(2, 0);
         };
-        b.action = [&](const cmcEvMsg& m) {
+        b.action = [&](const BusMessage& m) {
             if (m.type() == 12) own.reply(3, 0);
         };
         own.registerListener(&Probe::call, &b);

@@ -11,9 +11,9 @@ class EventLoopTest : public ::testing::Test {
 protected:
     static void count(void* data, cmcTask*) { ++*static_cast<int*>(data); }
 
-    cmcEventLoop loop;
-    cmcTimerHostScope scope{loop};
-    cmcTaskPtr task = cmcTask::create();
+    EventLoop loop;
+    TimerHostScope scope{loop};
+    TaskPtr task = cmcTask::create();
     int calls = 0;
 };
 
@@ -33,7 +33,7 @@ TEST_F(EventLoopTest, EndsAtTheTimeLimitOrWhenNothingCanHappen) {
 
 TEST_F(EventLoopTest, QuitEndsTheInnermostLoopAndNestingDoesNotReenter) {
     struct State {
-        cmcEventLoop* loop;
+        EventLoop* loop;
         int calls = 0;
         bool nestedResult = true;
     } state{&loop};
@@ -43,8 +43,8 @@ TEST_F(EventLoopTest, QuitEndsTheInnermostLoopAndNestingDoesNotReenter) {
             if (++s->calls > 1) return;
             // A nested loop in which this task's timer fires but its callback
             // is not re-entered; a second task ends the nested loop.
-            cmcTaskPtr quitter = cmcTask::create();
-            quitter->setCallback([](void* l, cmcTask*) { static_cast<cmcEventLoop*>(l)->quit(); },
+            TaskPtr quitter = cmcTask::create();
+            quitter->setCallback([](void* l, cmcTask*) { static_cast<EventLoop*>(l)->quit(); },
                                  s->loop);
             quitter->setInterval(5);
             s->nestedResult = s->loop->runUntil([] { return false; }, 60000);

@@ -12,7 +12,7 @@ namespace {
 
 struct ManualHost {
     static constexpr bool kExactTime = true;
-    cmcManualClock host;
+    ManualClock host;
     void advance(std::uint32_t ms) { host.advance(ms); }
     // Steps a millisecond at a time until `done`, at most limitMs.
     bool waitFor(const std::function<bool()>& done, int limitMs = 1000) {
@@ -25,7 +25,7 @@ struct ManualHost {
 
 struct LoopHost {
     static constexpr bool kExactTime = false;
-    cmcEventLoop host;
+    EventLoop host;
     void advance(std::uint32_t ms) { host.runUntil(nullptr, static_cast<std::int32_t>(ms)); }
     bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
         return host.runUntil(done, limitMs);
@@ -45,11 +45,11 @@ public:
 INSTANTIATE_TYPED_TEST_SUITE_P(CoreHosts, TaskTest, Hosts, HostNames);
 
 TEST(TimerHostTest, StartingWithoutHostIsFatal) {
-    cmcTimerHost* saved = cmcTimerHost::install(nullptr);
+    TimerHost* saved = TimerHost::install(nullptr);
     auto task = cmcTask::create();
     EXPECT_FATAL(task->setInterval(10), "No timer host !");
     EXPECT_TRUE(task->idle());
-    cmcTimerHost::install(saved);
+    TimerHost::install(saved);
 }
 
 }  // namespace

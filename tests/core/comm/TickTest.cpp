@@ -25,8 +25,8 @@ TEST(TickTest, RemainingCountsDownAndStopsAtTheDeadline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startTick << " " << c.duration << " " << c.advance);
-        cmcManualClock clock(c.startTick);
-        cmcTimerHostScope scope(clock);
+        ManualClock clock(c.startTick);
+        TimerHostScope scope(clock);
         cmcTick tick;
         tick.start(c.duration);
         clock.advance(c.advance);
@@ -36,8 +36,8 @@ TEST(TickTest, RemainingCountsDownAndStopsAtTheDeadline) {
 }
 
 TEST(TickTest, NotRunningGivesZeroEvenLaterOrStopped) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     cmcTick tick;
     EXPECT_EQ(tick.remaining(), 0);
     tick.start(10);

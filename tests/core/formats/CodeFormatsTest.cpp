@@ -30,13 +30,13 @@ class RecordCell : public ::testing::Test {
 protected:
     RecordCell() : image(place::kImageSize), fa(image.bytes()) {}
     cmcEeprom image;
-    cmcFieldAccess fa;
+    FieldAccess fa;
 };
 
 using DtmfCell = RecordCell;
 
 TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
-    const DtmfParams p{F::Dtmf_ChNo, F::K7_Byte36, 16};
+    const DtmfParams p{F::Dtmf_ChNo, F::Dtmf_ChNo_Count, 16};
     struct Case {
         const char* typed;
         bool changed;
@@ -62,7 +62,7 @@ TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
         CellContext shown;
         formatDtmf(shown, fa, p);
         EXPECT_EQ(shown.text, c.shown) << c.typed;
-        EXPECT_EQ(fa.value(F::K7_Byte36), c.count) << c.typed;
+        EXPECT_EQ(fa.value(F::Dtmf_ChNo_Count), c.count) << c.typed;
     }
     // Digits past the new end are cleared.
     EXPECT_EQ(fa.text(F::Dtmf_ChNo).substr(0, 3), "900");
@@ -71,9 +71,9 @@ TEST_F(DtmfCell, TypedDigitsAreStoredAndShownAgain) {
 TEST_F(DtmfCell, CountIsCutToTheMaximumOnDisplay) {
     fa.load(RecordKind::DtmfMemory, 0);
     fa.setText(F::Dtmf_ChNo, "123456789ABCDEF012345678");
-    fa.setValue(F::K7_Byte36, 200);
+    fa.setValue(F::Dtmf_ChNo_Count, 200);
     CellContext ctx;
-    formatDtmf(ctx, fa, {F::Dtmf_ChNo, F::K7_Byte36, 8});
+    formatDtmf(ctx, fa, {F::Dtmf_ChNo, F::Dtmf_ChNo_Count, 8});
     EXPECT_EQ(ctx.text, "12345678");
 
     for (int key : {kKeyEnter, kKeySpace, int('#'), int('*'), int('d'), int('7')}) {
@@ -97,13 +97,13 @@ TEST_F(FiveToneCell, ReceiveCodeWithMarksAndRepeatDigit) {
     fa.storeAndReload();
     EXPECT_EQ(ctx.text, "12+4");
     EXPECT_EQ(fa.value(F::N5TRx_RxCode), 0x1204FFFF);
-    EXPECT_EQ(fa.value(F::K10_Byte28), 0x20);
+    EXPECT_EQ(fa.value(F::N5TRx_RxCode_Marks), 0x20);
 
     ctx = commit("1g2*e");
     EXPECT_TRUE(formatFiveTone(ctx, fa, p));
     EXPECT_EQ(ctx.text, "1*2*E");
     EXPECT_EQ(fa.value(F::N5TRx_RxCode), 0x1323EFFF);
-    EXPECT_EQ(fa.value(F::K10_Byte28), 0);
+    EXPECT_EQ(fa.value(F::N5TRx_RxCode_Marks), 0);
 }
 
 // A mark is a receive code's: typed into a transmit code it is refused, not

@@ -102,7 +102,7 @@ protected:
     }
 
     cmcEeprom image;
-    cmcFieldAccess fa;
+    FieldAccess fa;
     const FrequencyParams rx = FrequencyParams::channelCell(true);
     const FrequencyParams tx = FrequencyParams::channelCell(false);
 };

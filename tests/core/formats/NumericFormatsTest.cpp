@@ -412,7 +412,7 @@ TEST(Text, BytesShowPrintableAndParsePadded) {
 
 TEST(Text, FieldOfARecordAndKeys) {
     cmcEeprom image(place::kImageSize);
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     fa.load(RecordKind::LmrChannel, 0);
     CellContext ctx = commit("Repeater 1 North");
     EXPECT_TRUE(formatText(ctx, fa, FieldId::Mch_Text, 12));

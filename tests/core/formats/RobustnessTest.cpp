@@ -150,16 +150,16 @@ protected:
             "dtmf",
             [this](CellContext& c) {
                 return onRecord(RecordKind::DtmfMemory, 1, [&] {
-                    return formatDtmf(c, fa, {F::Dtmf_ChNo, F::K7_Byte36, 16});
+                    return formatDtmf(c, fa, {F::Dtmf_ChNo, F::Dtmf_ChNo_Count, 16});
                 });
             },
             [this] {
                 fa.load(RecordKind::DtmfMemory, 1);
-                inRange(fa.value(F::K7_Byte36), 0, 16);
+                inRange(fa.value(F::Dtmf_ChNo_Count), 0, 16);
             },
             [this] {
                 fa.load(RecordKind::DtmfMemory, 1);
-                return fa.text(F::Dtmf_ChNo) + text(fa.value(F::K7_Byte36));
+                return fa.text(F::Dtmf_ChNo) + text(fa.value(F::Dtmf_ChNo_Count));
             });
         add(
             "five tone",
@@ -174,7 +174,7 @@ protected:
             },
             [this] {
                 fa.load(RecordKind::FiveToneRxCode, 3);
-                return text(fa.value(F::N5TRx_RxCode)) + text(fa.value(F::K10_Byte28));
+                return text(fa.value(F::N5TRx_RxCode)) + text(fa.value(F::N5TRx_RxCode_Marks));
             });
     }
 
@@ -212,7 +212,7 @@ protected:
     }
 
     cmcEeprom image;
-    cmcFieldAccess fa;
+    FieldAccess fa;
     CtcssList ctcss;
     test::FakeLists lists;
     std::vector<Format> formats;

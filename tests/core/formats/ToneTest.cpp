@@ -121,7 +121,7 @@ protected:
     ToneSetting tx() const { return fa.tone(F::Mch_CTone_T); }
 
     cmcEeprom image;
-    cmcFieldAccess fa;
+    FieldAccess fa;
     CtcssList ctcssList;
     test::FakeLists lists;
 };

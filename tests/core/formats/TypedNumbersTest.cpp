@@ -80,7 +80,7 @@ TEST(TypedNumbers, ReadStrictlyWithTheReasonInTheUsersWords) {
 // another valid value, the value stays, and the cell says why.
 TEST(TypedNumbers, EveryNumberFormatRefusesTheSameTypos) {
     cmcEeprom image(place::kImageSize);
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     test::FakeLists lists;
     std::int64_t value = 0;
     std::uint8_t length = 100;

@@ -51,7 +51,7 @@ TEST(CloneFile, WriteThenReadGivesTheSameEepromArea) {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 
     cmcEeprom back(place::kImageSize);
-    cmcFileImage file;
+    FileImage file;
     configureAppFile(file);
     file.attach(back);
     CloneRangeList ranges = fileRangeList();
@@ -68,7 +68,7 @@ TEST(CloneFile, LinesAreCutAtMultiplesOfSixteen) {
     cmcEeprom image(64);
     for (int a = 0; a < 64; ++a)
         image.SetByte(a, std::uint8_t(a));
-    cmcFileImage file;
+    FileImage file;
     file.attach(image);
     file.setModelCode(0x5513);
     file.setComment("x");
@@ -99,7 +99,7 @@ protected:
         writeFile(dir.file("f.dat"), content);
         image.resize(kSize);
         image.fill(0xEE);
-        file = cmcFileImage();  // one object per operation, as the program uses it
+        file = FileImage();  // one object per operation, as the program uses it
         configureAppFile(file);
         file.attach(image);
         return file.read(dir.file("f.dat"), ranges);
@@ -112,7 +112,7 @@ protected:
 
     TempDir dir;
     cmcEeprom image;
-    cmcFileImage file;
+    FileImage file;
 };
 
 // Lines that start and end inside, across and on whole bytes of the
@@ -224,7 +224,7 @@ TEST_F(CloneFileRead, CommentLineNamingMapRevReadsAsZero) {
 
 TEST_F(CloneFileRead, WithoutMapRevisionCheckEveryFileIsRefused) {
     image.resize(kSize);
-    cmcFileImage bare;
+    FileImage bare;
     bare.setModelCode(0x5513);
     bare.attach(image);
     writeFile(dir.file("g.dat"), "55130000\n#MapRev=1\n0000020102\n");
@@ -270,7 +270,7 @@ TEST(CloneFileOpen, MissingFileOrFolderGivesCode1AndTheReason) {
     ::chmod(readOnly.c_str(), 0444);
     const bool root = ::geteuid() == 0;  // root may write anything
     cmcEeprom image(16);
-    cmcFileImage file;
+    FileImage file;
     file.attach(image);
 
     EXPECT_EQ(file.read(dir.file("none.dat")), 1);
@@ -382,7 +382,7 @@ TEST(CloneFileDamage, NeverHarmsTheImage) {
         cmcEeprom image(place::kImageSize);
         image.fill(0x3C);
         const cmcEeprom before(image);
-        cmcFileImage file;
+        FileImage file;
         configureAppFile(file);
         file.attach(image);
         CloneRangeList ranges = fileRangeList();

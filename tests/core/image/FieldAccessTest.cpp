@@ -62,7 +62,7 @@ protected:
     }
 
     cmcEeprom image;
-    cmcFieldAccess fa;
+    FieldAccess fa;
 };
 
 // ---- documented edge cases ----
@@ -171,7 +171,7 @@ TEST_F(FieldAccessTest, LoadRefusesRecordsOutsideTheirBlocks) {
     randomFill(7);
     const cmcEeprom before = image;
     for (const auto& c : cases) {
-        EXPECT_EQ(cmcFieldAccess::canLoad(c.kind, c.index), c.loads) << c.kind << "/" << c.index;
+        EXPECT_EQ(FieldAccess::canLoad(c.kind, c.index), c.loads) << c.kind << "/" << c.index;
         fa.load(c.kind, c.index);
         EXPECT_EQ(fa.hasRecord(), c.loads) << c.kind << "/" << c.index;
         if (!c.loads) {
@@ -213,8 +213,8 @@ TEST_F(FieldAccessTest, IndexRangesAndAttributes) {
         {RecordKind::None, 0, 100000000, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cmcFieldAccess::indexRange(c.kind), std::pair(c.first, c.last)) << c.kind;
-        EXPECT_EQ(cmcFieldAccess::kindAttribute(c.kind), c.attribute) << c.kind;
+        EXPECT_EQ(FieldAccess::indexRange(c.kind), std::pair(c.first, c.last)) << c.kind;
+        EXPECT_EQ(FieldAccess::kindAttribute(c.kind), c.attribute) << c.kind;
     }
 }
 
@@ -279,7 +279,7 @@ bool skipsEditCheck(Enc enc) {
            enc == Enc::Constant;
 }
 
-bool sameField(const cmcFieldAccess& a, const cmcFieldAccess& b, FieldId id) {
+bool sameField(const FieldAccess& a, const FieldAccess& b, FieldId id) {
     switch (fields::typeOf(id)) {
         case FieldType::Int:
             return a.value(id) == b.value(id);
@@ -292,7 +292,7 @@ bool sameField(const cmcFieldAccess& a, const cmcFieldAccess& b, FieldId id) {
 }
 
 // Gives field f of `fa` a value other than its current one, in normal form.
-void changeField(cmcFieldAccess& fa, const FieldDef& f, std::mt19937& rng) {
+void changeField(FieldAccess& fa, const FieldDef& f, std::mt19937& rng) {
     const int n = f.pieceCount ? f.pieces[0].bytes : 0;
     auto randomText = [&](int length, int lo, int hi) {
         std::string s(static_cast<size_t>(length), ' ');
@@ -368,7 +368,7 @@ void changeField(cmcFieldAccess& fa, const FieldDef& f, std::mt19937& rng) {
 }
 
 std::vector<int> sampleIndexes(RecordKind kind) {
-    const auto [first, last] = cmcFieldAccess::indexRange(kind);
+    const auto [first, last] = FieldAccess::indexRange(kind);
     std::set<int> s = {first, last, (first + last) / 2, first + 1};
     // Records that load outside the offered range.
     if (kind == RecordKind::FiveToneRxCode) s.insert({0, 10});
@@ -400,13 +400,13 @@ TEST_F(FieldAccessTest, EveryKindStoresBitExactlyAndEachFieldAlone) {
             fa.store();
             ASSERT_TRUE(image.equals(normal));
 
-            const cmcFieldAccess original = fa;
+            const FieldAccess original = fa;
             for (const FieldDef& f : fa.fieldList()) {
                 if (skipsEditCheck(f.enc)) continue;
                 SCOPED_TRACE(fields::nameOf(f.id));
                 fa.load(kind, index);
                 changeField(fa, f, rng);
-                const cmcFieldAccess edited = fa;
+                const FieldAccess edited = fa;
                 fa.storeAndReload();
                 EXPECT_TRUE(sameField(fa, edited, f.id));
                 for (const FieldDef& g : fa.fieldList()) {
@@ -563,14 +563,14 @@ TEST_F(FieldAccessTest, StatusFlagsFollowTheGroupBankRule) {
         EXPECT_EQ(fa.active(), c.active) << c.groupBank << " " << c.freq << " " << int(c.rxId);
     }
     fa.load(RecordKind::DtmfMemory, 0);
-    EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
+    EXPECT_EQ(fa.status(), FieldAccess::kInUse);
     fa.load(RecordKind::TwoToneTxCommon, 3);
-    EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
+    EXPECT_EQ(fa.status(), FieldAccess::kInUse);
     fa.load(RecordKind::Repeater, 5);
     EXPECT_EQ(fa.status(), 0);
     put32(0x1A4C0 + 10 * 5, 450000000);
     fa.load(RecordKind::Repeater, 5);
-    EXPECT_EQ(fa.status(), cmcFieldAccess::kInUse);
+    EXPECT_EQ(fa.status(), FieldAccess::kInUse);
 }
 
 TEST_F(FieldAccessTest, MarksAreSlotNumbersThatMove) {
@@ -639,10 +639,10 @@ TEST_F(FieldAccessTest, RepeaterMarkIsTheGroupsPosition) {
     const int repeater = 20 * group + position - 1;
     *at(0x1A0C0 + 8 * group + 7) = position;
     fa.load(RecordKind::Repeater, repeater);
-    EXPECT_EQ(fa.value(F::K24_Mark), 1);
+    EXPECT_EQ(fa.value(F::Rpt_Atr), 1);
     fa.load(RecordKind::Repeater, repeater + 1);
-    EXPECT_EQ(fa.value(F::K24_Mark), 0);
-    fa.setValue(F::K24_Mark, 1);
+    EXPECT_EQ(fa.value(F::Rpt_Atr), 0);
+    fa.setValue(F::Rpt_Atr, 1);
     fa.store();
     EXPECT_EQ(*at(0x1A0C0 + 8 * group + 7), position + 1);
 }
@@ -660,12 +660,12 @@ TEST_F(FieldAccessTest, SharedAndBitmapPlaces) {
     } cases[] = {
         {RecordKind::FiveToneRxCode, 3, F::RepeatDigit, 0x0E},
         {RecordKind::FiveToneTxCode, 31, F::RepeatDigit, 0x0E},
-        {RecordKind::CtcssTonePair, 33, F::K9_Flag, 1},
-        {RecordKind::CtcssTonePair, 32, F::K9_Flag, 0},
-        {RecordKind::NacChannel, 2, F::K22_Flag, 1},
-        {RecordKind::NacChannel, 3, F::K22_Flag, 0},
-        {RecordKind::Bank, 100, F::K15_Flag, 1},
-        {RecordKind::Bank, 101, F::K15_Flag, 0},
+        {RecordKind::CtcssTonePair, 33, F::CTone_Sel, 1},
+        {RecordKind::CtcssTonePair, 32, F::CTone_Sel, 0},
+        {RecordKind::NacChannel, 2, F::Digi_NacCh_Sel, 1},
+        {RecordKind::NacChannel, 3, F::Digi_NacCh_Sel, 0},
+        {RecordKind::Bank, 100, F::Mch_LTR, 1},
+        {RecordKind::Bank, 101, F::Mch_LTR, 0},
     };
     for (const auto& c : cases) {
         fa.load(c.kind, c.index);

@@ -314,7 +314,7 @@ TEST(Prepare, RecordsKeepWhatFieldAccessManagesAndTakeTheRestFromTheInitialImage
 
     cmcEeprom image(place::kImageSize);
     setBankCount(image.bytes(), 0, 2);
-    cmcFieldAccess ch(image.bytes());
+    FieldAccess ch(image.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     ch.setValue(FieldId::Mch_FreqR, 146520000);
     ch.setText(FieldId::Mch_Text, "CALL");

@@ -48,7 +48,7 @@ protected:
 
     test::TestDocument t;
     cmcGTex& texts = t.texts;
-    cmcCellParser& parser = t.doc.parser;
+    CellParser& parser = t.doc.parser;
     cmcEeprom& image = t.doc.image();
     ItemHandler& handler = t.doc.handler;
     ItemAnswer answer;
@@ -177,7 +177,7 @@ TEST_F(Channels, AReadingKeepsAChannelOnlyWhileNothingChangesIt) {
     tune(1, "152.625");
     send(item::CL_Mch_Text, 1, ItemEvent::commit("OTHER"));
     auto rename = [&](const char* text) {
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         fa.load(RecordKind::LmrChannel, 0);
         fa.setText(FieldId::Mch_Text, text);
         fa.store();
@@ -263,7 +263,7 @@ TEST_F(Channels, TransmitValuesFollowEqualReceiveValues) {
         else
             tune(0, "146.520");
         const auto value = [&](FieldId field) {
-            cmcFieldAccess fa(image.bytes());
+            FieldAccess fa(image.bytes());
             fa.load(channelRecordKind(familyOf(c.kind)), 0);
             return fa.value(field);
         };
@@ -436,10 +436,10 @@ TEST_F(Channels, ChannelAndBankSheetsOfEveryVariantLeaveNothingYet) {
         sizeBank(0, 2);
         tune(0, "151.625");
         int channelCells = 0;
-        auto check = [&](const cmcSheetDescriptor& d) {
+        auto check = [&](const SheetDescriptor& d) {
             const std::string& key = d.key;
             const HeadlessSheet sheet(key, texts, parser, t.doc.sheet(d, 0).options);
-            sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
+            sheet.forEachCell(handler, [&](int c, int r, const Cell& cell, const ItemAnswer& a) {
                 if (cell.item < 0 || cell.item >= kNoItem) return;
                 ++channelCells;
                 EXPECT_EQ(a.text.find("*Yet*"), std::string::npos)
@@ -495,7 +495,7 @@ TEST_F(Channels, MskChannelsMarkChoicesTheCheckListSees) {
 // cursor to the receive frequency, adds the channel and opens the editor there.
 TEST_F(Channels, GridTypingOnTheNewRowAddsTheChannelAtItsFrequency) {
     useKind(ModelKind::Lmr);
-    const cmcSheetLayout layout =
+    const SheetLayout layout =
         t.doc.buildSheet(parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0"));
     ASSERT_EQ(layout.rowCount(), 2) << "the captions and the new row";
     HandlerItems items(handler);
@@ -522,12 +522,12 @@ TEST_F(Channels, ShownChannelValuesTypeBack) {
         const std::string key = std::string("GI_Sheet_Mch_") + kindShortName(kind);
         const HeadlessSheet sheet(key, texts, parser,
                                   t.doc.sheet(parseSheetDescriptor("[St_ChBank]" + key)).options);
-        const cmcSheetLayout& layout = sheet.layout();
+        const SheetLayout& layout = sheet.layout();
         auto typeBack = [&](bool group) {
             ItemAnswer a;
             for (int r = 0; r < layout.rowCount(); ++r)
                 for (int c = 0; c < layout.colCount(); ++c) {
-                    const cmcCell& cell = layout.cell(c, r);
+                    const Cell& cell = layout.cell(c, r);
                     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable() ||
                         cell.index != 0 || cell.item == item::CL_Mch_No ||
                         items::groupCell(cell.item) != group)

@@ -26,7 +26,7 @@ CellRef byteCell(int address) {
 
 TEST(EepromView, RowsShowTheirAddressAndBytesOfTheEepromArea) {
     test::TestDocument t;
-    const cmcSheetLayout sheet = t.doc.buildSheet(parseSheetDescriptor("GI_Sheet_EeDebugWin"));
+    const SheetLayout sheet = t.doc.buildSheet(parseSheetDescriptor("GI_Sheet_EeDebugWin"));
     // A heading row and one row for every 16 bytes of the EEPROM area.
     ASSERT_EQ(sheet.rowCount(), 1 + place::kEepromSize / 16);
     cmcEeprom& image = t.doc.image();

@@ -19,10 +19,10 @@ protected:
         "#CellModel_Loop",
         "($Loop)",
     }};
-    cmcCounters counters{};
+    Counters counters{};
 
-    cmcCell parse(const std::string& text, const cmcCell* basic = nullptr) {
-        cmcCell cell;
+    Cell parse(const std::string& text, const Cell* basic = nullptr) {
+        Cell cell;
         ovl.parser.parseNextCell(text, cell, basic, &counters);
         return cell;
     }
@@ -30,7 +30,7 @@ protected:
         std::vector<std::string> out;
         std::string_view rest = row;
         while (!rest.empty()) {
-            cmcCell cell;
+            Cell cell;
             rest = ovl.parser.parseNextCell(rest, cell, nullptr, &counters);
             out.push_back(cell.text);
         }
@@ -48,13 +48,13 @@ TEST_F(CellMarkup, RowsSplitAtUnescapedBars) {
     // A multi-byte character before a bar neither splits nor swallows it.
     EXPECT_EQ(texts("\xE2\x80\x94|x|y"), (Texts{"\xE2\x80\x94", "x", "y"}));
     EXPECT_EQ(texts("\xE2|x"), (Texts{"\xE2", "x"}));
-    EXPECT_EQ(cmcCellParser::countCells(""), 0);
-    EXPECT_EQ(cmcCellParser::countCells("|{($iChI)}1||{($iChI)}2|"), 4);
-    EXPECT_EQ(cmcCellParser::countCells("a\\\\|b"), 2);  // an escaped backslash escapes nothing
+    EXPECT_EQ(CellParser::countCells(""), 0);
+    EXPECT_EQ(CellParser::countCells("|{($iChI)}1||{($iChI)}2|"), 4);
+    EXPECT_EQ(CellParser::countCells("a\\\\|b"), 2);  // an escaped backslash escapes nothing
 }
 
 TEST_F(CellMarkup, AttributeAndDisplayText) {
-    cmcCell c = parse("{($iChI)}12");
+    Cell c = parse("{($iChI)}12");
     EXPECT_EQ(c.text, "12");
     EXPECT_EQ(c.color, clGray);
     c = parse("{(%CT_PopupMenu.)}");
@@ -67,11 +67,11 @@ TEST_F(CellMarkup, AttributeAndDisplayText) {
 }
 
 TEST_F(CellMarkup, ItemReferences) {
-    cmcCell mch;
+    Cell mch;
     mch.cellType = cell::CT_Mch;
     struct {
         const char* text;
-        const cmcCell* basic;
+        const Cell* basic;
         int cellType, item, index;
         const char* argument;
     } cases[] = {
@@ -92,7 +92,7 @@ TEST_F(CellMarkup, ItemReferences) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);
-        cmcCell c = parse(k.text, k.basic);
+        Cell c = parse(k.text, k.basic);
         EXPECT_EQ(c.cellType, k.cellType);
         EXPECT_EQ(c.item, k.item);
         EXPECT_EQ(c.index, k.index);
@@ -103,7 +103,7 @@ TEST_F(CellMarkup, ItemReferences) {
 }
 
 TEST_F(CellMarkup, FlagLettersAndNegation) {
-    cmcCell basic = parse("{B<~WS}");
+    Cell basic = parse("{B<~WS}");
     struct {
         const char* text;
         std::uint8_t layout, option;
@@ -117,15 +117,15 @@ TEST_F(CellMarkup, FlagLettersAndNegation) {
         {"{\\BQ?}", kFlagB | kFlagW, kFlagS},  // escaped and unknown letters do nothing
     };
     for (const auto& k : cases) {
-        cmcCell c = parse(k.text, &basic);
+        Cell c = parse(k.text, &basic);
         EXPECT_EQ(c.layoutFlags, k.layout) << k.text;
         EXPECT_EQ(c.optionFlags, k.option) << k.text;
     }
 }
 
 TEST_F(CellMarkup, CellModelsApplyRecursively) {
-    cmcCell basic = parse("{(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)}");
-    cmcCell c = parse("{($iChI)}x", &basic);
+    Cell basic = parse("{(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)}");
+    Cell c = parse("{($iChI)}x", &basic);
     EXPECT_EQ(c.horzAlign(), Align::Centre);
     EXPECT_EQ(c.vertAlign(), Align::Centre);
     EXPECT_TRUE(c.has(kFlagW) && c.has(kFlagH));
@@ -148,8 +148,8 @@ TEST_F(CellMarkup, CellModelsApplyRecursively) {
 }
 
 TEST_F(CellMarkup, OtherGroups) {
-    cmcCell basic = parse("{(Color=clRed)(PopupMenu=GI_PMenu_Edit)(ImageIndex=3)(Flag7=1)}");
-    cmcCell c =
+    Cell basic = parse("{(Color=clRed)(PopupMenu=GI_PMenu_Edit)(ImageIndex=3)(Flag7=1)}");
+    Cell c =
         parse("{(Color=clNoSuch)(Flag0=1)(Flag5=1)(Flag6=1)(Flag7=0)(Flag8=1)(Flag1=2)}", &basic);
     EXPECT_EQ(c.color, 0x000000FFu);
     EXPECT_EQ(c.imageIndex, 3);
@@ -165,9 +165,9 @@ TEST_F(CellMarkup, OtherGroups) {
 }
 
 TEST_F(CellMarkup, ResetKeepsTheBasicCellsValuesButNotItsFontMenuOrText) {
-    cmcCell basic = parse("{B(%CT_Mch.CL_Mch_Text[5]:arg)(Color=clRed)(Font=,,,-20,,,)}base");
+    Cell basic = parse("{B(%CT_Mch.CL_Mch_Text[5]:arg)(Color=clRed)(Font=,,,-20,,,)}base");
     basic.popupMenu = "GI_PMenu_Edit";
-    cmcCell c = parse("{(Font=,,clRed,,,,)}mine", &basic);  // a record used before
+    Cell c = parse("{(Font=,,clRed,,,,)}mine", &basic);  // a record used before
     ovl.parser.parseNextCell("", c, &basic, &counters);
     EXPECT_EQ(c.basic, &basic);
     EXPECT_EQ(c.cellType, cell::CT_Mch);
@@ -190,7 +190,7 @@ TEST_F(CellMarkup, ResetKeepsTheBasicCellsValuesButNotItsFontMenuOrText) {
 }
 
 TEST_F(CellMarkup, Fonts) {
-    cmcFont f;
+    Font f;
     applyFontSpec(f, "DEFAULT_CHARSET,,clWindowText,-17,,,");
     EXPECT_EQ(f.charset, 1);
     EXPECT_EQ(f.height, -17);
@@ -202,7 +202,7 @@ TEST_F(CellMarkup, Fonts) {
 
     struct {
         const char* spec;
-        cmcFont want;
+        Font want;
     } cases[] = {
         {" \tSHIFTJIS_CHARSET \t, Mono Face ,clRed,-20,,fsBold+fsItalic,fpFixed",
          {128, "Mono Face ", 0xFF, -20, kFontBold | kFontItalic, FontPitch::Fixed}},
@@ -219,11 +219,11 @@ TEST_F(CellMarkup, Fonts) {
         {",,,,99999999", {1, "", clWindowText, -4096}},
     };
     for (const auto& c : cases) {
-        cmcFont g;
+        Font g;
         applyFontSpec(g, c.spec);
         EXPECT_EQ(g, c.want) << c.spec;
     }
-    cmcFont bold;
+    Font bold;
     bold.style = kFontBold | kFontItalic;
     applyFontSpec(bold, ",,,,,fsBold,");  // the first name clears the style
     EXPECT_EQ(bold.style, kFontBold);
@@ -263,7 +263,7 @@ TEST_F(CellMarkup, Counters) {
     EXPECT_FATAL(parse("\\(@ch2-1)"), "Ch No. Error");
     EXPECT_FATAL(parse("\\(@c2)"), "Ch No. Error");
     EXPECT_FATAL(parse("{(%CL_FBits[@chX])}"), "Ch No. Error");
-    cmcCell c;
+    Cell c;
     EXPECT_FATAL(ovl.parser.parseNextCell("\\(@ch1)", c, nullptr, nullptr), "Ch No. Error");
     // Outlines and list bodies have no counter set: an index from a counter
     // is the same fault, found before any counter is touched.

@@ -110,7 +110,7 @@ TEST(Names, ReservedPlacesCannotBeNamedByAnOverlay) {
         const std::string name(itemName(id));
         EXPECT_EQ(name.front(), '[') << id;
         EXPECT_EQ(itemIdOfName(name), id);
-        cmcCell cell;
+        Cell cell;
         ovl.parser.parseNextCell("{(%" + name + ")}", cell, nullptr, nullptr);
         EXPECT_EQ(cell.item, kNoItem) << name;
     }

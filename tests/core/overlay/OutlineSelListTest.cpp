@@ -11,7 +11,7 @@ namespace qx {
 namespace {
 
 // Caption and depth of every node, depth first.
-void flatten(const std::vector<cmcOutlineNode>& nodes, int level, std::vector<std::string>& out) {
+void flatten(const std::vector<OutlineNode>& nodes, int level, std::vector<std::string>& out) {
     for (const auto& n : nodes) {
         out.push_back(std::string(static_cast<std::size_t>(level), '.') + n.cell.text);
         flatten(n.children, level + 1, out);
@@ -44,7 +44,7 @@ TEST(Outline, DepthFromTheCharactersBeforeThePlus) {
         "+shallow\t{(%CL_PMenu_Copy:Ctrl+C)(ImageIndex=5)}",
         "#",
     });
-    const cmcOutline tree = buildOutline("T", ovl.texts, ovl.parser);
+    const Outline tree = buildOutline("T", ovl.texts, ovl.parser);
     Strings got;
     flatten(tree.roots, 0, got);
     EXPECT_EQ(got, (Strings{"Radio", ".Channels", "..Bank 1", "..Bank 2", ".Settings", "..",
@@ -52,23 +52,23 @@ TEST(Outline, DepthFromTheCharactersBeforeThePlus) {
     EXPECT_EQ(tree.nodeCount(), 11);
     EXPECT_EQ(tree.basic->color, 0x0000FFFFu);
     EXPECT_EQ(tree.basic->font->face, "Face");
-    const cmcCell& radio = tree.roots[0].cell;
+    const Cell& radio = tree.roots[0].cell;
     EXPECT_EQ(radio.imageIndex, 2);
     EXPECT_EQ(radio.item, item::CL_Check_Mch);
     EXPECT_EQ(radio.argument, "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0");
     EXPECT_EQ(radio.color, 0x0000FFFFu);
     EXPECT_EQ(radio.popupMenuKey(), "GI_PMenu_Tree");
-    const cmcOutlineNode& noPlus = tree.roots[0].children[1].children[0];
+    const OutlineNode& noPlus = tree.roots[0].children[1].children[0];
     EXPECT_EQ(noPlus.depth, 3);
     EXPECT_EQ(noPlus.cell.text, "");
     EXPECT_EQ(noPlus.cell.item, kNoItem);
 
     // A line shallower than the first ends the first level; the entries go on
     // at the top.
-    const cmcOutline menu = buildOutline("M", ovl.texts, ovl.parser);
+    const Outline menu = buildOutline("M", ovl.texts, ovl.parser);
     ASSERT_EQ(menu.roots.size(), 2u);
     EXPECT_EQ(menu.roots[0].depth, 3);
-    const cmcCell& copy = menu.roots[1].cell;
+    const Cell& copy = menu.roots[1].cell;
     EXPECT_EQ(copy.text, "shallow");
     EXPECT_EQ(copy.cellType, cell::CT_PopupMenu);
     EXPECT_EQ(copy.item, item::CL_PMenu_Copy);
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(SelectionLists, CaptionsByValue) {
-    const cmcSelList& list = cache.list("GI_Sheet_Sel_T", item::Flex0);
+    const SelList& list = cache.list("GI_Sheet_Sel_T", item::Flex0);
     EXPECT_EQ(list.rowCount, 3);
     EXPECT_EQ(list.colCount, 3);
     EXPECT_EQ(list.choiceCount(), 5);
@@ -130,7 +130,7 @@ TEST_F(SelectionLists, SteppingByPositionWrapsAround) {
     for (const auto& c : cases)
         EXPECT_EQ(cache.step("GI_Sheet_Sel_Grid", item::Flex2, c.from, c.direction), c.to)
             << c.from << " " << c.direction;
-    const cmcSelList& grid = cache.list("GI_Sheet_Sel_Grid", item::Flex2);
+    const SelList& grid = cache.list("GI_Sheet_Sel_Grid", item::Flex2);
     EXPECT_EQ(grid.rowCount, 3);
     EXPECT_EQ(grid.colCount, 2);
     EXPECT_EQ(grid.byPosition[3].row, 0);
@@ -163,7 +163,7 @@ TEST(SheetDescriptor, KindKeyAndRest) {
         {"", "", "", "", SheetKind::Plain},
     };
     for (const auto& c : cases) {
-        const cmcSheetDescriptor d = parseSheetDescriptor(c.text);
+        const SheetDescriptor d = parseSheetDescriptor(c.text);
         EXPECT_EQ(d.text, c.text);
         EXPECT_EQ(d.kind, c.kind) << c.text;
         EXPECT_EQ(d.key, c.key) << c.text;

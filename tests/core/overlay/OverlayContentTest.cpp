@@ -70,7 +70,7 @@ const char* const kBankLabels[] = {"Lmr",     "LmrLtr",     "LmrP25",     "Pmr",
                                    "Lmr_Mob", "LmrLtr_Mob", "LmrP25_Mob", "Pmr_Mob", "PmrZ_Mob"};
 
 // The pruning of the model tree by item flags, maker mode open.
-bool prunedFor(const cmcCell& c, ModelFamily family) {
+bool prunedFor(const Cell& c, ModelFamily family) {
     const bool pmr = family == ModelFamily::Pmr || family == ModelFamily::PmrZ;
     return (c.flag(1) && pmr) || (c.flag(2) && !pmr) ||
            (c.flag(3) && family != ModelFamily::PmrZ) ||
@@ -79,9 +79,9 @@ bool prunedFor(const cmcCell& c, ModelFamily family) {
            (c.flag(6) && family == ModelFamily::LmrP25);
 }
 
-void collect(const std::vector<cmcOutlineNode>& nodes, ModelFamily family,
+void collect(const std::vector<OutlineNode>& nodes, ModelFamily family,
              std::vector<std::string>& out) {
-    for (const cmcOutlineNode& n : nodes) {
+    for (const OutlineNode& n : nodes) {
         if (prunedFor(n.cell, family)) continue;
         if (n.cell.item == item::CallSheet) out.push_back(n.cell.argument);
         collect(n.children, family, out);
@@ -184,27 +184,27 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
     cmcHelpGTex help;
     ASSERT_TRUE(texts.setFileSource(kMain));
     ASSERT_TRUE(help.setFileSource(kHelp));
-    cmcCellParser parser(texts);
-    cmcFixedPitchMeasure measure;
+    CellParser parser(texts);
+    FixedPitchMeasure measure;
     std::set<int> sheetItems;
     std::set<std::string> popups;
 
     auto build = [&](const std::string& descriptor, ModelKind kind) {
         SCOPED_TRACE(descriptor + " on " + kBankLabels[numberOf(kind)]);
         try {
-            const cmcSheetDescriptor d = parseSheetDescriptor(descriptor);
+            const SheetDescriptor d = parseSheetDescriptor(descriptor);
             test::FakeConditions conditions;
             conditions.kind = kind;
-            cmcSheetOptions options;
+            SheetOptions options;
             options.kind = d.sheetKind();
             options.conditions = &conditions;
             options.measure = &measure;
             options.openLoopCount = 3;
-            const cmcSheetLayout sheet = buildSheet(d.key, texts, parser, options);
+            const SheetLayout sheet = buildSheet(d.key, texts, parser, options);
             EXPECT_GT(sheet.rowCount(), 0);
             for (int r = 0; r < sheet.rowCount(); ++r) {
                 for (int c = 0; c < sheet.colCount(); ++c) {
-                    const cmcCell& cell = sheet.cell(c, r);
+                    const Cell& cell = sheet.cell(c, r);
                     if (cell.item != kNoItem) sheetItems.insert(cell.item);
                     popups.insert(cell.popupMenuKey());
                     // A value cell is selectable and names its cell type.
@@ -223,15 +223,15 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
             return buildOutline(key, texts, parser);
         } catch (const test::FatalCalled& e) {
             ADD_FAILURE() << key << ": " << e.what();
-            return cmcOutline{};
+            return Outline{};
         }
     };
 
-    const cmcOutline tree = outline("GI_Tree_Main");
+    const Outline tree = outline("GI_Tree_Main");
     ASSERT_EQ(tree.roots.size(), 1u);
     std::vector<std::vector<std::string>> checks;
     for (const std::string& line : entryLines(texts, "GI_WarningCheckList")) {
-        cmcCell cell;
+        Cell cell;
         parser.parseNextCell(line, cell, nullptr, nullptr);
         checks.push_back({std::to_string(cell.item), cell.argument});
     }
@@ -242,7 +242,7 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
         std::vector<std::string> descriptors;
         collect(tree.roots, family, descriptors);
         // The bank branch the program hangs below the memory-channel node.
-        cmcCell op;
+        Cell op;
         parser.parseNextCell(
             texts.text("GI_Tree_Branch_Mch_BankOperation", family == ModelFamily::LmrLtr ? 1 : 0),
             op, nullptr, nullptr);
@@ -252,7 +252,7 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
         char bank[256];
         std::snprintf(bank, sizeof bank, texts.text("GI_Tree_Branch_Mch_Bank").c_str(),
                       label.c_str(), 5);
-        cmcCell bankNode;
+        Cell bankNode;
         parser.parseNextCell(bank, bankNode, nullptr, nullptr);
         EXPECT_EQ(bankNode.item, item::CallSheet);
         EXPECT_EQ(bankNode.argument, "[St_ChBank]GI_Sheet_Mch_" + label + ",Bank 5");
@@ -306,7 +306,7 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
     }
     for (const char* key : {"GI_Sheet_Sel_Dials_Conv_ZephPmr", "GI_Sheet_Sel_KDisp_Key_SmTrPopup",
                             "GI_Sheet_Sel_KDisp_Key_LmrPopup", "GI_Sheet_Sel_KDisp_Key_PmrPopup"}) {
-        for (const cmcChoice& c : lists.list(key, item::Flex0).byValue)
+        for (const Choice& c : lists.list(key, item::Flex0).byValue)
             EXPECT_GT(help.helpContext("GI_AppItem_Key_Assign_Topic_ID", c.caption), 0)
                 << key << " " << c.caption;
     }

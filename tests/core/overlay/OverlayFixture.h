@@ -21,11 +21,11 @@ struct MemoryOverlay {
     }
     std::vector<std::string> lines;
     cmcGTex texts;
-    cmcCellParser parser;
+    CellParser parser;
 };
 
 // Directive conditions of a chosen variant and image bytes (0 unless set).
-struct FakeConditions : cmcLayoutConditions {
+struct FakeConditions : LayoutConditions {
     ModelKind kind = ModelKind::Lmr;
     std::map<std::int64_t, std::uint8_t> bytes;
     ModelKind modelKind() const override { return kind; }
@@ -37,9 +37,9 @@ struct FakeConditions : cmcLayoutConditions {
 
 // Fixed-width text: 10 pixels a byte (12 when bold), a line as high as the
 // font's character height. Counts the lines it measured.
-struct FakeMeasure : cmcTextMeasure {
+struct FakeMeasure : TextMeasure {
     int calls = 0;
-    Extent lineExtent(const cmcFont& font, std::string_view line) override {
+    Extent lineExtent(const Font& font, std::string_view line) override {
         ++calls;
         const int h = font.height < 0 ? -font.height : font.height;
         return {static_cast<int>(line.size()) * (font.bold() ? 12 : 10), h};

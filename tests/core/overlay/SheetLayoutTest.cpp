@@ -66,11 +66,11 @@ TEST(SheetLayout, TheBitFieldPopupLayoutBuildsCellByCell) {
     ASSERT_EQ(lines.size(), 32u);
     cmcGTex texts;
     texts.setLineSource(&lines);
-    cmcCellParser parser(texts);
+    CellParser parser(texts);
     test::FakeMeasure measure;
-    cmcSheetOptions options;
+    SheetOptions options;
     options.measure = &measure;
-    const cmcSheetLayout sheet = buildSheet("GI_Sheet_FBitsR", texts, parser, options);
+    const SheetLayout sheet = buildSheet("GI_Sheet_FBitsR", texts, parser, options);
 
     ASSERT_EQ(sheet.rowCount(), 6);
     ASSERT_EQ(sheet.colCount(), 20);
@@ -78,7 +78,7 @@ TEST(SheetLayout, TheBitFieldPopupLayoutBuildsCellByCell) {
     EXPECT_EQ(sheet.fixedRows(), 1);
     EXPECT_EQ(sheet.titleHeight(), 0);
 
-    const cmcCell& basic = sheet.basicCell();
+    const Cell& basic = sheet.basicCell();
     EXPECT_EQ(basic.layoutFlags, 4);  // "<-"
     EXPECT_EQ(basic.color, clWindow);
     EXPECT_EQ(basic.popupMenu, "GI_PMenu_NoItem");
@@ -95,14 +95,14 @@ TEST(SheetLayout, TheBitFieldPopupLayoutBuildsCellByCell) {
         SCOPED_TRACE("column " + std::to_string(c));
         const bool flagColumn = c % 2 == 1;
         for (int r : {0, 2, 4, 5}) {  // spacer rows: no cells of their own
-            const cmcCell& cell = sheet.cell(c, r);
+            const Cell& cell = sheet.cell(c, r);
             EXPECT_EQ(cell.item, kNoItem);
             EXPECT_EQ(cell.layoutFlags, 0);
             EXPECT_EQ(cell.text, "");
             EXPECT_EQ(cell.popupMenuKey(), "GI_PMenu_NoItem");
         }
-        const cmcCell& head = sheet.cell(c, 1);
-        const cmcCell& value = sheet.cell(c, 3);
+        const Cell& head = sheet.cell(c, 1);
+        const Cell& value = sheet.cell(c, 3);
         EXPECT_EQ(head.basic, &basic);
         EXPECT_EQ(value.basic, &basic);
         EXPECT_EQ(head.item, kNoItem);
@@ -112,7 +112,7 @@ TEST(SheetLayout, TheBitFieldPopupLayoutBuildsCellByCell) {
             EXPECT_EQ(head.layoutFlags, 1 | 4 | kFlagW | kFlagH);
             EXPECT_EQ(head.color, clGray);
             ASSERT_TRUE(head.font);
-            EXPECT_EQ(*head.font, (cmcFont{1, "", clWhite, -17, kFontBold}));
+            EXPECT_EQ(*head.font, (Font{1, "", clWhite, -17, kFontBold}));
 
             EXPECT_EQ(value.cellType, kNoCellType);
             EXPECT_EQ(value.item, item::CL_FBits);
@@ -146,13 +146,13 @@ TEST(SheetLayout, TheBitFieldPopupLayoutBuildsCellByCell) {
         EXPECT_EQ(sheet.rowHeight(r), heights[r]) << r;
 
     // The popup menus of the same table.
-    const cmcOutline noItem = buildOutline("GI_PMenu_NoItem", texts, parser);
+    const Outline noItem = buildOutline("GI_PMenu_NoItem", texts, parser);
     ASSERT_EQ(noItem.roots.size(), 1u);
     EXPECT_EQ(noItem.roots[0].cell.text, "No item");
     EXPECT_EQ(noItem.roots[0].depth, 0);
     EXPECT_EQ(noItem.roots[0].cell.cellType, cell::CT_PopupMenu);
     EXPECT_EQ(noItem.roots[0].cell.item, item::CL_PMenu_NoItem);
-    const cmcOutline edit = buildOutline("GI_PMenu_Edit", texts, parser);
+    const Outline edit = buildOutline("GI_PMenu_Edit", texts, parser);
     ASSERT_EQ(edit.roots.size(), 1u);
     EXPECT_EQ(edit.basic->cellType, cell::CT_PopupMenu);
     EXPECT_EQ(edit.roots[0].cell.text, "Edit...");
@@ -174,13 +174,13 @@ struct SheetOverlay : test::MemoryOverlay {
         l.push_back("#");
         return l;
     }
-    cmcSheetLayout build(cmcSheetOptions options = {}) {
+    SheetLayout build(SheetOptions options = {}) {
         if (!options.measure) options.measure = &measure;
         if (!options.conditions) options.conditions = &conditions;
         return buildSheet("K", texts, parser, options);
     }
-    std::vector<int> rowLines(cmcSheetOptions options = {}) {
-        const cmcSheetLayout s = build(options);
+    std::vector<int> rowLines(SheetOptions options = {}) {
+        const SheetLayout s = build(options);
         std::vector<int> lines;
         for (int r = 0; r < s.rowCount(); ++r)
             lines.push_back(s.row(r).line);
@@ -243,16 +243,16 @@ TEST(SheetLayout, SettingsDirectivesFollowTheModelVariant) {
         SheetOverlay s(rows);
         s.conditions.kind = c.kind;
         s.conditions.bytes[0x000B] = c.sacc;
-        cmcSheetOptions options;
+        SheetOptions options;
         options.kind = SheetKind::Settings;
-        const cmcSheetLayout sheet = s.build(options);
+        const SheetLayout sheet = s.build(options);
         std::vector<std::string> texts;
         for (int r = 0; r < sheet.rowCount(); ++r)
             texts.push_back(sheet.cell(0, r).text);
         EXPECT_EQ(texts, c.want) << c.kind;
     }
     SheetOverlay site({":(Only_Print 1)", "a", "b"});
-    cmcSheetOptions options;
+    SheetOptions options;
     options.kind = SheetKind::RepeaterSite;
     EXPECT_EQ(site.rowLines(options), (Lines{2}));
     options.printCondition = true;
@@ -263,12 +263,12 @@ TEST(SheetLayout, OneLineLoopsCopyTheRowAbove) {
     SheetOverlay s({"{H(%CL_Mch_No[0])}head|x", ":(LoopFrom 4)",
                     "{WH(%CT_Mch.CL_Mch_Text[7])}row\\(@ch1)|{(%CL_Mch_FreqR[7]:a)}f", ":(LoopTo)",
                     "tail"});
-    const cmcSheetLayout sheet = s.build();
+    const SheetLayout sheet = s.build();
     EXPECT_EQ(s.measure.calls, 2);  // the head and the first pass; copies measure nothing
     EXPECT_EQ(s.rowLines(), (Lines{0, 2, 2, 2, 2, 4}));
     ASSERT_EQ(sheet.rowCount(), 6);
     for (int r = 1; r <= 4; ++r) {
-        const cmcCell& name = sheet.cell(0, r);
+        const Cell& name = sheet.cell(0, r);
         EXPECT_EQ(name.item, item::CL_Mch_Text);
         EXPECT_EQ(name.cellType, cell::CT_Mch);
         EXPECT_EQ(name.index, 7 + r - 1);
@@ -296,7 +296,7 @@ TEST(SheetLayout, OneLineLoopsCopyTheRowAbove) {
 TEST(SheetLayout, MultiLineLoopsParseEachPassAndContinueTheCounters) {
     SheetOverlay s({":(LoopFrom 3)", "{(@ch1++)(%CL_Mch_No[@ch1])}\\(@ch1)", "sub", ":(LoopTo)",
                     "{(@ch1++)}\\(@ch1)"});
-    const cmcSheetLayout sheet = s.build();
+    const SheetLayout sheet = s.build();
     EXPECT_EQ(s.rowLines(), (Lines{1, 2, 1, 2, 1, 2, 4}));
     const char* want[] = {"1", "sub", "2", "sub", "3", "sub", "4"};
     for (int r = 0; r < 7; ++r)
@@ -314,7 +314,7 @@ TEST(SheetLayout, MultiLineLoopsParseEachPassAndContinueTheCounters) {
     // line in the body comes back as a row; its cells beyond the grid are
     // dropped.
     SheetOverlay wide({":(LoopFrom 2)", "a", ":(SelectON)|x|y|z", "b", ":(LoopTo)"});
-    const cmcSheetLayout w = wide.build();
+    const SheetLayout w = wide.build();
     EXPECT_EQ(wide.rowLines(), (Lines{1, 3, 1, 2}));
     ASSERT_EQ(w.colCount(), 1);
     EXPECT_EQ(w.cell(0, 3).text, ":(SelectON)");
@@ -343,7 +343,7 @@ TEST(SheetLayout, LoopFromWithoutANumberBelongsToTheChannelSheet) {
     SheetOverlay plain(rows);
     EXPECT_EQ(plain.rowLines(), (Lines{0, 2}));
     SheetOverlay channel(rows);
-    cmcSheetOptions options;
+    SheetOptions options;
     options.kind = SheetKind::Channel;
     options.openLoopCount = 3;
     EXPECT_EQ(channel.rowLines(options), (Lines{0, 2, 2, 2}));
@@ -355,7 +355,7 @@ TEST(SheetLayout, SelectionStateOfRows) {
     for (const char* style :
          {"", "(MultiSelect=Line)", "(MultiSelect=Cell)", "(MultiSelect=line)"}) {
         SheetOverlay s(rows, style);
-        const cmcSheetLayout sheet = s.build();
+        const SheetLayout sheet = s.build();
         ASSERT_EQ(sheet.rowCount(), 5);
         const bool multi = sheet.style().multiSelect != MultiSelect::None;
         EXPECT_EQ(multi, std::string(style) == "(MultiSelect=Line)" ||
@@ -376,7 +376,7 @@ TEST(SheetLayout, SectionsWithoutCellsOrRowsAreFatal) {
         EXPECT_FATAL(s.build(), "Illegal Cell assign");
     }
     SheetOverlay s({"a|b", "c"});
-    const cmcSheetLayout sheet = s.build();
+    const SheetLayout sheet = s.build();
     EXPECT_EQ(sheet.cell(1, 1).item, kNoItem);  // beyond the line's cells
     EXPECT_EQ(sheet.cell(1, 1).text, "");
     for (auto [c, r] : std::vector<std::pair<int, int>>{{-1, 0}, {2, 0}, {0, 2}, {0, -1}}) {
@@ -387,24 +387,24 @@ TEST(SheetLayout, SectionsWithoutCellsOrRowsAreFatal) {
 }
 
 TEST(SheetLayout, Style) {
-    const cmcSheetStyle style = parseSheetStyle(
+    const SheetStyle style = parseSheetStyle(
         "(TitleString=Scan (list))(TitleColor=clRed)(TitleFont=,,clWhite,-20,,fsItalic,)"
         "(FixedCols=5)(FixedRows=9)(NoPrint)(PrintFontRatio=80)(MultiSelect=Cell)(Other=1)");
     EXPECT_EQ(style.title, "Scan (list");  // groups end at the first ")"
     EXPECT_EQ(style.titleColor, 0x000000FFu);
     ASSERT_TRUE(style.titleFont);
-    EXPECT_EQ(*style.titleFont, (cmcFont{1, "", clWhite, -20, kFontItalic}));
+    EXPECT_EQ(*style.titleFont, (Font{1, "", clWhite, -20, kFontItalic}));
     EXPECT_TRUE(style.noPrint);
     EXPECT_EQ(style.printFontRatio, 80);
     EXPECT_EQ(style.multiSelect, MultiSelect::Cell);
-    const cmcSheetStyle none = parseSheetStyle("(NoPrint )(TitleString)(FixedCols)");
+    const SheetStyle none = parseSheetStyle("(NoPrint )(TitleString)(FixedCols)");
     EXPECT_FALSE(none.noPrint);
     EXPECT_EQ(none.title, "");
     EXPECT_EQ(none.titleColor, clGrayText);
     EXPECT_EQ(none.printFontRatio, 100);
 
     SheetOverlay s({"a|b", "c"}, "(FixedCols=5)(FixedRows=5)(TitleString=Title)");
-    const cmcSheetLayout sheet = s.build();
+    const SheetLayout sheet = s.build();
     EXPECT_EQ(sheet.fixedCols(), 1);
     EXPECT_EQ(sheet.fixedRows(), 1);
     EXPECT_EQ(sheet.titleHeight(), 10 + 2 + 8);  // basic font, bevel, 8
@@ -413,31 +413,31 @@ TEST(SheetLayout, Style) {
 // A typed name may be all of the widest character: its column holds that many,
 // in the cell's own font, however short the caption above it.
 TEST(SheetLayout, ANameColumnHoldsItsLengthOfTheWidestCharacter) {
-    struct WideW : cmcTextMeasure {
-        Extent lineExtent(const cmcFont& font, std::string_view line) override {
+    struct WideW : TextMeasure {
+        Extent lineExtent(const Font& font, std::string_view line) override {
             int w = 0;
             for (char c : line)
                 w += (c == 'W' ? 9 : 5) * (font.bold() ? 2 : 1);
             return {w, 10};
         }
     } measure;
-    struct Names : cmcCellTexts {
+    struct Names : CellTexts {
         int textLength(int item) const override { return item == item::CL_Mch_Text ? 4 : 0; }
     } names;
     SheetOverlay s({"{W}Name|{W}Tone", "{W(%CT_Mch.CL_Mch_Text[0])}|{W(%CT_Mch.CL_Mch_Tot[0])}",
                     "{W(Font=,,,,,fsBold,)(%CT_Mch.CL_Mch_Text[1])}|x"});
-    cmcSheetOptions options;
+    SheetOptions options;
     options.measure = &measure;
     EXPECT_EQ(s.build(options).colWidth(0), 4 * 5 + 8) << "without the names, the caption";
     options.cellTexts = &names;
-    const cmcSheetLayout sheet = s.build(options);
+    const SheetLayout sheet = s.build(options);
     EXPECT_EQ(sheet.colWidth(0), 4 * 9 * 2 + 8) << "four bold Ws";
     EXPECT_EQ(sheet.colWidth(1), 4 * 5 + 8) << "another item keeps its caption's width";
 }
 
 TEST(SheetLayout, SizesFollowWAndHCellsAndNeverShrink) {
     SheetOverlay s({"{W}abc|{H}x\\ny|{WH(Font=,,,-20,,fsBold,)}z", "{W}a|{WH}long text|q"});
-    const cmcSheetLayout sheet = s.build();
+    const SheetLayout sheet = s.build();
     EXPECT_EQ(sheet.colWidth(0), 30 + 8);
     EXPECT_EQ(sheet.colWidth(1), 90 + 8);
     EXPECT_EQ(sheet.colWidth(2), 12 + 8);
@@ -450,9 +450,9 @@ TEST(SheetLayout, SizesFollowWAndHCellsAndNeverShrink) {
     // On paper the defaults and margins grow with the printer's resolution,
     // and the print ratio scales the basic font.
     SheetOverlay paper({"{WH}ab|c"}, "(PrintFontRatio=50)");
-    cmcSheetOptions options;
+    SheetOptions options;
     options.printerDpi = 600;
-    const cmcSheetLayout printed = paper.build(options);
+    const SheetLayout printed = paper.build(options);
     EXPECT_EQ(printed.margin(), 5);
     EXPECT_EQ(printed.basicCell().font->height, -5);
     EXPECT_EQ(printed.colWidth(0), 2 * 10 + 8 * 5);
@@ -464,7 +464,7 @@ TEST(SheetLayout, SizesFollowWAndHCellsAndNeverShrink) {
 
 TEST(SheetLayout, TheBasicCellCarriesTheViewFont) {
     SheetOverlay s({"a"});
-    cmcSheetOptions options;
+    SheetOptions options;
     options.fontScalePercent = 150;
     EXPECT_EQ(s.build(options).basicCell().font->height, -15);
     options.fontHeight = -22;
@@ -476,7 +476,7 @@ TEST(SheetLayout, TheBasicCellCarriesTheViewFont) {
     SheetOverlay fresh({"a"}, "", "");
     options = {};
     options.fontScalePercent = 200;
-    EXPECT_EQ(fresh.build(options).basicCell().font->height, 2 * cmcFont::kDefaultHeight);
+    EXPECT_EQ(fresh.build(options).basicCell().font->height, 2 * Font::kDefaultHeight);
 }
 
 }  // namespace

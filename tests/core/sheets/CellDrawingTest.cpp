@@ -8,14 +8,14 @@ namespace {
 TEST(CellLook, ScreenAndPaperColours) {
     const struct {
         const char* what;
-        cmcColor cellColor;
-        cmcColor fontColor;
+        Color cellColor;
+        Color fontColor;
         ItemColor itemColor;
         CellState state;
-        cmcColor background;
+        Color background;
         bool fill;
-        cmcColor ink;
-        cmcColor rule;
+        Color ink;
+        Color rule;
     } cases[] = {
         {"plain",
          clWindow,
@@ -92,10 +92,10 @@ TEST(CellLook, ScreenAndPaperColours) {
          clWhite},
     };
     for (const auto& c : cases) {
-        cmcCell cell;
+        Cell cell;
         cell.color = c.cellColor;
         cell.layoutFlags = kFlagB;
-        cmcFont font;
+        Font font;
         font.color = c.fontColor;
         ItemAnswer answer;
         answer.color = c.itemColor;

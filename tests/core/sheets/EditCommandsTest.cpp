@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override { bus.unregisterListener(&Editing::hear, this); }
 
-    static void hear(void* self, const cmcEvMsg& m) {
+    static void hear(void* self, const BusMessage& m) {
         auto* t = static_cast<Editing*>(self);
         if (m.type() == busmsg::kStatus) t->statuses.emplace_back(m.text());
         t->heard.push_back(m.type());
@@ -50,7 +50,7 @@ protected:
     // Banks 0, 1, ... of the given sizes, every channel tuned to its tag.
     void useBanks(const std::vector<int>& counts, ModelKind kind = ModelKind::Lmr) {
         t.useKind(kind);
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         int slot = 0;
         for (std::size_t b = 0; b < counts.size(); ++b) {
             setBankCount(image.bytes(), static_cast<int>(b), counts[b]);
@@ -79,7 +79,7 @@ protected:
     }
     // The tags of a bank's channels, as offsets from the base (-1 for blank).
     std::vector<int> bank(int b) {
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         std::vector<int> out;
         const int first = firstSlot(image.bytes(), b);
         for (int s = first; s < first + bankCount(image.bytes(), b); ++s) {
@@ -90,12 +90,12 @@ protected:
         return out;
     }
     std::int64_t mark(FieldId id, int slot) {
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         fa.load(RecordKind::LmrChannel, slot);
         return fa.value(id);
     }
     void setMark(FieldId id, int slot) {
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         fa.load(RecordKind::LmrChannel, slot);
         fa.setValue(id, 1);
         fa.store();
@@ -106,8 +106,8 @@ protected:
         cmcEeprom back;
         back.copyFrom(image);
         unpackImage(back, t.doc.kind());
-        cmcFieldAccess a(image.bytes());
-        cmcFieldAccess b(back.bytes());
+        FieldAccess a(image.bytes());
+        FieldAccess b(back.bytes());
         for (int bankNo = 0; bankNo < kBanks; ++bankNo)
             ASSERT_EQ(bankCount(back.bytes(), bankNo), bankCount(image.bytes(), bankNo)) << bankNo;
         for (int s = 0; s < banks::channelsInAllBanks(image); ++s) {
@@ -122,8 +122,8 @@ protected:
         return v;
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
+    ManualClock clock;
+    TimerHostScope scope{clock};
     cmcEvMan bus;
     test::TestDocument t{ModelKind::Lmr, &bus};
     cmcGTex& texts = t.texts;
@@ -322,7 +322,7 @@ TEST_F(Editing, ClearAlwaysAsksAndRestoresTheFactoryRecords) {
 
 TEST_F(Editing, CarryOnTheBankTableExchangesWholeBanks) {
     useBanks({2, 3, 1});
-    cmcFieldAccess names(image.bytes());
+    FieldAccess names(image.bytes());
     for (int b = 0; b < 3; ++b) {
         names.load(RecordKind::Bank, b);
         names.setText(FieldId::K15_Text, "BANK" + std::to_string(b));
@@ -362,11 +362,11 @@ protected:
         useBanks({}, ModelKind::LmrLtr);
         setRepeaterGroupCount(image.bytes(), 0, 3);
         setRepeaterGroupCount(image.bytes(), 1, 4);
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         for (int r = 0; r < 7; ++r) {
             fa.load(RecordKind::Repeater, r);
             fa.setValue(FieldId::Rpt_FreqR, kBase + r);
-            fa.setValue(FieldId::K24_Mark, r == 5);
+            fa.setValue(FieldId::Rpt_Atr, r == 5);
             fa.store();
         }
         ASSERT_FALSE(packImage(image, ModelKind::LmrLtr, PackMode::File));
@@ -375,13 +375,13 @@ protected:
     void openGroup(int g) { t.openGroup(g); }
     // Tags of the group's repeaters, the marked one with a minus sign.
     std::vector<int> group(int g) {
-        cmcFieldAccess fa(image.bytes());
+        FieldAccess fa(image.bytes());
         std::vector<int> out;
         const int first = firstRepeater(image.bytes(), g);
         for (int r = first; r < first + repeaterGroupCount(image.bytes(), g); ++r) {
             fa.load(RecordKind::Repeater, r);
             const int tag = static_cast<int>(fa.value(FieldId::Rpt_FreqR) - kBase);
-            out.push_back(fa.value(FieldId::K24_Mark) ? -tag : tag);
+            out.push_back(fa.value(FieldId::Rpt_Atr) ? -tag : tag);
         }
         return out;
     }
@@ -417,7 +417,7 @@ TEST_F(RepeaterEditing, InsertStopsAtTwentyInTheGroup) {
 
 TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     // Kind 6: 16 records, every one counted as in use.
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     auto name = [&](int r) {
         fa.load(RecordKind::CharacterPattern, r);
         return fa.text(FieldId::K6_Text).substr(0, 3);
@@ -430,7 +430,7 @@ TEST_F(Editing, FixedTablesCloseUpAndTakeNoRecordOverTheirEnd) {
     command(item::CL_PMenu_Delete, 3, 3, 4, cell::CT_CEdit);
     EXPECT_EQ(name(3), "R15");
     EXPECT_EQ(name(13), "R25");
-    cmcFieldAccess factory(initial.bytes());
+    FieldAccess factory(initial.bytes());
     factory.load(RecordKind::CharacterPattern, 15);
     fa.load(RecordKind::CharacterPattern, 15);
     EXPECT_EQ(fa.text(FieldId::K6_Text), factory.text(FieldId::K6_Text)) << "blank at the end";

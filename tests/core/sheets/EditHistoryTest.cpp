@@ -24,13 +24,13 @@ namespace {
 
 class History : public ::testing::Test {
 protected:
-    std::vector<cmcCell> valueCells(std::string_view key) {
+    std::vector<Cell> valueCells(std::string_view key) {
         const HeadlessSheet sheet =
             HeadlessSheet::forVariant(key, texts, parser, t.doc.kind(), image);
-        std::vector<cmcCell> cells;
+        std::vector<Cell> cells;
         for (int r = 0; r < sheet.rowCount(); ++r)
             for (int c = 0; c < sheet.colCount(); ++c) {
-                const cmcCell& cell = sheet.layout().cell(c, r);
+                const Cell& cell = sheet.layout().cell(c, r);
                 if (!cell.selectable() || cell.item >= kNoItem) continue;
                 const auto family = items::entryOf(cell.item).family;
                 if (family == items::Family::Setting || family == items::Family::Field)
@@ -41,7 +41,7 @@ protected:
 
     // One random user action: a key, a typed number or a picked choice on a
     // settings cell, or a bank typed to another size.
-    void randomAction(std::mt19937& rng, const std::vector<cmcCell>& cells) {
+    void randomAction(std::mt19937& rng, const std::vector<Cell>& cells) {
         ItemAnswer a;
         if (rng() % 5 == 0) {
             const int bank = static_cast<int>(rng() % 4);
@@ -49,7 +49,7 @@ protected:
                           ItemEvent::commit(std::to_string(rng() % 4)), a);
             return;
         }
-        const cmcCell& cell = cells[rng() % cells.size()];
+        const Cell& cell = cells[rng() % cells.size()];
         const CellRef ref = CellRef::of(cell);
         const int result = handler.event(ref, ItemEvent::key(ev::kEnter), a);
         if (result == kResultWindow && !a.openList.empty()) {
@@ -67,7 +67,7 @@ protected:
 
     test::TestDocument t;
     cmcGTex& texts = t.texts;
-    cmcCellParser& parser = t.doc.parser;
+    CellParser& parser = t.doc.parser;
     cmcEeprom& image = t.doc.image();
     ItemHandler& handler = t.doc.handler;
 };
@@ -77,7 +77,7 @@ TEST_F(History, RandomEditsUndoToTheOriginalAndRedoToTheEditedImageByteForByte) 
          {ModelKind::Lmr, ModelKind::LmrP25, ModelKind::PmrZ, ModelKind::LmrP25_Mob}) {
         SCOPED_TRACE(kind);
         t.useKind(kind);
-        const std::vector<cmcCell> cells = valueCells("GI_Sheet_Common");
+        const std::vector<Cell> cells = valueCells("GI_Sheet_Common");
         ASSERT_FALSE(cells.empty());
         std::mt19937 rng(static_cast<unsigned>(numberOf(kind)) + 7);
         // The image after each action that changed it, the original first.
@@ -204,7 +204,7 @@ TEST(TabText, JoinsAndSplitsQuotedCellsAndEveryLineEnd) {
 class Clipboard : public History {
 protected:
     // The channel sheet of `bank`, laid out for its channels and the new row.
-    const cmcSheetLayout& openBank(int bank) {
+    const SheetLayout& openBank(int bank) {
         t.openBank(bank);
         view.reset();
         layout = t.doc.buildSheet(
@@ -240,7 +240,7 @@ protected:
     }
 
     HandlerItems items{handler};
-    cmcSheetLayout layout;
+    SheetLayout layout;
     std::unique_ptr<SheetView> view;
 };
 

@@ -51,7 +51,7 @@ protected:
     test::FakeSheets sheets;
     cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
-    cmcSheetOptions options;
+    SheetOptions options;
 };
 
 TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
@@ -59,8 +59,8 @@ TEST_F(Headless, EveryCellIsAnsweredThroughTheQuery) {
     image.SetByte(0x16CFF, 0x10);  // beep on
     const HeadlessSheet sheet("S", ovl.texts, ovl.parser, options);
     std::vector<std::string> shown;
-    sheet.forEachCell(
-        handler, [&](int, int, const cmcCell&, const ItemAnswer& a) { shown.push_back(a.text); });
+    sheet.forEachCell(handler,
+                      [&](int, int, const Cell&, const ItemAnswer& a) { shown.push_back(a.text); });
     EXPECT_EQ(shown, (std::vector<std::string>{"Setting", "Value", "Time-out", " 45.000", "Beep",
                                                "On", "Channel", ""}));
     EXPECT_TRUE(app.calls.empty());

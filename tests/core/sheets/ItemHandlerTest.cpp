@@ -151,7 +151,7 @@ TEST_F(HandlerTest, MenuCommandsRunOnEnterOnly) {
 }
 
 TEST_F(HandlerTest, CallSheetOpensTheSheetNamedByItsArgument) {
-    cmcCell c;
+    Cell c;
     c.cellType = cell::CT_Null;
     c.item = item::CallSheet;
     c.argument = "GI_Sheet_Common";
@@ -276,8 +276,8 @@ TEST_F(HandlerTest, BlankRecordHookAnswersChannelCells) {
 }
 
 TEST_F(HandlerTest, EveryChangeRestartsTheDelayedCheck) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(ev::kSpace));
     clock.advance(200);
     send(cell::CT_Null, item::CL_Comm_Tot_Timer, 0, ItemEvent::key(ev::kSpace));
@@ -296,7 +296,7 @@ TEST_F(HandlerTest, EveryChangeRestartsTheDelayedCheck) {
 // attention while MSK signalling is on.
 TEST_F(HandlerTest, ChoiceEntriesMarkedForMskChannels) {
     useKind(ModelKind::PmrZ);
-    cmcFieldAccess fa(image.bytes());
+    FieldAccess fa(image.bytes());
     fa.load(RecordKind::PmrZChannel, 0);
     ASSERT_TRUE(fa.has(FieldId::Mch_Msk_Sig));
     fa.setValue(FieldId::Mch_Msk_Sig, 1);
@@ -362,15 +362,15 @@ namespace {
 // The open channel sheet answers the bank query on the bus; nobody answering
 // means no sheet is open.
 TEST(BusSheetContext, AsksTheOpenSheetsForBankAndGroup) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     cmcEvMan bus;
     BusSheetContext context(bus);
     EXPECT_TRUE(context.currentBank().empty());
 
     struct Sheet {
         cmcEvMan* bus;
-        static void listen(void* self, const cmcEvMsg& m) {
+        static void listen(void* self, const BusMessage& m) {
             auto* s = static_cast<Sheet*>(self);
             if (m.type() == busmsg::kQueryCurrentBank)
                 BusSheetContext::reply(*s->bus, {7, 20, 24, 5});
@@ -396,12 +396,12 @@ namespace {
 
 // An Edit menu left empty is filled with the placeholder entry on its query.
 TEST_F(HandlerTest, EmptyEditMenuGetsItsPlaceholder) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     cmcEvMan bus;
     struct Menu {
         std::vector<std::string> fills;
-        static void listen(void* self, const cmcEvMsg& m) {
+        static void listen(void* self, const BusMessage& m) {
             if (m.type() == 11) static_cast<Menu*>(self)->fills.emplace_back(m.text());
         }
     } menu;

@@ -140,8 +140,8 @@ TEST(ModelTree, ChannelBranchHoldsOneNodePerBank) {
 }
 
 TEST(ModelTree, BankNodesFollowTheBus) {
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     cmcEvMan bus;
     test::MemoryOverlay ovl = treeOverlay();
     Strings names(kBanks, "");
@@ -151,7 +151,7 @@ TEST(ModelTree, BankNodesFollowTheBus) {
     struct Listener {
         ModelTree* tree;
         std::uint8_t* image;
-        static void call(void* c, const cmcEvMsg& m) {
+        static void call(void* c, const BusMessage& m) {
             auto* l = static_cast<Listener*>(c);
             l->tree->handleMessage(m, l->image);
         }

@@ -83,7 +83,7 @@ TEST(PlacedColumns, EachVariantShowsTypesAndStoresItsColumns) {
         test::TestDocument t(kind);
         const int slot = addChannel(t);
         const std::string label = t.texts.text("GI_Tree_Branch_Mch_BankLabel", numberOf(kind));
-        const cmcSheetLayout sheet = t.doc.buildSheet(
+        const SheetLayout sheet = t.doc.buildSheet(
             parseSheetDescriptor("[St_ChBank]GI_Sheet_Mch_" + label + ",Bank 0"), 0);
         int checked = 0;
         for (const Column& col : kColumns) {
@@ -138,7 +138,7 @@ TEST(PlacedColumns, OwnIdGroupsShowTypeAndStoreTheirAlertBellAndFunction) {
     for (ModelKind kind : {ModelKind::PmrZ, ModelKind::PmrZ_Mob}) {
         SCOPED_TRACE(kindShortName(kind));
         test::TestDocument t(kind);
-        const cmcSheetLayout sheet =
+        const SheetLayout sheet =
             t.doc.buildSheet(parseSheetDescriptor("[St_Common]GI_Sheet_Msk_IdGroup"));
         constexpr int kGroup = 3;  // row kGroup + 1
         for (const IdGroupColumn& col : columns) {
@@ -172,7 +172,7 @@ TEST(PlacedColumns, TheSetModeBitErrorRateDisplayShowsNoValue) {
     for (ModelKind kind : allModelKinds()) {
         SCOPED_TRACE(kindShortName(kind));
         test::TestDocument t(kind);
-        const cmcSheetLayout sheet =
+        const SheetLayout sheet =
             t.doc.buildSheet(parseSheetDescriptor("[St_Common]GI_Sheet_SetMode"));
         bool found = false;
         for (int r = 0; r < sheet.rowCount(); ++r)

@@ -41,8 +41,8 @@ struct OwnerItems : SheetItems {
 
 struct Owner {
     Owner() : layout(build()), view(layout, items) {}
-    cmcSheetLayout build() {
-        cmcSheetOptions o;
+    SheetLayout build() {
+        SheetOptions o;
         o.measure = &measure;
         return buildSheet("GI_Sheet_Owner", ovl.texts, ovl.parser, o);
     }
@@ -51,7 +51,7 @@ struct Owner {
                              "#CellModel_Basic",
                              "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-12,,,)"}};
     test::FakeMeasure measure;
-    cmcSheetLayout layout;
+    SheetLayout layout;
     OwnerItems items;
     SheetView view;
 };
@@ -60,8 +60,8 @@ struct Owner {
 struct PopupSheet {
     PopupSheet(const std::string& key, cmcGTex& texts, SheetItems& items)
         : parser(texts), layout(build(key, texts)), view(layout, items) {}
-    cmcSheetLayout build(const std::string& key, cmcGTex& texts) {
-        cmcSheetOptions o;
+    SheetLayout build(const std::string& key, cmcGTex& texts) {
+        SheetOptions o;
         o.measure = &measure;
         return buildSheet(key, texts, parser, o);
     }
@@ -77,9 +77,9 @@ struct PopupSheet {
         view.query(at.col, at.row, a);
         return a.text;
     }
-    cmcCellParser parser;
+    CellParser parser;
     test::FakeMeasure measure;
-    cmcSheetLayout layout;
+    SheetLayout layout;
     SheetView view;
 };
 

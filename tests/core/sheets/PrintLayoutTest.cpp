@@ -179,17 +179,17 @@ std::vector<std::string> gridLines(int cols, int rows, const std::string& text) 
 struct ScaledSheet : test::MemoryOverlay {
     explicit ScaledSheet(int cols = 4, int rows = 3, const std::string& text = "cell")
         : MemoryOverlay(gridLines(cols, rows, text)) {}
-    const cmcSheetLayout& build(int fontHeight, int dpi) {
-        cmcSheetOptions options;
+    const SheetLayout& build(int fontHeight, int dpi) {
+        SheetOptions options;
         options.printerDpi = dpi;
         options.fontHeight = fontHeight;
         options.measure = &measure;
         ++builds;
-        sheet = std::make_unique<cmcSheetLayout>(buildSheet("K", texts, parser, options));
+        sheet = std::make_unique<SheetLayout>(buildSheet("K", texts, parser, options));
         return *sheet;
     }
-    cmcFixedPitchMeasure measure;
-    std::unique_ptr<cmcSheetLayout> sheet;
+    FixedPitchMeasure measure;
+    std::unique_ptr<SheetLayout> sheet;
     int builds = 0;
 };
 
@@ -201,16 +201,13 @@ struct PageLog {
 SheetPrinting printingInto(ScaledSheet& s, PageLog& log, const PixelRect& area, int dpi,
                            std::function<bool()> stop = {}) {
     SheetPrinting p;
-    p.build = [&s, dpi](int h) -> const cmcSheetLayout& { return s.build(h, dpi); };
-    p.page = [&log, area](const cmcSheetLayout& sheet, const PrintSpan& cols,
-                          const PrintSpan& rows) {
+    p.build = [&s, dpi](int h) -> const SheetLayout& { return s.build(h, dpi); };
+    p.page = [&log, area](const SheetLayout& sheet, const PrintSpan& cols, const PrintSpan& rows) {
         log.pages.emplace_back(cols, rows);
         log.fits.push_back(blockWidth(sheet, cols) <= area.width &&
                            blockHeight(sheet, rows) <= area.height);
     };
-    p.stop = [stop](const cmcSheetLayout& sheet) {
-        return sheet.style().noPrint || (stop && stop());
-    };
+    p.stop = [stop](const SheetLayout& sheet) { return sheet.style().noPrint || (stop && stop()); };
     return p;
 }
 
@@ -248,7 +245,7 @@ TEST(PrintLayout, PagesCoverEveryCellOnceAndFitAtEveryResolution) {
 TEST(PrintLayout, ABlockTooLargeShrinksTheFontAndRebuilds) {
     // One column and one row after the fixed ones: a block that cannot be cut.
     ScaledSheet probe(2, 2);
-    const cmcSheetLayout& whole = probe.build(-1000, 600);
+    const SheetLayout& whole = probe.build(-1000, 600);
     const int width = blockWidth(whole, {1, whole.colCount() - 1});
     const int height = blockHeight(whole, {1, whole.rowCount() - 1});
     struct {
@@ -276,12 +273,12 @@ TEST(PrintLayout, ABlockTooLargeShrinksTheFontAndRebuilds) {
     ScaledSheet s(2, 2);
     std::vector<int> heights;
     SheetPrinting p;
-    p.build = [&](int h) -> const cmcSheetLayout& {
+    p.build = [&](int h) -> const SheetLayout& {
         heights.push_back(h);
         return s.build(h, 600);
     };
-    p.page = [](const cmcSheetLayout&, const PrintSpan&, const PrintSpan&) {};
-    p.stop = [](const cmcSheetLayout&) { return false; };
+    p.page = [](const SheetLayout&, const PrintSpan&, const PrintSpan&) {};
+    p.stop = [](const SheetLayout&) { return false; };
     printSheetPages(p, -1000, {0, 0, width * 10 / 11 + 1, height * 2});
     ASSERT_GE(heights.size(), 2u);
     EXPECT_EQ(heights[1], -909);
@@ -302,16 +299,16 @@ TEST(PrintLayout, BlocksAfterAShrinkAreCutAtTheSmallerFont) {
     }
     lines.push_back("#");
     test::MemoryOverlay o(lines);
-    cmcFixedPitchMeasure measure;
-    std::unique_ptr<cmcSheetLayout> sheet;
+    FixedPitchMeasure measure;
+    std::unique_ptr<SheetLayout> sheet;
     int fontHeight = 0;
     SheetPrinting p;
-    p.build = [&](int h) -> const cmcSheetLayout& {
-        cmcSheetOptions options;
+    p.build = [&](int h) -> const SheetLayout& {
+        SheetOptions options;
         options.printerDpi = 600;
         options.fontHeight = fontHeight = h;
         options.measure = &measure;
-        sheet = std::make_unique<cmcSheetLayout>(buildSheet("K", o.texts, o.parser, options));
+        sheet = std::make_unique<SheetLayout>(buildSheet("K", o.texts, o.parser, options));
         return *sheet;
     };
     const PixelRect area{0, 0, 1200, 100000};
@@ -321,12 +318,12 @@ TEST(PrintLayout, BlocksAfterAShrinkAreCutAtTheSmallerFont) {
         bool full;  // the next column would not have fitted as well
     };
     std::vector<Page> pages;
-    p.page = [&](const cmcSheetLayout& laidOut, const PrintSpan& cols, const PrintSpan&) {
+    p.page = [&](const SheetLayout& laidOut, const PrintSpan& cols, const PrintSpan&) {
         const bool last = cols.last + 1 >= laidOut.colCount();
         pages.push_back({cols, blockWidth(laidOut, cols) <= area.width,
                          last || blockWidth(laidOut, {cols.first, cols.last + 1}) > area.width});
     };
-    p.stop = [](const cmcSheetLayout&) { return false; };
+    p.stop = [](const SheetLayout&) { return false; };
     printSheetPages(p, -100, area);
     ASSERT_FALSE(pages.empty());
     EXPECT_GT(fontHeight, -100) << "the wide column shrank the font";
@@ -377,10 +374,10 @@ TEST(PrintLayout, ANoPrintSheetOrACancelledJobYieldsNoPage) {
 TEST(PrintLayout, JoinedHeaderColumnsAreNeverCutApart) {
     test::MemoryOverlay o({"#K_Style", "(FixedRows=1)", "#K_BasicCell", "{(Font=,,,-10,,,)}",
                            "#K_Cells", "a|b|{+}|c", "1|2|3|4", "#"});
-    cmcFixedPitchMeasure measure;
-    cmcSheetOptions options;
+    FixedPitchMeasure measure;
+    SheetOptions options;
     options.measure = &measure;
-    const cmcSheetLayout sheet = buildSheet("K", o.texts, o.parser, options);
+    const SheetLayout sheet = buildSheet("K", o.texts, o.parser, options);
     ASSERT_EQ(sheet.colCount(), 4);
     EXPECT_EQ(columnBreaks(sheet), (std::vector<bool>{true, true, false, true}));
 }
@@ -391,11 +388,11 @@ TEST(PrintLayout, PrintTitlesBySheetKind) {
                            "#GI_AppInd_RptSheet_Printer_Head", "Repeaters", "#K_Style",
                            "(TitleString=Common settings)", "#K_BasicCell", "{}", "#K_Cells", "a",
                            "#N_Style", "", "#N_BasicCell", "{}", "#N_Cells", "a", "#"});
-    cmcSheetOptions options;
-    const cmcSheetLayout titled = buildSheet("K", o.texts, o.parser, options);
-    const cmcSheetLayout plain = buildSheet("N", o.texts, o.parser, options);
+    SheetOptions options;
+    const SheetLayout titled = buildSheet("K", o.texts, o.parser, options);
+    const SheetLayout plain = buildSheet("N", o.texts, o.parser, options);
     struct {
-        const cmcSheetLayout& sheet;
+        const SheetLayout& sheet;
         const char* key;
         PrintTitleSource source;
         std::string want;

@@ -38,8 +38,8 @@ protected:
         send(item::CL_Rpt_FreqR, row, ItemEvent::commit(mhz));
     }
 
-    cmcManualClock clock;
-    cmcTimerHostScope scope{clock};
+    ManualClock clock;
+    TimerHostScope scope{clock};
     cmcEvMan bus;
     test::TestDocument t{kLtr, &bus};
     test::FakeScreen& screen = t.screen;

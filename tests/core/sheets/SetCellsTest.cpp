@@ -55,7 +55,7 @@ protected:
 
     test::TestDocument t;
     HandlerItems items{t.doc.handler};
-    cmcSheetLayout layout;
+    SheetLayout layout;
     std::unique_ptr<SheetView> view;
     int rx = -1, tone = -1, power = -1;
 };
@@ -120,8 +120,7 @@ TEST_F(SetCells, WithoutAHighlightTheCurrentCellAloneAndOnTheNewRowNone) {
 
 TEST_F(SetCells, AValueBeyondACellsBoundsIsTakenAsTheNearestAndCounted) {
     // The first tone of the 2-tone codes 1 and 2.
-    const cmcSheetLayout tones =
-        t.doc.buildSheet(parseSheetDescriptor("[St_Common]GI_Sheet_2Tone"));
+    const SheetLayout tones = t.doc.buildSheet(parseSheetDescriptor("[St_Common]GI_Sheet_2Tone"));
     SheetView sheet(tones, items);
     int col = 0, first = 0, last = 0;
     ASSERT_TRUE(tones.findSelectable(item::CL_2T_RxFreq_1st, 1, col, first));

@@ -93,7 +93,7 @@ struct PictureView {
           layout(buildSheet("P", ovl.texts, ovl.parser, {})),
           view(layout, items) {}
     test::MemoryOverlay ovl;
-    cmcSheetLayout layout;
+    SheetLayout layout;
     ScriptItems items;
     SheetView view;
 };
@@ -243,7 +243,7 @@ struct RangeView {
           layout(buildSheet("R", ovl.texts, ovl.parser, {})),
           view(layout, items) {}
     test::MemoryOverlay ovl;
-    cmcSheetLayout layout;
+    SheetLayout layout;
     ScriptItems items;
     SheetView view;
 
@@ -473,7 +473,7 @@ TEST(SheetViewRefresh, MasksSelectCellsAsTheItemsAsk) {
 }
 
 TEST(SheetViewRefresh, LabelsOnlyByCellTypeOrItemAndOnlyVisibleCells) {
-    cmcCell label;
+    Cell label;
     label.cellType = cell::CT_Mch;
     const CellRef ev = CellRef::temporary(cell::CT_Mch, item::CL_Mch_Text, 0);
     for (int mask : {int(kRefreshCell), int(kRefreshRow), int(kRefreshAll), int(kRefreshBelow),
@@ -491,12 +491,12 @@ TEST(SheetViewRefresh, LabelsOnlyByCellTypeOrItemAndOnlyVisibleCells) {
 }
 
 TEST(SheetViewBus, RedrawMessagesNameCellsAndTheSheetTellsWhatHappened) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     cmcEvMan bus;
     struct Heard {
         std::vector<int> types;
-        static void listen(void* self, const cmcEvMsg& m) {
+        static void listen(void* self, const BusMessage& m) {
             static_cast<Heard*>(self)->types.push_back(m.type());
         }
     } heard;
@@ -546,7 +546,7 @@ TEST(SheetViewDraw, RowMarkedCellsLightWithTheCursorInTheirRow) {
     test::MemoryOverlay ovl(withModels({"#T_Style", "", "#T_BasicCell", "{($Basic)}", "#T_Cells",
                                         "{T}no|{S(%CT_Mch.CL_Mch_Text[0])}|x",
                                         "{T}no|{S(%CT_Mch.CL_Mch_Text[1])}|x", "#"}));
-    const cmcSheetLayout layout = buildSheet("T", ovl.texts, ovl.parser, {});
+    const SheetLayout layout = buildSheet("T", ovl.texts, ovl.parser, {});
     ScriptItems items;
     SheetView v(layout, items);
     EXPECT_TRUE(v.highlighted(0, 0));
@@ -573,7 +573,7 @@ TEST(SheetViewDraw, ItemsLearnWhetherTheCellIsCurrentOrOnPaper) {
 TEST(SheetViewDraw, JoinedCellsDrawFromTheirOrigin) {
     test::MemoryOverlay ovl(withModels(
         {"#J_Style", "", "#J_BasicCell", "{($Basic)}", "#J_Cells", "a|{+}|{+}|b|{+}", "#"}));
-    const cmcSheetLayout layout = buildSheet("J", ovl.texts, ovl.parser, {});
+    const SheetLayout layout = buildSheet("J", ovl.texts, ovl.parser, {});
     ScriptItems items;
     SheetView v(layout, items);
     const int origins[] = {0, 0, 0, 3, 3};
@@ -659,7 +659,7 @@ protected:
     cmcEeprom image = test::factoryImage(ModelKind::Lmr);
     ItemHandler handler{image, ovl.texts, lists, sheets, app};
     HandlerItems items{handler};
-    cmcSheetLayout layout = buildSheet("S", ovl.texts, ovl.parser, {});
+    SheetLayout layout = buildSheet("S", ovl.texts, ovl.parser, {});
     SheetView view{layout, items};
 
     std::string shown(int col, int row) {
@@ -685,7 +685,7 @@ TEST_F(SheetViewHandler, TypingOpensTheEditorAndTheCommitChangesTheImage) {
 
 TEST_F(SheetViewHandler, PopupEntriesAskAboutTheCurrentCellAndCommandIt) {
     ASSERT_EQ(view.popupKey(), "GI_PMenu_Edit");
-    const cmcOutline menu = buildOutline(view.popupKey(), ovl.texts, ovl.parser);
+    const Outline menu = buildOutline(view.popupKey(), ovl.texts, ovl.parser);
     ASSERT_EQ(menu.roots.size(), 1u);
     ItemAnswer a;
     view.queryPopupEntry(menu.roots[0].cell, a);
@@ -697,12 +697,12 @@ TEST_F(SheetViewHandler, PopupEntriesAskAboutTheCurrentCellAndCommandIt) {
 }
 
 TEST_F(SheetViewHandler, TheEditMenuFollowsTheCellsPopupWhileTheGridHasTheFocus) {
-    cmcManualClock clock;
-    cmcTimerHostScope scope(clock);
+    ManualClock clock;
+    TimerHostScope scope(clock);
     cmcEvMan bus;
     struct Heard {
         std::vector<std::string> said;
-        static void listen(void* self, const cmcEvMsg& m) {
+        static void listen(void* self, const BusMessage& m) {
             static_cast<Heard*>(self)->said.push_back(std::to_string(m.type()) + " " +
                                                       std::to_string(m.first()) + " " +
                                                       std::string(m.text()));
@@ -743,7 +743,7 @@ TEST_F(SheetViewHandler, TheChoiceWindowPicksForItsParent) {
     ASSERT_TRUE(opened.choice);
     EXPECT_EQ(opened.choice->list, "GI_Sheet_Sel_Misc_OnOff");
 
-    const cmcSheetLayout listLayout = buildSheet(opened.choice->list, ovl.texts, ovl.parser, {});
+    const SheetLayout listLayout = buildSheet(opened.choice->list, ovl.texts, ovl.parser, {});
     SheetView choice(listLayout, items);
     choice.setChoiceMode(view, opened.choice->cell, opened.choice->list);
     choice.setScrollBars(false);
@@ -765,8 +765,7 @@ TEST_F(SheetViewHandler, TheChoiceWindowPicksForItsParent) {
 }
 
 TEST_F(SheetViewHandler, AClickInAChoiceWindowPicksTheCellUnderThePointer) {
-    const cmcSheetLayout listLayout =
-        buildSheet("GI_Sheet_Sel_Misc_OnOff", ovl.texts, ovl.parser, {});
+    const SheetLayout listLayout = buildSheet("GI_Sheet_Sel_Misc_OnOff", ovl.texts, ovl.parser, {});
     SheetView choice(listLayout, items);
     choice.setChoiceMode(view, {1, 1}, "GI_Sheet_Sel_Misc_OnOff");
     choice.hover({0, 1});

@@ -48,7 +48,7 @@ struct Variant {
     explicit Variant(ModelKind kind) : t(kind) {}
     test::TestDocument t;
     cmcGTex& texts = t.texts;
-    cmcCellParser& parser = t.doc.parser;
+    CellParser& parser = t.doc.parser;
     ItemHandler& handler = t.doc.handler;
     cmcEeprom& image = t.doc.image();
     ModelTree tree{texts, parser, t.doc.kind(), true};
@@ -66,7 +66,7 @@ TEST(ShippedOverlay, EveryCellOfEveryVariantAnswersWithoutAMissingCaption) {
         tree.forEach([&](const ModelTreeNode& n) {
             if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
             const HeadlessSheet sheet(n.sheet.key, texts, parser, v.t.doc.sheet(n.sheet).options);
-            sheet.forEachCell(handler, [&](int c, int r, const cmcCell& cell, const ItemAnswer& a) {
+            sheet.forEachCell(handler, [&](int c, int r, const Cell& cell, const ItemAnswer& a) {
                 if (cell.item < 0 || cell.item >= kNoItem) return;
                 ++cells;
                 EXPECT_NE(a.text, "error")
@@ -92,11 +92,11 @@ TEST(ShippedOverlay, ShownValuesTypeBackAndStepsUndoThemselves) {
                 !seen.insert(n.sheet.key).second)
                 return;
             const HeadlessSheet sheet(n.sheet.key, texts, parser, v.t.doc.sheet(n.sheet).options);
-            const cmcSheetLayout& layout = sheet.layout();
+            const SheetLayout& layout = sheet.layout();
             ItemAnswer a;
             for (int r = 0; r < layout.rowCount(); ++r)
                 for (int c = 0; c < layout.colCount(); ++c) {
-                    const cmcCell& cell = layout.cell(c, r);
+                    const Cell& cell = layout.cell(c, r);
                     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
                     const CellRef ref = CellRef::in(layout, cell);
                     // A factory value outside its cell's range (0 where the

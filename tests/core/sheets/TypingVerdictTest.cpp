@@ -76,10 +76,10 @@ struct Variant {
             if (n.sheet.key.empty() || !seen.insert(n.sheet.key).second) return;
             const SheetKind sheetKind = n.sheet.sheetKind();
             if (sheetKind != SheetKind::Settings && sheetKind != SheetKind::Channel) return;
-            const cmcSheetLayout layout = t.doc.buildSheet(n.sheet, 0);
+            const SheetLayout layout = t.doc.buildSheet(n.sheet, 0);
             for (int r = 0; r < layout.rowCount(); ++r)
                 for (int c = 0; c < layout.colCount(); ++c) {
-                    const cmcCell& cell = layout.cell(c, r);
+                    const Cell& cell = layout.cell(c, r);
                     if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
                     visit(n.sheet.key, CellRef::in(layout, cell));
                 }

@@ -1,4 +1,4 @@
-#include "app/Controller.h"
+#include "app/Main.h"
 
 #include "app/ImageCompare.h"
 #include "comm/BusMessages.h"
@@ -13,14 +13,13 @@ constexpr const char* kOverlayBase = "KT5513B";
 
 }  // namespace
 
-indMain::indMain(cuiShell& shellIn, cmcSettings& settingsIn, bool makerMode)
+indMain::indMain(Shell& shellIn, Settings& settingsIn, bool makerMode)
     : indMain(nullptr, &shellIn, settingsIn, makerMode) {}
 
-indMain::indMain(cmcScreen& screen, cmcSettings& settingsIn, bool makerMode)
+indMain::indMain(Screen& screen, Settings& settingsIn, bool makerMode)
     : indMain(std::make_unique<ScreenShell>(screen), nullptr, settingsIn, makerMode) {}
 
-indMain::indMain(std::unique_ptr<cuiShell> own, cuiShell* shellIn, cmcSettings& settingsIn,
-                 bool makerMode)
+indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsIn, bool makerMode)
     : ownShell_(std::move(own)),
       shell(shellIn ? *shellIn : *ownShell_),
       settings(settingsIn),
@@ -108,7 +107,7 @@ void indMain::portChanged(bool portChosen) {
     bus.post(busmsg::kToolStates);
 }
 
-void indMain::onBus(void* self, const cmcEvMsg& message) {
+void indMain::onBus(void* self, const BusMessage& message) {
     auto* c = static_cast<indMain*>(self);
     switch (message.type()) {
         case busmsg::kTreeRebuild:

@@ -25,14 +25,14 @@ namespace qx {
 // shell; no object here knows a window.
 class indMain {
 private:
-    std::unique_ptr<cuiShell> ownShell_;  // before `shell`, which may be it
+    std::unique_ptr<Shell> ownShell_;  // before `shell`, which may be it
 
 public:
     // Needs a timer host (the bus ticks from the start). The overlay files
     // are read from the data folder.
-    indMain(cuiShell& shell, cmcSettings& settings, bool makerMode = false);
+    indMain(Shell& shell, Settings& settings, bool makerMode = false);
     // Without a desktop (printing to a file): messages go to `screen`.
-    indMain(cmcScreen& screen, cmcSettings& settings, bool makerMode = false);
+    indMain(Screen& screen, Settings& settings, bool makerMode = false);
     ~indMain();
     indMain(const indMain&) = delete;
     indMain& operator=(const indMain&) = delete;
@@ -60,11 +60,11 @@ public:
     // of the last one kept, empty when it could not be written.
     const std::string& lastBackup() const { return cloneCommands.lastBackup(); }
 
-    cuiShell& shell;
-    cmcSettings& settings;
+    Shell& shell;
+    Settings& settings;
     // Where windows remembered by an earlier run are looked up; none looks
     // only at those of this run.
-    const cmcSettingsStorage* storage = nullptr;
+    const SettingsStorage* storage = nullptr;
     cmcGTex texts;
     cmcHelpGTex help;
     cmcEvMan bus;
@@ -78,8 +78,8 @@ public:
     PrintJob printJob{shell, texts, &bus};
 
 private:
-    indMain(std::unique_ptr<cuiShell> own, cuiShell* shell, cmcSettings& settings, bool makerMode);
-    static void onBus(void* self, const cmcEvMsg& message);
+    indMain(std::unique_ptr<Shell> own, Shell* shell, Settings& settings, bool makerMode);
+    static void onBus(void* self, const BusMessage& message);
     void portChanged(bool portChosen);
 
     bool makerMode_;

@@ -1,6 +1,6 @@
 // The application controller as the desktop program holds it, driven on the
 // manual clock with a radio on a fake line.
-#include "app/Controller.h"
+#include "app/Main.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@
 namespace qx {
 namespace {
 
-class ControllerTest : public ::testing::Test {
+class IndMainTest : public ::testing::Test {
 protected:
-    ControllerTest() {
+    IndMainTest() {
         setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
         cmcEeprom memory;
         EXPECT_EQ(sim::loadRadioMemory(QX_TEST_BIN_DIR "/sample.dat", memory), kFileOk);
@@ -42,7 +42,7 @@ protected:
         };
         controller.start();
     }
-    ~ControllerTest() override { unsetenv("XDG_DATA_HOME"); }
+    ~IndMainTest() override { unsetenv("XDG_DATA_HOME"); }
 
     int read() {
         std::optional<int> code;
@@ -53,16 +53,16 @@ protected:
     }
 
     test::TempDir dir;
-    cmcManualClock clock;
-    cmcTimerHostScope host{clock};
+    ManualClock clock;
+    TimerHostScope host{clock};
     test::FakeLine line;
     std::optional<sim::RadioProtocol> radio;
     test::FakeScreen screen;
-    cmcSettings settings;
+    Settings settings;
     indMain controller{screen, settings};
 };
 
-TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
+TEST_F(IndMainTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
     EXPECT_EQ(numberOf(controller.kind()), settings.modelType);
     ASSERT_TRUE(controller.tree);
     EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
@@ -70,7 +70,7 @@ TEST_F(ControllerTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
               "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
 }
 
-TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
+TEST_F(IndMainTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
     ASSERT_EQ(read(), 0);
     const std::string kept = controller.lastBackup();
     ASSERT_EQ(kept.rfind(dir.path() + "/qx-r4410/reads/", 0), 0u) << kept;
@@ -83,7 +83,7 @@ TEST_F(ControllerTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
     EXPECT_EQ(controller.doc.ops.recentFile(0), kept);
 }
 
-TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
+TEST_F(IndMainTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
     auto write = [&] {
         std::optional<int> code;
         if (!controller.cloneCommands.cloneWrite([&](int c) { code = c; })) return -100;
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
         << screen.boxes.back().text;
 }
 
-TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
+TEST_F(IndMainTest, AReadDoesNotDependOnItsBackup) {
     // The data folder is a file: nothing can be kept there.
     test::writeFile(dir.file("blocked"), "");
     setenv("XDG_DATA_HOME", dir.file("blocked").c_str(), 1);
@@ -147,8 +147,8 @@ TEST_F(ControllerTest, AReadDoesNotDependOnItsBackup) {
         << "the image was read all the same";
 }
 
-TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
-    cmcFieldAccess fa(controller.doc.images.main().bytes());
+TEST_F(IndMainTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
+    FieldAccess fa(controller.doc.images.main().bytes());
     fa.load(RecordKind::UserTone, 2);
     fa.setValue(FieldId::UTone_Encode, 1234);
     fa.store();
@@ -176,13 +176,13 @@ TEST_F(ControllerTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
 // A file named at start is the image the program opens with: the same bytes,
 // variant and path as opening it afterwards, one tree, nothing left queued
 // to build another, and no question about the factory image it replaces.
-TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
+TEST_F(IndMainTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     const std::string sample = QX_TEST_BIN_DIR "/sample.dat";
     ASSERT_TRUE(controller.doc.ops.openPath(sample));
     clock.advance(100);
 
     test::FakeScreen startScreen;
-    cmcSettings startSettings;
+    Settings startSettings;
     startSettings.modelType = (numberOf(controller.kind()) + 1) % kModelKindCount;
     indMain started{startScreen, startSettings};
     started.start(sample);
@@ -198,9 +198,9 @@ TEST_F(ControllerTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     EXPECT_EQ(started.tree.get(), tree) << "the tree was built a second time";
 }
 
-TEST_F(ControllerTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSaysWhy) {
+TEST_F(IndMainTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSaysWhy) {
     test::FakeScreen startScreen;
-    cmcSettings startSettings;
+    Settings startSettings;
     startSettings.modelType = 2;
     indMain started{startScreen, startSettings};
     started.start(dir.file("missing.dat"));
