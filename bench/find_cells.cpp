@@ -33,8 +33,8 @@ struct QuietScreen : Shell {
 struct FullImage {
     explicit FullImage(int banksUsed) {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
-        doc.models.changeModel(ModelKind::Lmr, false);
-        doc.image().copyFrom(doc.images.initial());
+        doc.changeModel(ModelKind::Lmr, false);
+        doc.image().copyFrom(doc.initialImage());
         std::uint8_t* bytes = doc.image().bytes();
         for (int g = 0; g < kBanks; ++g)
             setBankCount(bytes, g, g < banksUsed ? kChannelSlots / banksUsed : 0);

@@ -33,8 +33,8 @@ struct Pair {
     Pair() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
         for (Document* doc : {&a, &b}) {
-            doc->models.changeModel(ModelKind::Lmr, false);
-            doc->image().copyFrom(doc->images.initial());
+            doc->changeModel(ModelKind::Lmr, false);
+            doc->image().copyFrom(doc->initialImage());
         }
         fill(a, "A", 1);
         // The other image: every byte of both areas another, the banks

@@ -34,7 +34,7 @@ public:
 };
 
 void fillEveryChannel(indMain& app) {
-    std::uint8_t* bytes = app.doc.images.main().bytes();
+    std::uint8_t* bytes = app.doc.image().bytes();
     constexpr int kPerBank = kChannelSlots / kBanks;
     for (int b = 0; b < kBanks; ++b)
         setBankCount(bytes, b, kPerBank);
@@ -80,7 +80,7 @@ void PrintEverySheetToPdf(benchmark::State& state) {
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         ui::SheetPrinter printer(app.doc, writer, [&app] { return app.printJob.cancelled(); });
-        app.printJob.start(printer, sheets, app.doc.images.main().bytes(), false);
+        app.printJob.start(printer, sheets, app.doc.image().bytes(), false);
         while (app.printJob.step()) {
         }
         pages = printer.pages();

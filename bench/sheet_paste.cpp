@@ -38,15 +38,15 @@ struct QuietScreen : Shell {
 struct Desk {
     Desk() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
-        doc.models.changeModel(ModelKind::Lmr, false);
-        initial = doc.images.initial();
+        doc.changeModel(ModelKind::Lmr, false);
+        initial = doc.initialImage();
         doc.openBank(0);
     }
     // A new image, with the channel sheet of bank 0 open on it.
     void fresh(const cmcEeprom& from) {
         view.reset();
         doc.image().copyFrom(from);
-        doc.handler.history().clear();
+        doc.cells().history().clear();
         packImage(doc.image(), ModelKind::Lmr, PackMode::File);
         layout = doc.buildSheet(parseSheetDescriptor(kSheet));
         view = std::make_unique<SheetView>(layout, items);
@@ -58,7 +58,7 @@ struct Desk {
     Settings settings;
     Document doc{texts, screen, settings};
     cmcEeprom initial;
-    HandlerItems items{doc.handler};
+    HandlerItems items{doc.cells()};
     SheetLayout layout;
     std::unique_ptr<SheetView> view;
 };
@@ -113,7 +113,7 @@ void PasteChannelPlan512(benchmark::State& state) {
         const int newRow = view.rowCount() - 1;
         view.select(rowColumns(view, newRow)[1], newRow, false);
         state.ResumeTiming();
-        const PasteResult r = pasteSheetText(view, desk.doc.handler, text);
+        const PasteResult r = pasteSheetText(view, desk.doc.cells(), text);
         refused = r.refused.size();
         if (bankCount(desk.image().bytes(), 0) != kChannelSlots) {
             state.SkipWithError(r.report().c_str());
@@ -135,8 +135,8 @@ void UndoRedoPaste512(benchmark::State& state) {
     SheetView& view = *desk.view;
     const int newRow = view.rowCount() - 1;
     view.select(rowColumns(view, newRow)[1], newRow, false);
-    pasteSheetText(view, desk.doc.handler, text);
-    EditHistory& history = desk.doc.handler.history();
+    pasteSheetText(view, desk.doc.cells(), text);
+    EditHistory& history = desk.doc.cells().history();
     for (auto _ : state) {
         history.undo();
         history.redo();
@@ -155,9 +155,9 @@ void TypedValueWithHistory(benchmark::State& state) {
     int seconds = 0;
     for (auto _ : state) {
         seconds = (seconds + 10) % 300;
-        desk.doc.handler.event(tot, ItemEvent::commit(std::to_string(seconds)), a);
+        desk.doc.cells().event(tot, ItemEvent::commit(std::to_string(seconds)), a);
     }
-    state.counters["steps"] = double(desk.doc.handler.history().undoCount());
+    state.counters["steps"] = double(desk.doc.cells().history().undoCount());
 }
 BENCHMARK(TypedValueWithHistory)->Unit(benchmark::kMicrosecond);
 

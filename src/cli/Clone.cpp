@@ -44,9 +44,9 @@ struct Radio {
         : port(portPathFromArgument(ctx.args.value("port"))),
           session(ctx),
           clone(ctx.texts, ctx.screen),
-          commands(session.doc.images, session.doc.models, clone, ctx.texts, ctx.screen),
+          commands(session.doc, clone, ctx.texts, ctx.screen),
           checks(
-              ctx.texts, session.doc.parser, session.doc.checker,
+              ctx.texts, session.doc.parser(), session.doc.checker(),
               [this] { return session.doc.kind(); }, nullptr) {
         clone.setPort(port);
         clone.setHighSpeed(!ctx.args.has("low-speed"));

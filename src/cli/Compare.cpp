@@ -23,7 +23,7 @@ int runCompare(Context& ctx) {
         if (!other) return opened.code;
         reference.copyFrom(other->image());
     } else {
-        reference.copyFrom(s.doc.images.initial());
+        reference.copyFrom(s.doc.initialImage());
     }
     std::fputs(debugCompareText(reference, s.doc.image()).c_str(), stdout);
     return 0;

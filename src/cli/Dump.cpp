@@ -28,7 +28,7 @@ int runDump(Context& ctx) {
         auto row = [&](int r) {
             std::vector<std::string> line;
             for (int c = 0; c < sheet.colCount(); ++c) {
-                sheet.query(s.doc.handler, c, r, answer);
+                sheet.query(s.doc.cells(), c, r, answer);
                 line.push_back(oneLine(answer.text));
             }
             return line;

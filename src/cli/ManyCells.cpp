@@ -65,9 +65,9 @@ void setCellRange(Session& s, const ItemPlacements& placed, const std::string& n
         refused.push_back(cellError(name, error));
         return;
     }
-    HandlerItems items(s.doc.handler);
+    HandlerItems items(s.doc.cells());
     SheetView view(range->layout, items);
-    const CellSetResult r = setCells(view, s.doc.handler, range->cells, text);
+    const CellSetResult r = setCells(view, s.doc.cells(), range->cells, text);
     for (const CellSetRefusal& x : r.refused)
         refused.push_back(x.cell + ": \"" + text + "\" refused: " + x.reason);
     std::fprintf(stderr, "qxr: %s: %s\n", escapedText(name).c_str(), r.counts().c_str());

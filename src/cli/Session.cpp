@@ -7,7 +7,7 @@ int Session::open(const std::string& path) {
 }
 
 HeadlessSheet Session::sheet(const SheetDescriptor& d, int bank) {
-    return HeadlessSheet(d.key, ctx.texts, doc.parser, doc.sheet(d, bank).options);
+    return HeadlessSheet(d.key, ctx.texts, doc.parser(), doc.sheet(d, bank).options);
 }
 
 }  // namespace qx::cli

@@ -56,7 +56,7 @@ void printTree(Session& s, const std::string& file, bool json) {
     // Every node shown expanded carries its own mark, none its children's.
     tree->forEach([](ModelTreeNode& n) { n.expanded = true; });
     WarningCheckList checks(
-        s.ctx.texts, s.doc.parser, s.doc.checker, [&] { return s.doc.kind(); }, nullptr);
+        s.ctx.texts, s.doc.parser(), s.doc.checker(), [&] { return s.doc.kind(); }, nullptr);
     checks.attachTree(tree.get());  // checks at once
     std::function<Json(const ModelTreeNode&, int)> print = [&](const ModelTreeNode& n, int depth) {
         const char* mark = n.mark == TreeMark::Error     ? "error"
@@ -112,7 +112,7 @@ int runShow(Context& ctx) {
     }
     const HeadlessSheet sheet = s.sheet(d, bank);
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(sheet.rowCount()));
-    sheet.forEachCell(s.doc.handler, [&](int, int r, const Cell&, const ItemAnswer& a) {
+    sheet.forEachCell(s.doc.cells(), [&](int, int r, const Cell&, const ItemAnswer& a) {
         rows[static_cast<std::size_t>(r)].push_back(oneLine(a.text));
     });
     if (json) {
@@ -151,7 +151,7 @@ int runGet(Context& ctx) {
             continue;
         }
         ItemAnswer a;
-        s.doc.handler.query(*cell, a);
+        s.doc.cells().query(*cell, a);
         if (json)
             cells.add(
                 Json::object().set("name", ctx.args.operands[i]).set("text", oneLine(a.text)));
@@ -185,7 +185,7 @@ int runSet(Context& ctx) {
             continue;
         }
         const std::string typed = assignment.substr(eq + 1);
-        const TypedResult r = typeIntoCell(s.doc.handler, *cell, typed);
+        const TypedResult r = typeIntoCell(s.doc.cells(), *cell, typed);
         if (!r.taken)
             refused.push_back(refusalMessage(cellTitle(s.doc, placed, *cell), typed, r.reason));
         // Taken, but not as typed: the script's author hears what was stored.
@@ -208,7 +208,7 @@ int runCheck(Context& ctx) {
     Session s(ctx);
     if (int code = s.open(ctx.args.operands[0])) return code;
     const CheckFindings f =
-        collectFindings(ctx.texts, s.doc.parser, s.doc.checker, s.doc.kind(), true);
+        collectFindings(ctx.texts, s.doc.parser(), s.doc.checker(), s.doc.kind(), true);
     // Each sheet with a finding, then the cells behind it as their sheet
     // names them and what the check asks for.
     const std::vector<FindingLine> lines = describeFindings(s.doc, f);
@@ -272,7 +272,7 @@ int runCoverage(Context& ctx) {
             const SheetDescriptor& d = o.sheet;
             sheets.insert(d.key);
             const HeadlessSheet sheet = s.sheet(d, 0);
-            sheet.forEachCell(s.doc.handler, [&](int, int, const Cell& c, const ItemAnswer& a) {
+            sheet.forEachCell(s.doc.cells(), [&](int, int, const Cell& c, const ItemAnswer& a) {
                 if (c.item < 0 || c.item >= kNoItem) return;
                 ++cells;
                 items.insert(c.item);

@@ -173,7 +173,7 @@ CharacterEditorWindow::CharacterEditorWindow(Document& doc, const CharacterPatte
       owner_(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(qs(doc_.texts.text("GI_AppInd_CharacterEditorCaption")));
+    setWindowTitle(qs(doc_.texts().text("GI_AppInd_CharacterEditorCaption")));
 
     auto* layout = new QVBoxLayout(this);
     buildToolBar();
@@ -186,8 +186,8 @@ CharacterEditorWindow::CharacterEditorWindow(Document& doc, const CharacterPatte
     preview_ = new PatternPreview(editor_, this);
     side->addWidget(preview_, 0, Qt::AlignHCenter);
     side->addStretch(1);
-    auto* ok = new QPushButton(qs(doc_.texts.text("GI_AppInd_Button_OkCancel", 0)), this);
-    auto* cancel = new QPushButton(qs(doc_.texts.text("GI_AppInd_Button_OkCancel", 1)), this);
+    auto* ok = new QPushButton(qs(doc_.texts().text("GI_AppInd_Button_OkCancel", 0)), this);
+    auto* cancel = new QPushButton(qs(doc_.texts().text("GI_AppInd_Button_OkCancel", 1)), this);
     ok->setObjectName("ok");
     cancel->setObjectName("cancel");
     ok->setFixedWidth(kButtonWidth);
@@ -216,7 +216,7 @@ QWidget* CharacterEditorWindow::drawingArea() const {
 
 void CharacterEditorWindow::buildToolBar() {
     toolBar_ = new QToolBar(this);
-    outline_ = buildOutline("GI_ToolBar_CEdit", doc_.texts, doc_.parser);
+    outline_ = buildOutline("GI_ToolBar_CEdit", doc_.texts(), doc_.parser());
     auto* tools = new QActionGroup(this);
     tools->setExclusive(true);
     int number = 0;  // the digit key that presses the button
@@ -237,7 +237,7 @@ void CharacterEditorWindow::buildToolBar() {
             if (tools->actions().size() == 1) a->setChecked(true);
         }
         connect(a, &QAction::triggered, this, [this, image] {
-            if (editor_.button(image, doc_.shell, doc_.texts)) repaintPattern();
+            if (editor_.button(image, doc_.shell(), doc_.texts())) repaintPattern();
         });
     }
     // The first tool is down, and is the tool.
@@ -268,7 +268,7 @@ void CharacterEditorWindow::placeUnder(const QRect& cell) {
 }
 
 void CharacterEditorWindow::accept() {
-    if (handBackPattern(doc_.handler, record_, editor_.accept())) Q_EMIT stored();
+    if (handBackPattern(doc_.cells(), record_, editor_.accept())) Q_EMIT stored();
     QDialog::accept();
 }
 

@@ -112,7 +112,7 @@ void DebugWindows::showCompare() {
         compare_ = window;
     }
     // Each compare lists the image as it is now.
-    compareText_->setPlainText(qs(debugCompareText(app_.doc.images.reference(), app_.doc.image())));
+    compareText_->setPlainText(qs(debugCompareText(app_.doc.referenceImage(), app_.doc.image())));
     bringUp(compare_);
 }
 

@@ -44,7 +44,7 @@ std::string Dialogs::chooseSavePath() {
     QFileDialog dialog(&main_, QString(), qs(app.settings.currentDirectory), fileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(qs(app.texts.text("GI_Sys_Dialog_FOpen", 0)));
-    dialog.selectFile(qs(app.doc.images.title()));
+    dialog.selectFile(qs(app.doc.title()));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().front().toStdString()
                : std::string();

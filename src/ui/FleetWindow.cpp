@@ -218,7 +218,7 @@ FleetWindow::~FleetWindow() {
 }
 
 void FleetWindow::nameOpenImage() {
-    const std::string& path = open_.ops.currentPath();
+    const std::string& path = open_.commands().currentPath();
     openImage_->setText(
         tr("The open image (%1)").arg(path.empty() ? tr("not saved") : qs(fileNameOf(path))));
 }
@@ -312,8 +312,8 @@ void FleetWindow::recheck() {
     std::string error;
     checkedTemplate_ = templatePath(error);
     if (checkedTemplate_.empty()) problem(error);
-    const FleetCheck check =
-        checkFleetTable(open_.texts, open_.shell, open_.settings, checkedTemplate_, tableText_);
+    const FleetCheck check = checkFleetTable(open_.texts(), open_.shell(), open_.settings(),
+                                             checkedTemplate_, tableText_);
     fleetTable_ = check.table;
     for (const FleetProblem& p : check.problems)
         problem(p.text(fleetTable_));
@@ -410,7 +410,7 @@ bool FleetWindow::start() {
     const std::vector<std::string> ports = checkedPorts();
     if (!tableReady() || ports.empty()) return false;
     FleetOptions options;
-    options.highSpeed = open_.settings.highSpeed;
+    options.highSpeed = open_.settings().highSpeed;
     options.backup = backup_->isChecked();
     options.verify = verify_->isChecked();
     if (onlyFailed_->isEnabled() && onlyFailed_->isChecked()) {
@@ -419,13 +419,13 @@ bool FleetWindow::start() {
     }
     const std::string what =
         fromOpenImage_ ? tr("the open image").toStdString() : fileNameOf(templateFile_);
-    if (confirmFleetWrite(open_.shell, open_.texts, what, fleetTable_, options, ports.size()) !=
+    if (confirmFleetWrite(open_.shell(), open_.texts(), what, fleetTable_, options, ports.size()) !=
         FleetConfirmation::Confirmed)
         return false;
 
     if (run_) run_->onChange = nullptr;
-    run_ = std::make_unique<FleetRun>(open_.texts, open_.shell, open_.settings, checkedTemplate_,
-                                      fleetTable_, std::move(options));
+    run_ = std::make_unique<FleetRun>(open_.texts(), open_.shell(), open_.settings(),
+                                      checkedTemplate_, fleetTable_, std::move(options));
     run_->onChange = [this](int index) { radioChanged(index); };
     table_->clear();
     summary_->clear();
@@ -465,7 +465,7 @@ void FleetWindow::radioChanged(int index) {
 QString FleetWindow::modelName(const std::string& variant) const {
     const std::optional<ModelKind> kind = kindFromShortName(variant);
     std::string name;
-    if (kind && open_.texts.tryText("GI_AppInd_Model", numberOf(*kind), name)) return qs(name);
+    if (kind && open_.texts().tryText("GI_AppInd_Model", numberOf(*kind), name)) return qs(name);
     return qs(variant);
 }
 
@@ -626,8 +626,8 @@ void FleetWindow::openReport() {
 }
 
 void FleetWindow::tell(const QString& text) {
-    open_.shell.messageBox(open_.texts.text("GI_Sys_AppTitle"), text.toStdString(), MsgIcon::Error,
-                           MsgButtons::Ok);
+    open_.shell().messageBox(open_.texts().text("GI_Sys_AppTitle"), text.toStdString(),
+                             MsgIcon::Error, MsgButtons::Ok);
 }
 
 void FleetWindow::updateButtons() {
@@ -659,8 +659,8 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
         tr("Radios are being written. Stop each at its next safe point, and close this window "
            "once they have stopped?")
             .toStdString();
-    if (open_.shell.messageBox(open_.texts.text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
-                               MsgButtons::OkCancel) != MsgAnswer::Ok)
+    if (open_.shell().messageBox(open_.texts().text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
+                                 MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
     closeWhenStopped_ = true;
     run_->cancel();

@@ -80,8 +80,8 @@ MainWindow::MainWindow(indMain& app, QWidget* parent) : QMainWindow(parent), app
     // Ctrl+plus and Ctrl+minus in a sheet: the View menu's font sizes a step
     // up or down, within what the settings allow.
     connect(pane_, &SheetPane::fontSizeStepRequested, this, [this](int step) {
-        const int percent = std::clamp(app_.doc.ops.fontSizeIndex() + 10 * step, 25, 1000);
-        app_.doc.ops.applyFontSize(percent);
+        const int percent = std::clamp(app_.doc.commands().fontSizeIndex() + 10 * step, 25, 1000);
+        app_.doc.commands().applyFontSize(percent);
     });
 
     app_.shell.attach({dialogs_, side_, printing_, this, this, this});
@@ -174,7 +174,7 @@ void MainWindow::followTree() {
 }
 
 void MainWindow::showCaption() {
-    setWindowTitle(qs(app_.doc.images.caption()));
+    setWindowTitle(qs(app_.doc.caption()));
 }
 
 void MainWindow::showMakerPanel() {
@@ -205,7 +205,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!app_.doc.ops.askUnsavedChanges(false)) {
+    if (!app_.doc.commands().askUnsavedChanges(false)) {
         event->ignore();
         return;
     }

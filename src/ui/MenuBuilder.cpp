@@ -123,7 +123,7 @@ void MenuBuilder::addViewEntries(QMenu* menu) {
 
 void MenuBuilder::buildMenus() {
     indMain& app = main_.app();
-    menuOutline_ = buildOutline("GI_Menu_Main", app.texts, app.doc.parser);
+    menuOutline_ = buildOutline("GI_Menu_Main", app.texts, app.doc.parser());
     for (OutlineNode& top : menuOutline_.roots) {
         QMenu* menu = main_.menuBar()->addMenu(qs(top.cell.text));
         const bool edit = top.cell.item == item::CL_Menu_Edit_Top;
@@ -156,7 +156,7 @@ void MenuBuilder::buildToolBar() {
     toolBar_ = main_.addToolBar(QString());
     toolBar_->setObjectName("main");
     toolBar_->setMovable(false);
-    toolOutline_ = buildOutline("GI_ToolBar_Main", app.texts, app.doc.parser);
+    toolOutline_ = buildOutline("GI_ToolBar_Main", app.texts, app.doc.parser());
     for (OutlineNode& n : toolOutline_.roots) {
         if (n.cell.text == "-" || n.cell.text == "/") {
             toolBar_->addSeparator();
@@ -168,7 +168,7 @@ void MenuBuilder::buildToolBar() {
         connect(a, &QAction::triggered, this, [this, a] { runItem(*cellOf(a)); });
         toolActions_.push_back(a);
     }
-    toolBar_->setVisible(app.doc.ops.toolBarVisible());
+    toolBar_->setVisible(app.doc.commands().toolBarVisible());
 }
 
 void MenuBuilder::refreshMenuStates() {
@@ -188,7 +188,7 @@ void MenuBuilder::runItem(const Cell& cell) {
     ItemAnswer answer;
     ItemEvent e = ItemEvent::key(ev::kEnter);
     e.grid = false;
-    app.doc.handler.event(CellRef::of(cell), e, answer);
+    app.doc.cells().event(CellRef::of(cell), e, answer);
     main_.refreshStates();
     if (SheetPane* pane = main_.sheetPane(); pane->isOpen()) pane->refresh();
 }
@@ -198,12 +198,12 @@ void MenuBuilder::refreshAction(QAction* a) {
     if (!cell) return;
     indMain& app = main_.app();
     ItemAnswer answer;
-    app.doc.handler.query(CellRef::of(*cell), answer);
+    app.doc.cells().query(CellRef::of(*cell), answer);
     showState(*a, answer);
     if (answer.state & kStateCaptionChanged) a->setText(qs(answer.text));
     if (cell->item == item::CL_Menu_File_Recent) {
         // The entry names the file; where it lies shows on pointing at it.
-        const QString path = qs(app.doc.ops.recentFile(cell->index));
+        const QString path = qs(app.doc.commands().recentFile(cell->index));
         const QString name = QFileInfo(path).fileName();
         if (!path.isEmpty() && a->text().endsWith(path))
             a->setText(a->text().chopped(path.size()) + QString(name).replace('&', "&&"));

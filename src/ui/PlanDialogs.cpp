@@ -47,7 +47,7 @@ void exportChannelPlan(MainWindow& main, const QString& chosen) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
         // Named after the image, as Save As names it.
-        dialog.selectFile(QFileInfo(qs(app.doc.images.title())).completeBaseName() + ".csv");
+        dialog.selectFile(QFileInfo(qs(app.doc.title())).completeBaseName() + ".csv");
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         path = dialog.selectedFiles().front();
     }

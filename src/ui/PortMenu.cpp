@@ -59,7 +59,7 @@ void PortMenu::refreshEntries() {
 
 void PortMenu::usePort(const std::string& path) {
     indMain& app = main_.app();
-    app.doc.ops.selectPortPath(path);
+    app.doc.commands().selectPortPath(path);
     app.shell.showStatus(tr("Port: %1").arg(qs(path)).toStdString());
 }
 

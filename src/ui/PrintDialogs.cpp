@@ -49,7 +49,7 @@ void PrintDialogs::print(bool allSheets) {
     // image in the folder the files were last taken from.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        const QString base = QFileInfo(qs(app.doc.images.title())).completeBaseName();
+        const QString base = QFileInfo(qs(app.doc.title())).completeBaseName();
         printer->setOutputFileName(
             QDir(qs(app.settings.currentDirectory))
                 .absoluteFilePath(base.isEmpty() ? "sheets.pdf" : base + ".pdf"));
@@ -93,8 +93,8 @@ bool PrintDialogs::printWith(std::unique_ptr<QPrinter> printer, bool allSheets,
     printer_->setCopyCount(1);
     sheetPrinter_ = std::make_unique<SheetPrinter>(app.doc, *printer_,
                                                    [&app] { return app.printJob.cancelled(); });
-    app.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets, records),
-                       app.doc.images.main().bytes(), false, records);
+    app.printJob.start(*sheetPrinter_, sheetsToPrint(allSheets, records), app.doc.image().bytes(),
+                       false, records);
     // One sheet a tick, the window answering between them; the printer goes
     // once the job says its document has ended.
     auto* ticks = new QTimer(this);
@@ -140,7 +140,7 @@ PrintPreviewWindow* PrintDialogs::printPreview(bool allSheets) {
     auto pages = std::make_unique<PreviewPages>(paper.pageLayout(), paper.resolution());
     {
         SheetPrinter printer(app.doc, *pages, [&app] { return app.printJob.cancelled(); });
-        app.printJob.start(printer, sheetsToPrint(allSheets), app.doc.images.main().bytes(), false);
+        app.printJob.start(printer, sheetsToPrint(allSheets), app.doc.image().bytes(), false);
         while (app.printJob.step()) {
         }
     }

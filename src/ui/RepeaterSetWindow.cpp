@@ -39,7 +39,7 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     : QDialog(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
       set_(app.doc.image(), app.texts, app.shell, &app.bus, group),
-      items_(app.doc.handler) {
+      items_(app.doc.cells()) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window waits: what it could do meanwhile (another file, another
     // model) would make the snapshot a stranger's.
@@ -94,8 +94,8 @@ RepeaterSetWindow::RepeaterSetWindow(indMain& app, int group, QWidget* opener)
     SheetOptions options =
         app_.doc.sheet(parseSheetDescriptor(RepeaterSet::kLayout), set_.group()).options;
     options.fontScalePercent = app_.settings.fontPercent;
-    grid_ =
-        new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.doc.parser, items_, options, body);
+    grid_ = new SheetGridView(RepeaterSet::kLayout, app_.texts, app_.doc.parser(), items_, options,
+                              body);
     grid_->attachBus(app_.bus);
     bodyLayout->addWidget(grid_, 1);
     connect(grid_, &SheetGridView::dispatched, this, [this] {

@@ -23,17 +23,17 @@ namespace qx::ui {
 SheetPane::SheetPane(Document& doc, QWidget* parent)
     : QWidget(parent),
       doc_(doc),
-      items_(doc.handler),
+      items_(doc.cells()),
       layout_(new QVBoxLayout(this)),
       changed_(doc) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    if (doc_.bus) doc_.bus->registerListener(&SheetPane::onBus, this);
+    if (doc_.bus()) doc_.bus()->registerListener(&SheetPane::onBus, this);
     // Whatever the user did in the sheet may have changed or restored a cell.
     connect(this, &SheetPane::edited, this, &SheetPane::updateChangeMarks);
 }
 
 SheetPane::~SheetPane() {
-    if (doc_.bus) doc_.bus->unregisterListener(&SheetPane::onBus, this);
+    if (doc_.bus()) doc_.bus()->unregisterListener(&SheetPane::onBus, this);
     close();
 }
 
@@ -45,11 +45,11 @@ void SheetPane::onBus(void* self, const BusMessage& m) {
     auto* pane = static_cast<SheetPane*>(self);
     const int bank = pane->bank();
     if (bank < 0) return;
-    const cmcEeprom& image = pane->doc_.images.main();
+    const cmcEeprom& image = pane->doc_.image();
     if (m.type() == busmsg::kQueryCurrentBank) {
         // A cell that does not name its bank (a command of the Edit menu)
         // is in the one on screen.
-        BusSheetContext::reply(*pane->doc_.bus, bankRange(image, bank));
+        BusSheetContext::reply(*pane->doc_.bus(), bankRange(image, bank));
     } else if (m.type() == busmsg::kBankDataChanged &&
                bankCount(image.bytes(), bank) != pane->shownCount_) {
         // A channel came or went: the sheet is laid out again once the input
@@ -70,8 +70,8 @@ void SheetPane::open(const SheetDescriptor& sheet) {
     SheetOptions options = setup.options;
     options.fontScalePercent = fontPercent_;
     shownCount_ = setup.records.count;
-    grid_ = new SheetGridView(d.key, doc_.texts, doc_.parser, items_, options, this);
-    if (doc_.bus) grid_->attachBus(*doc_.bus);
+    grid_ = new SheetGridView(d.key, doc_.texts(), doc_.parser(), items_, options, this);
+    if (doc_.bus()) grid_->attachBus(*doc_.bus());
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     layout_->addWidget(grid_);
@@ -103,7 +103,7 @@ void SheetPane::close() {
 
 void SheetPane::updateChangeMarks() {
     const bool before = !changed_.empty();
-    if (grid_ && doc_.settings.markChanges)
+    if (grid_ && doc_.settings().markChanges)
         changed_.update(descriptor_, bank());
     else
         changed_.clear();
@@ -119,7 +119,7 @@ QString SheetPane::textAt(int col, int row) {
     const Cell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return QString::fromStdString(cell.text).trimmed();
     ItemAnswer a;
-    doc_.handler.query(grid_->model().cellRef(col, row), a);
+    doc_.cells().query(grid_->model().cellRef(col, row), a);
     return QString::fromStdString(a.text).trimmed();
 }
 
@@ -137,8 +137,8 @@ bool SheetPane::typeInto(int col, int row, const QString& text) {
     const Cell& cell = grid_->layout().cell(col, row);
     if (cell.item >= kNoItem) return false;
     const TypedResult r =
-        typeIntoCell(doc_.handler, grid_->model().cellRef(col, row), text.toStdString());
-    doc_.ops.updateModified();
+        typeIntoCell(doc_.cells(), grid_->model().cellRef(col, row), text.toStdString());
+    doc_.commands().updateModified();
     refresh();
     Q_EMIT edited();
     return r.taken;
@@ -164,7 +164,7 @@ void SheetPane::pasteCells(const QString& text) {
 }
 
 std::vector<CellPos> SheetPane::selectedCells() {
-    return grid_ ? qx::selectedCells(grid_->model(), doc_.handler) : std::vector<CellPos>{};
+    return grid_ ? qx::selectedCells(grid_->model(), doc_.cells()) : std::vector<CellPos>{};
 }
 
 CellSetResult SheetPane::setSelected(const QString& text) {
@@ -181,7 +181,7 @@ QString SheetPane::whyMarkedAt(int col, int row) {
         return {};
     const CellRef ref = grid_->model().cellRef(col, row);
     ItemAnswer a;
-    doc_.handler.query(ref, a);
+    doc_.cells().query(ref, a);
     if (!(a.marks & (kMarkWarning | kMarkError))) return {};
     return QString::fromStdString(whyMarked(checkReport(doc_), ref));
 }

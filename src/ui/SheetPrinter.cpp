@@ -122,7 +122,7 @@ SheetPrinter::SheetPrinter(Document& doc, PaperPages& pages, std::function<bool(
     : doc_(doc),
       paper_(pages),
       cancelled_(std::move(cancelled)),
-      items_(doc.handler),
+      items_(doc.cells()),
       fonts_(QApplication::font()),
       measure_(fonts_),
       cells_(fonts_) {}
@@ -133,7 +133,7 @@ SheetPrinter::SheetPrinter(Document& doc, QPagedPaintDevice& device,
       ownPages_(std::make_unique<DevicePages>(device)),
       paper_(*ownPages_),
       cancelled_(std::move(cancelled)),
-      items_(doc.handler),
+      items_(doc.cells()),
       fonts_(QApplication::font()),
       measure_(fonts_),
       cells_(fonts_) {}
@@ -145,7 +145,7 @@ void SheetPrinter::beginDocument() {
     pages_ = 0;
     painter_ = nullptr;
     dpi_ = paper_.dpi();
-    margins_ = parseMargins(doc_.texts.text("GI_Sys_Printer_Margins"));
+    margins_ = parseMargins(doc_.texts().text("GI_Sys_Printer_Margins"));
     const QSize size = paper_.pageSize();
     page_ = pageRectangle(size.width(), size.height(), dpi_, margins_);
 }
@@ -170,7 +170,7 @@ bool SheetPrinter::startPage() {
 
 int SheetPrinter::printSheet(const SheetDescriptor& d, int site) {
     if (failed_) return 0;
-    cmcGTex& texts = doc_.texts;
+    cmcGTex& texts = doc_.texts();
     const SheetStyle style = parseSheetStyle(texts.text(d.key + "_Style"));
 
     // The sheet's cells name its bank or repeater site: they show its
@@ -186,7 +186,7 @@ int SheetPrinter::printSheet(const SheetDescriptor& d, int site) {
         if (!sheet || options.fontHeight != fontHeight) {
             options.fontHeight = fontHeight;
             sheet.reset();
-            sheet = std::make_unique<PaperSheet>(d.key, texts, doc_.parser, items_, options);
+            sheet = std::make_unique<PaperSheet>(d.key, texts, doc_.parser(), items_, options);
         }
         return sheet->layout();
     };
@@ -234,11 +234,11 @@ void SheetPrinter::drawFrame(const PageFrame& f, const QFont& font, const std::s
     p.drawText(QRect(left, f.titleTop, page_.width, f.fontHeight), Qt::AlignLeft | Qt::AlignTop,
                qs(title));
     p.drawText(QRect(left, f.titleTop, width, f.fontHeight), Qt::AlignRight | Qt::AlignTop,
-               qs(doc_.texts.text("GI_Sys_AppTitleRev")));
+               qs(doc_.texts().text("GI_Sys_AppTitleRev")));
     for (const PixelRect& r : {f.topRule, f.bottomRule})
         p.fillRect(QRect(r.x, r.y, r.width, r.height), Qt::black);
     p.drawText(QRect(left, f.makerTop, width, f.fontHeight), Qt::AlignRight | Qt::AlignTop,
-               qs(doc_.texts.text("GI_Sys_Maker")));
+               qs(doc_.texts().text("GI_Sys_Maker")));
     p.restore();
 }
 
@@ -272,7 +272,7 @@ int printPdf(const QString& file, const QString& out, const QString& sheetKey,
     Settings settings;
     indMain app(screen, settings);
     app.start();
-    if (!QFile::exists(file) || !app.doc.ops.openPath(file.toStdString())) {
+    if (!QFile::exists(file) || !app.doc.commands().openPath(file.toStdString())) {
         std::fprintf(stderr, "%s: cannot open the clone data file %s\n", prog.constData(),
                      file.toUtf8().constData());
         return 2;

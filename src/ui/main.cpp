@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
 
     QObject::connect(&instance, &qx::ui::SingleInstance::activated, &window,
                      [&](const QString& handed) {
-                         if (!handed.isEmpty()) controller.doc.ops.openPath(handed.toStdString());
+                         if (!handed.isEmpty())
+                             controller.doc.commands().openPath(handed.toStdString());
                          window.showNormal();
                          window.raise();
                          window.activateWindow();

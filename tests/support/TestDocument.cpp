@@ -16,22 +16,22 @@ TestDocument::TestDocument(ModelKind kind, cmcEvMan* bus) : doc(texts, screen, s
 }
 
 TestDocument::~TestDocument() {
-    if (doc.bus) doc.bus->unregisterListener(&TestDocument::onBus, this);
+    if (doc.bus()) doc.bus()->unregisterListener(&TestDocument::onBus, this);
 }
 
 void TestDocument::onBus(void* self, const BusMessage& m) {
     auto* t = static_cast<TestDocument*>(self);
-    const cmcEeprom& image = t->doc.images.main();
+    const cmcEeprom& image = t->doc.image();
     if (m.type() == busmsg::kQueryCurrentBank && t->bank_ >= 0 && t->bank_ < kBanks)
-        BusSheetContext::reply(*t->doc.bus, bankRange(image, t->bank_));
+        BusSheetContext::reply(*t->doc.bus(), bankRange(image, t->bank_));
     else if (m.type() == busmsg::kQueryCurrentGroup && t->group_ >= 0 && t->group_ < kBanks)
-        BusSheetContext::reply(*t->doc.bus, repeaterGroupRange(image, t->group_));
+        BusSheetContext::reply(*t->doc.bus(), repeaterGroupRange(image, t->group_));
 }
 
 void TestDocument::useKind(ModelKind kind) {
-    doc.models.changeModel(kind, false);
-    doc.image().copyFrom(doc.images.initial());
-    doc.images.markLoaded();
+    doc.changeModel(kind, false);
+    doc.image().copyFrom(doc.initialImage());
+    doc.markLoaded();
     openBank(0);
     openGroup(-1);
 }

@@ -67,7 +67,7 @@ struct BoxLoopWindow {
     BoxLoopWindow() {
         settings.modelType = numberOf(ModelKind::Lmr);
         controller.start();
-        EXPECT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        EXPECT_TRUE(controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
         window.refreshTree();
         EXPECT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
         rx = columnOf(pane(), "Rx (MHz)");

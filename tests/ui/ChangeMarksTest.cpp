@@ -48,9 +48,8 @@ TEST(ChangeMarks, AnEditIsMarkedUntilUndoneOrSavedAndTheMarksCanBeTurnedOff) {
     // Saved, the image is the saved one: no mark.
     test::TempDir dir;
     Document& doc = w.controller.doc;
-    ASSERT_EQ(saveMainImage(dir.file("saved.dat"), doc.image(), doc.images.initial(), doc.kind()),
-              0);
-    doc.images.markSaved(dir.file("saved.dat"));
+    ASSERT_EQ(saveMainImage(dir.file("saved.dat"), doc.image(), doc.initialImage(), doc.kind()), 0);
+    doc.markSaved(dir.file("saved.dat"));
     EXPECT_TRUE(w.window.sheetPane()->changedCells().empty());
 }
 

@@ -52,7 +52,7 @@ bool typeInto(test::TestDocument& t, const SheetLayout& sheet, int item, int rec
     int col = 0;
     int row = 0;
     if (!sheet.findSelectable(item, record, col, row)) return false;
-    return typeIntoCell(t.doc.handler, CellRef::in(sheet, col, row), text).taken;
+    return typeIntoCell(t.doc.cells(), CellRef::in(sheet, col, row), text).taken;
 }
 
 struct Typed {
@@ -90,10 +90,10 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
         test::TestDocument t(kind);
         typeChannels(t);
         const std::string file = dir.file(std::string(kindShortName(kind)) + ".dat");
-        ASSERT_EQ(saveMainImage(file, t.doc.image(), t.doc.images.initial(), kind), 0);
+        ASSERT_EQ(saveMainImage(file, t.doc.image(), t.doc.initialImage(), kind), 0);
         // Every renderer on the file as saved.
         ASSERT_EQ(t.doc.open(file).code, 0);
-        HandlerItems items(t.doc.handler);
+        HandlerItems items(t.doc.cells());
 
         struct Row {
             std::string where, grid, printed, shown;
@@ -106,7 +106,7 @@ TEST(ChannelTexts, PrintGridGetAndShowAgreeOnEveryChannelCellOfEveryVariant) {
             SheetView grid(screen, items);
             SheetOptions paper = t.doc.sheet(d, -1, true).options;
             paper.printerDpi = 600;
-            PaperSheet printed(d.key, t.texts, t.doc.parser, items, paper);
+            PaperSheet printed(d.key, t.texts, t.doc.parser(), items, paper);
             // On paper the row for a new channel, the screen's last, is left out.
             ASSERT_EQ(printed.layout().rowCount(), screen.rowCount() - 1);
             const test::RunResult show = test::runProgram(

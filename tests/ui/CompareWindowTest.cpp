@@ -38,7 +38,7 @@ TEST(CompareWindow, ListsTheOtherImagesSettingsFiltersThemAndLeadsToTheCell) {
     const std::string other = dir.file("other.dat");
     cmcEeprom copy;
     copy.copyFrom(doc.image());
-    ASSERT_EQ(saveMainImage(other, copy, doc.images.initial(), doc.kind()), 0);
+    ASSERT_EQ(saveMainImage(other, copy, doc.initialImage(), doc.kind()), 0);
     ASSERT_TRUE(pane.typeInto(1, row, was));
 
     ASSERT_NE(w.window.menuBar()->findChild<QAction*>("compareWith"), nullptr)

@@ -52,7 +52,7 @@ TEST(DesktopFiles, DialogsOpenWhereTheLastFileWasAndOfferTheImagesName) {
     ASSERT_TRUE(seen.shown);
     EXPECT_TRUE(seen.file.startsWith("Untitled")) << seen.file.toStdString();
 
-    ASSERT_TRUE(w.controller.doc.ops.saveTo(dir.filePath("north.dat").toStdString()));
+    ASSERT_TRUE(w.controller.doc.commands().saveTo(dir.filePath("north.dat").toStdString()));
     using Choose = std::string (Dialogs::*)();
     for (Choose choose : {&Dialogs::chooseSavePath, &Dialogs::chooseOpenPath}) {
         seen.arm();
@@ -118,7 +118,7 @@ TEST(DesktopPorts, ThePortMenuListsTheDevicesThereAreAndKeepsTheChosenByItsStabl
     menu.actions()[0]->trigger();
     EXPECT_EQ(w.settings.port, "/dev/serial/by-id/usb-Cable_Works_Programming_Cable_A1-if00-port0")
         << "kept by the name that survives another socket";
-    EXPECT_EQ(w.controller.doc.ops.port(), 0) << "no numbered port is chosen";
+    EXPECT_EQ(w.controller.doc.commands().port(), 0) << "no numbered port is chosen";
 
     w.window.ports()->serialDevices = [] { return std::vector<SerialDevice>{}; };
     Q_EMIT menu.aboutToShow();

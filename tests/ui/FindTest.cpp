@@ -25,7 +25,7 @@ struct SampleWindow : WindowFixture {
     SampleWindow() : WindowFixture(ModelKind::Lmr, true) {
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        EXPECT_TRUE(controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
         EXPECT_TRUE(caughtUp(*this)) << "the tree of the opened file";
     }
     SheetPane& pane() { return *window.sheetPane(); }

@@ -41,7 +41,7 @@ struct FleetFixture {
         // The open image holds a channel: a radio takes no image without one.
         cmcEeprom memory = test::oneChannelRadio("DISPATCH");
         EXPECT_EQ(saveCloneFile(data.file("open.dat"), memory), 0);
-        EXPECT_TRUE(w.controller.doc.ops.openPath(data.file("open.dat")));
+        EXPECT_TRUE(w.controller.doc.commands().openPath(data.file("open.dat")));
         fleet.serialDevices = [] { return std::vector<SerialDevice>{}; };
         fleet.refreshPorts();
     }

@@ -77,7 +77,7 @@ TEST(MainWindow, TypingIntoACellChangesTheImageAndTheCaption) {
 
     EXPECT_TRUE(pane.typeInto(1, row, "120"));
     EXPECT_EQ(pane.textAt(1, row), "120.000");
-    EXPECT_TRUE(w.controller.doc.images.isModified());
+    EXPECT_TRUE(w.controller.doc.isModified());
     EXPECT_TRUE(w.window.windowTitle().startsWith("Untitled *"))
         << w.window.windowTitle().toStdString();
 
@@ -288,7 +288,7 @@ TEST(MainWindow, TheSheetNamedAtStartIsTheOnlyOneOpened) {
 
 TEST(MainWindow, TheKeysTheCommandMenuNamesRunItsCommands) {
     Window w(ModelKind::Lmr);
-    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
     ASSERT_TRUE(caughtUp(w)) << "the tree of the opened file";
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();
@@ -324,7 +324,7 @@ TEST(MainWindow, ShowsAChannelSheetOpenedBeforeTheWindowAppears) {
     // Opening a channel sheet re-marks the tree; the tree view must not be
     // rebuilt under its own signal or while the window is being shown.
     Window w(ModelKind::Lmr);
-    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     w.window.show();
     ASSERT_TRUE(caughtUp(w));
@@ -346,15 +346,15 @@ TEST(MainWindow, EveryValueOfTheFactoryDataAndTheSampleFitsItsCell) {
     std::string plan;
     {
         Window sample(ModelKind::Lmr);
-        ASSERT_TRUE(sample.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
-        plan = exportChannelCsv(sample.controller.doc.images.main(), ModelKind::Lmr,
+        ASSERT_TRUE(sample.controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
+        plan = exportChannelCsv(sample.controller.doc.image(), ModelKind::Lmr,
                                 CtcssList::load(sample.controller.texts));
     }
     std::set<std::string> cutOff;  // where and what, once each
     for (ModelKind kind : allModelKinds()) {
         Window w(kind);
         if (kind == ModelKind::Lmr) {
-            ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+            ASSERT_TRUE(w.controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
         } else {
             EXPECT_GT(w.controller.doc.importChannelPlan(plan).imported, 0);
         }
@@ -419,7 +419,7 @@ TEST(MainWindow, AnotherFontSizeBuildsTheOpenSheetAgainByItsDirectives) {
         SheetPane& pane = *w.window.sheetPane();
         const int rows = pane.grid()->layout().rowCount();
         const int width = pane.grid()->fullSize().width();
-        w.controller.doc.ops.applyFontSize(150);
+        w.controller.doc.commands().applyFontSize(150);
         EXPECT_EQ(pane.grid()->fontScale(), 150);
         EXPECT_EQ(pane.grid()->layout().rowCount(), rows);
         EXPECT_GT(pane.grid()->fullSize().width(), width);
@@ -445,7 +445,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
     for (QTreeWidgetItemIterator it(w.window.tree()); *it; ++it)
         if ((*it)->text(0) == "Common") common = *it;
     ASSERT_NE(common, nullptr);
-    ASSERT_TRUE(w.controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(w.controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
     QDeadlineTimer deadline(2000);
     while (pointsIntoTree(common, w.controller.tree->roots()) && !deadline.hasExpired())
         QCoreApplication::processEvents();
@@ -459,7 +459,7 @@ TEST(MainWindow, ANodeChosenBeforeTheTreeViewFollowsTheCoreOpensItsSheet) {
 TEST(MainWindow, ModelMenuChangesTheVariantAndRebuildsTheTree) {
     Window w(ModelKind::Lmr);
     const int before = w.window.tree()->topLevelItem(0)->childCount();
-    w.controller.doc.models.changeModel(ModelKind::PmrZ, false);
+    w.controller.doc.changeModel(ModelKind::PmrZ, false);
     EXPECT_EQ(w.controller.kind(), ModelKind::PmrZ);
     // The view follows the core's tree once the change is done.
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -508,7 +508,7 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     Window w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.ports()->useVirtualRadio());
-    w.controller.doc.ops.cloneInformation();
+    w.controller.doc.commands().cloneInformation();
     QDeadlineTimer deadline(30000);
     while (!w.window.sideWindows()->cloneInformationWindow() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -529,10 +529,10 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     const std::string kept = readBackupPath(
         ModelKind::Lmr, serialNumberStored(w.controller.cloneCommands.identityBlock()));
     ASSERT_EQ(saveCloneFile(kept, w.controller.doc.image()), kFileOk);
-    ASSERT_TRUE(typeIntoCell(w.controller.doc.handler,
+    ASSERT_TRUE(typeIntoCell(w.controller.doc.cells(),
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
                     .taken);
-    w.controller.doc.ops.cloneInformation();
+    w.controller.doc.commands().cloneInformation();
     deadline.setRemainingTime(30000);
     while (!note->isVisibleTo(window) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -290,7 +290,7 @@ TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
     indMain controller{screen, settings};
     controller.start();
     MainWindow window{controller};
-    ASSERT_TRUE(controller.doc.ops.openPath(QX_TEST_BIN_DIR "/sample.dat"));
+    ASSERT_TRUE(controller.doc.commands().openPath(QX_TEST_BIN_DIR "/sample.dat"));
     window.refreshTree();
     ASSERT_TRUE(window.selectSheet("GI_Sheet_Mch_Lmr"));
     window.show();
@@ -321,7 +321,7 @@ TEST(PopupEditorsShipped, AChannelsNameAndScanListsEditThroughTheirPopups) {
     QTest::keyClick(text->edit(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(pane.textAt(name, row), "REPEATER 1+");
-    EXPECT_TRUE(controller.doc.images.isModified());
+    EXPECT_TRUE(controller.doc.isModified());
 
     ASSERT_TRUE(grid.model().select(lists, row, false));
     QTest::keyClick(&grid, Qt::Key_Return);

@@ -82,7 +82,7 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
     settle();
     EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), "404040" + QString(58, '0'));
-    EXPECT_TRUE(w.controller.doc.images.isModified());
+    EXPECT_TRUE(w.controller.doc.isModified());
 
     // Escape closes without storing, the drawing dropped.
     QTest::keyClick(grid, Qt::Key_Return);
@@ -117,15 +117,15 @@ TEST(CharacterEditorWindow, ClosesWithoutHandingBackWhenItsSheetGoes) {
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Common"));
     settle();
     EXPECT_EQ(w.window.findChild<CharacterEditorWindow*>(), nullptr);
-    EXPECT_FALSE(w.controller.doc.images.isModified());
+    EXPECT_FALSE(w.controller.doc.isModified());
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
     EXPECT_EQ(w.window.sheetPane()->textAt(1, 3), QString(64, '0'));
 }
 
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     Window w(ModelKind::LmrLtr);
-    const cmcEeprom before = w.controller.doc.images.main();
-    w.controller.doc.ops.openRepeaterGroup(3);
+    const cmcEeprom before = w.controller.doc.image();
+    w.controller.doc.commands().openRepeaterGroup(3);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->isVisible());
@@ -141,7 +141,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     ASSERT_TRUE(grid->editorOpen());
     QTest::keyClicks(grid->editor(), "51.125");
     QTest::keyClick(grid->editor(), Qt::Key_Return);
-    const std::uint8_t* image = w.controller.doc.images.main().bytes();
+    const std::uint8_t* image = w.controller.doc.image().bytes();
     EXPECT_EQ(repeaterGroupCount(image, 3), 1);
     EXPECT_TRUE(win->sheetTitle()->text().contains("Left CH -   19"));
 
@@ -157,10 +157,10 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
     EXPECT_EQ(w.screen.questions.size(), 2u);
-    EXPECT_TRUE(w.controller.doc.images.main().equals(before));
+    EXPECT_TRUE(w.controller.doc.image().equals(before));
 
     // Opened again where it was; OK keeps an edit without a question.
-    w.controller.doc.ops.openRepeaterGroup(3);
+    w.controller.doc.commands().openRepeaterGroup(3);
     win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->geometry(), QRect(60, 50, 700, 420));
@@ -173,7 +173,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
     settle();
     EXPECT_EQ(w.window.findChild<RepeaterSetWindow*>(), nullptr);
     EXPECT_EQ(w.screen.questions.size(), 2u);
-    EXPECT_EQ(repeaterGroupCount(w.controller.doc.images.main().bytes(), 3), 1);
+    EXPECT_EQ(repeaterGroupCount(w.controller.doc.image().bytes(), 3), 1);
 }
 
 // A printed repeater site shows that site's repeaters, as its window does.
@@ -183,7 +183,7 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
     far.name = RepeaterSet::kWindowName;
     far.rect = {5000, 4000, 700, 420};
     w.controller.settings.rememberWindow(far);
-    w.controller.doc.ops.openRepeaterGroup(0);
+    w.controller.doc.commands().openRepeaterGroup(0);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
     ASSERT_NE(win, nullptr);
     const QRect work = win->screen()->availableGeometry();
@@ -195,13 +195,13 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
 
 TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
     Window w(ModelKind::LmrLtr);
-    cmcEeprom& image = w.controller.doc.images.main();
+    cmcEeprom& image = w.controller.doc.image();
     for (const char* mhz : {"451.125", "452.250"}) {
         const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);
         const CellRef cell = CellRef::temporary(cell::CT_Rpt, item::CL_Rpt_FreqR, row, 6);
         ItemAnswer answer;
-        w.controller.doc.handler.event(cell, ItemEvent::key('4'), answer);
-        w.controller.doc.handler.event(cell, ItemEvent::commit(mhz), answer);
+        w.controller.doc.cells().event(cell, ItemEvent::key('4'), answer);
+        w.controller.doc.cells().event(cell, ItemEvent::commit(mhz), answer);
     }
     ASSERT_EQ(repeaterGroupCount(image.bytes(), 6), 2);
 

@@ -97,7 +97,7 @@ struct App {
 std::vector<std::string> expectedTexts(indMain& app, const SheetDescriptor& d) {
     SheetOptions options = app.doc.sheet(d).options;
     options.printerDpi = 600;
-    const SheetLayout sheet = buildSheet(d.key, app.texts, app.doc.parser, options);
+    const SheetLayout sheet = buildSheet(d.key, app.texts, app.doc.parser(), options);
     if (sheet.style().noPrint) return {};
     std::vector<std::string> texts = {
         printTitle(app.texts, sheet, d.key, app.doc.printTitleSource(options))};
@@ -107,7 +107,7 @@ std::vector<std::string> expectedTexts(indMain& app, const SheetDescriptor& d) {
         if (cell.item >= kNoItem) {
             texts.push_back(cell.text);
         } else {
-            app.doc.handler.query(CellRef::in(sheet, cell), answer);
+            app.doc.cells().query(CellRef::in(sheet, cell), answer);
             texts.push_back(answer.text);
         }
     }
@@ -130,7 +130,7 @@ TEST(PrintPdf, EveryFactoryImagePrintsEachSheetsTitleAndFirstRow) {
         const std::string printed = squeezed(pdfText(pdf));
 
         a.app.start();
-        ASSERT_TRUE(a.app.doc.ops.openPath(file));
+        ASSERT_TRUE(a.app.doc.commands().openPath(file));
         int sheets = 0;
         a.app.tree->forEach([&](const ModelTreeNode& node) {
             if (node.sheet.key.empty()) return;
@@ -162,7 +162,7 @@ TEST(PrintPdf, OneSheetByItsKey) {
 TEST(PrintPdf, AChannelSheetsTitleNamesItsBankAndMarksSmarTrunk) {
     App a;
     a.app.start();
-    std::uint8_t* bytes = a.app.doc.images.main().bytes();
+    std::uint8_t* bytes = a.app.doc.image().bytes();
     setBankFlagA(bytes, 2, true);
     test::TempDir dir;
     QPdfWriter writer(QString::fromStdString(dir.file("banks.pdf")));
@@ -332,7 +332,7 @@ TEST(PrintPdf, ACancelledJobEndsTheDocumentWithoutMorePages) {
         if (!node.sheet.key.empty()) sheets.push_back(node.sheet);
     });
     ASSERT_GT(sheets.size(), 3u);
-    a.app.printJob.start(printer, sheets, a.app.doc.images.main().bytes(), false);
+    a.app.printJob.start(printer, sheets, a.app.doc.image().bytes(), false);
     ASSERT_TRUE(a.app.printJob.step());
     const int afterFirst = printer.pages();
     EXPECT_GT(afterFirst, 0);
@@ -383,7 +383,7 @@ TEST(PrintMenu, WithoutAPrinterTheDialogMakesAPdf) {
 
     DialogAnswer cancel(false);
     cancel.arm();
-    a.app.doc.ops.print(false);
+    a.app.doc.commands().print(false);
     EXPECT_EQ(cancel.fileName.toStdString(), pdf) << "named after the image, where files go";
     EXPECT_FALSE(cancel.hadOption) << "the current sheet alone has no record sheets to choose";
     EXPECT_FALSE(a.app.printJob.active());
@@ -392,7 +392,7 @@ TEST(PrintMenu, WithoutAPrinterTheDialogMakesAPdf) {
 
     DialogAnswer ok;
     ok.arm();
-    a.app.doc.ops.print(false);
+    a.app.doc.commands().print(false);
     EXPECT_TRUE(a.app.printJob.active());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !a.app.printJob.active(); }, 5000));
     ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -417,7 +417,7 @@ TEST(PrintMenu, PrintAllOffersTheEmptyBanksToo) {
     for (const auto& c : cases) {
         DialogAnswer answer(true, c.everyRecord);
         answer.arm();
-        a.app.doc.ops.print(true);
+        a.app.doc.commands().print(true);
         EXPECT_TRUE(answer.hadOption);
         ASSERT_TRUE(a.app.printJob.active());
         // The sample's channels are in banks 1 and 2.

@@ -40,7 +40,7 @@ QString title(const Window& w) {
 TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
     test::TempDir dir;
     Window w(ModelKind::Lmr, true);
-    ASSERT_TRUE(w.controller.doc.ops.saveTo(dir.file("county.dat")));
+    ASSERT_TRUE(w.controller.doc.commands().saveTo(dir.file("county.dat")));
     // A read kept of a radio and a file to compare with: the image as saved.
     cmcEeprom copy = w.controller.doc.image();
     ASSERT_EQ(saveCloneFile(dir.file("kept-read.dat"), copy), 0);
@@ -76,9 +76,9 @@ TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
         step.run();
         QApplication::processEvents();
         EXPECT_EQ(title(w), before);
-        EXPECT_EQ(w.controller.doc.images.caption(), before.toStdString());
-        EXPECT_TRUE(w.controller.doc.images.isModified());
-        EXPECT_EQ(w.controller.doc.images.path(), dir.file("county.dat"));
+        EXPECT_EQ(w.controller.doc.caption(), before.toStdString());
+        EXPECT_TRUE(w.controller.doc.isModified());
+        EXPECT_EQ(w.controller.doc.path(), dir.file("county.dat"));
     }
 }
 
@@ -99,7 +99,7 @@ void rightClick(SheetGridView& grid, int col, int row) {
 // the current one first, unless the click is inside the highlighted rows.
 TEST(RightClick, ThePopupMenuActsOnTheRowUnderThePointer) {
     Window w(ModelKind::Lmr, true);
-    ASSERT_TRUE(w.controller.doc.ops.openPath(sample()));
+    ASSERT_TRUE(w.controller.doc.commands().openPath(sample()));
     w.window.refreshTree();
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_Mch_Lmr"));
     SheetPane& pane = *w.window.sheetPane();

@@ -77,7 +77,7 @@ CellSearch::CellSearch(Document& doc, const ModelTree& tree, std::string_view te
     });
     if (text_.empty()) return;
 
-    ItemHandler& handler = doc.handler;
+    ItemHandler& handler = doc.cells();
     const ItemHandler::Reading reading(handler);
     HandlerItems items(handler);
     ItemAnswer answer;

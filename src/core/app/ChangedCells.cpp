@@ -18,14 +18,14 @@ void ChangedCells::clear() {
 
 void ChangedCells::update(const SheetDescriptor& d, int bank) {
     clear();
-    const cmcEeprom& now = doc_.images.main();
-    const cmcEeprom& saved = doc_.images.saved();
+    const cmcEeprom& now = doc_.image();
+    const cmcEeprom& saved = doc_.savedImage();
     // Most repaints come with the image as saved: nothing to ask.
     if (d.key.empty() || now.size() != saved.size() ||
         std::memcmp(now.bytes(), saved.bytes(), static_cast<std::size_t>(now.size())) == 0)
         return;
-    if (!saved_) saved_ = std::make_unique<Document>(doc_.texts, doc_.shell, doc_.settings);
-    if (saved_->kind() != doc_.kind()) saved_->models.changeModel(doc_.kind(), false);
+    if (!saved_) saved_ = std::make_unique<Document>(doc_.texts(), doc_.shell(), doc_.settings());
+    if (saved_->kind() != doc_.kind()) saved_->changeModel(doc_.kind(), false);
     saved_->image().copyFrom(saved);
     CompareOptions options;
     options.placesOn = d;

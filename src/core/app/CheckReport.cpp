@@ -10,8 +10,8 @@
 namespace qx {
 
 std::vector<FindingLine> checkReport(Document& doc) {
-    return describeFindings(doc,
-                            collectFindings(doc.texts, doc.parser, doc.checker, doc.kind(), true));
+    return describeFindings(
+        doc, collectFindings(doc.texts(), doc.parser(), doc.checker(), doc.kind(), true));
 }
 
 std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& findings) {
@@ -27,7 +27,7 @@ std::vector<FindingLine> describeFindings(Document& doc, const CheckFindings& fi
         });
         return caption.empty() ? descriptor : caption;
     };
-    HandlerItems items(doc.handler);
+    HandlerItems items(doc.cells());
     std::vector<FindingLine> lines;
     for (bool error : {true, false}) {
         for (const CheckFindings::Detail& d : findings.details) {

@@ -99,7 +99,7 @@ bool anyChannelInUse(cmcEeprom& image, ModelKind kind) {
 const char* writeDataRefusal(cmcGTex& texts, Document& doc) {
     if (!anyChannelInUse(doc.image(), doc.kind())) return "GI_AppMess_CloneErr_NoActualCh";
     WarningCheckList checks(
-        texts, doc.parser, doc.checker, [&doc] { return doc.kind(); }, nullptr);
+        texts, doc.parser(), doc.checker(), [&doc] { return doc.kind(); }, nullptr);
     int errors = 0;
     checks.run(&errors);
     return errors > 0 ? "GI_Mess_DataError" : nullptr;
@@ -158,6 +158,10 @@ std::optional<KeptVariant> keptVariantOf(const std::string& serial) {
     if (openCloneFile(path, scratch, false) != kFileOk) return std::nullopt;
     return KeptVariant{path, detectKind(scratch)};
 }
+
+CloneCommands::CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Screen& screen,
+                             cmcEvMan* bus)
+    : CloneCommands(doc.images_, doc.models_, clone, texts, screen, bus) {}
 
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
                              cmcGTex& texts, Screen& screen, cmcEvMan* bus)

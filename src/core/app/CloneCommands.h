@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CloneMan.h"
+#include "app/Document.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
 
@@ -28,6 +29,10 @@ public:
     using Done = std::function<void(int code)>;
 
     // After a read the tree is asked on `bus` (if any) to be built again.
+    // A read replaces `doc`'s image and variant; a write sends its image.
+    CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Screen& screen,
+                  cmcEvMan* bus = nullptr);
+    // The same on the image set and variant alone, without a document.
     CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone, cmcGTex& texts,
                   Screen& screen, cmcEvMan* bus = nullptr);
 

@@ -50,35 +50,35 @@ ModelKind DocumentConditions::modelKind() const {
 }
 
 std::uint8_t DocumentConditions::imageByte(std::int64_t address) const {
-    return doc_.images.main().GetByte(address);
+    return doc_.image().GetByte(address);
 }
 
 Document::Document(cmcGTex& textsIn, Shell& shellIn, Settings& settingsIn, cmcEvMan* busIn)
-    : texts(textsIn),
-      shell(shellIn),
-      settings(settingsIn),
-      bus(busIn),
-      images(place::kImageSize, nullptr, &texts),
-      models(images, texts, shell, bus),
-      parser(texts),
-      cache_(texts, parser),
+    : texts_(textsIn),
+      shell_(shellIn),
+      settings_(settingsIn),
+      bus_(busIn),
+      images_(place::kImageSize, nullptr, &texts_),
+      models_(images_, texts_, shell_, bus_),
+      parser_(texts_),
+      cache_(texts_, parser_),
       lists_(cache_),
-      sheets_(images.main(), bus),
-      ops(images, models, texts, shell, settings, bus),
-      handler(images.main(), texts, lists_, sheets_, ops, bus),
-      editCommands_(images.main(), texts, shell, ops, sheets_, editClipboard_, bus),
-      checker(handler) {
-    editCommands_.attach(handler);
-    images.setHistory(&handler.history());
+      sheets_(images_.main(), bus_),
+      ops_(images_, models_, texts_, shell_, settings_, bus_),
+      handler_(images_.main(), texts_, lists_, sheets_, ops_, bus_),
+      editCommands_(images_.main(), texts_, shell_, ops_, sheets_, editClipboard_, bus_),
+      checker_(handler_) {
+    editCommands_.attach(handler_);
+    images_.setHistory(&handler_.history());
 }
 
 FileOutcome Document::open(const std::string& path, Tell tell) {
-    return models.open(path, tell);
+    return models_.open(path, tell);
 }
 
 std::unique_ptr<Document> Document::openBeside(const std::string& path, Tell tell,
                                                FileOutcome* outcome) {
-    auto other = std::make_unique<Document>(texts, shell, settings);
+    auto other = std::make_unique<Document>(texts_, shell_, settings_);
     const FileOutcome opened = other->open(path, tell);
     if (outcome) *outcome = opened;
     if (!opened) return nullptr;
@@ -86,19 +86,19 @@ std::unique_ptr<Document> Document::openBeside(const std::string& path, Tell tel
 }
 
 void Document::newImage(ModelKind kind) {
-    models.changeModel(kind, false);
-    models.newImage();
+    models_.changeModel(kind, false);
+    models_.newImage();
 }
 
 FileOutcome Document::save(const std::string& path, Tell tell) {
-    return models.save(path, tell);
+    return models_.save(path, tell);
 }
 
 FileOutcome Document::saveSnapshot(const std::string& path) {
     cmcEeprom copy = image();
     FileProblem problem{0, path, 0, 0};
-    problem.code = saveMainImage(path, copy, images.initial(), kind(), &problem.systemError);
-    return fileOutcome(texts, problem);
+    problem.code = saveMainImage(path, copy, images_.initial(), kind(), &problem.systemError);
+    return fileOutcome(texts_, problem);
 }
 
 namespace {
@@ -131,12 +131,12 @@ SheetSetup Document::sheet(const SheetDescriptor& d, int bank, bool paper) {
         // The channels of the bank and, on screen, the row for a new one.
         const int named = d.bank();
         o.bank = named >= 0 ? named : std::clamp(bank, 0, kBanks - 1);
-        s.records = bankRange(images.main(), o.bank);
+        s.records = bankRange(images_.main(), o.bank);
         o.openLoopCount = s.records.count + (paper ? 0 : 1);
         o.channelRecordBase = s.records.first;
     } else if (o.kind == SheetKind::RepeaterSite) {
         o.bank = std::clamp(bank, 0, kBanks - 1);
-        s.records = repeaterGroupRange(images.main(), o.bank);
+        s.records = repeaterGroupRange(images_.main(), o.bank);
         o.repeaterRecordBase = s.records.first;
         o.printCondition = paper;
     }
@@ -144,7 +144,7 @@ SheetSetup Document::sheet(const SheetDescriptor& d, int bank, bool paper) {
 }
 
 SheetLayout Document::buildSheet(const SheetDescriptor& d, int bank) {
-    return qx::buildSheet(d.key, texts, parser, sheet(d, bank).options);
+    return qx::buildSheet(d.key, texts_, parser_, sheet(d, bank).options);
 }
 
 PrintTitleSource Document::printTitleSource(const SheetOptions& options) {
@@ -154,13 +154,13 @@ PrintTitleSource Document::printTitleSource(const SheetOptions& options) {
         source.bank = options.bank;
         source.bankName = bankName(options.bank);
         // Flag A of a bank (the bitmap at 0x16CE4) marks a SmarTrunk bank.
-        source.smarTrunk = bankFlagA(images.main().bytes(), options.bank);
+        source.smarTrunk = bankFlagA(images_.main().bytes(), options.bank);
     }
     return source;
 }
 
 std::string Document::bankName(int bank) {
-    FieldAccess names(images.main().bytes());
+    FieldAccess names(images_.main().bytes());
     names.load(RecordKind::Bank, bank);
     std::string s = names.text(FieldId::K15_Text);
     while (!s.empty() && s.back() == ' ')
@@ -169,9 +169,9 @@ std::string Document::bankName(int bank) {
 }
 
 std::unique_ptr<ModelTree> Document::buildTree(bool makerMode) {
-    auto tree = std::make_unique<ModelTree>(texts, parser, kind(), makerMode,
+    auto tree = std::make_unique<ModelTree>(texts_, parser_, kind(), makerMode,
                                             [this](int b) { return bankName(b); });
-    tree->refreshBankIcons(images.main().bytes());
+    tree->refreshBankIcons(images_.main().bytes());
     return tree;
 }
 
@@ -193,114 +193,114 @@ std::vector<Document::OpenableSheet> Document::openableSheets(bool makerMode) {
 }
 
 bool Document::undo() {
-    if (!handler.history().undo()) return false;
+    if (!handler_.history().undo()) return false;
     imageRestored();
     return true;
 }
 
 bool Document::redo() {
-    if (!handler.history().redo()) return false;
+    if (!handler_.history().redo()) return false;
     imageRestored();
     return true;
 }
 
 void Document::imageRestored() {
-    images.recomputeModified();
-    ops.updateModified();
+    images_.recomputeModified();
+    ops_.updateModified();
     // Bank sizes and names may be other ones: the tree is made again, which
     // runs the checks, whose end redraws the bank pictures and the sheets.
-    if (bus) bus->post(busmsg::kTreeRebuild);
+    if (bus_) bus_->post(busmsg::kTreeRebuild);
 }
 
 PasteResult Document::pasteText(SheetView& view, std::string_view text) {
-    const PasteResult r = pasteSheetText(view, handler, text);
-    ops.updateModified();
+    const PasteResult r = pasteSheetText(view, handler_, text);
+    ops_.updateModified();
     if (!r.complete())
-        shell.messageBox(texts.text("GI_Sys_AppTitle"),
-                         "Not every value of the paste was taken:\n" + r.report(), MsgIcon::Warning,
-                         MsgButtons::Ok);
+        shell_.messageBox(texts_.text("GI_Sys_AppTitle"),
+                          "Not every value of the paste was taken:\n" + r.report(),
+                          MsgIcon::Warning, MsgButtons::Ok);
     return r;
 }
 
 CellSetResult Document::setCells(SheetView& view, const std::vector<CellPos>& cells,
                                  std::string_view text) {
     if (cells.empty()) {
-        shell.showStatus("No selected cell takes a value.", StatusColours::notice());
+        shell_.showStatus("No selected cell takes a value.", StatusColours::notice());
         return {};
     }
-    const CellSetResult r = qx::setCells(view, handler, cells, text);
-    ops.updateModified();
-    shell.showStatus(r.summary(), r.complete() ? StatusColours{} : StatusColours::notice());
+    const CellSetResult r = qx::setCells(view, handler_, cells, text);
+    ops_.updateModified();
+    shell_.showStatus(r.summary(), r.complete() ? StatusColours{} : StatusColours::notice());
     return r;
 }
 
 CsvImportResult Document::importChannelPlan(std::string_view csv, const CsvImportOptions& options) {
     CsvImportResult r;
     {
-        const EditHistory::Action action(handler.history());
-        r = importChannelCsv(images.main(), images.initial(), models.kind(), CtcssList::load(texts),
-                             csv, options);
+        const EditHistory::Action action(handler_.history());
+        r = importChannelCsv(images_.main(), images_.initial(), models_.kind(),
+                             CtcssList::load(texts_), csv, options);
     }
-    ops.updateModified();
-    if (r.imported > 0 && bus) bus->post(busmsg::kTreeRebuild);
+    ops_.updateModified();
+    if (r.imported > 0 && bus_) bus_->post(busmsg::kTreeRebuild);
     return r;
 }
 
 Document::PlanImport Document::importChannelPlanFile(const std::string& path,
                                                      const CsvImportOptions& options, Tell tell) {
-    const std::string title = texts.text("GI_Sys_AppTitle");
+    const std::string title = texts_.text("GI_Sys_AppTitle");
     std::string text;
     PlanImport out;
     const FileRead csv = readWholeFile(path);
     if (!csv) {
         out.readError = csv.error;
         if (tell == Tell::Nobody) return out;
-        textnum::assignFormat(text, texts.message("GI_Mess_Plan_ReadError").c_str(),
+        textnum::assignFormat(text, texts_.message("GI_Mess_Plan_ReadError").c_str(),
                               fileNameOf(path).c_str());
-        shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        shell_.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return out;
     }
     out.result = importChannelPlan(csv.bytes, options);
     const CsvImportResult& r = out.result;
-    if (r.ok()) settings.rememberFolderOf(path);
+    if (r.ok()) settings_.rememberFolderOf(path);
     if (tell == Tell::Nobody) return out;
     if (!r.ok()) {
-        textnum::assignFormat(text, texts.message("GI_Mess_Plan_Failed").c_str(),
+        textnum::assignFormat(text, texts_.message("GI_Mess_Plan_Failed").c_str(),
                               r.failure.c_str());
-        shell.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
+        shell_.messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
         return out;
     }
     if (r.imported == 1)
-        text = texts.message("GI_Mess_Plan_ImportedOne");
+        text = texts_.message("GI_Mess_Plan_ImportedOne");
     else
-        textnum::assignFormat(text, texts.message("GI_Mess_Plan_Imported").c_str(), r.imported);
+        textnum::assignFormat(text, texts_.message("GI_Mess_Plan_Imported").c_str(), r.imported);
     if (!r.refused.empty()) {
         // Every refused row is named, however many: the user fixes them from
         // this list. A long list is cut only where a box could not show it.
         constexpr std::size_t kShown = 40;
-        text += "\n\n" + texts.message("GI_Mess_Plan_Refused");
+        text += "\n\n" + texts_.message("GI_Mess_Plan_Refused");
         for (std::size_t i = 0; i < r.refused.size() && i < kShown; ++i)
             text += "\n" + r.refused[i].text();
         if (r.refused.size() > kShown) {
             std::string more;
-            textnum::assignFormat(more, texts.message("GI_Mess_Plan_More").c_str(),
+            textnum::assignFormat(more, texts_.message("GI_Mess_Plan_More").c_str(),
                                   int(r.refused.size() - kShown));
             text += "\n" + more;
         }
     }
-    shell.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
-                     MsgButtons::Ok);
+    shell_.messageBox(title, text, r.refused.empty() ? MsgIcon::Information : MsgIcon::Warning,
+                      MsgButtons::Ok);
     return out;
 }
 
 int Document::planExportBanks(int bankInView, const std::string& shown) {
     if (bankInView < 0) return -1;
     std::string text;
-    textnum::assignFormat(text, texts.message("GI_Mess_Plan_Banks").c_str(), shown.c_str());
+    textnum::assignFormat(text, texts_.message("GI_Mess_Plan_Banks").c_str(), shown.c_str());
     // The buttons say which banks go out.
     enum { kThisBank, kEveryBank, kCancel };
-    switch (shell.ask(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
-                      {"This bank", "Every bank", "Cancel"}, kThisBank, kCancel)) {
+    switch (shell_.ask(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Question,
+                       {"This bank", "Every bank", "Cancel"}, kThisBank, kCancel)) {
         case kThisBank:
             return bankInView;
         case kEveryBank:
@@ -312,7 +312,7 @@ int Document::planExportBanks(int bankInView, const std::string& shown) {
 
 Document::PlanExport Document::exportChannelPlanFile(const std::string& path, int bank, Tell tell) {
     const std::string csv =
-        exportChannelCsv(images.main(), models.kind(), CtcssList::load(texts), bank);
+        exportChannelCsv(images_.main(), models_.kind(), CtcssList::load(texts_), bank);
     PlanExport out;
     // A line a channel after the heading.
     out.channels = int(std::count(csv.begin(), csv.end(), '\n')) - 1;
@@ -321,13 +321,13 @@ Document::PlanExport Document::exportChannelPlanFile(const std::string& path, in
     if (!written) {
         if (tell == Tell::Nobody) return out;
         std::string text;
-        textnum::assignFormat(text, texts.message("GI_Mess_Plan_WriteError").c_str(),
+        textnum::assignFormat(text, texts_.message("GI_Mess_Plan_WriteError").c_str(),
                               fileNameOf(path).c_str());
         text += "\n\n" + std::string(std::strerror(written.error));
-        shell.messageBox(texts.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
+        shell_.messageBox(texts_.text("GI_Sys_AppTitle"), text, MsgIcon::Error, MsgButtons::Ok);
         return out;
     }
-    settings.rememberFolderOf(path);
+    settings_.rememberFolderOf(path);
     return out;
 }
 

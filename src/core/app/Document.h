@@ -98,8 +98,8 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    ModelKind kind() const { return models.kind(); }
-    cmcEeprom& image() { return images.main(); }
+    ModelKind kind() const { return models_.kind(); }
+    cmcEeprom& image() { return images_.main(); }
 
     // File Open without its questions: the file, with every check, becomes
     // the image, and the document follows its variant. A failure leaves the
@@ -159,8 +159,8 @@ public:
     // flag is the bytes' own again, and the tree is asked to be rebuilt.
     bool undo();
     bool redo();
-    bool canUndo() { return handler.history().canUndo(); }
-    bool canRedo() { return handler.history().canRedo(); }
+    bool canUndo() { return handler_.history().canUndo(); }
+    bool canRedo() { return handler_.history().canRedo(); }
 
     // Tab-separated text pasted into a sheet from its current cell, as one
     // action; the refused cells and what did not fit are told in one
@@ -217,32 +217,61 @@ public:
     // The records Copy took, for Paste.
     const RecordStore& copiedRecords() const { return editClipboard_; }
 
-    cmcGTex& texts;
-    Shell& shell;
-    Settings& settings;
-    cmcEvMan* const bus;
-    ImageSet images;
-    ModelController models;
-    CellParser parser;
+    // The parts a front end works with. Every cell, on screen, on paper and
+    // in the command-line tool, is asked and changed through `cells()`.
+    ItemHandler& cells() { return handler_; }
+    cmcGTex& texts() { return texts_; }
+    CellParser& parser() { return parser_; }
+    ItemCellChecker& checker() { return checker_; }
+    Shell& shell() { return shell_; }
+    cmcEvMan* bus() const { return bus_; }
+    Settings& settings() { return settings_; }
+    // The menu's commands as the menu runs them: File Open with its
+    // questions, Save As, the recent files, the font size, the port.
+    AppItemOperations& commands() { return ops_; }
+
+    // The image's names and marks: the file it came from (empty when
+    // untitled), the title and window caption, whether it changed since.
+    const std::string& path() const { return images_.path(); }
+    bool untitled() const { return images_.untitled(); }
+    std::string title() const { return images_.title(); }
+    std::string caption() { return images_.caption(); }
+    bool isModified() { return images_.isModified(); }
+    void markLoaded(const std::string& path = {}) { images_.markLoaded(path); }
+    void markSaved(const std::string& path) { images_.markSaved(path); }
+    // The image as read or opened (what a write is checked against), as
+    // last saved, and the one taken for comparing.
+    cmcEeprom& initialImage() { return images_.initial(); }
+    const cmcEeprom& savedImage() const { return images_.saved(); }
+    const cmcEeprom& referenceImage() const { return images_.reference(); }
+    void takeReference(const cmcEeprom& image) { images_.takeReference(image); }
+    // The window whose title follows this image's name and modified mark.
+    void showTitleOn(const ShellPart<ShellFrame>* frame) { images_.showOn(frame); }
+    // The variant changed as the model menu changes it.
+    bool changeModel(ModelKind kind, bool ask) { return models_.changeModel(kind, ask); }
 
 private:
+    // The clone commands replace the image and its variant together.
+    friend class CloneCommands;
+
+    cmcGTex& texts_;
+    Shell& shell_;
+    Settings& settings_;
+    cmcEvMan* const bus_;
+    ImageSet images_;
+    ModelController models_;
+    CellParser parser_;
     cmcFCache cache_;
     FCacheSelectionLists lists_;
     DocumentSheets sheets_;
     DocumentConditions conditions_{*this};
-
-public:
-    AppItemOperations ops;
-    ItemHandler handler;
-
-private:
+    AppItemOperations ops_;
+    ItemHandler handler_;
     // The records Copy took, for Paste; kept across files and model changes
     // (Paste looks at their kind).
     RecordStore editClipboard_;
     EditCommands editCommands_;
-
-public:
-    ItemCellChecker checker;
+    ItemCellChecker checker_;
 
 private:
     // The image changed under every view at once.

@@ -199,7 +199,7 @@ void FleetRun::identified(FleetJob& job) {
     if (!kindFitsRadio(job.identity, kind))
         return end(job, FleetState::Failed, kCloneErrModel,
                    oneLineMessage(texts_.message("GI_Mess_CloneErr2781_Head")));
-    if (prepareWriteImage(job.doc->image(), job.doc->images.initial(), kind, job.identity, false,
+    if (prepareWriteImage(job.doc->image(), job.doc->initialImage(), kind, job.identity, false,
                           job.written, job.ranges) != kCloneOk)
         return end(job, FleetState::Failed, kCloneErrAddress,
                    oneLineMessage(texts_.message("GI_Mess_CloneWrite_Overflow")));

@@ -133,8 +133,8 @@ bool personaliseImage(Document& doc, const FleetTable& table, const FleetRow& ro
             continue;
         }
         ItemAnswer old;
-        if (changes) doc.handler.query(*cell, old);
-        const TypedResult r = typeIntoCell(doc.handler, *cell, *text);
+        if (changes) doc.cells().query(*cell, old);
+        const TypedResult r = typeIntoCell(doc.cells(), *cell, *text);
         if (!r.taken) {
             problems.push_back(
                 {row.line, column, refusalMessage(cellTitle(doc, placed, *cell), *text, r.reason)});

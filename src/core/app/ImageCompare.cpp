@@ -143,7 +143,7 @@ private:
     void settingSheet(const Document::OpenableSheet& s) {
         const SheetLayout la = a_.buildSheet(s.sheet, 0);
         const SheetLayout lb = b_.buildSheet(s.sheet, 0);
-        SheetNames na(la, a_.handler), nb(lb, b_.handler);
+        SheetNames na(la, a_.cells()), nb(lb, b_.cells());
         std::set<std::pair<int, int>> seen;
         // This image's layout first; a cell only the other's directives lay
         // out is told where the other shows it.
@@ -154,8 +154,8 @@ private:
                     if (!valueCell(cell) || !seen.insert({cell.item, cell.index}).second) continue;
                     shownItems_[static_cast<std::size_t>(cell.item)] = true;
                     const CellRef ref = CellRef::in(*layout, cell);
-                    a_.handler.query(ref, qa_);
-                    b_.handler.query(ref, qb_);
+                    a_.cells().query(ref, qa_);
+                    b_.cells().query(ref, qb_);
                     if (qa_.text == qb_.text) continue;
                     if (!told_.insert({cell.item, cell.index}).second) continue;
                     bool caption = false;
@@ -224,7 +224,7 @@ private:
                                 [&](const RecordCell& rc) { return rc.item == cell.item; }))
                     continue;
                 shownItems_[static_cast<std::size_t>(cell.item)] = true;
-                doc.handler.query(CellRef::in(layout, cell), answer);
+                doc.cells().query(CellRef::in(layout, cell), answer);
                 row.cells.push_back({cell.item, c, r, answer.text});
                 row.key += answer.text;
                 row.key += '\x1f';
@@ -236,11 +236,11 @@ private:
                      const std::string& descriptor) {
         const SheetSetup sa = a_.sheet(d, g);
         const SheetSetup sb = b_.sheet(d, g);
-        const SheetLayout la = buildSheet(d.key, a_.texts, a_.parser, sa.options);
-        const SheetLayout lb = buildSheet(d.key, b_.texts, b_.parser, sb.options);
+        const SheetLayout la = buildSheet(d.key, a_.texts(), a_.parser(), sa.options);
+        const SheetLayout lb = buildSheet(d.key, b_.texts(), b_.parser(), sb.options);
         std::vector<RecordRow> ra = recordRows(a_, la, sa.records);
         std::vector<RecordRow> rb = recordRows(b_, lb, sb.records);
-        SheetNames na(la, a_.handler), nb(lb, b_.handler);
+        SheetNames na(la, a_.cells()), nb(lb, b_.cells());
         // At most every cell of a record here, or the record itself, and
         // every record there.
         std::size_t most = out_.differences.size() + ra.size() + rb.size();
@@ -429,8 +429,8 @@ private:
     Document& b_;
     // Every cell of a record's row is asked in turn: each record is decoded
     // once.
-    ItemHandler::Reading readingA_{a_.handler};
-    ItemHandler::Reading readingB_{b_.handler};
+    ItemHandler::Reading readingA_{a_.cells()};
+    ItemHandler::Reading readingB_{b_.cells()};
     ImageComparison out_;
     int bank_ = -1;
     bool placesOnly_ = false;

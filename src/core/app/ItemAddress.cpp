@@ -49,7 +49,7 @@ ItemPlacements itemPlacements(Document& doc) {
         add(o.sheet);
     for (const std::string& name : sheets) {
         const SheetDescriptor d = parseSheetDescriptor(name);
-        const HeadlessSheet sheet(d.key, doc.texts, doc.parser, doc.sheet(d, 0).options);
+        const HeadlessSheet sheet(d.key, doc.texts(), doc.parser(), doc.sheet(d, 0).options);
         const SheetLayout& layout = sheet.layout();
         for (int r = 0; r < layout.rowCount(); ++r)
             for (int c = 0; c < layout.colCount(); ++c) {
@@ -152,7 +152,7 @@ std::string cellTitle(Document& doc, const ItemPlacements& placed, const CellRef
             doc.buildSheet(parseSheetDescriptor(descriptor), bank == kNoBank ? 0 : bank);
         int col = 0, row = 0;
         if (layout.findSelectable(cell.item, cell.record, col, row)) {
-            HandlerItems items(doc.handler);
+            HandlerItems items(doc.cells());
             SheetView view(layout, items);
             const std::string name = view.cellName(col, row);
             if (!name.empty()) return name;

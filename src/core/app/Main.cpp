@@ -25,14 +25,14 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
       settings(settingsIn),
       doc(texts, shell, settings, &bus),
       clone(texts, shell),
-      cloneCommands(doc.images, doc.models, clone, texts, shell, &bus),
+      cloneCommands(doc, clone, texts, shell, &bus),
       checks(
-          texts, doc.parser, doc.checker, [this] { return doc.kind(); }, &bus),
-      editMenu(texts, doc.parser, doc.handler, shell.frame, bus),
+          texts, doc.parser(), doc.checker(), [this] { return doc.kind(); }, &bus),
+      editMenu(texts, doc.parser(), doc.cells(), shell.frame, bus),
       makerMode_(makerMode) {
     // This document alone is the one the window names: the others a run
     // makes (kept reads, compared files, fleet templates) stay out of it.
-    doc.images.showOn(&shell.frame);
+    doc.showTitleOn(&shell.frame);
     texts.setFileSource(dataFilePath(std::string(kOverlayBase) + ".OVL"));
     help.setFileSource(dataFilePath(std::string(kOverlayBase) + "H.OVL"));
 
@@ -41,7 +41,7 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
     clone.setHighSpeed(settings.highSpeed);
     cloneCommands.dataCheck = &checks;
     cloneCommands.makerMode = makerMode_;
-    cloneCommands.files = &doc.ops;
+    cloneCommands.files = &doc.commands();
     cloneCommands.keepReads = true;
     // A write tells what it changes in a radio whose read is kept.
     cloneCommands.countChanges = [this](const std::string& kept) {
@@ -50,7 +50,7 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
     cloneCommands.showChanges = [this](const std::string& kept) {
         shell.windows->showComparison(kept);
     };
-    doc.ops.attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
+    doc.commands().attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
     bus.registerListener(&indMain::onBus, this);
 }
 
@@ -65,13 +65,12 @@ void indMain::start(const std::string& path) {
     // start brings its own variant, so the settings' factory data are read
     // only when there is none to open.
     starting_ = true;
-    doc.images.markSaved({});  // nothing is open yet that the file could replace unsaved
-    if (path.empty() || !doc.ops.openImage(path)) {
-        doc.models.changeModel(kind, false);
-        doc.models.newImage();
+    doc.markSaved({});  // nothing is open yet that the file could replace unsaved
+    if (path.empty() || !doc.commands().openImage(path)) {
+        doc.newImage(kind);
     }
     starting_ = false;
-    doc.images.takeReference(doc.images.initial());
+    doc.takeReference(doc.initialImage());
     rebuildTree();
 }
 
@@ -129,7 +128,7 @@ void indMain::onBus(void* self, const BusMessage& message) {
             break;
     }
     if (message.type() == busmsg::kTakeReference) {
-        c->doc.images.takeReference(c->doc.image());
+        c->doc.takeReference(c->doc.image());
         c->shell.showStatus(
             "Reference taken: the debug compare compares with the image as it is now");
         return;

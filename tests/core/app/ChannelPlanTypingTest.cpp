@@ -37,10 +37,8 @@ struct Session {
     cmcEeprom& image() { return t.doc.image(); }
 
     test::TestDocument t;
-    ModelController& models = t.doc.models;
-    ImageSet& images = t.doc.images;
     cmcGTex& texts = t.texts;
-    ItemHandler& handler = t.doc.handler;
+    ItemHandler& handler = t.doc.cells();
     int opened = kFileOk;
 };
 
@@ -95,7 +93,7 @@ TEST(ChannelPlanTyping, AnImportedPlanEqualsTheSameChannelsTypedOnTheNewRow) {
         Session imported(variant);
         Session typed(variant);
         ASSERT_EQ(imported.opened, kFileOk);
-        const ModelKind kind = imported.models.kind();
+        const ModelKind kind = imported.t.doc.kind();
         cmcEeprom& image = imported.image();
 
         // A bank that holds channels takes the plan's behind them.
@@ -107,7 +105,7 @@ TEST(ChannelPlanTyping, AnImportedPlanEqualsTheSameChannelsTypedOnTheNewRow) {
         for (int g = 0; g < kBanks; ++g)
             before[std::size_t(g)] = bankCount(image.bytes(), g);
 
-        const CsvImportResult r = importChannelCsv(image, imported.images.initial(), kind,
+        const CsvImportResult r = importChannelCsv(image, imported.t.doc.initialImage(), kind,
                                                    CtcssList::load(imported.texts), plan(filled));
         ASSERT_TRUE(r.ok()) << r.failure;
         ASSERT_TRUE(r.refused.empty()) << r.refused.front().text();

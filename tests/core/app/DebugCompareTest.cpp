@@ -46,8 +46,8 @@ protected:
     std::uint8_t click(int item) {
         const CellRef entry = CellRef::temporary(kTitleCellType, item, 0);
         ItemAnswer a;
-        controller.doc.handler.query(entry, a);
-        controller.doc.handler.event(entry, ItemEvent::key(ev::kEnter), a);
+        controller.doc.cells().query(entry, a);
+        controller.doc.cells().event(entry, ItemEvent::key(ev::kEnter), a);
         return a.state;
     }
 
@@ -90,11 +90,11 @@ TEST_F(DebugMenu, IsTheMakersAndAsksForTheWindowsOnTheBus) {
 // maker takes it: the next compare starts from there.
 TEST_F(DebugMenu, TheReferenceIsTheFactoryDataUntilTheMakerTakesTheImage) {
     cmcEeprom& image = controller.doc.image();
-    EXPECT_TRUE(controller.doc.images.reference().equals(controller.doc.images.initial()));
+    EXPECT_TRUE(controller.doc.referenceImage().equals(controller.doc.initialImage()));
     image.SetByte(0x0040, static_cast<std::uint8_t>(image.GetByte(0x0040) ^ 0xFF));
-    EXPECT_NE(debugCompareText(controller.doc.images.reference(), image), "");
+    EXPECT_NE(debugCompareText(controller.doc.referenceImage(), image), "");
     controller.bus.send(busmsg::kTakeReference);
-    EXPECT_EQ(debugCompareText(controller.doc.images.reference(), image), "");
+    EXPECT_EQ(debugCompareText(controller.doc.referenceImage(), image), "");
 }
 
 }  // namespace

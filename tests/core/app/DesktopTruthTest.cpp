@@ -32,16 +32,16 @@ protected:
     // A value typed into the common settings: the image is modified.
     void edit(int seconds) {
         ItemAnswer a;
-        controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
+        controller.doc.cells().event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
                                      ItemEvent::commit(std::to_string(seconds)), a);
-        controller.doc.ops.updateModified();
+        controller.doc.commands().updateModified();
     }
     // The factory image of the variant with one setting changed, as a file
     // beside the open image.
     std::string otherFile(const std::string& name) {
         cmcEeprom copy = controller.doc.image();
         const std::string path = dir.file(name);
-        EXPECT_EQ(saveMainImage(path, copy, controller.doc.images.initial(), controller.kind()),
+        EXPECT_EQ(saveMainImage(path, copy, controller.doc.initialImage(), controller.kind()),
                   kFileOk);
         return path;
     }
@@ -57,11 +57,11 @@ protected:
 // The title and its modified mark are the open image's: reading a kept read,
 // a compared file or a fleet template beside it changes neither.
 TEST_F(Desktop, FilesReadBesideTheOpenImageLeaveTheTitleAlone) {
-    ASSERT_TRUE(controller.doc.ops.saveTo(dir.file("open.dat")));
+    ASSERT_TRUE(controller.doc.commands().saveTo(dir.file("open.dat")));
     const std::string kept = otherFile("kept-read.dat");
     edit(120);
     const std::string title = screen.title;
-    ASSERT_EQ(title, controller.doc.images.caption());
+    ASSERT_EQ(title, controller.doc.caption());
     ASSERT_NE(title.find("open.dat *"), std::string::npos) << title;
     const std::size_t titles = screen.callsOf("title").size();
 
@@ -77,9 +77,9 @@ TEST_F(Desktop, FilesReadBesideTheOpenImageLeaveTheTitleAlone) {
 
     EXPECT_EQ(screen.callsOf("title").size(), titles) << screen.callsOf("title").back();
     EXPECT_EQ(screen.title, title);
-    EXPECT_EQ(controller.doc.images.caption(), title);
-    EXPECT_TRUE(controller.doc.images.isModified());
-    EXPECT_EQ(controller.doc.images.path(), dir.file("open.dat"));
+    EXPECT_EQ(controller.doc.caption(), title);
+    EXPECT_TRUE(controller.doc.isModified());
+    EXPECT_EQ(controller.doc.path(), dir.file("open.dat"));
 }
 
 TEST(FileMessages, NameTheFileTheLineAndTheSystemsReason) {
@@ -122,7 +122,7 @@ TEST_F(Desktop, SaveAndOpenFailuresNameTheFileAndTheReason) {
     edit(90);
     const std::string title = screen.title;
     const std::string gone = dir.file("no such folder/north.dat");
-    EXPECT_FALSE(controller.doc.ops.saveTo(gone));
+    EXPECT_FALSE(controller.doc.commands().saveTo(gone));
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_NE(screen.boxes[0].text.find("File: " + gone), std::string::npos)
         << screen.boxes[0].text;
@@ -139,13 +139,13 @@ TEST_F(Desktop, SaveAndOpenFailuresNameTheFileAndTheReason) {
     damaged[fifth + 7] = 'G';  // a letter among the hexadecimal digits
     test::writeFile(dir.file("damaged.dat"), damaged);
     screen.answer(MsgAnswer::No);  // the changes need not be saved
-    EXPECT_FALSE(controller.doc.ops.openPath(dir.file("damaged.dat")));
+    EXPECT_FALSE(controller.doc.commands().openPath(dir.file("damaged.dat")));
     ASSERT_EQ(screen.boxes.size(), 3u);
     const std::string& box = screen.boxes.back().text;
     EXPECT_NE(box.find("File: " + dir.file("damaged.dat")), std::string::npos) << box;
     EXPECT_NE(box.find("Line: 5"), std::string::npos) << box;
     EXPECT_EQ(screen.title, title);
-    EXPECT_TRUE(controller.doc.images.isModified());
+    EXPECT_TRUE(controller.doc.isModified());
 }
 
 TEST(MessageLog, KeepsEveryTextTheStatusLineShowed) {
@@ -182,7 +182,7 @@ TEST(MessageLog, KeepsEveryTextTheStatusLineShowed) {
 // the bus or from a command: a save and a reference taken each say so.
 TEST_F(Desktop, TheStatusLineSaysWhatASaveAndAReferenceDidAndKeepsIt) {
     const std::string path = dir.file("north.dat");
-    ASSERT_TRUE(controller.doc.ops.saveTo(path));
+    ASSERT_TRUE(controller.doc.commands().saveTo(path));
     EXPECT_EQ(screen.status, "Saved to " + path);
     controller.bus.send(busmsg::kTakeReference);
     EXPECT_NE(screen.status.find("Reference taken"), std::string::npos) << screen.status;

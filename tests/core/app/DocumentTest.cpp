@@ -55,7 +55,7 @@ TEST(DocumentOpen, OneOutcomeToldOnce) {
         if (opened) {
             EXPECT_TRUE(opened.message.empty());
             EXPECT_TRUE(t.screen.boxes.empty());
-            EXPECT_EQ(t.doc.images.path(), c.path);
+            EXPECT_EQ(t.doc.path(), c.path);
             continue;
         }
         EXPECT_EQ(opened.message.rfind(t.texts.message("GI_Mess_FileErr_Headline"), 0), 0u);
@@ -66,7 +66,7 @@ TEST(DocumentOpen, OneOutcomeToldOnce) {
         EXPECT_EQ(t.screen.boxes[0].text, opened.message);
         EXPECT_EQ(t.screen.boxes[0].icon, MsgIcon::Warning);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), t.doc.image().bytes()));
-        EXPECT_TRUE(t.doc.images.untitled());
+        EXPECT_TRUE(t.doc.untitled());
 
         // Asked not to tell: the same outcome, nothing shown.
         t.screen.boxes.clear();

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheStates) {
     const SheetLayout layout = controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_ScanList"));
-    HandlerItems items(controller.doc.handler);
+    HandlerItems items(controller.doc.cells());
     int sheet = 0;
     {
         SheetView view(layout, items);
@@ -68,7 +68,7 @@ TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheState
 
         // The menu's own item leaves a filled menu as it is.
         ItemAnswer a;
-        controller.doc.handler.query(CellRef::temporary(kNoCellType, item::CL_Menu_Edit_Top, 0), a);
+        controller.doc.cells().query(CellRef::temporary(kNoCellType, item::CL_Menu_Edit_Top, 0), a);
         EXPECT_EQ(menu.section(), "GI_PMenu_Record");
         screen.calls.clear();
     }
@@ -80,7 +80,7 @@ TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheState
     // Asked about an empty menu, the menu's item fills in the placeholder:
     // one entry, shown but never a command, for no sheet.
     ItemAnswer a;
-    controller.doc.handler.query(CellRef::temporary(kNoCellType, item::CL_Menu_Edit_Top, 0), a);
+    controller.doc.cells().query(CellRef::temporary(kNoCellType, item::CL_Menu_Edit_Top, 0), a);
     EXPECT_EQ(menu.section(), "GI_PMenu_NoItem");
     EXPECT_EQ(menu.owner(), 0);
     EXPECT_EQ(menu.entryCount(), 1);
@@ -89,7 +89,7 @@ TEST_F(EditMenuTest, TheSheetWithTheFocusFillsItAndItsCurrentCellDecidesTheState
 
 TEST_F(EditMenuTest, ASheetLosingTheFocusTakesItsEntriesAlong) {
     const SheetLayout layout = controller.doc.buildSheet(parseSheetDescriptor("GI_Sheet_Common"));
-    HandlerItems items(controller.doc.handler);
+    HandlerItems items(controller.doc.cells());
     SheetView view(layout, items);
     view.attachBus(controller.bus, {});
     view.setFocused(true);

@@ -26,10 +26,10 @@ protected:
 
     void tot(int seconds) {
         ItemAnswer a;
-        controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
+        controller.doc.cells().event(CellRef::temporary(kNoCellType, item::CL_Comm_Tot_Timer, 0),
                                      ItemEvent::commit(std::to_string(seconds)), a);
     }
-    bool modified() { return controller.doc.images.caption().find(" *") != std::string::npos; }
+    bool modified() { return controller.doc.caption().find(" *") != std::string::npos; }
 
     test::TempDir dir;
     ManualClock clock;
@@ -43,7 +43,7 @@ TEST_F(EditUndo, TheModifiedFlagFollowsUndoAndRedoAcrossASave) {
     EXPECT_FALSE(controller.doc.canUndo());
     tot(60);
     EXPECT_TRUE(modified());
-    ASSERT_TRUE(controller.doc.ops.saveTo(dir.path() + "/a.dat"));
+    ASSERT_TRUE(controller.doc.commands().saveTo(dir.path() + "/a.dat"));
     EXPECT_FALSE(modified());
     tot(90);
     EXPECT_TRUE(modified());
@@ -62,11 +62,11 @@ TEST_F(EditUndo, TheModifiedFlagFollowsUndoAndRedoAcrossASave) {
 
 TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
     tot(60);
-    ASSERT_TRUE(controller.doc.ops.saveTo(dir.path() + "/a.dat"));
+    ASSERT_TRUE(controller.doc.commands().saveTo(dir.path() + "/a.dat"));
     tot(90);
     ASSERT_TRUE(controller.doc.canUndo());
     screen.script.push_back(MsgAnswer::No);  // keep no changes
-    ASSERT_TRUE(controller.doc.ops.openPath(dir.path() + "/a.dat"));
+    ASSERT_TRUE(controller.doc.commands().openPath(dir.path() + "/a.dat"));
     EXPECT_FALSE(controller.doc.canUndo());
     EXPECT_FALSE(controller.doc.canRedo());
 
@@ -79,7 +79,7 @@ TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
     ItemAnswer a;
     ItemEvent enter = ItemEvent::key(ev::kEnter);
     enter.grid = false;
-    controller.doc.handler.event(CellRef::temporary(kNoCellType, item::CL_Menu_File_New, 0), enter,
+    controller.doc.cells().event(CellRef::temporary(kNoCellType, item::CL_Menu_File_New, 0), enter,
                                  a);
     EXPECT_FALSE(controller.doc.canUndo());
     EXPECT_FALSE(controller.doc.canRedo());
@@ -87,15 +87,15 @@ TEST_F(EditUndo, LoadingAnotherImageEndsTheHistoryAndRecordsNoStep) {
 
 TEST_F(EditUndo, AChannelPlanIsOneStepAndARefusedPlanNone) {
     const auto rebuilt = [&] { return screen.callsOf("tree").size(); };
-    const cmcEeprom before = controller.doc.images.main();
+    const cmcEeprom before = controller.doc.image();
     const CsvImportResult r = controller.doc.importChannelPlan(
         "Location,Frequency\r\n1,146.520000\r\n2,147.000000\r\n3,148.000000\r\n", {.bank = 2});
     ASSERT_TRUE(r.ok()) << r.failure;
-    EXPECT_EQ(bankCount(controller.doc.images.main().bytes(), 2), 3);
-    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U);
+    EXPECT_EQ(bankCount(controller.doc.image().bytes(), 2), 3);
+    EXPECT_EQ(controller.doc.cells().history().undoCount(), 1U);
 
     ASSERT_TRUE(controller.doc.undo());
-    EXPECT_TRUE(controller.doc.images.main().equals(before));
+    EXPECT_TRUE(controller.doc.image().equals(before));
     EXPECT_FALSE(modified());
     screen.calls.clear();
     clock.advance(50);
@@ -110,13 +110,13 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     const std::string plan = dir.file("plan.csv");
     test::writeFile(plan, "Location,Frequency\r\n1,146.520000\r\n2,lots\r\n3,147.000000\r\n");
     EXPECT_TRUE(controller.doc.importChannelPlanFile(plan, {.bank = 3}));
-    EXPECT_EQ(bankCount(controller.doc.images.main().bytes(), 3), 2);
+    EXPECT_EQ(bankCount(controller.doc.image().bytes(), 3), 2);
     ASSERT_EQ(screen.boxes.size(), 1U);
     EXPECT_EQ(screen.boxes[0].icon, MsgIcon::Warning);
     EXPECT_NE(screen.boxes[0].text.find("2 channels were added"), std::string::npos);
     EXPECT_NE(screen.boxes[0].text.find("line 3: Frequency:"), std::string::npos)
         << screen.boxes[0].text;
-    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U) << "one step for the file";
+    EXPECT_EQ(controller.doc.cells().history().undoCount(), 1U) << "one step for the file";
     const test::TempDir other;
     const std::string one = other.file("one.csv");
     test::writeFile(one, "Location,Frequency\r\n1,146.540000\r\n");
@@ -136,22 +136,22 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
     // be written (the disk fills up half-way), a plan without the columns it
     // needs.
     screen.boxes.clear();
-    const cmcEeprom before = controller.doc.images.main();
+    const cmcEeprom before = controller.doc.image();
     EXPECT_FALSE(controller.doc.importChannelPlanFile(dir.file("missing.csv"), {.bank = 3}));
-    setBankCount(controller.doc.images.main().bytes(), 3, 0);  // what would go out now differs
+    setBankCount(controller.doc.image().bytes(), 3, 0);  // what would go out now differs
     {
         const test::FileSizeLimit smallDisk(16);
         EXPECT_FALSE(controller.doc.exportChannelPlanFile(out, 3));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
         << "no temporary file is left beside the plans";
-    controller.doc.images.main().copyFrom(before);
+    controller.doc.image().copyFrom(before);
     test::writeFile(plan, "Name\r\nx\r\n");
     EXPECT_FALSE(controller.doc.importChannelPlanFile(plan, {.bank = 3}));
     ASSERT_EQ(screen.boxes.size(), 3U);
     for (const auto& box : screen.boxes)
         EXPECT_EQ(box.icon, MsgIcon::Error) << box.text;
-    EXPECT_TRUE(controller.doc.images.main().equals(before));
+    EXPECT_TRUE(controller.doc.image().equals(before));
     EXPECT_NE(test::readFile(out).find("146.520000"), std::string::npos)
         << "the earlier export stays";
 }
@@ -161,21 +161,21 @@ TEST_F(EditUndo, ChannelPlanFilesGoInAndOutWithEveryRefusedRowNamed) {
 TEST_F(EditUndo, EveryFileUsedLeadsTheFileDialogsToItsFolder) {
     const test::TempDir images, plans, out;
     EXPECT_EQ(settings.currentDirectory, "");
-    ASSERT_TRUE(controller.doc.ops.saveTo(images.file("a.dat")));
+    ASSERT_TRUE(controller.doc.commands().saveTo(images.file("a.dat")));
     EXPECT_EQ(settings.currentDirectory, images.path());
     ASSERT_TRUE(controller.doc.exportChannelPlanFile(plans.file("plan.csv"), -1));
     EXPECT_EQ(settings.currentDirectory, plans.path());
-    ASSERT_TRUE(controller.doc.ops.openPath(images.file("a.dat")));
+    ASSERT_TRUE(controller.doc.commands().openPath(images.file("a.dat")));
     EXPECT_EQ(settings.currentDirectory, images.path());
     test::writeFile(out.file("one.csv"), "Location,Frequency\r\n1,146.540000\r\n");
     ASSERT_TRUE(controller.doc.importChannelPlanFile(out.file("one.csv"), {.bank = 4}));
     EXPECT_EQ(settings.currentDirectory, out.path());
 
     screen.answer(MsgAnswer::No);  // the changes need not be saved
-    EXPECT_FALSE(controller.doc.ops.openPath(plans.file("missing.dat")));
+    EXPECT_FALSE(controller.doc.commands().openPath(plans.file("missing.dat")));
     EXPECT_FALSE(controller.doc.exportChannelPlanFile(plans.file("gone/plan.csv"), -1));
     EXPECT_FALSE(controller.doc.importChannelPlanFile(plans.file("missing.csv"), {.bank = 4}));
-    EXPECT_FALSE(controller.doc.ops.saveTo(plans.file("gone/b.dat")));
+    EXPECT_FALSE(controller.doc.commands().saveTo(plans.file("gone/b.dat")));
     EXPECT_EQ(settings.currentDirectory, out.path());
 }
 
@@ -231,9 +231,9 @@ TEST_F(EditUndo, AChannelPlanExportTouchesOnlyThePlan) {
 
 TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
     const HeadlessSheet sheet =
-        HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.doc.parser,
-                                  controller.kind(), controller.doc.images.main());
-    HandlerItems items(controller.doc.handler);
+        HeadlessSheet::forVariant("GI_Sheet_Common", controller.texts, controller.doc.parser(),
+                                  controller.kind(), controller.doc.image());
+    HandlerItems items(controller.doc.cells());
     SheetView view(sheet.layout(), items);
     int col = -1;
     int row = -1;
@@ -246,7 +246,7 @@ TEST_F(EditUndo, APasteTellsEveryRefusedCellInOneBoxAndKeepsTheGoodOnes) {
                                         "seconds from 0.000 to 255.000, or \"off\""),
               std::string::npos)
         << screen.boxes[0].text;
-    EXPECT_EQ(controller.doc.handler.history().undoCount(), 1U);
+    EXPECT_EQ(controller.doc.cells().history().undoCount(), 1U);
     ASSERT_TRUE(controller.doc.undo());
     EXPECT_FALSE(modified());
 }

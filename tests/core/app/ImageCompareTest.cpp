@@ -29,9 +29,9 @@ protected:
 
     // The factory data of `kind`, as saved.
     static void load(Document& doc, ModelKind kind) {
-        doc.models.changeModel(kind, false);
-        doc.image().copyFrom(doc.images.initial());
-        doc.images.markLoaded();
+        doc.changeModel(kind, false);
+        doc.image().copyFrom(doc.initialImage());
+        doc.markLoaded();
     }
 
     // Types into the cell of `item` as qxr set does; a channel names its
@@ -47,7 +47,7 @@ protected:
             doc.openBank(bank);
         }
         const TypedResult r =
-            typeIntoCell(doc.handler, CellRef::temporary(cellType, item, record, bank), text);
+            typeIntoCell(doc.cells(), CellRef::temporary(cellType, item, record, bank), text);
         ASSERT_TRUE(r.taken) << r.reason;
     }
     static void addChannel(Document& doc, int bank, const std::string& frequency,
@@ -122,7 +122,7 @@ TEST_F(ImageCompare, AChannelInsertedOrDeletedIsOneRowAddedOrRemoved) {
         addChannel(a, 0, "151.25", name);
     load(b, ModelKind::Lmr);
     b.image().copyFrom(a.image());
-    banks::insertChannels(b.image(), &b.images.initial(), 0, 1, 1);
+    banks::insertChannels(b.image(), &b.initialImage(), 0, 1, 1);
     type(b, item::CL_Mch_FreqR, "152.5", 0, 1);
     type(b, item::CL_Mch_Text, "NEW", 0, 1);
 
@@ -153,10 +153,10 @@ TEST_F(ImageCompare, AChannelInsertedOrDeletedIsOneRowAddedOrRemoved) {
 
 TEST_F(ImageCompare, ARepeaterAddedToASiteIsOneRowOnItsSite) {
     load(a, ModelKind::LmrLtr);
-    banks::appendRepeaters(a.image(), &a.images.initial(), 1, 2);
+    banks::appendRepeaters(a.image(), &a.initialImage(), 1, 2);
     load(b, ModelKind::LmrLtr);
     b.image().copyFrom(a.image());
-    banks::appendRepeaters(b.image(), &b.images.initial(), 1, 1);
+    banks::appendRepeaters(b.image(), &b.initialImage(), 1, 1);
     const ImageComparison c = compareImages(a, b);
     ASSERT_EQ(c.differences.size(), 1u) << described(c);
     EXPECT_EQ(c.differences[0].kind, Kind::Added);

@@ -23,7 +23,7 @@ TEST(ItemHelp, AProgrammableKeyOpensTheTopicOfItsFunction) {
     const auto help = [&](int item) {
         ItemAnswer a;
         screen.calls.clear();
-        controller.doc.handler.event(CellRef::temporary(kNoCellType, item, 0),
+        controller.doc.cells().event(CellRef::temporary(kNoCellType, item, 0),
                                      ItemEvent::popup(item::CL_PMenu_Help), a);
         return screen.callsOf("help");
     };

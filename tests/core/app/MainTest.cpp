@@ -66,8 +66,7 @@ TEST_F(IndMainTest, StartsOnTheSettingsVariantWithATreeAndACaption) {
     EXPECT_EQ(numberOf(controller.kind()), settings.modelType);
     ASSERT_TRUE(controller.tree);
     EXPECT_NE(controller.tree->findSheet("GI_Sheet_Common"), nullptr);
-    EXPECT_EQ(controller.doc.images.caption(),
-              "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(controller.doc.caption(), "Untitled - " + controller.texts.text("GI_Sys_AppTitle"));
 }
 
 TEST_F(IndMainTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
@@ -80,7 +79,7 @@ TEST_F(IndMainTest, EveryReadIsKeptAsReceivedAndListedAmongRecentFiles) {
     EXPECT_EQ(std::memcmp(backup.bytes(), controller.cloneCommands.receivedImage().bytes(),
                           place::kEepromSize),
               0);
-    EXPECT_EQ(controller.doc.ops.recentFile(0), kept);
+    EXPECT_EQ(controller.doc.commands().recentFile(0), kept);
 }
 
 TEST_F(IndMainTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
@@ -98,7 +97,7 @@ TEST_F(IndMainTest, AWriteTellsWhatItChangesAgainstTheKeptReadOfThatRadio) {
     ASSERT_EQ(serial, "12340100482");
     EXPECT_NE(kept.find("_Lmr_" + serial + ".dat"), std::string::npos) << kept;
     EXPECT_EQ(CloneCommands::keptReadOf(serial), kept);
-    ASSERT_TRUE(typeIntoCell(controller.doc.handler,
+    ASSERT_TRUE(typeIntoCell(controller.doc.cells(),
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
                     .taken);
 
@@ -143,12 +142,11 @@ TEST_F(IndMainTest, AReadDoesNotDependOnItsBackup) {
     setenv("XDG_DATA_HOME", dir.file("blocked").c_str(), 1);
     ASSERT_EQ(read(), 0);
     EXPECT_TRUE(controller.lastBackup().empty());
-    EXPECT_EQ(controller.doc.images.main().GetByte(0x10A), 0x55)
-        << "the image was read all the same";
+    EXPECT_EQ(controller.doc.image().GetByte(0x10A), 0x55) << "the image was read all the same";
 }
 
 TEST_F(IndMainTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
-    FieldAccess fa(controller.doc.images.main().bytes());
+    FieldAccess fa(controller.doc.image().bytes());
     fa.load(RecordKind::UserTone, 2);
     fa.setValue(FieldId::UTone_Encode, 1234);
     fa.store();
@@ -156,17 +154,17 @@ TEST_F(IndMainTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
     const auto tone = [](int record) {
         return CellRef::temporary(cell::CT_UserTone, item::CL_UTone_Encode, record);
     };
-    controller.doc.handler.event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
+    controller.doc.cells().event(tone(2), ItemEvent::popup(item::CL_PMenu_Copy), answer);
     EXPECT_TRUE(controller.doc.copiedRecords().holds(RecordKind::UserTone));
     EXPECT_TRUE(answer.reselect);
 
-    controller.doc.models.changeModel(ModelKind::Pmr, false);
+    controller.doc.changeModel(ModelKind::Pmr, false);
     const CellRef parent = tone(5);
-    controller.doc.handler.query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
+    controller.doc.cells().query(CellRef::temporary(cell::CT_PopupMenu, item::CL_PMenu_Paste, 0),
                                  answer, &parent);
     EXPECT_FALSE(answer.state & kStateDisabled);
-    controller.doc.handler.event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
-    fa.rebind(controller.doc.images.main().bytes());
+    controller.doc.cells().event(tone(5), ItemEvent::popup(item::CL_PMenu_Paste), answer);
+    fa.rebind(controller.doc.image().bytes());
     fa.load(RecordKind::UserTone, 5);
     EXPECT_EQ(fa.value(FieldId::UTone_Encode), 1234);
     ASSERT_EQ(screen.boxes.size(), 1u);
@@ -178,7 +176,7 @@ TEST_F(IndMainTest, PopupCommandsShareOneEditClipboardThatOutlivesTheModel) {
 // to build another, and no question about the factory image it replaces.
 TEST_F(IndMainTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     const std::string sample = QX_TEST_BIN_DIR "/sample.dat";
-    ASSERT_TRUE(controller.doc.ops.openPath(sample));
+    ASSERT_TRUE(controller.doc.commands().openPath(sample));
     clock.advance(100);
 
     test::FakeScreen startScreen;
@@ -188,10 +186,9 @@ TEST_F(IndMainTest, AFileNamedAtStartOpensInPlaceOfTheFactoryImage) {
     started.start(sample);
     EXPECT_TRUE(startScreen.boxes.empty());
     EXPECT_EQ(started.kind(), controller.kind());
-    EXPECT_TRUE(started.doc.images.main().equals(controller.doc.images.main()));
-    EXPECT_EQ(started.doc.ops.currentPath(), sample);
-    EXPECT_EQ(started.doc.images.caption(),
-              "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_TRUE(started.doc.image().equals(controller.doc.image()));
+    EXPECT_EQ(started.doc.commands().currentPath(), sample);
+    EXPECT_EQ(started.doc.caption(), "sample.dat - " + started.texts.text("GI_Sys_AppTitle"));
     ASSERT_TRUE(started.tree);
     const ModelTree* tree = started.tree.get();
     clock.advance(100);
@@ -206,7 +203,7 @@ TEST_F(IndMainTest, AFileThatCannotBeOpenedAtStartLeavesTheFactoryImageAndSaysWh
     started.start(dir.file("missing.dat"));
     ASSERT_EQ(startScreen.boxes.size(), 1u);
     EXPECT_EQ(started.kind(), ModelKind::LmrP25);
-    EXPECT_EQ(started.doc.images.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
+    EXPECT_EQ(started.doc.caption(), "Untitled - " + started.texts.text("GI_Sys_AppTitle"));
     EXPECT_TRUE(started.tree);
 }
 

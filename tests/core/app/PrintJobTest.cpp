@@ -172,7 +172,7 @@ TEST(PrintJobSheets, APrintedChannelSheetHasNoRowForANewChannel) {
         const ModelTreeNode* node = tree->findBank(bank);
         ASSERT_TRUE(node);
         const SheetLayout screen = t.doc.buildSheet(node->sheet);
-        const SheetLayout paper = qx::buildSheet(node->sheet.key, t.texts, t.doc.parser,
+        const SheetLayout paper = qx::buildSheet(node->sheet.key, t.texts, t.doc.parser(),
                                                  t.doc.sheet(node->sheet, -1, true).options);
         // One row of column captions, then the channels.
         const int channels = bankCount(bytes, bank);

@@ -41,7 +41,7 @@ protected:
     // Channel 1-1 at 146.52 MHz.
     void SetUp() override {
         const SheetLayout empty = channelSheet();
-        ASSERT_TRUE(typeIntoCell(t.doc.handler,
+        ASSERT_TRUE(typeIntoCell(t.doc.cells(),
                                  CellRef::in(empty, rxColumn(empty), empty.rowCount() - 1),
                                  "146.52")
                         .taken);
@@ -71,15 +71,15 @@ TEST_F(TypedValuePaths, CellPasteFleetTableAndPlanRefuseTheSameTypos) {
         ASSERT_TRUE(layout.findSelectable(item::CL_Mch_FreqR, 0, col, row));
         ASSERT_EQ(col, rx);
         const TypedResult typed =
-            typeIntoCell(t.doc.handler, CellRef::in(layout, rx, row), typo.typed);
+            typeIntoCell(t.doc.cells(), CellRef::in(layout, rx, row), typo.typed);
         EXPECT_FALSE(typed.taken);
         EXPECT_EQ(typed.reason, typo.why);
 
         // Pasted there.
-        HandlerItems items(t.doc.handler);
+        HandlerItems items(t.doc.cells());
         SheetView view(layout, items);
         ASSERT_TRUE(view.select(rx, row, false));
-        const PasteResult pasted = pasteSheetText(view, t.doc.handler, typo.typed);
+        const PasteResult pasted = pasteSheetText(view, t.doc.cells(), typo.typed);
         ASSERT_EQ(pasted.refused.size(), 1U) << pasted.report();
         EXPECT_EQ(pasted.refused[0].text(), std::string("row 1, Rx (MHz), 1-  1: refused \"") +
                                                 typo.typed + "\": " + typo.why);
@@ -98,7 +98,7 @@ TEST_F(TypedValuePaths, CellPasteFleetTableAndPlanRefuseTheSameTypos) {
         // A channel plan's row.
         cmcEeprom image = t.doc.image();
         const CsvImportResult plan =
-            importChannelCsv(image, t.doc.images.initial(), ModelKind::Lmr, tones,
+            importChannelCsv(image, t.doc.initialImage(), ModelKind::Lmr, tones,
                              std::string("Location,Frequency\n2,\"") + typo.typed + "\"\n");
         ASSERT_EQ(plan.refused.size(), 1U);
         EXPECT_EQ(plan.refused[0].text(),
@@ -121,13 +121,13 @@ TEST_F(TypedValuePaths, EachPathTakesTheUnitAndBlanks) {
             << (problems.empty() ? "" : problems[0].message);
         cmcEeprom image = t.doc.image();
         const CsvImportResult plan =
-            importChannelCsv(image, t.doc.images.initial(), ModelKind::Lmr, tones,
+            importChannelCsv(image, t.doc.initialImage(), ModelKind::Lmr, tones,
                              std::string("Location,Frequency\n2,\"") + good + "\"\n");
         EXPECT_TRUE(plan.refused.empty()) << plan.refused.front().text();
         EXPECT_EQ(plan.imported, 1);
     }
     ItemAnswer a;
-    t.doc.handler.query(CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 0, 0), a);
+    t.doc.cells().query(CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, 0, 0), a);
     EXPECT_EQ(a.text, "151.625000");
 }
 

@@ -266,14 +266,14 @@ TEST(CheckDetails, AFindingNamesItsCellsAndWhy) {
     test::TestDocument t(ModelKind::PmrZ);
     Document& doc = t.doc;
     ASSERT_TRUE(
-        typeIntoCell(doc.handler,
+        typeIntoCell(doc.cells(),
                      CellRef::temporary(cell::CT_MSK_AdrRange, item::CL_Msk_AdrRange_Killer, 0),
                      "4000")
             .taken);
-    const CheckFindings plain = collectFindings(t.texts, doc.parser, doc.checker, doc.kind());
+    const CheckFindings plain = collectFindings(t.texts, doc.parser(), doc.checker(), doc.kind());
     EXPECT_EQ(plain.errors.size(), 1u);
     EXPECT_TRUE(plain.details.empty());
-    const CheckFindings f = collectFindings(t.texts, doc.parser, doc.checker, doc.kind(), true);
+    const CheckFindings f = collectFindings(t.texts, doc.parser(), doc.checker(), doc.kind(), true);
     ASSERT_EQ(f.details.size(), 1u);
     EXPECT_TRUE(f.details[0].error);
     EXPECT_EQ(f.details[0].sheet, f.errors[0]);

@@ -48,9 +48,9 @@ protected:
 
     test::TestDocument t;
     cmcGTex& texts = t.texts;
-    CellParser& parser = t.doc.parser;
+    CellParser& parser = t.doc.parser();
     cmcEeprom& image = t.doc.image();
-    ItemHandler& handler = t.doc.handler;
+    ItemHandler& handler = t.doc.cells();
     ItemAnswer answer;
 };
 

@@ -44,7 +44,7 @@ TEST(EepromView, RowsShowTheirAddressAndBytesOfTheEepromArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
         ItemAnswer a;
-        t.doc.handler.query(CellRef::in(sheet, c.col, c.row), a);
+        t.doc.cells().query(CellRef::in(sheet, c.col, c.row), a);
         EXPECT_EQ(a.text, c.shown);
     }
     EXPECT_EQ(eepromViewAddress(4088, 0), -1) << "no row past the EEPROM area";
@@ -52,7 +52,7 @@ TEST(EepromView, RowsShowTheirAddressAndBytesOfTheEepromArea) {
 
 TEST(EepromView, ATypedByteLandsInTheImageAsOneActionAndAWrongOneIsRefused) {
     test::TestDocument t;
-    ItemHandler& h = t.doc.handler;
+    ItemHandler& h = t.doc.cells();
     const CellRef cell = byteCell(0x0031);
     const std::uint8_t before = t.doc.image().GetByte(0x0031);
     const std::uint8_t typed = before == 0x3C ? 0x3D : 0x3C;
@@ -62,7 +62,7 @@ TEST(EepromView, ATypedByteLandsInTheImageAsOneActionAndAWrongOneIsRefused) {
     EXPECT_TRUE(r.taken);
     EXPECT_FALSE(r.limited);
     EXPECT_EQ(t.doc.image().GetByte(0x0031), typed);
-    EXPECT_TRUE(t.doc.images.isModified());
+    EXPECT_TRUE(t.doc.isModified());
     ASSERT_TRUE(t.doc.undo());
     EXPECT_EQ(t.doc.image().GetByte(0x0031), before);
 
@@ -94,7 +94,7 @@ TEST(EepromView, ATypedByteLandsInTheImageAsOneActionAndAWrongOneIsRefused) {
 // the sheets must show it.
 TEST(EepromView, AByteTypedIntoAPackedBlockIsKeptByTheNextPack) {
     test::TestDocument t;
-    ItemHandler& h = t.doc.handler;
+    ItemHandler& h = t.doc.cells();
     const items::Entry& e = items::entryOf(item::CL_Mch_BankText);
     const CellRef name = CellRef::temporary(items::cellTypeOf(items::channelRows()[e.row]),
                                             item::CL_Mch_BankText, 0, 0);

@@ -34,7 +34,7 @@ TEST(UnusedValues, ShowBlankAndAnEmptyTextMakesThemUnusedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         test::TestDocument t(c.kind);
-        ItemHandler& h = t.doc.handler;
+        ItemHandler& h = t.doc.cells();
         const CellRef ref = CellRef::temporary(c.cellType, c.item, c.record);
         ItemAnswer a;
         h.query(ref, a);
@@ -56,7 +56,7 @@ TEST(UnusedValues, ShowBlankAndAnEmptyTextMakesThemUnusedAgain) {
 // their 1-250.
 TEST(UnusedValues, AGroupChannelsBlockIdsAreBlankUntilSet) {
     test::TestDocument t(ModelKind::LmrLtr);
-    ItemHandler& h = t.doc.handler;
+    ItemHandler& h = t.doc.cells();
     setBankFlagB(t.doc.image().bytes(), 0, true);
     const CellRef id = CellRef::temporary(cell::CT_Mch, item::CL_Grp_RxId, 0, 0);
     ASSERT_TRUE(typeIntoCell(h, id, "12").taken);

@@ -129,8 +129,8 @@ protected:
     cmcGTex& texts = t.texts;
     test::FakeScreen& screen = t.screen;
     cmcEeprom& image = t.doc.image();
-    cmcEeprom& initial = t.doc.images.initial();
-    ItemHandler& handler = t.doc.handler;
+    cmcEeprom& initial = t.doc.initialImage();
+    ItemHandler& handler = t.doc.cells();
     const RecordStore& clipboard = t.doc.copiedRecords();
     ItemAnswer answer;
     std::vector<int> heard;

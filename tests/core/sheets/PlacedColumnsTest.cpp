@@ -61,7 +61,7 @@ std::int32_t recordByte(Part part, int slot, int byte) {
 // scrambler code follows; an LTR channel also gets its receive group ID,
 // which its group cells need first.
 int addChannel(test::TestDocument& t) {
-    ItemHandler& handler = t.doc.handler;
+    ItemHandler& handler = t.doc.cells();
     const RecordRange bank = bankRange(t.doc.image(), 0);
     const int slot = bank.first + bank.count;
     EXPECT_TRUE(typeIntoCell(handler, CellRef::temporary(cell::CT_Mch, item::CL_Mch_FreqR, slot, 0),
@@ -100,10 +100,10 @@ TEST(PlacedColumns, EachVariantShowsTypesAndStoresItsColumns) {
             ASSERT_EQ(ref.record, slot);
             const std::int32_t address = recordByte(col.part, slot, col.byte);
             const cmcEeprom before = t.doc.image();
-            const TypedResult typed = typeIntoCell(t.doc.handler, ref, col.typed);
+            const TypedResult typed = typeIntoCell(t.doc.cells(), ref, col.typed);
             EXPECT_TRUE(typed.changed()) << typed.reason;
             ItemAnswer answer;
-            t.doc.handler.query(ref, answer);
+            t.doc.cells().query(ref, answer);
             EXPECT_EQ(textnum::trim(answer.text), col.shown);
             EXPECT_EQ(t.doc.image().GetByte(address) & col.mask, col.bits);
             // The working area holds every record; nothing else moved there.
@@ -152,9 +152,9 @@ TEST(PlacedColumns, OwnIdGroupsShowTypeAndStoreTheirAlertBellAndFunction) {
             ASSERT_EQ(ref.record, kGroup);
             const std::int32_t address = blockWork(29) + 32 * kGroup + col.byte;
             const cmcEeprom before = t.doc.image();
-            EXPECT_TRUE(typeIntoCell(t.doc.handler, ref, col.typed).changed());
+            EXPECT_TRUE(typeIntoCell(t.doc.cells(), ref, col.typed).changed());
             ItemAnswer answer;
-            t.doc.handler.query(ref, answer);
+            t.doc.cells().query(ref, answer);
             EXPECT_EQ(textnum::trim(answer.text), col.typed);
             const cmcEeprom& after = t.doc.image();
             EXPECT_EQ(after.GetByte(address) & col.mask, col.bits);
@@ -182,10 +182,10 @@ TEST(PlacedColumns, TheSetModeBitErrorRateDisplayShowsNoValue) {
                 EXPECT_EQ(textnum::trim(sheet.cell(0, r).text), "Bit error rate display");
                 const CellRef ref = CellRef::in(sheet, c, r);
                 ItemAnswer answer;
-                t.doc.handler.query(ref, answer);
+                t.doc.cells().query(ref, answer);
                 EXPECT_EQ(answer.text, "----");
                 const cmcEeprom before = t.doc.image();
-                EXPECT_FALSE(typeIntoCell(t.doc.handler, ref, "1").changed());
+                EXPECT_FALSE(typeIntoCell(t.doc.cells(), ref, "1").changed());
                 EXPECT_TRUE(t.doc.image().equals(before));
             }
         EXPECT_TRUE(found);

@@ -45,7 +45,7 @@ protected:
     test::FakeScreen& screen = t.screen;
     cmcGTex& texts = t.texts;
     cmcEeprom& image = t.doc.image();
-    ItemHandler& handler = t.doc.handler;
+    ItemHandler& handler = t.doc.cells();
     ItemAnswer answer;
 };
 

@@ -54,7 +54,7 @@ protected:
     }
 
     test::TestDocument t;
-    HandlerItems items{t.doc.handler};
+    HandlerItems items{t.doc.cells()};
     SheetLayout layout;
     std::unique_ptr<SheetView> view;
     int rx = -1, tone = -1, power = -1;
@@ -66,23 +66,23 @@ TEST_F(SetCells, AHighlightedColumnTakesTheValueAsOneStepAndTheNewRowIsLeftOut) 
     ASSERT_EQ(newRow, 5) << "four channels under the heading, then the new row";
     // Down to the new row: it is highlighted, but takes no part.
     highlight(rx, 1, rx, newRow);
-    const std::vector<CellPos> cells = selectedCells(*view, t.doc.handler);
+    const std::vector<CellPos> cells = selectedCells(*view, t.doc.cells());
     ASSERT_EQ(cells.size(), 4U);
     EXPECT_EQ(cells.front(), (CellPos{rx, 1}));
     EXPECT_EQ(cells.back(), (CellPos{rx, 4}));
     EXPECT_EQ(selectionName(*view, cells), "the Rx (MHz) cells of 4 rows");
 
     const cmcEeprom before = t.doc.image();
-    const std::size_t steps = t.doc.handler.history().undoCount();
-    const CellSetResult r = setCells(*view, t.doc.handler, cells, "155.5");
+    const std::size_t steps = t.doc.cells().history().undoCount();
+    const CellSetResult r = setCells(*view, t.doc.cells(), cells, "155.5");
     EXPECT_EQ(r.taken, 4);
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(r.summary(), "4 cells taken, 0 refused");
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ(shown(rx, row), "155.500000") << row;
     EXPECT_EQ(bankCount(t.doc.image().bytes(), 0), 4) << "no channel added";
-    EXPECT_EQ(t.doc.handler.history().undoCount(), steps + 1) << "one step for every cell";
-    ASSERT_TRUE(t.doc.handler.history().undo());
+    EXPECT_EQ(t.doc.cells().history().undoCount(), steps + 1) << "one step for every cell";
+    ASSERT_TRUE(t.doc.cells().history().undo());
     EXPECT_TRUE(t.doc.image().equals(before));
 }
 
@@ -90,12 +90,12 @@ TEST_F(SetCells, RefusingCellsKeepTheirValuesAndAreNamedTheOthersTakeIt) {
     // Rx tone and the columns up to Power, on channels 1 and 2: "High" is a
     // power, and no tone, name aside.
     highlight(tone, 1, power, 2);
-    const std::vector<CellPos> cells = selectedCells(*view, t.doc.handler);
+    const std::vector<CellPos> cells = selectedCells(*view, t.doc.cells());
     ASSERT_GE(cells.size(), 4U);
     EXPECT_EQ(selectionName(*view, cells),
               "the " + std::to_string(cells.size()) + " highlighted cells");
     const std::string toneBefore = shown(tone, 1);
-    const CellSetResult r = setCells(*view, t.doc.handler, cells, "High");
+    const CellSetResult r = setCells(*view, t.doc.cells(), cells, "High");
     ASSERT_FALSE(r.complete());
     EXPECT_EQ(shown(power, 1), "High");
     EXPECT_EQ(shown(power, 2), "High");
@@ -111,10 +111,10 @@ TEST_F(SetCells, RefusingCellsKeepTheirValuesAndAreNamedTheOthersTakeIt) {
 
 TEST_F(SetCells, WithoutAHighlightTheCurrentCellAloneAndOnTheNewRowNone) {
     ASSERT_TRUE(view->select(power, 3, false));
-    EXPECT_EQ(selectedCells(*view, t.doc.handler), (std::vector<CellPos>{{power, 3}}));
+    EXPECT_EQ(selectedCells(*view, t.doc.cells()), (std::vector<CellPos>{{power, 3}}));
     EXPECT_EQ(selectionName(*view, {{power, 3}}), "Power, 1-  3");
     ASSERT_TRUE(view->select(rx, layout.rowCount() - 1, false));
-    EXPECT_TRUE(selectedCells(*view, t.doc.handler).empty())
+    EXPECT_TRUE(selectedCells(*view, t.doc.cells()).empty())
         << "a channel is added by typing into the new row, not by setting many";
 }
 
@@ -128,7 +128,7 @@ TEST_F(SetCells, AValueBeyondACellsBoundsIsTakenAsTheNearestAndCounted) {
     ASSERT_TRUE(sheet.select(col, first, false));
     ASSERT_TRUE(sheet.select(col, last, true));
     const CellSetResult r =
-        setCells(sheet, t.doc.handler, selectedCells(sheet, t.doc.handler), "99999");
+        setCells(sheet, t.doc.cells(), selectedCells(sheet, t.doc.cells()), "99999");
     EXPECT_EQ(r.counts(), "2 cells taken (2 limited to their bounds), 0 refused");
     EXPECT_EQ(r.limited, 2);
 }

@@ -48,8 +48,8 @@ struct Variant {
     explicit Variant(ModelKind kind) : t(kind) {}
     test::TestDocument t;
     cmcGTex& texts = t.texts;
-    CellParser& parser = t.doc.parser;
-    ItemHandler& handler = t.doc.handler;
+    CellParser& parser = t.doc.parser();
+    ItemHandler& handler = t.doc.cells();
     cmcEeprom& image = t.doc.image();
     ModelTree tree{texts, parser, t.doc.kind(), true};
 };

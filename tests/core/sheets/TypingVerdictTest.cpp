@@ -51,7 +51,7 @@ struct Variant {
     }
     test::TestDocument t;
     ModelKind kind;
-    ItemHandler& handler = t.doc.handler;
+    ItemHandler& handler = t.doc.cells();
     cmcEeprom& image = t.doc.image();
 
     // Bank 0 with a few channels, typed on its new row as a user would.
