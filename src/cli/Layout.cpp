@@ -26,7 +26,7 @@
 namespace qx::cli {
 namespace {
 
-std::string quoted(const std::string& s) {
+std::string shownQuoted(const std::string& s) {
     std::string q = "\"";
     for (char c : s) {
         if (c == '\n') {
@@ -79,8 +79,8 @@ std::string cellText(const Cell& c) {
     s += c.item == kNoItem ? std::string("-") : std::string(itemName(c.item));
     if (c.item != kNoItem || c.index != 0) s += "[" + std::to_string(c.index) + "]";
     s += "  " + flagText(c);
-    if (!c.text.empty()) s += "  " + quoted(c.text);
-    if (!c.argument.empty()) s += "  arg " + quoted(c.argument);
+    if (!c.text.empty()) s += "  " + shownQuoted(c.text);
+    if (!c.argument.empty()) s += "  arg " + shownQuoted(c.argument);
     if (c.imageIndex != -1) s += "  image " + std::to_string(c.imageIndex);
     if (c.color != (c.basic ? c.basic->color : clWindow)) s += "  colour " + hex(c.color);
     if (c.font) s += "  " + fontText(*c.font);
@@ -120,7 +120,7 @@ void printSheet(const SheetLayout& sheet, const std::string& key, ModelKind kind
                 : st.multiSelect == MultiSelect::Line ? "line"
                                                       : "none");
     if (!st.title.empty())
-        std::printf("title: %s, height %d\n", quoted(st.title).c_str(), sheet.titleHeight());
+        std::printf("title: %s, height %d\n", shownQuoted(st.title).c_str(), sheet.titleHeight());
     if (st.noPrint) std::printf("not printed\n");
     if (st.printFontRatio != 100) std::printf("print font ratio: %d%%\n", st.printFontRatio);
     std::printf("basic cell: %s\n", cellText(sheet.basicCell()).c_str());
@@ -219,7 +219,7 @@ int runLayout(Context& ctx) {
                     itemName.c_str(), list.rowCount, list.colCount, list.choiceCount());
         for (const Choice& c : list.byPosition)
             std::printf("  value %d  row %d  col %d  %s\n", c.value, c.row, c.col,
-                        quoted(c.caption).c_str());
+                        shownQuoted(c.caption).c_str());
         return 0;
     }
 

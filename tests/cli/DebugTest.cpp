@@ -12,7 +12,7 @@ namespace {
 
 using test::runProgram;
 
-const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
+using test::kSample;
 
 using test::has;
 

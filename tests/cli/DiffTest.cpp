@@ -12,11 +12,9 @@ namespace {
 
 using test::runProgram;
 
-const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
+using test::kSample;
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 TEST(QxrDiff, NamesEachDifferenceBySheetRowAndColumnAndExitsAsDiffDoes) {
     test::TempDir dir;

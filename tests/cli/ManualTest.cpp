@@ -17,9 +17,7 @@ namespace {
 
 using test::runProgram;
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 // The command names `qxr --help` lists: "  NAME SYNOPSIS" lines under
 // "commands:".

@@ -14,7 +14,7 @@ namespace {
 using test::has;
 using test::runProgram;
 
-const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
+using test::kSample;
 
 TEST(QxrFind, ListsEveryCellShowingTheTextWithItsSheetNameAndAddress) {
     const auto rx = runProgram("qxr", {"find", kSample, "462.55"});

@@ -1,10 +1,16 @@
 #include "ProgramSide.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "image/FileResult.h"
 #include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "sim/RadioMemory.h"
 
 namespace qx::sim::test {
 namespace {
@@ -234,6 +240,20 @@ WriteOutcome cloneWrite(Line& line, const cmcEeprom& image, std::int32_t start, 
     static const Bytes kWritten = {0xFE, 0xEF, 0xEE, 0xE6, 0x00, 0xFD};
     r.code = answer.back() == kWritten ? 0 : 10;
     return r;
+}
+
+cmcEeprom factoryMemory(ModelKind kind) {
+    cmcEeprom memory;
+    EXPECT_EQ(loadFactoryMemory(kind, memory), kFileOk);
+    return memory;
+}
+
+std::int32_t endMark(const cmcEeprom& m) {
+    return packedEnd(m);
+}
+
+bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to) {
+    return std::memcmp(a.bytes() + from, b.bytes() + from, std::size_t(to - from + 1)) == 0;
 }
 
 }  // namespace qx::sim::test

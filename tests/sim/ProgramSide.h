@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/Eeprom.h"
+#include "image/Kinds.h"
 
 namespace qx::sim::test {
 
@@ -28,6 +29,13 @@ Bytes speedScript(bool write);
 // An E4 frame with an upper-case record and its checksum.
 Bytes dataFrame(std::int32_t address, std::span<const std::uint8_t> data);
 Bytes endFrame(int frames);
+
+// The memory a radio of `kind` holds when it leaves the factory.
+cmcEeprom factoryMemory(ModelKind kind);
+// Where the packed channel data of `m` ends: the last address a clone reads.
+std::int32_t endMark(const cmcEeprom& m);
+// Whether addresses from..to (inclusive) hold the same bytes in both.
+bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to);
 
 // What the program makes of the radio's bytes: its error code (0, or 5 when
 // the awaited answer is not among them) and what it took in.

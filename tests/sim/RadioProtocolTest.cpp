@@ -32,23 +32,9 @@ private:
     RadioProtocol& radio_;
 };
 
-cmcEeprom factory(ModelKind kind) {
-    cmcEeprom memory;
-    EXPECT_EQ(loadFactoryMemory(kind, memory), kFileOk);
-    return memory;
-}
-
-std::uint16_t endMark(const cmcEeprom& m) {
-    return std::uint16_t(packedEnd(m));
-}
-
-bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to) {
-    return std::memcmp(a.bytes() + from, b.bytes() + from, std::size_t(to - from + 1)) == 0;
-}
-
 TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
     for (ModelKind kind : {ModelKind::Lmr, ModelKind::Lmr_Mob}) {
-        const cmcEeprom memory = factory(kind);
+        const cmcEeprom memory = factoryMemory(kind);
         RadioProtocol radio(memory);
         ProtocolLine line(radio);
         const IdentityOutcome r = identityRead(line, 12);
@@ -64,7 +50,7 @@ TEST(RadioProtocol, IdentityReplyDescribesTheRadio) {
         EXPECT_EQ(radio.activity().identityReads, 1);
     }
 
-    RadioProtocol radio(factory(ModelKind::Lmr));
+    RadioProtocol radio(factoryMemory(ModelKind::Lmr));
     RadioIdentity id;
     id.bandEdge = 2;
     id.dataRevision = 3;
@@ -181,7 +167,7 @@ TEST(RadioProtocol, IdentityFaults) {
 }
 
 TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
-    const cmcEeprom before = factory(ModelKind::Lmr);
+    const cmcEeprom before = factoryMemory(ModelKind::Lmr);
     RadioProtocol radio(before);
     cmcEeprom image = qx::test::validImage();
     image.SetByte(place::kPackedEndMark, 0x20);  // the program's data reach 0x20FF
@@ -209,7 +195,7 @@ TEST(RadioProtocol, CloneWriteIsPacedByReadyBytesAndKept) {
 }
 
 TEST(RadioProtocol, WriteFaultsGiveTheProgramsErrorsAndKeepNothing) {
-    const cmcEeprom before = factory(ModelKind::Lmr);
+    const cmcEeprom before = factoryMemory(ModelKind::Lmr);
     const cmcEeprom image = qx::test::validImage();
     struct Case {
         Fault fault;

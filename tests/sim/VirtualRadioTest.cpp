@@ -16,23 +16,9 @@ namespace {
 
 using namespace test;
 
-cmcEeprom factory(ModelKind kind) {
-    cmcEeprom memory;
-    EXPECT_EQ(loadFactoryMemory(kind, memory), kFileOk);
-    return memory;
-}
-
-std::int32_t endMark(const cmcEeprom& m) {
-    return packedEnd(m);
-}
-
-bool sameBytes(const cmcEeprom& a, const cmcEeprom& b, std::int32_t from, std::int32_t to) {
-    return std::memcmp(a.bytes() + from, b.bytes() + from, std::size_t(to - from + 1)) == 0;
-}
-
 // Each operation opens the port afresh, as the program does.
 TEST(VirtualRadio, ClonesOverAPseudoTerminal) {
-    const cmcEeprom memory = factory(ModelKind::Lmr);
+    const cmcEeprom memory = factoryMemory(ModelKind::Lmr);
     VirtualRadio radio(memory);
     std::string error;
     ASSERT_TRUE(radio.start(&error)) << error;
@@ -85,7 +71,7 @@ TEST(VirtualRadio, ClonesOverAPseudoTerminal) {
 }
 
 TEST(VirtualRadio, FaultsAndIdentityChangeBetweenOperations) {
-    VirtualRadio radio(factory(ModelKind::Pmr_Mob));
+    VirtualRadio radio(factoryMemory(ModelKind::Pmr_Mob));
     ASSERT_TRUE(radio.start());
     PtyLine line(radio.devicePath());
     IdentityOutcome id = identityRead(line);
@@ -135,7 +121,7 @@ TEST(VirtualRadio, StopsWhileTheProgramIsNotReading) {
     RadioIdentity whole;
     whole.usedEnd = 0xFF7F;
     {
-        VirtualRadio radio(factory(ModelKind::Lmr));
+        VirtualRadio radio(factoryMemory(ModelKind::Lmr));
         radio.setIdentity(whole);
         ASSERT_TRUE(radio.start());
         PtyLine line(radio.devicePath());
@@ -149,7 +135,7 @@ TEST(VirtualRadio, StopsWhileTheProgramIsNotReading) {
         PtyLine again(radio.devicePath());
         EXPECT_EQ(identityRead(again).code, 0);
     }
-    VirtualRadio radio(factory(ModelKind::Lmr));
+    VirtualRadio radio(factoryMemory(ModelKind::Lmr));
     radio.setIdentity(whole);
     ASSERT_TRUE(radio.start());
     PtyLine line(radio.devicePath());

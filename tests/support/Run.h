@@ -20,6 +20,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 int startProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& out);
 
+// The sample image the build makes, for commands to work on.
+inline const std::string kSample = QX_TEST_BIN_DIR "/sample.dat";
+
 // Whether a program's output holds `part`.
 inline bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -29,8 +29,8 @@
 namespace qx::ui {
 namespace {
 
-struct Window : WindowFixture {
-    explicit Window(ModelKind kind) : WindowFixture(kind, true) {}
+struct PopupWindow : WindowFixture {
+    explicit PopupWindow(ModelKind kind) : WindowFixture(kind, true) {}
 };
 
 void settle() {
@@ -43,7 +43,7 @@ QPoint centre(const QRect& r) {
 }
 
 TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
-    Window w(ModelKind::Lmr);
+    PopupWindow w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
     SheetGridView* grid = w.window.sheetPane()->grid();
     ASSERT_NE(grid, nullptr);
@@ -102,7 +102,7 @@ TEST(CharacterEditorWindow, OpensOnEnterTakesMouseAndKeysAndStoresOnOk) {
 // model changed): the editor closes, and nothing is handed back to the
 // record that now has the pattern's number.
 TEST(CharacterEditorWindow, ClosesWithoutHandingBackWhenItsSheetGoes) {
-    Window w(ModelKind::Lmr);
+    PopupWindow w(ModelKind::Lmr);
     ASSERT_TRUE(w.window.selectSheet("GI_Sheet_CEdit"));
     SheetGridView* grid = w.window.sheetPane()->grid();
     ASSERT_TRUE(grid->model().select(1, 3, false));
@@ -123,7 +123,7 @@ TEST(CharacterEditorWindow, ClosesWithoutHandingBackWhenItsSheetGoes) {
 }
 
 TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
-    Window w(ModelKind::LmrLtr);
+    PopupWindow w(ModelKind::LmrLtr);
     const cmcEeprom before = w.controller.doc.image();
     w.controller.doc.commands().openRepeaterGroup(3);
     auto* win = w.window.findChild<RepeaterSetWindow*>();
@@ -178,7 +178,7 @@ TEST(RepeaterSetWindow, TakesInputCancelPutsTheGroupBackAndItsPlaceIsKept) {
 
 // A printed repeater site shows that site's repeaters, as its window does.
 TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
-    Window w(ModelKind::LmrLtr);
+    PopupWindow w(ModelKind::LmrLtr);
     WindowPosition far;
     far.name = RepeaterSet::kWindowName;
     far.rect = {5000, 4000, 700, 420};
@@ -194,7 +194,7 @@ TEST(RepeaterSetWindow, APlaceKeptFromABiggerScreenIsPulledIntoSight) {
 }
 
 TEST(RepeaterSetWindow, APrintedSiteShowsItsRepeaters) {
-    Window w(ModelKind::LmrLtr);
+    PopupWindow w(ModelKind::LmrLtr);
     cmcEeprom& image = w.controller.doc.image();
     for (const char* mhz : {"451.125", "452.250"}) {
         const int row = firstRepeater(image.bytes(), 6) + repeaterGroupCount(image.bytes(), 6);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
+#include "Pixels.h"
 #include "core/overlay/OverlayFixture.h"
 #include "overlay/ItemIds.h"
 
@@ -20,7 +21,7 @@
 namespace qx::ui {
 namespace {
 
-struct Script : SheetItems {
+struct PaintScript : SheetItems {
     int queries = 0;
     void query(const CellRef& cell, ItemAnswer& a, const CellRef*) override {
         ++queries;
@@ -37,7 +38,7 @@ struct Script : SheetItems {
     }
 };
 
-std::vector<std::string> overlay() {
+std::vector<std::string> paintOverlay() {
     return {
         "#P_Style",
         "",
@@ -52,12 +53,7 @@ std::vector<std::string> overlay() {
     };
 }
 
-bool anyPixel(const QImage& img, const QRect& r, bool (*want)(QColor)) {
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (want(img.pixelColor(x, y))) return true;
-    return false;
-}
+using test::anyPixel;
 
 bool dark(QColor c) {
     return c.lightness() < 100;
@@ -81,8 +77,8 @@ protected:
         QPainter p(&img);
         view.paintCells(p, img.rect());
     }
-    test::MemoryOverlay ovl{overlay()};
-    Script items;
+    test::MemoryOverlay ovl{paintOverlay()};
+    PaintScript items;
     SheetGridView view{"P", ovl.texts, ovl.parser, items};
     QImage img{QSize(600, 200), QImage::Format_RGB32};
 };
@@ -124,8 +120,8 @@ QRect pageRect(const SheetLayout& sheet, int col, int row) {
 }
 
 TEST(GridPrint, PaperShowsNoSelectionAndBlackMarkers) {
-    test::MemoryOverlay ovl{overlay()};
-    Script items;
+    test::MemoryOverlay ovl{paintOverlay()};
+    PaintScript items;
     SheetOptions options;
     options.printerDpi = 240;
     CellFonts fonts(QApplication::font());
@@ -219,7 +215,7 @@ TEST(GridPaintText, TheSheetsCaptionLooksTheSameWhileTheWindowWaits) {
         "#CellModel_Basic",
         "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-13,,,)",
     }};
-    Script items;
+    PaintScript items;
     SheetGridView view{"T", ovl.texts, ovl.parser, items};
     view.resize(300, 100);
     view.show();
@@ -250,7 +246,7 @@ std::vector<std::string> longSheet() {
 
 TEST(GridScroll, TheCursorStaysInViewAndARebuildKeepsThePlace) {
     test::MemoryOverlay ovl{longSheet()};
-    Script items;
+    PaintScript items;
     SheetGridView view{"L", ovl.texts, ovl.parser, items};
     view.resize(300, 200);
     view.show();
@@ -291,7 +287,7 @@ struct PaintSpy : QObject {
 
 TEST(GridScroll, AMoveRepaintsTheOldAndTheNewCellOnly) {
     test::MemoryOverlay ovl{longSheet()};
-    Script items;
+    PaintScript items;
     SheetGridView view{"L", ovl.texts, ovl.parser, items};
     view.resize(300, 200);
     view.show();
@@ -308,7 +304,7 @@ TEST(GridScroll, AMoveRepaintsTheOldAndTheNewCellOnly) {
 
 TEST(GridScroll, DraggingBelowTheCellsScrollsAndTheCursorFollows) {
     test::MemoryOverlay ovl{longSheet()};
-    Script items;
+    PaintScript items;
     SheetGridView view{"L", ovl.texts, ovl.parser, items};
     view.resize(300, 200);
     view.show();

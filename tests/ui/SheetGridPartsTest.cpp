@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: the core names a variable as Qt names a macro.
+#include "Pixels.h"
 #include "core/overlay/OverlayFixture.h"
 #include "overlay/ItemIds.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 // A sheet of a fixed heading row and column and four rows of two cells,
 // with a command menu; rows may be selected as a range.
-std::vector<std::string> overlay() {
+std::vector<std::string> partsOverlay() {
     return {
         "#R_Style",
         "(FixedCols=1)(FixedRows=1)(MultiSelect=Cell)",
@@ -52,7 +53,7 @@ std::vector<std::string> overlay() {
 }
 
 // Every call the sheet makes, and answers set up by the test.
-struct Script : SheetItems {
+struct PartsScript : SheetItems {
     struct Event {
         int item, record, code, command;
         bool operator==(const Event&) const = default;
@@ -111,7 +112,7 @@ struct Script : SheetItems {
     }
 };
 
-using Event = Script::Event;
+using Event = PartsScript::Event;
 
 class GridParts : public ::testing::Test {
 protected:
@@ -125,8 +126,8 @@ protected:
     }
     std::vector<Event>& events() { return items.events; }
 
-    test::MemoryOverlay ovl{overlay()};
-    Script items;
+    test::MemoryOverlay ovl{partsOverlay()};
+    PartsScript items;
     SheetGridView view{"R", ovl.texts, ovl.parser, items};
 };
 
@@ -147,12 +148,7 @@ QRect laneRect(const CellLanes& cols, const CellLanes& rows, int col, int row) {
                  QPoint(cols.edge[col + 1] - 1, rows.edge[row + 1] - 1));
 }
 
-bool anyPixel(const QImage& img, const QRect& r, const std::function<bool(QColor)>& want) {
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (want(img.pixelColor(x, y))) return true;
-    return false;
-}
+using test::anyPixel;
 
 TEST_F(GridParts, ThePainterLightsTheCurrentCellAndTheRangeAndGreysAnItemsText) {
     // Colours of their own, to tell each apart.

@@ -14,7 +14,6 @@
 // show when they show no value, and how a key reaches the new row.
 namespace qx::items {
 
-inline constexpr std::string_view kNoValue = "----";
 inline constexpr std::string_view kNotGroupBank = "---";
 inline constexpr const char* kNewChannelTitle = "GI_NewChTitle";
 inline constexpr const char* kAreaTexts = "GI_AreaSetBit_Bar";

@@ -13,7 +13,6 @@ using setting::Form;
 
 namespace {
 
-constexpr std::string_view kNoValue = "----";
 int textBytes(RecordKind kind, FieldId field) {
     const fields::FieldDef* f = fields::findField(kind, field);
     if (!f) return 0;

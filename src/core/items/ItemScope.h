@@ -105,6 +105,9 @@ struct ItemCall {
 
 // The families of items, each in a file of its own.
 namespace items {
+
+// What a cell shows where it has no value to show.
+inline constexpr std::string_view kNoValue = "----";
 void notYetItem(ItemCall& call);
 void captionItem(ItemCall& call);
 void popupEntryItem(ItemCall& call);

@@ -17,8 +17,6 @@ namespace qx::items {
 
 namespace {
 
-constexpr std::string_view kNoValue = "----";
-
 bool onModel(ItemCall& call, const OwnRow& row) {
     const FieldAccess& fa = call.scope.fa;
     if (fa.hasRecord() && fa.has(row.field)) return true;

@@ -13,8 +13,6 @@ using namespace setting;
 
 namespace {
 
-constexpr std::string_view kNoValue = "----";
-
 // The place of a user tone timing entry: the cell's record picks the entry,
 // the common entry has places of its own. False, the cell answered, when the
 // entry has no value of the row.

@@ -18,24 +18,24 @@ constexpr int kMoveToFrontPosition = 10;
 const char* const kEndKey = "End_Of_Ovl";
 const char* const kErrorText = "**** ERROR !!! ****";
 
-struct KeyNode {
-    std::string key;
-    std::int64_t textStart;
-    int resumeIndex;
-    std::int64_t resumePos;
-};
-
-struct CachedLine {
-    std::int64_t start;
-    std::int64_t length;
-    std::string text;
-};
-
-enum class Lookup { Ok, NoKey, NoLine };
-
 }  // namespace
 
 struct cmcGTex::Impl {
+    struct KeyNode {
+        std::string key;
+        std::int64_t textStart;
+        int resumeIndex;
+        std::int64_t resumePos;
+    };
+
+    struct CachedLine {
+        std::int64_t start;
+        std::int64_t length;
+        std::string text;
+    };
+
+    enum class Lookup { Ok, NoKey, NoLine };
+
     enum class Kind { None, File, Lines };
 
     Kind kind = Kind::None;
@@ -232,7 +232,7 @@ std::string cmcGTex::text(const std::string& key, int n) {
 }
 
 bool cmcGTex::tryText(const std::string& key, int n, std::string& out) {
-    if (impl_->lookup(key, n, out) == Lookup::Ok) return true;
+    if (impl_->lookup(key, n, out) == Impl::Lookup::Ok) return true;
     out = kErrorText;
     return false;
 }
@@ -241,10 +241,10 @@ std::string cmcGTex::message(const std::string& key) {
     std::string out;
     std::string line;
     for (int i = 0;; ++i) {
-        Lookup result = impl_->lookup(key, i, line);
-        if (result == Lookup::NoKey) notFound(key);
+        Impl::Lookup result = impl_->lookup(key, i, line);
+        if (result == Impl::Lookup::NoKey) notFound(key);
         // The last entry of a source may end with the source itself.
-        if (result == Lookup::NoLine) break;
+        if (result == Impl::Lookup::NoLine) break;
         if (!line.empty() && line[0] == '#') break;
         if (i > 0) out += '\n';
         out += line;
@@ -258,7 +258,7 @@ std::uint64_t cmcGTex::rawLinesRead() const {
 
 int cmcGTex::keyListPosition(const std::string& key) const {
     int position = 0;
-    for (const KeyNode& node : impl_->keys) {
+    for (const Impl::KeyNode& node : impl_->keys) {
         if (node.key == key) return position;
         ++position;
     }

@@ -28,8 +28,8 @@
 namespace qx {
 namespace {
 
-const std::string kMain = QX_SOURCE_DIR "/data/KT5513B.OVL";
-const std::string kHelp = QX_SOURCE_DIR "/data/KT5513BH.OVL";
+const std::string kMainOverlay = QX_SOURCE_DIR "/data/KT5513B.OVL";
+const std::string kHelpOverlay = QX_SOURCE_DIR "/data/KT5513BH.OVL";
 
 // The words of each line of a checked-in table, comment lines left out.
 std::vector<std::vector<std::string>> readTable(const std::string& name) {
@@ -100,8 +100,8 @@ bool checkRuns(int checkItem, ModelFamily family) {
 TEST(OverlayContent, EveryNamedKeyIsInItsOverlayOnce) {
     cmcGTex main;
     cmcHelpGTex help;
-    ASSERT_TRUE(main.setFileSource(kMain));
-    ASSERT_TRUE(help.setFileSource(kHelp));
+    ASSERT_TRUE(main.setFileSource(kMainOverlay));
+    ASSERT_TRUE(help.setFileSource(kHelpOverlay));
     int keys = 0;
     for (const auto& row : readTable("keys.txt")) {
         ASSERT_EQ(row.size(), 2u);
@@ -113,7 +113,7 @@ TEST(OverlayContent, EveryNamedKeyIsInItsOverlayOnce) {
     EXPECT_GT(keys, 400);
 
     // A second entry of a key would never be read; "#////" lines are comments.
-    for (const std::string& path : {kMain, kHelp}) {
+    for (const std::string& path : {kMainOverlay, kHelpOverlay}) {
         std::set<std::string> seen;
         const std::vector<std::string> lines = fileLines(path);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "#End_Of_Ovl"), lines.end()) << path;
@@ -146,7 +146,7 @@ TEST(OverlayContent, EveryNamedKeyIsInItsOverlayOnce) {
 // listed as deliberately absent, never both.
 TEST(OverlayContent, EveryItemIsPlacedOrListedAbsent) {
     std::string text;
-    for (const std::string& line : fileLines(kMain))
+    for (const std::string& line : fileLines(kMainOverlay))
         text += line + "\n";
     auto placed = [&](const std::string& name) {
         for (std::size_t at = text.find(name); at != std::string::npos;
@@ -182,8 +182,8 @@ TEST(OverlayContent, EveryVariantBuildsItsTreeSheetsMenusAndLists) {
     test::FatalTrap trap;
     cmcGTex texts;
     cmcHelpGTex help;
-    ASSERT_TRUE(texts.setFileSource(kMain));
-    ASSERT_TRUE(help.setFileSource(kHelp));
+    ASSERT_TRUE(texts.setFileSource(kMainOverlay));
+    ASSERT_TRUE(help.setFileSource(kHelpOverlay));
     CellParser parser(texts);
     FixedPitchMeasure measure;
     std::set<int> sheetItems;

@@ -18,7 +18,7 @@
 namespace qx {
 namespace {
 
-constexpr ModelKind kLtr = ModelKind::LmrLtr;
+constexpr ModelKind kLtrRadio = ModelKind::LmrLtr;
 
 class Repeaters : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
     ManualClock clock;
     TimerHostScope scope{clock};
     cmcEvMan bus;
-    test::TestDocument t{kLtr, &bus};
+    test::TestDocument t{kLtrRadio, &bus};
     test::FakeScreen& screen = t.screen;
     cmcGTex& texts = t.texts;
     cmcEeprom& image = t.doc.image();
@@ -98,7 +98,7 @@ TEST_F(Repeaters, CancelAsksThenRestoresEverythingItsSheetChanged) {
         add(set, "451.125");
         add(set, "452.250");
     }
-    packImage(image, kLtr, PackMode::File);
+    packImage(image, kLtrRadio, PackMode::File);
     const cmcEeprom opened = image;
 
     RepeaterSet set = open(5);
