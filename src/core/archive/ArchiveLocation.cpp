@@ -80,13 +80,10 @@ std::string ArchiveLocation::describe() const {
     const Conninfo options(PQconninfoParse(target_.c_str(), nullptr));
     std::string out = "PostgreSQL";
     if (!options) return out;
-    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
-        const std::string key = o->keyword;
-        if (!o->val || !*o->val || key == "password") continue;
-        if (key == "host" || key == "hostaddr" || key == "port" || key == "dbname" ||
-            key == "user" || key == "service")
-            out += " " + key + "=" + o->val;
-    }
+    for (const char* key : {"service", "host", "hostaddr", "port", "dbname", "user"})
+        for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+            if (o->val && *o->val && std::string(o->keyword) == key)
+                out.append(" ").append(key).append("=").append(o->val);
     return out;
 }
 

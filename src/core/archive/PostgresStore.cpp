@@ -130,7 +130,12 @@ constexpr const char* kUnlock = "SELECT pg_advisory_unlock(" QX_RADIO_LOCK_KEY "
 Archived<std::unique_ptr<PostgresStore>> PostgresStore::open(const std::string& conninfo,
                                                              const std::string& description) {
     Archived<std::unique_ptr<PostgresStore>> out;
-    PGconn* conn = PQconnectdb(conninfo.c_str());
+    // A server that does not answer must not hold up the clone for the
+    // system's long TCP time-out; a connect_timeout of the location's own
+    // comes later and wins.
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "qx-r4410", conninfo.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         out.status = {ArchiveFailure::Unreachable,
                       "cannot reach the archive (" + description +

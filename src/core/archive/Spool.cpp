@@ -33,7 +33,9 @@ Archived<bool> Spool::add(const FleetRun& run) {
 
 Archived<bool> Spool::add(const Note& note) {
     if (ArchiveStatus s = open(); !s) return {false, s};
-    return store_->addNote(note);
+    // The note may be on a version the archive holds and the spool does not:
+    // the archive checks it when it is sent.
+    return store_->addNote(note, SqlStore::NoteOn::AnyVersion);
 }
 
 Archived<int> Spool::pending() {

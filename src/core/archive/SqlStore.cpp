@@ -146,13 +146,14 @@ Archived<bool> SqlStore::recordFleetRun(const FleetRun& run) {
     });
 }
 
-Archived<bool> SqlStore::addNote(const Note& note) {
+Archived<bool> SqlStore::addNote(const Note& note, NoteOn on) {
     if (ArchiveStatus s = writable(); !s) return {false, s};
     if (note.id.empty()) return {false, problem(ArchiveFailure::Refused, "a note needs an id")};
     return guarded<bool>("cannot add the note", [&] {
         SqlConnection& db = *connection_;
         SqlTransaction transaction(db);
-        if (db.query("SELECT 1 FROM versions WHERE id = $1", {note.versionId}).empty())
+        if (on == NoteOn::HeldVersion &&
+            db.query("SELECT 1 FROM versions WHERE id = $1", {note.versionId}).empty())
             throw problem(ArchiveFailure::NotFound,
                           "the archive holds no version " + note.versionId + " to note");
         const std::int64_t added = db.execute(

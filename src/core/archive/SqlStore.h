@@ -22,7 +22,9 @@ public:
     int schemaVersion() override { return schema_; }
     Archived<bool> record(const Version& version) override;
     Archived<bool> recordFleetRun(const FleetRun& run) override;
-    Archived<bool> addNote(const Note& note) override;
+    Archived<bool> addNote(const Note& note) override { return addNote(note, NoteOn::HeldVersion); }
+    enum class NoteOn { HeldVersion, AnyVersion };
+    Archived<bool> addNote(const Note& note, NoteOn on);
     Archived<std::vector<RadioSummary>> radios(const RadioFilter& filter) override;
     Archived<std::vector<HistoryEntry>> history(const std::string& radio) override;
     Archived<Retrieved> get(const VersionWanted& wanted) override;

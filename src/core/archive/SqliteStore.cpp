@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -138,7 +140,11 @@ Archived<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path
     } catch (const SqlError& e) {
         return unreachable(e.what());
     }
-    std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(connection), path));
+    // One file by whatever path it was named, for the radio lock.
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string file = real ? real : path;
+    std::free(real);
+    std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(connection), file));
     if (!store->opened()) {
         out.status = store->opened();
         return out;
