@@ -22,7 +22,10 @@ const std::vector<Migration>& migrations() {
              "CREATE TABLE fleet_runs ({SEQ}, id TEXT NOT NULL UNIQUE, recorded_at TEXT NOT NULL, "
              "bench TEXT NOT NULL, user_name TEXT NOT NULL, program_version TEXT NOT NULL, "
              "report TEXT NOT NULL)",
-             "CREATE TABLE versions ({SEQ}, id TEXT NOT NULL UNIQUE, serial TEXT NOT NULL, "
+             // radio: the serial, or for a radio without one the version's
+             // own id, so that such radios stay apart.
+             "CREATE TABLE versions ({SEQ}, id TEXT NOT NULL UNIQUE, radio TEXT NOT NULL, "
+             "serial TEXT NOT NULL, "
              "model TEXT NOT NULL, "
              "kind TEXT NOT NULL CHECK (kind IN ('read', 'backup', 'written', 'verified')), "
              "image_sha256 TEXT NOT NULL REFERENCES images (sha256), "
@@ -30,7 +33,7 @@ const std::vector<Migration>& migrations() {
              "port TEXT NOT NULL, program_version TEXT NOT NULL, result_code INTEGER NOT NULL, "
              "result_message TEXT NOT NULL, replaces TEXT NOT NULL, fleet_run TEXT NOT NULL, "
              "channel_names TEXT NOT NULL)",
-             "CREATE INDEX versions_by_serial ON versions (serial, seq)",
+             "CREATE INDEX versions_by_radio ON versions (radio, seq)",
              "CREATE TABLE notes ({SEQ}, id TEXT NOT NULL UNIQUE, "
              "version_id TEXT NOT NULL REFERENCES versions (id), recorded_at TEXT NOT NULL, "
              "bench TEXT NOT NULL, user_name TEXT NOT NULL, text TEXT NOT NULL)",

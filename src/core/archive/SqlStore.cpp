@@ -34,10 +34,11 @@ SqlBytes bytesOf(const std::vector<std::uint8_t>& bytes) {
     return SqlBytes{bytes.data(), bytes.size()};
 }
 
-// A radio with a serial is every version of that serial; one without is its
-// one version.
-constexpr const char* kRadioIs =
-    "((v.serial = $1 AND v.serial <> '') OR (v.serial = '' AND v.id = $1))";
+// The radio a version belongs to: its serial, or for one without a serial
+// its own id, so that such a radio is never merged with another.
+const std::string& radioOf(const Version& v) {
+    return v.serial.empty() ? v.id : v.serial;
+}
 
 std::string likePattern(const std::string& search) {
     std::string out = "%";
@@ -122,11 +123,12 @@ Archived<bool> SqlStore::record(const Version& v) {
                 {stored.sha256, stored.size, bytesOf(stored.compressed)});
         }
         const std::int64_t added = db.execute(
-            "INSERT INTO versions (id, serial, model, kind, image_sha256, recorded_at, bench, "
+            "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
+            "bench, "
             "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
             "channel_names) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
-            "$15) ON CONFLICT (id) DO NOTHING",
-            {v.id, v.serial, v.model, std::string(versionKindName(v.kind)), sha,
+            "$15, $16) ON CONFLICT (id) DO NOTHING",
+            {v.id, radioOf(v), v.serial, v.model, std::string(versionKindName(v.kind)), sha,
              archiveTimeText(v.time), v.bench, v.user, v.port, v.programVersion,
              std::int64_t{v.resultCode}, v.resultMessage, v.replaces, v.fleetRun, v.channelNames});
         transaction.commit();
@@ -170,17 +172,15 @@ Archived<std::vector<RadioSummary>> SqlStore::radios(const RadioFilter& filter) 
     return guarded<std::vector<RadioSummary>>("cannot list the radios", [&] {
         // Filters pick radios; the times and counts are of all their versions.
         const SqlRows rows = connection_->query(
-            "SELECT CASE WHEN serial = '' THEN MAX(id) ELSE serial END, serial, MAX(model), "
-            "MAX(port), MAX(recorded_at), "
+            "SELECT radio, MAX(serial), MAX(model), MAX(port), MAX(recorded_at), "
             "MAX(CASE WHEN kind IN ('read', 'backup') THEN recorded_at END), "
             "MAX(CASE WHEN kind IN ('written', 'verified') THEN recorded_at END), COUNT(*) "
             "FROM versions "
-            "GROUP BY serial, CASE WHEN serial = '' THEN id ELSE '' END "
-            "HAVING ($1 = '' OR MAX(CASE WHEN model = $1 THEN 1 ELSE 0 END) = 1) "
-            "AND MAX(recorded_at) >= $2 "
-            "AND ($3 = '' OR MAX(CASE WHEN LOWER(serial) LIKE $3 ESCAPE '\\' "
-            "OR LOWER(channel_names) LIKE $3 ESCAPE '\\' OR LOWER(bench) LIKE $3 ESCAPE '\\' "
-            "THEN 1 ELSE 0 END) = 1) "
+            "WHERE ($1 = '' OR radio IN (SELECT radio FROM versions WHERE model = $1)) "
+            "AND ($3 = '' OR radio IN (SELECT radio FROM versions "
+            "WHERE LOWER(serial) LIKE $3 ESCAPE '\\' OR LOWER(channel_names) LIKE $3 ESCAPE '\\' "
+            "OR LOWER(bench) LIKE $3 ESCAPE '\\')) "
+            "GROUP BY radio HAVING MAX(recorded_at) >= $2 "
             "ORDER BY MAX(recorded_at) DESC, MAX(seq) DESC",
             {filter.model, filter.since ? archiveTimeText(*filter.since) : std::string(),
              filter.search.empty() ? std::string() : likePattern(filter.search)});
@@ -206,8 +206,8 @@ std::vector<HistoryEntry> SqlStore::historyRows(const std::string& radio) {
         std::string("SELECT v.id, v.serial, v.model, v.kind, v.recorded_at, v.bench, v.user_name, "
                     "v.port, v.program_version, v.result_code, v.result_message, v.replaces, "
                     "v.fleet_run, v.image_sha256, i.size FROM versions v "
-                    "JOIN images i ON i.sha256 = v.image_sha256 WHERE ") +
-            kRadioIs + " ORDER BY v.seq",
+                    "JOIN images i ON i.sha256 = v.image_sha256 WHERE v.radio = $1 "
+                    "ORDER BY v.seq"),
         {radio});
     std::vector<HistoryEntry> out;
     std::map<std::string, int> numberOf;
@@ -237,8 +237,8 @@ std::vector<HistoryEntry> SqlStore::historyRows(const std::string& radio) {
     if (out.empty()) return out;
     const SqlRows notes = connection_->query(
         std::string("SELECT n.id, n.version_id, n.recorded_at, n.bench, n.user_name, n.text "
-                    "FROM notes n JOIN versions v ON v.id = n.version_id WHERE ") +
-            kRadioIs + " ORDER BY n.seq",
+                    "FROM notes n JOIN versions v ON v.id = n.version_id WHERE v.radio = $1 "
+                    "ORDER BY n.seq"),
         {radio});
     for (const SqlRow& r : notes) {
         Note n{text(r[0]), text(r[1]), timeOf(r[2]), text(r[3]), text(r[4]), text(r[5])};
@@ -309,12 +309,11 @@ Archived<std::vector<FleetRun>> SqlStore::fleetRuns() {
 Archived<Version> SqlStore::version(const std::string& id) {
     return guarded<Version>("cannot read the version", [&] {
         const SqlRows rows =
-            connection_->query("SELECT serial, channel_names FROM versions WHERE id = $1", {id});
+            connection_->query("SELECT radio, channel_names FROM versions WHERE id = $1", {id});
         if (rows.empty())
             throw problem(ArchiveFailure::NotFound, "the archive holds no version " + id);
-        const std::string serial = text(rows[0][0]);
         // Through the history, so that the image is checked as get() checks it.
-        for (const HistoryEntry& e : historyRows(serial.empty() ? id : serial)) {
+        for (const HistoryEntry& e : historyRows(text(rows[0][0]))) {
             if (e.id != id) continue;
             Version v;
             v.id = e.id;
