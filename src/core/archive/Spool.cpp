@@ -1,5 +1,7 @@
 #include "archive/Spool.h"
 
+#include <sys/stat.h>
+
 #include "archive/SqliteStore.h"
 
 namespace qx {
@@ -38,7 +40,13 @@ Archived<bool> Spool::add(const Note& note) {
     return store_->addNote(note, SqlStore::NoteOn::AnyVersion);
 }
 
+bool Spool::empty() const {
+    struct stat st;
+    return !store_ && ::stat(path_.c_str(), &st) != 0;
+}
+
 Archived<int> Spool::pending() {
+    if (empty()) return {0, {}};
     if (ArchiveStatus s = open(); !s) return {0, s};
     try {
         const SqlRows rows = store_->connection().query(
@@ -65,6 +73,7 @@ ArchiveStatus Spool::sendEach(const std::vector<R>& records, Send&& send, SyncCo
 
 Archived<SyncCount> Spool::sendTo(Store& store) {
     Archived<SyncCount> out;
+    if (empty()) return out;
     if (ArchiveStatus s = open(); !s) {
         out.status = s;
         return out;

@@ -33,6 +33,8 @@ public:
     Archived<SyncCount> sendTo(Store& store);
 
 private:
+    // No spool file yet: nothing ever waited, and none is made to say so.
+    bool empty() const;
     ArchiveStatus open();
     template <class R, class Send>
     ArchiveStatus sendEach(const std::vector<R>& records, Send&& send, SyncCount& count);

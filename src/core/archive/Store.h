@@ -204,7 +204,7 @@ public:
     virtual Archived<std::vector<FleetRun>> fleetRuns() = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
-    // (Held, naming this bench).
+    // (Held, naming this bench). The store must outlive the lock.
     virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
 
     // Sends every record of the spool the store does not hold yet.

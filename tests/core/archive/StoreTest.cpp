@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "archive/ArchiveLocation.h"
@@ -282,6 +283,10 @@ TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     const Version d = version("12340100482", VersionKind::Read, 2, 3);
     EXPECT_EQ(back.record(d).kept, RecordOutcome::Kept::Stored);
     EXPECT_EQ(back.record(a).kept, RecordOutcome::Kept::AlreadyStored);
+    // A bench that never lost the archive has no spool file.
+    Recorder neverAway(location_, dir_.file("never.sqlite"));
+    EXPECT_EQ(neverAway.record(d).kept, RecordOutcome::Kept::AlreadyStored);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
 
     const auto history = store_->history("12340100482");
     std::vector<std::string> ids;
