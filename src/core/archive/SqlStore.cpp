@@ -124,10 +124,9 @@ Archived<bool> SqlStore::record(const Version& v) {
         }
         const std::int64_t added = db.execute(
             "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
-            "bench, "
-            "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
-            "channel_names) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
-            "$15, $16) ON CONFLICT (id) DO NOTHING",
+            "bench, user_name, port, program_version, result_code, result_message, replaces, "
+            "fleet_run, channel_names) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
+            "$13, $14, $15, $16) ON CONFLICT (id) DO NOTHING",
             {v.id, radioOf(v), v.serial, v.model, std::string(versionKindName(v.kind)), sha,
              archiveTimeText(v.time), v.bench, v.user, v.port, v.programVersion,
              std::int64_t{v.resultCode}, v.resultMessage, v.replaces, v.fleetRun, v.channelNames});
