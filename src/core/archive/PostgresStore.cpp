@@ -81,7 +81,8 @@ private:
         std::vector<int> lengths(params.size()), formats(params.size());
         for (std::size_t i = 0; i < params.size(); ++i) {
             if (const auto* t = std::get_if<std::string>(&params[i])) {
-                values[i] = t->c_str();
+                texts[i] = storableText(*t);
+                values[i] = texts[i].c_str();
             } else if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
                 texts[i] = std::to_string(*n);
                 values[i] = texts[i].c_str();

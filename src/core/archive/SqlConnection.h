@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct SqlBytes {
     std::size_t size = 0;
 };
 using SqlParam = std::variant<std::string, std::int64_t, SqlBytes>;
+
+// A text as both stores keep it: UTF-8, which a server insists on. A byte
+// that is no part of a UTF-8 character (a text in the radio's own character
+// set) is taken as the character of that code, and NUL bytes (padding) are
+// dropped, as a server's text cannot hold them.
+std::string storableText(std::string_view text);
 
 // A cell as text (bytes of a blob column as they are); nothing for NULL.
 using SqlRow = std::vector<std::optional<std::string>>;

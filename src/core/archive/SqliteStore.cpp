@@ -78,9 +78,10 @@ private:
             const int at = sqlite3_bind_parameter_index(s, ("$" + std::to_string(i + 1)).c_str());
             if (at == 0) continue;
             int rc;
-            if (const auto* t = std::get_if<std::string>(&params[i]))
-                rc = sqlite3_bind_text(s, at, t->data(), int(t->size()), SQLITE_TRANSIENT);
-            else if (const auto* n = std::get_if<std::int64_t>(&params[i]))
+            if (const auto* t = std::get_if<std::string>(&params[i])) {
+                const std::string text = storableText(*t);
+                rc = sqlite3_bind_text(s, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            } else if (const auto* n = std::get_if<std::int64_t>(&params[i]))
                 rc = sqlite3_bind_int64(s, at, *n);
             else {
                 const SqlBytes& b = std::get<SqlBytes>(params[i]);

@@ -109,7 +109,8 @@ TEST_P(StoreTest, ReadsAndAWriteMakeTheRadiosHistoryAndComeBackExactly) {
     written.fleetRun = run.id;
     Version verified = version("12340100482", VersionKind::Verified, 3, 12);
     verified.resultCode = 0;
-    verified.resultMessage = "verified";
+    // Texts in the radio's own character set, padded: kept as UTF-8.
+    verified.resultMessage = std::string("verified \xB0 ok\0\0", 15);
     for (const Version* v :
          std::initializer_list<const Version*>{&read, &backup, &written, &verified})
         ASSERT_TRUE(store_->record(*v).value) << v->id;
@@ -133,7 +134,7 @@ TEST_P(StoreTest, ReadsAndAWriteMakeTheRadiosHistoryAndComeBackExactly) {
     EXPECT_EQ(w.port, "usb-FTDI_A1-if00");
     ASSERT_EQ(w.notes.size(), 1u);
     EXPECT_EQ(w.notes[0].text, note.text);
-    EXPECT_EQ(history.value[3].resultMessage, "verified");
+    EXPECT_EQ(history.value[3].resultMessage, "verified \xC2\xB0 ok");
     EXPECT_EQ(store_->fleetRuns().value.at(0).report, run.report);
 
     struct Case {
