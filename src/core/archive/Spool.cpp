@@ -64,6 +64,14 @@ ArchiveStatus Spool::sendEach(const std::vector<R>& records, Send&& send, SyncCo
     for (const R& r : records) {
         if (!db.query("SELECT 1 FROM spool_sent WHERE id = $1", {r.id}).empty()) continue;
         const Archived<bool> sent = send(r);
+        const ArchiveFailure f = sent.status.failure;
+        if (f == ArchiveFailure::Refused || f == ArchiveFailure::NotFound ||
+            f == ArchiveFailure::Damaged) {
+            // This record only: the others still go, and it stays for a look.
+            ++count.refused;
+            if (count.firstRefusal.empty()) count.firstRefusal = sent.status.message;
+            continue;
+        }
         if (!sent) return sent.status;
         ++(sent.value ? count.sent : count.alreadyThere);
         db.execute("INSERT INTO spool_sent (id) VALUES ($1) ON CONFLICT (id) DO NOTHING", {r.id});

@@ -28,8 +28,10 @@ public:
     Archived<int> pending();
 
     // Sends what `store` has not had from this spool: fleet runs, versions,
-    // then notes, each marked sent once the store holds it. Stops at the first
-    // record the store refuses, keeping it and those after for the next time.
+    // then notes, each marked sent once the store holds it. A record the
+    // store refuses stays in the spool and the rest go on; when the store
+    // cannot take any (gone, or of a newer schema) the sending stops there,
+    // the rest kept for the next time.
     Archived<SyncCount> sendTo(Store& store);
 
 private:

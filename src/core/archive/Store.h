@@ -177,6 +177,8 @@ private:
 struct SyncCount {
     int sent = 0;          // records the store did not hold yet
     int alreadyThere = 0;  // sent before: the store keeps them once
+    int refused = 0;       // kept in the spool: the store would not take them
+    std::string firstRefusal;
 };
 
 // The archive of every clone read and write. Append-only: records are added,

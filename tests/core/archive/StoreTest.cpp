@@ -265,14 +265,20 @@ TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
         Recorder away(unreachable(), spoolPath);
         for (const Version* v : {&a, &b, &a})
             EXPECT_EQ(away.record(*v).kept, RecordOutcome::Kept::Spooled);
-        EXPECT_EQ(away.spool().pending().value, 2);
+        // A note on a version the archive never had: refused when sent,
+        // without holding up the rest.
+        Note stray{"", newRecordId(), {}, "", "", "checked"};
+        stampHere(stray);
+        EXPECT_EQ(away.addNote(stray).kept, RecordOutcome::Kept::Spooled);
+        EXPECT_EQ(away.spool().pending().value, 3);
     }
     Spool spool(spoolPath);
     const auto sent = store_->sync(spool);
     ASSERT_TRUE(sent) << sent.status.message;
     EXPECT_EQ(sent.value.sent, 2);
+    EXPECT_EQ(sent.value.refused, 1);
     EXPECT_EQ(store_->sync(spool).value.sent, 0);
-    EXPECT_EQ(spool.pending().value, 0);
+    EXPECT_EQ(spool.pending().value, 1);
 
     // Back at the bench with the archive reachable: what waited goes first.
     const Version c = version("12340100482", VersionKind::Verified, 2, 2);
