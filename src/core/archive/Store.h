@@ -95,7 +95,9 @@ struct RadioFilter {
 };
 
 struct HistoryEntry {
-    int number = 0;  // counted from 1 per radio in recorded order
+    // Counted from 1 per radio in the order the archive took the versions (a
+    // spooled one when it arrived), so that a number once given never changes.
+    int number = 0;
     std::string id;
     std::string serial;
     std::string model;
