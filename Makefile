@@ -59,14 +59,16 @@ test: test-build test-asan
 
 # The inner loop: the normal tree, without the tests labelled slow (those on
 # pseudo-terminals in real time, the whole programs and the package).
+# The archive's tests start a PostgreSQL server of their own; here they fail
+# rather than skip when they cannot, so that no run passes without it.
 check: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
+	@QX_REQUIRE_POSTGRES=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 test-build: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@QX_REQUIRE_POSTGRES=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@QX_REQUIRE_POSTGRES=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets in a separate clang build, each run for FUZZ_SECONDS

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive/SqlStore.h"
+
+namespace qx {
+
+// The archive on a PostgreSQL server, shared by the benches of a shop. A
+// radio being written is held by an advisory lock of the bench's connection
+// (gone with the connection, however the bench ends) and a row naming the
+// bench, so that another bench is told whose it is.
+class PostgresStore : public SqlStore {
+public:
+    static Archived<std::unique_ptr<PostgresStore>> open(const std::string& conninfo,
+                                                         const std::string& description);
+
+    Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) override;
+
+private:
+    using SqlStore::SqlStore;
+};
+
+}  // namespace qx

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qx {
+
+class ArchiveLocation;
+class Spool;
+
+// Times in the archive: UTC, to the millisecond.
+using ArchiveTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// What a kept image is: a clone read, the backup read before a write, the
+// image written, or the read that verified it.
+enum class VersionKind { Read, Backup, Written, Verified };
+const char* versionKindName(VersionKind kind);  // "read", "backup", "written", "verified"
+
+// One image as it came from or went into a radio, with where, when and by
+// whom. `serial` is the shown form (serialNumberShown); empty when the
+// identity carried no readable serial number, and such a version is a radio
+// of its own, never merged with another.
+struct Version {
+    std::string id;  // a UUID; the record is stored once however often it is sent
+    std::string serial;
+    std::string model;
+    VersionKind kind = VersionKind::Read;
+    std::vector<std::uint8_t> image;
+    ArchiveTime time{};
+    std::string bench;
+    std::string user;
+    std::string port;
+    std::string programVersion;
+    int resultCode = 0;
+    std::string resultMessage;
+    std::string replaces;  // for a write: the id of the version it replaced
+    std::string fleetRun;  // the id of the fleet run it belongs to
+    // The channel names of the image as one text, so that a search finds
+    // the radio by a name it carries.
+    std::string channelNames;
+};
+
+struct FleetRun {
+    std::string id;
+    ArchiveTime time{};
+    std::string bench;
+    std::string user;
+    std::string programVersion;
+    std::string report;  // the fleet report as JSON text
+};
+
+// A note is the one thing that can be added to a kept version later.
+struct Note {
+    std::string id;
+    std::string versionId;
+    ArchiveTime time{};
+    std::string bench;
+    std::string user;
+    std::string text;
+};
+
+// The record as each caller fills it the same way: a new id and the time,
+// bench (host name), user and program version of now where they are empty.
+void stampHere(Version& version);
+void stampHere(FleetRun& run);
+void stampHere(Note& note);
+std::string newRecordId();  // a random UUID (version 4)
+std::string benchName();
+std::string userName();
+
+// A radio as the radios list shows it. `radio` is what history() and get()
+// take: the serial, or for a radio without one the id of its only version.
+struct RadioSummary {
+    std::string radio;
+    std::string serial;  // empty: "no serial"
+    std::string model;
+    std::string port;  // of the newest version; what tells a radio without serial apart
+    ArchiveTime newest{};
+    std::optional<ArchiveTime> lastRead;   // read or backup
+    std::optional<ArchiveTime> lastWrite;  // written or verified
+    int versions = 0;
+};
+
+struct RadioFilter {
+    std::string model;                 // exact model variant; empty: any
+    std::optional<ArchiveTime> since;  // radios with a version at or after it
+    // Part of a serial, a channel name or a bench, letter case aside.
+    std::string search;
+};
+
+struct HistoryEntry {
+    // Counted from 1 per radio in the order the archive took the versions (a
+    // spooled one when it arrived), so that a number once given never changes.
+    int number = 0;
+    std::string id;
+    std::string serial;
+    std::string model;
+    VersionKind kind = VersionKind::Read;
+    ArchiveTime time{};
+    std::string bench;
+    std::string user;
+    std::string port;
+    std::string programVersion;
+    int resultCode = 0;
+    std::string resultMessage;
+    int replacedNumber = 0;  // 0: replaced nothing (or a version of no serial)
+    std::string replaces;
+    std::string fleetRun;
+    std::string sha256;
+    std::int64_t size = 0;
+    std::vector<Note> notes;
+};
+
+// Which version get() hands out: by number, or the newest at or before a time.
+struct VersionWanted {
+    std::string radio;
+    int number = 0;                         // 0: by time
+    std::optional<ArchiveTime> atOrBefore;  // neither: the newest
+};
+
+enum class ArchiveFailure {
+    None,
+    Unreachable,  // the store cannot be opened or reached now
+    NewerSchema,  // made by a newer program: read, never written
+    Damaged,      // a stored image does not match its SHA-256
+    Held,         // another bench is writing the radio
+    NotFound,
+    Refused,  // the location or the request is not one the store takes
+    Failed,   // the store said no; the message says why
+};
+
+struct ArchiveStatus {
+    ArchiveFailure failure = ArchiveFailure::None;
+    std::string message;
+    std::string holder;  // Held: the bench writing the radio
+
+    explicit operator bool() const { return failure == ArchiveFailure::None; }
+};
+
+// A value, or why there is none.
+template <class T>
+struct Archived {
+    T value{};
+    ArchiveStatus status;
+
+    explicit operator bool() const { return bool(status); }
+};
+
+struct Retrieved {
+    HistoryEntry entry;
+    std::vector<std::uint8_t> image;  // exact, its SHA-256 checked
+};
+
+// Held while a bench writes a radio; released when destroyed.
+class RadioLock {
+public:
+    RadioLock() = default;
+    explicit RadioLock(std::function<void()> release) : release_(std::move(release)) {}
+    RadioLock(RadioLock&& other) noexcept : release_(std::exchange(other.release_, nullptr)) {}
+    RadioLock& operator=(RadioLock&& other) noexcept;
+    RadioLock(const RadioLock&) = delete;
+    RadioLock& operator=(const RadioLock&) = delete;
+    ~RadioLock() { release(); }
+
+    bool held() const { return bool(release_); }
+    void release();
+
+private:
+    std::function<void()> release_;
+};
+
+// What sync() sent from a spool.
+struct SyncCount {
+    int sent = 0;          // records the store did not hold yet
+    int alreadyThere = 0;  // sent before: the store keeps them once
+    int refused = 0;       // kept in the spool: the store would not take them
+    std::string firstRefusal;
+};
+
+// The archive of every clone read and write. Append-only: records are added,
+// never changed or removed. Every record is added whole or not at all, and
+// added once per id (sending it again is no change, so import and sync can
+// send freely).
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Where this store is, in words without any password.
+    virtual std::string describe() const = 0;
+    // The schema version the store holds (this program knows kSchemaVersion).
+    virtual int schemaVersion() = 0;
+
+    // Each true when the record was new, false when the store held it already.
+    virtual Archived<bool> record(const Version& version) = 0;
+    virtual Archived<bool> recordFleetRun(const FleetRun& run) = 0;
+    virtual Archived<bool> addNote(const Note& note) = 0;
+
+    // Newest first.
+    virtual Archived<std::vector<RadioSummary>> radios(const RadioFilter& filter) = 0;
+    virtual Archived<std::vector<HistoryEntry>> history(const std::string& radio) = 0;
+    virtual Archived<Retrieved> get(const VersionWanted& wanted) = 0;
+    virtual Archived<std::vector<FleetRun>> fleetRuns() = 0;
+
+    // While the lock lives, another bench's lock on the serial is refused
+    // (Held, naming this bench). The store must outlive the lock.
+    virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
+
+    // Sends every record of the spool the store does not hold yet.
+    Archived<SyncCount> sync(Spool& spool);
+};
+
+// The store at a location: the SQLite file made at first use, or a
+// PostgreSQL server. Forward migrations are applied on opening; a store of a
+// newer schema opens for reading only.
+Archived<std::unique_ptr<Store>> openStore(const ArchiveLocation& location);
+
+}  // namespace qx

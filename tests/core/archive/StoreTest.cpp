@@ -1,0 +1,327 @@
+#include "archive/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "archive/ArchiveLocation.h"
+#include "archive/Recorder.h"
+#include "archive/Schema.h"
+#include "archive/Spool.h"
+#include "archive/SqlStore.h"
+#include "archive/StoredImage.h"
+#include "support/PostgresServer.h"
+#include "support/TempDir.h"
+
+namespace qx {
+namespace {
+
+using namespace std::chrono_literals;
+
+const auto* const kServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
+
+std::vector<std::uint8_t> imageOf(unsigned seed, std::size_t size = 4096) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> out(size);
+    // Mostly blank, as a radio's memory is, so that compression has work.
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = i % 7 == 0 ? std::uint8_t(rng()) : 0xFF;
+    return out;
+}
+
+ArchiveTime at(int minute) {
+    return ArchiveTime(std::chrono::milliseconds(1773500000000LL)) + minute * 1min;
+}
+
+Version version(const std::string& serial, VersionKind kind, unsigned imageSeed, int minute) {
+    Version v;
+    v.serial = serial;
+    v.model = "LMR";
+    v.kind = kind;
+    v.image = imageOf(imageSeed);
+    v.time = at(minute);
+    v.bench = "bench-1";
+    v.port = "usb-FTDI_A1-if00";
+    stampHere(v);
+    return v;
+}
+
+std::vector<VersionKind> kindsOf(const std::vector<HistoryEntry>& history) {
+    std::vector<VersionKind> out;
+    for (const HistoryEntry& e : history)
+        out.push_back(e.kind);
+    return out;
+}
+
+enum class Backend { Sqlite, Postgres };
+
+// Every case runs against the embedded file and against a server.
+class StoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Sqlite) {
+            location_ = ArchiveLocation::sqliteFile(dir_.file("archive.sqlite"));
+        } else {
+            QX_NEED_POSTGRES(server_);
+            location_ = ArchiveLocation::parse(server_->newDatabase());
+        }
+        store_ = open();
+    }
+
+    std::unique_ptr<Store> open() {
+        auto opened = openStore(location_);
+        EXPECT_TRUE(opened) << opened.status.message;
+        return std::move(opened.value);
+    }
+
+    // The store's own SQL, for what the program never does: damage, or a
+    // newer program's schema.
+    SqlConnection& sql() { return dynamic_cast<SqlStore&>(*store_).connection(); }
+    int count(const std::string& table) {
+        return std::stoi(*sql().query("SELECT COUNT(*) FROM " + table).at(0).at(0));
+    }
+
+    // A location that cannot be reached now.
+    ArchiveLocation unreachable() {
+        test::writeFile(dir_.file("a-file"), "");
+        return GetParam() == Backend::Sqlite
+                   ? ArchiveLocation::sqliteFile(dir_.file("a-file") + "/archive.sqlite")
+                   : ArchiveLocation::parse("host=" + dir_.path() + " dbname=none");
+    }
+
+    test::TempDir dir_;
+    test::PostgresServer* server_ = nullptr;
+    ArchiveLocation location_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, ReadsAndAWriteMakeTheRadiosHistoryAndComeBackExactly) {
+    const Version read = version("12340100482", VersionKind::Read, 1, 0);
+    const Version backup = version("12340100482", VersionKind::Backup, 2, 10);
+    Version written = version("12340100482", VersionKind::Written, 3, 11);
+    written.replaces = backup.id;
+    FleetRun run;
+    run.report = R"({"radios":[{"serial":"12340100482","state":"written"}]})";
+    stampHere(run);
+    written.fleetRun = run.id;
+    Version verified = version("12340100482", VersionKind::Verified, 3, 12);
+    verified.resultCode = 0;
+    // Texts in the radio's own character set, padded: kept as UTF-8.
+    verified.resultMessage = std::string("verified \xB0 ok\0\0", 15);
+    for (const Version* v :
+         std::initializer_list<const Version*>{&read, &backup, &written, &verified})
+        ASSERT_TRUE(store_->record(*v).value) << v->id;
+    ASSERT_TRUE(store_->recordFleetRun(run).value);
+    Note note{"", written.id, {}, "", "", "new channel plan for the north depot"};
+    stampHere(note);
+    ASSERT_TRUE(store_->addNote(note).value);
+
+    const auto history = store_->history("12340100482");
+    ASSERT_TRUE(history) << history.status.message;
+    ASSERT_EQ(history.value.size(), 4u);
+    EXPECT_EQ(kindsOf(history.value), (std::vector{VersionKind::Read, VersionKind::Backup,
+                                                   VersionKind::Written, VersionKind::Verified}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(history.value[std::size_t(i)].number, i + 1);
+    const HistoryEntry& w = history.value[2];
+    EXPECT_EQ(w.replacedNumber, 2);
+    EXPECT_EQ(w.fleetRun, run.id);
+    EXPECT_EQ(w.time, written.time);
+    EXPECT_EQ(w.bench, "bench-1");
+    EXPECT_EQ(w.port, "usb-FTDI_A1-if00");
+    ASSERT_EQ(w.notes.size(), 1u);
+    EXPECT_EQ(w.notes[0].text, note.text);
+    EXPECT_EQ(history.value[3].resultMessage, "verified \xC2\xB0 ok");
+    EXPECT_EQ(store_->fleetRuns().value.at(0).report, run.report);
+
+    struct Case {
+        VersionWanted wanted;
+        const Version* expected;
+    };
+    const Case cases[] = {
+        {{"12340100482", 2, {}}, &backup},
+        {{"12340100482", 0, at(10) + 30s}, &backup},  // as it was before the write
+        {{"12340100482", 0, {}}, &verified},
+    };
+    for (const Case& c : cases) {
+        const auto got = store_->get(c.wanted);
+        ASSERT_TRUE(got) << got.status.message;
+        EXPECT_EQ(got.value.entry.id, c.expected->id);
+        EXPECT_EQ(got.value.image, c.expected->image);
+    }
+    EXPECT_EQ(store_->get({"12340100482", 5, {}}).status.failure, ArchiveFailure::NotFound);
+    EXPECT_EQ(store_->get({"12340100482", 0, at(-1)}).status.failure, ArchiveFailure::NotFound);
+}
+
+TEST_P(StoreTest, ADamagedStoredImageIsNeverHandedOut) {
+    const Version v = version("12340100482", VersionKind::Read, 1, 0);
+    ASSERT_TRUE(store_->record(v));
+    const std::string sha = store_->history("12340100482").value.at(0).sha256;
+    const StoredImage other = storeImage(imageOf(9));
+    const std::vector<std::uint8_t> cut(other.compressed.begin(), other.compressed.begin() + 20);
+    // Bytes that are no whole frame; a whole frame of other content.
+    for (const std::vector<std::uint8_t>* damage : {&cut, &other.compressed}) {
+        sql().execute("UPDATE images SET zstd = $1 WHERE sha256 = $2",
+                      {SqlBytes{damage->data(), damage->size()}, sha});
+        const auto got = store_->get({"12340100482", 1, {}});
+        EXPECT_EQ(got.status.failure, ArchiveFailure::Damaged);
+        EXPECT_NE(got.status.message.find("damaged"), std::string::npos);
+        EXPECT_TRUE(got.value.image.empty());
+    }
+}
+
+TEST_P(StoreTest, ANewerSchemaIsReadButNeverWritten) {
+    ASSERT_TRUE(store_->record(version("12340100482", VersionKind::Read, 1, 0)));
+    sql().execute("UPDATE schema_version SET version = $1", {std::int64_t{kSchemaVersion + 1}});
+    store_ = open();
+    EXPECT_EQ(store_->schemaVersion(), kSchemaVersion + 1);
+    const auto refused = store_->record(version("12340100482", VersionKind::Read, 2, 1));
+    EXPECT_EQ(refused.status.failure, ArchiveFailure::NewerSchema);
+    EXPECT_NE(refused.status.message.find("schema version " + std::to_string(kSchemaVersion + 1)),
+              std::string::npos)
+        << refused.status.message;
+    EXPECT_NE(refused.status.message.find("update the program"), std::string::npos);
+    EXPECT_EQ(store_->history("12340100482").value.size(), 1u);
+}
+
+TEST_P(StoreTest, EachRecordAndEachImageIsStoredOnce) {
+    const Version v = version("12340100482", VersionKind::Read, 1, 0);
+    EXPECT_TRUE(store_->record(v).value);
+    const auto again = store_->record(v);
+    EXPECT_TRUE(again);
+    EXPECT_FALSE(again.value);
+    // One template written into forty radios.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(store_->record(
+            version("1234010" + std::to_string(1000 + i), VersionKind::Written, 7, i)));
+    EXPECT_EQ(count("versions"), 41);
+    EXPECT_EQ(count("images"), 2);
+    EXPECT_EQ(store_->history("12340100482").value.size(), 1u);
+}
+
+TEST_P(StoreTest, RadiosAreListedNewestFirstAndFound) {
+    Version a = version("12340100482", VersionKind::Read, 1, 0);
+    a.channelNames = "NORTH DEPOT\nYARD 2";
+    Version aw = version("12340100482", VersionKind::Written, 2, 30);
+    Version b = version("12340100999", VersionKind::Read, 3, 20);
+    b.model = "PMR";
+    b.bench = "bench-east";
+    b.channelNames = "HARBOUR";
+    // Two radios whose identity had no serial: apart from each other.
+    Version n1 = version("", VersionKind::Read, 4, 5);
+    Version n2 = version("", VersionKind::Read, 5, 6);
+    n2.port = "usb-FTDI_B2-if00";
+    for (const Version* v : std::initializer_list<const Version*>{&a, &aw, &b, &n1, &n2})
+        ASSERT_TRUE(store_->record(*v));
+
+    const auto all = store_->radios({});
+    ASSERT_TRUE(all) << all.status.message;
+    ASSERT_EQ(all.value.size(), 4u);
+    const RadioSummary& first = all.value[0];
+    EXPECT_EQ(first.serial, "12340100482");
+    EXPECT_EQ(first.versions, 2);
+    EXPECT_EQ(first.lastRead, a.time);
+    EXPECT_EQ(first.lastWrite, aw.time);
+    EXPECT_EQ(all.value[1].serial, "12340100999");
+    EXPECT_FALSE(all.value[1].lastWrite);
+    EXPECT_EQ(all.value[2].radio, n2.id);
+    EXPECT_EQ(all.value[2].serial, "");
+    EXPECT_EQ(all.value[2].port, "usb-FTDI_B2-if00");
+    EXPECT_EQ(all.value[3].radio, n1.id);
+    const auto lone = store_->history(n1.id);
+    ASSERT_EQ(lone.value.size(), 1u);
+    EXPECT_EQ(lone.value[0].id, n1.id);
+    EXPECT_EQ(store_->get({n2.id, 1, {}}).value.image, n2.image);
+
+    struct Case {
+        RadioFilter filter;
+        std::vector<std::string> radios;
+    };
+    const Case cases[] = {
+        {{"PMR", {}, ""}, {"12340100999"}},
+        {{"", at(15), ""}, {"12340100482", "12340100999"}},
+        {{"", {}, "0100999"}, {"12340100999"}},
+        {{"", {}, "north depot"}, {"12340100482"}},  // a channel name, case aside
+        {{"", {}, "EAST"}, {"12340100999"}},         // a bench
+        {{"", {}, "%"}, {}},                         // no wildcard
+        {{"LMR", at(25), "yard"}, {"12340100482"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const RadioSummary& r : store_->radios(c.filter).value)
+            got.push_back(r.radio);
+        EXPECT_EQ(got, c.radios) << c.filter.model << " " << c.filter.search;
+    }
+}
+
+TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
+    const std::string spoolPath = dir_.file("spool.sqlite");
+    const Version a = version("12340100482", VersionKind::Backup, 1, 0);
+    const Version b = version("12340100482", VersionKind::Written, 2, 1);
+    {
+        Recorder away(unreachable(), spoolPath);
+        for (const Version* v : {&a, &b, &a})
+            EXPECT_EQ(away.record(*v).kept, RecordOutcome::Kept::Spooled);
+        // A note on a version the archive never had: refused when sent,
+        // without holding up the rest.
+        Note stray{"", newRecordId(), {}, "", "", "checked"};
+        stampHere(stray);
+        EXPECT_EQ(away.addNote(stray).kept, RecordOutcome::Kept::Spooled);
+        EXPECT_EQ(away.spool().pending().value, 3);
+    }
+    Spool spool(spoolPath);
+    const auto sent = store_->sync(spool);
+    ASSERT_TRUE(sent) << sent.status.message;
+    EXPECT_EQ(sent.value.sent, 2);
+    EXPECT_EQ(sent.value.refused, 1);
+    EXPECT_EQ(store_->sync(spool).value.sent, 0);
+    EXPECT_EQ(spool.pending().value, 1);
+
+    // Back at the bench with the archive reachable: what waited goes first.
+    const Version c = version("12340100482", VersionKind::Verified, 2, 2);
+    {
+        Recorder away(unreachable(), spoolPath);
+        EXPECT_EQ(away.record(c).kept, RecordOutcome::Kept::Spooled);
+    }
+    Recorder back(location_, spoolPath);
+    const Version d = version("12340100482", VersionKind::Read, 2, 3);
+    EXPECT_EQ(back.record(d).kept, RecordOutcome::Kept::Stored);
+    EXPECT_EQ(back.record(a).kept, RecordOutcome::Kept::AlreadyStored);
+    // A bench that never lost the archive has no spool file.
+    Recorder neverAway(location_, dir_.file("never.sqlite"));
+    EXPECT_EQ(neverAway.record(d).kept, RecordOutcome::Kept::AlreadyStored);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
+
+    const auto history = store_->history("12340100482");
+    std::vector<std::string> ids;
+    for (const HistoryEntry& e : history.value)
+        ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector{a.id, b.id, c.id, d.id}));
+    EXPECT_EQ(store_->get({"12340100482", 2, {}}).value.image, b.image);
+}
+
+TEST_P(StoreTest, TwoBenchesCannotWriteOneRadioAtOnce) {
+    const std::unique_ptr<Store> other = open();
+    ASSERT_TRUE(other);
+    Archived<RadioLock> mine = store_->lockRadio("12340100482", "bench-north");
+    ASSERT_TRUE(mine) << mine.status.message;
+    const auto theirs = other->lockRadio("12340100482", "bench-south");
+    EXPECT_EQ(theirs.status.failure, ArchiveFailure::Held);
+    EXPECT_EQ(theirs.status.holder, "bench-north");
+    EXPECT_NE(theirs.status.message.find("bench-north"), std::string::npos);
+    EXPECT_TRUE(other->lockRadio("12340100999", "bench-south"));
+
+    mine.value.release();
+    EXPECT_TRUE(other->lockRadio("12340100482", "bench-south"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+}  // namespace
+}  // namespace qx
