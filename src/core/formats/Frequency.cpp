@@ -7,6 +7,8 @@
 namespace qx {
 namespace {
 
+using textnum::refuse;
+
 constexpr std::int64_t kMHz = 1000000;
 constexpr textnum::NumberForm kMegahertz{"MHz", false};
 
@@ -14,11 +16,6 @@ constexpr textnum::NumberForm kMegahertz{"MHz", false};
 bool readsAsZero(std::string_view typed) {
     const auto d = textnum::readNumber(typed, kMegahertz);
     return d && !d->huge && d->digits == 0;
-}
-
-bool refuse(std::string* why, std::string_view reason) {
-    if (why) why->assign(reason);
-    return false;
 }
 
 // "799.99995": the highest frequency as a person writes it.
@@ -66,7 +63,7 @@ std::optional<std::int64_t> parseFrequency(std::string_view typed, std::string* 
     const auto hz = readMegahertz(typed, why);
     if (!hz) return std::nullopt;
     if (*hz == 0) {
-        refuse(why, kZeroFrequency);
+        refuse(why, std::string(kZeroFrequency));
         return std::nullopt;
     }
     const auto snapped = snapToGrid(*hz);

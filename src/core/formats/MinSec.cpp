@@ -7,6 +7,8 @@
 namespace qx {
 namespace {
 
+using textnum::refuse;
+
 constexpr std::size_t kMaxTyped = 5;  // "mm:ss"
 
 int unitOf(const MinSecSpec& spec) {
@@ -19,11 +21,6 @@ std::int64_t lowest(const MinSecSpec& spec) {
 
 std::int64_t highest(const MinSecSpec& spec) {
     return spec.maxSeconds / unitOf(spec);
-}
-
-bool refuse(std::string* why, std::string reason) {
-    if (why) *why = std::move(reason);
-    return false;
 }
 
 // A part of "mm:ss": digits only, an empty part counting 0.

@@ -25,11 +25,6 @@ bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool refuse(std::string* why, std::string reason) {
-    if (why) *why = std::move(reason);
-    return false;
-}
-
 // Why the text after a number is not the cell's unit: the first character
 // that has no place there.
 void refuseTail(std::string_view tail, bool afterBlank, bool anyDigit, const NumberForm& form,

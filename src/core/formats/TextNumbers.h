@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Small text and number helpers shared by the value formats. Parsing is exact
 // decimal arithmetic, so a typed 146.521 is 146521000 Hz and never 146520999.
@@ -76,5 +77,11 @@ std::int64_t pow10(int n);
 
 // Formatted output without the heap for short texts.
 void assignFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A typed text refused: `reason` into `why` (when asked for), and false.
+inline bool refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
 
 }  // namespace qx::textnum
