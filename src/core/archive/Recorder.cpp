@@ -53,7 +53,7 @@ RecordOutcome Recorder::record(const Version& version) {
     return keep(version, [&](Store& s) { return s.record(version); });
 }
 
-RecordOutcome Recorder::recordFleetRun(const FleetRun& run) {
+RecordOutcome Recorder::recordFleetRun(const FleetRunRecord& run) {
     return keep(run, [&](Store& s) { return s.recordFleetRun(run); });
 }
 

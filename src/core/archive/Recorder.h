@@ -30,7 +30,7 @@ public:
     ~Recorder();
 
     RecordOutcome record(const Version& version);
-    RecordOutcome recordFleetRun(const FleetRun& run);
+    RecordOutcome recordFleetRun(const FleetRunRecord& run);
     RecordOutcome addNote(const Note& note);
 
     // The open archive (opened now if it can be), or nothing with why not.

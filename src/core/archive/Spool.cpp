@@ -28,7 +28,7 @@ Archived<bool> Spool::add(const Version& version) {
     return store_->record(version);
 }
 
-Archived<bool> Spool::add(const FleetRun& run) {
+Archived<bool> Spool::add(const FleetRunRecord& run) {
     if (ArchiveStatus s = open(); !s) return {false, s};
     return store_->recordFleetRun(run);
 }
@@ -90,7 +90,8 @@ Archived<SyncCount> Spool::sendTo(Store& store) {
         auto runs = store_->fleetRuns();
         if (!runs) return {out.value, runs.status};
         if (ArchiveStatus s = sendEach(
-                runs.value, [&](const FleetRun& r) { return store.recordFleetRun(r); }, out.value);
+                runs.value, [&](const FleetRunRecord& r) { return store.recordFleetRun(r); },
+                out.value);
             !s)
             return {out.value, s};
 

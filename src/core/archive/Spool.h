@@ -21,7 +21,7 @@ public:
     const std::string& path() const { return path_; }
 
     Archived<bool> add(const Version& version);
-    Archived<bool> add(const FleetRun& run);
+    Archived<bool> add(const FleetRunRecord& run);
     Archived<bool> add(const Note& note);
 
     // Records not yet sent.

@@ -135,7 +135,7 @@ Archived<bool> SqlStore::record(const Version& v) {
     });
 }
 
-Archived<bool> SqlStore::recordFleetRun(const FleetRun& run) {
+Archived<bool> SqlStore::recordFleetRun(const FleetRunRecord& run) {
     if (ArchiveStatus s = writable(); !s) return {false, s};
     if (run.id.empty()) return {false, problem(ArchiveFailure::Refused, "a fleet run needs an id")};
     return guarded<bool>("cannot record the fleet run", [&] {
@@ -293,9 +293,9 @@ Archived<Retrieved> SqlStore::get(const VersionWanted& wanted) {
     });
 }
 
-Archived<std::vector<FleetRun>> SqlStore::fleetRuns() {
-    return guarded<std::vector<FleetRun>>("cannot list the fleet runs", [&] {
-        std::vector<FleetRun> out;
+Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
+    return guarded<std::vector<FleetRunRecord>>("cannot list the fleet runs", [&] {
+        std::vector<FleetRunRecord> out;
         for (const SqlRow& r :
              connection_->query("SELECT id, recorded_at, bench, user_name, program_version, report "
                                 "FROM fleet_runs ORDER BY seq"))

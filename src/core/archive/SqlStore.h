@@ -21,14 +21,14 @@ public:
     std::string describe() const override { return description_; }
     int schemaVersion() override { return schema_; }
     Archived<bool> record(const Version& version) override;
-    Archived<bool> recordFleetRun(const FleetRun& run) override;
+    Archived<bool> recordFleetRun(const FleetRunRecord& run) override;
     Archived<bool> addNote(const Note& note) override { return addNote(note, NoteOn::HeldVersion); }
     enum class NoteOn { HeldVersion, AnyVersion };
     Archived<bool> addNote(const Note& note, NoteOn on);
     Archived<std::vector<RadioSummary>> radios(const RadioFilter& filter) override;
     Archived<std::vector<HistoryEntry>> history(const std::string& radio) override;
     Archived<Retrieved> get(const VersionWanted& wanted) override;
-    Archived<std::vector<FleetRun>> fleetRuns() override;
+    Archived<std::vector<FleetRunRecord>> fleetRuns() override;
 
     // A whole version by its id, image checked; for sending it on.
     Archived<Version> version(const std::string& id);

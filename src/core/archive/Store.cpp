@@ -80,7 +80,7 @@ void stampHere(Version& version) {
     if (version.programVersion.empty()) version.programVersion = programVersion();
 }
 
-void stampHere(FleetRun& run) {
+void stampHere(FleetRunRecord& run) {
     stampCommon(run);
     if (run.programVersion.empty()) run.programVersion = programVersion();
 }

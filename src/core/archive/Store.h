@@ -46,7 +46,7 @@ struct Version {
     std::string channelNames;
 };
 
-struct FleetRun {
+struct FleetRunRecord {
     std::string id;
     ArchiveTime time{};
     std::string bench;
@@ -68,7 +68,7 @@ struct Note {
 // The record as each caller fills it the same way: a new id and the time,
 // bench (host name), user and program version of now where they are empty.
 void stampHere(Version& version);
-void stampHere(FleetRun& run);
+void stampHere(FleetRunRecord& run);
 void stampHere(Note& note);
 std::string newRecordId();  // a random UUID (version 4)
 std::string benchName();
@@ -198,14 +198,14 @@ public:
 
     // Each true when the record was new, false when the store held it already.
     virtual Archived<bool> record(const Version& version) = 0;
-    virtual Archived<bool> recordFleetRun(const FleetRun& run) = 0;
+    virtual Archived<bool> recordFleetRun(const FleetRunRecord& run) = 0;
     virtual Archived<bool> addNote(const Note& note) = 0;
 
     // Newest first.
     virtual Archived<std::vector<RadioSummary>> radios(const RadioFilter& filter) = 0;
     virtual Archived<std::vector<HistoryEntry>> history(const std::string& radio) = 0;
     virtual Archived<Retrieved> get(const VersionWanted& wanted) = 0;
-    virtual Archived<std::vector<FleetRun>> fleetRuns() = 0;
+    virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
     // (Held, naming this bench). The store must outlive the lock.

@@ -103,7 +103,7 @@ TEST_P(StoreTest, ReadsAndAWriteMakeTheRadiosHistoryAndComeBackExactly) {
     const Version backup = version("12340100482", VersionKind::Backup, 2, 10);
     Version written = version("12340100482", VersionKind::Written, 3, 11);
     written.replaces = backup.id;
-    FleetRun run;
+    FleetRunRecord run;
     run.report = R"({"radios":[{"serial":"12340100482","state":"written"}]})";
     stampHere(run);
     written.fleetRun = run.id;
