@@ -315,20 +315,8 @@ Archived<Version> SqlStore::version(const std::string& id) {
         for (const HistoryEntry& e : historyRows(text(rows[0][0]))) {
             if (e.id != id) continue;
             Version v;
-            v.id = e.id;
-            v.serial = e.serial;
-            v.model = e.model;
-            v.kind = e.kind;
+            static_cast<VersionFacts&>(v) = e;
             v.image = image(e);
-            v.time = e.time;
-            v.bench = e.bench;
-            v.user = e.user;
-            v.port = e.port;
-            v.programVersion = e.programVersion;
-            v.resultCode = e.resultCode;
-            v.resultMessage = e.resultMessage;
-            v.replaces = e.replaces;
-            v.fleetRun = e.fleetRun;
             v.channelNames = text(rows[0][1]);
             return v;
         }

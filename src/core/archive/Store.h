@@ -22,16 +22,16 @@ using ArchiveTime = std::chrono::sys_time<std::chrono::milliseconds>;
 enum class VersionKind { Read, Backup, Written, Verified };
 const char* versionKindName(VersionKind kind);  // "read", "backup", "written", "verified"
 
-// One image as it came from or went into a radio, with where, when and by
-// whom. `serial` is the shown form (serialNumberShown); empty when the
-// identity carried no readable serial number, and such a version is a radio
-// of its own, never merged with another.
-struct Version {
+// Where, when and by whom an image came from or went into a radio: what a
+// version and its line in a radio's history both say. `serial` is the shown
+// form (serialNumberShown); empty when the identity carried no readable
+// serial number, and such a version is a radio of its own, never merged with
+// another.
+struct VersionFacts {
     std::string id;  // a UUID; the record is stored once however often it is sent
     std::string serial;
     std::string model;
     VersionKind kind = VersionKind::Read;
-    std::vector<std::uint8_t> image;
     ArchiveTime time{};
     std::string bench;
     std::string user;
@@ -41,6 +41,11 @@ struct Version {
     std::string resultMessage;
     std::string replaces;  // for a write: the id of the version it replaced
     std::string fleetRun;  // the id of the fleet run it belongs to
+};
+
+// One image as it came from or went into a radio.
+struct Version : VersionFacts {
+    std::vector<std::uint8_t> image;
     // The channel names of the image as one text, so that a search finds
     // the radio by a name it carries.
     std::string channelNames;
@@ -94,24 +99,11 @@ struct RadioFilter {
     std::string search;
 };
 
-struct HistoryEntry {
+struct HistoryEntry : VersionFacts {
     // Counted from 1 per radio in the order the archive took the versions (a
     // spooled one when it arrived), so that a number once given never changes.
     int number = 0;
-    std::string id;
-    std::string serial;
-    std::string model;
-    VersionKind kind = VersionKind::Read;
-    ArchiveTime time{};
-    std::string bench;
-    std::string user;
-    std::string port;
-    std::string programVersion;
-    int resultCode = 0;
-    std::string resultMessage;
     int replacedNumber = 0;  // 0: replaced nothing (or a version of no serial)
-    std::string replaces;
-    std::string fleetRun;
     std::string sha256;
     std::int64_t size = 0;
     std::vector<Note> notes;
