@@ -10,10 +10,6 @@
 namespace qx {
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 struct ConninfoFree {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
@@ -35,12 +31,12 @@ ArchiveLocation ArchiveLocation::parse(const std::string& text, std::string* err
         return ArchiveLocation();
     };
     if (text.empty()) return sqliteFile(defaultArchivePath());
-    if (startsWith(text, "sqlite:")) {
+    if (text.starts_with("sqlite:")) {
         const std::string path = text.substr(7);
         if (path.empty()) return fail("sqlite: names no file");
         return sqliteFile(path);
     }
-    const bool url = startsWith(text, "postgresql://") || startsWith(text, "postgres://");
+    const bool url = text.starts_with("postgresql://") || text.starts_with("postgres://");
     if (!url && text.find('=') == std::string::npos)
         return fail("not an archive location: " +
                     std::string("give sqlite:PATH, a postgresql:// URL or a libpq connection "

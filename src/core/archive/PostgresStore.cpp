@@ -174,9 +174,7 @@ Archived<RadioLock> PostgresStore::lockRadio(const std::string& serial, const st
         db.execute(
             "INSERT INTO radio_locks (serial, bench, since) VALUES ($1, $2, $3) "
             "ON CONFLICT (serial) DO UPDATE SET bench = excluded.bench, since = excluded.since",
-            {serial, bench,
-             archiveTimeText(std::chrono::time_point_cast<std::chrono::milliseconds>(
-                 std::chrono::system_clock::now()))});
+            {serial, bench, archiveTimeText(archiveNow())});
         return RadioLock([this, serial, bench] {
             try {
                 SqlConnection& c = connection();

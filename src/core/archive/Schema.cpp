@@ -49,6 +49,8 @@ const std::vector<Migration>& migrations() {
 
 // The tables technicians add to and read; radio_locks they also clear.
 constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes"};
+constexpr const char* kAllTables[] = {"schema_version", "images", "fleet_runs",
+                                      "versions",       "notes",  "radio_locks"};
 
 std::string inDialect(std::string_view statement, SqlDialect dialect) {
     const bool lite = dialect == SqlDialect::Sqlite;
@@ -127,12 +129,10 @@ std::string initSql() {
     for (const Migration& m : migrations())
         for (const std::string& s : migrationStatements(m.version, SqlDialect::Postgres))
             out += s + ";\n";
-    for (const char* table :
-         {"schema_version", "images", "fleet_runs", "versions", "notes", "radio_locks"})
+    for (const char* table : kAllTables) {
         out += "ALTER TABLE " + std::string(table) + " OWNER TO " + admin + ";\n";
-    out +=
-        "REVOKE ALL ON schema_version, images, fleet_runs, versions, notes, radio_locks "
-        "FROM PUBLIC;\n";
+        out += "REVOKE ALL ON " + std::string(table) + " FROM PUBLIC;\n";
+    }
     out += "GRANT SELECT ON schema_version TO " + tech + ";\n";
     for (const char* table : kRecordTables)
         out += "GRANT SELECT, INSERT ON " + std::string(table) + " TO " + tech + ";\n";

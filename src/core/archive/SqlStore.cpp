@@ -274,9 +274,13 @@ Archived<Retrieved> SqlStore::get(const VersionWanted& wanted) {
         const std::vector<HistoryEntry> all = historyRows(wanted.radio);
         const HistoryEntry* pick = nullptr;
         for (const HistoryEntry& e : all) {
-            if (wanted.number > 0 ? e.number == wanted.number
-                                  : !wanted.atOrBefore || e.time <= *wanted.atOrBefore)
-                pick = &e;
+            if (wanted.number > 0) {
+                if (e.number == wanted.number) pick = &e;
+            } else if (!wanted.atOrBefore || e.time <= *wanted.atOrBefore) {
+                // By its time, not by the order the archive took it: a
+                // record a spool sent late may be older than the one before.
+                if (!pick || e.time >= pick->time) pick = &e;
+            }
         }
         if (!pick) {
             std::string what = wanted.number > 0 ? "version " + std::to_string(wanted.number)

@@ -4,8 +4,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "archive/ArchiveLocation.h"
 #include "archive/PostgresStore.h"
@@ -16,20 +18,20 @@
 namespace qx {
 namespace {
 
-ArchiveTime now() {
-    return std::chrono::time_point_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now());
-}
-
 template <class R>
 void stampCommon(R& record) {
     if (record.id.empty()) record.id = newRecordId();
-    if (record.time == ArchiveTime{}) record.time = now();
+    if (record.time == ArchiveTime{}) record.time = archiveNow();
     if (record.bench.empty()) record.bench = benchName();
     if (record.user.empty()) record.user = userName();
 }
 
 }  // namespace
+
+ArchiveTime archiveNow() {
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now());
+}
 
 const char* versionKindName(VersionKind kind) {
     switch (kind) {
@@ -50,7 +52,14 @@ std::string newRecordId() {
     std::size_t got = 0;
     while (got < sizeof b) {
         const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-        if (n > 0) got += std::size_t(n);
+        if (n > 0) {
+            got += std::size_t(n);
+        } else if (n < 0 && errno != EINTR) {
+            // No kernel source: the library's, rather than waiting forever.
+            std::random_device device;
+            for (; got < sizeof b; ++got)
+                b[got] = std::uint8_t(device());
+        }
     }
     b[6] = std::uint8_t((b[6] & 0x0F) | 0x40);  // version 4: random
     b[8] = std::uint8_t((b[8] & 0x3F) | 0x80);  // the RFC 4122 variant

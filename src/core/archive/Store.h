@@ -16,6 +16,7 @@ class Spool;
 
 // Times in the archive: UTC, to the millisecond.
 using ArchiveTime = std::chrono::sys_time<std::chrono::milliseconds>;
+ArchiveTime archiveNow();
 
 // What a kept image is: a clone read, the backup read before a write, the
 // image written, or the read that verified it.

@@ -19,14 +19,10 @@ constexpr std::size_t kMaxInsertionChars = 6;
     fatal("Ch No. Error");
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // "@ch" and one digit not followed by another: the counter's number, with
 // `used` set to the 4 characters taken. Anything else is fatal.
 int counterNumber(std::string_view s, const Counters* counters, std::size_t& used) {
-    if (!counters || s.size() < 4 || !startsWith(s, "@ch") || !scan::isDigit(s[3]) ||
+    if (!counters || s.size() < 4 || !s.starts_with("@ch") || !scan::isDigit(s[3]) ||
         (s.size() > 4 && scan::isDigit(s[4])))
         counterError();
     used = 4;
@@ -191,7 +187,7 @@ void CellParser::applyGroup(Cell& cell, std::string_view g, Counters* counters) 
     const std::size_t eq = g.find('=');
     const std::string_view value =
         eq == std::string_view::npos ? std::string_view{} : g.substr(eq + 1);
-    if (startsWith(g, "$")) {
+    if (g.starts_with("$")) {
         const std::string_view name = g.substr(1);
         if (modelDepth_ >= kMaxModelDepth)
             fatal("Cell model nested too deeply.\n'" + std::string(name) + "'");
@@ -202,31 +198,31 @@ void CellParser::applyGroup(Cell& cell, std::string_view g, Counters* counters) 
             ~Depth() { --d; }
         } depth(modelDepth_);
         applyAttributes(cell, model, counters);
-    } else if (startsWith(g, "Color")) {
+    } else if (g.starts_with("Color")) {
         if (eq == std::string_view::npos) return;
         if (auto color = colorOfName(value)) cell.color = *color;
-    } else if (startsWith(g, "Font")) {
+    } else if (g.starts_with("Font")) {
         if (!cell.font) {
             const Font* inherited = cell.basic ? cell.basic->effectiveFont() : nullptr;
             cell.font = inherited ? *inherited : Font{};
         }
         if (eq != std::string_view::npos) applyFontSpec(*cell.font, value);
-    } else if (startsWith(g, "%")) {
+    } else if (g.starts_with("%")) {
         applyItemReference(cell, g.substr(1), counters);
-    } else if (startsWith(g, "@")) {
+    } else if (g.starts_with("@")) {
         std::size_t used;
         const int n = counterNumber(g, counters, used);
         const std::string_view op = scan::skipBlanks(g.substr(used));
-        if (startsWith(op, "++")) {
+        if (op.starts_with("++")) {
             (*counters)[n] = wrapAdd((*counters)[n], 1);
-        } else if (startsWith(op, "=")) {
+        } else if (op.starts_with("=")) {
             (*counters)[n] = scan::decimal(op.substr(1));
         }
-    } else if (startsWith(g, "ImageIndex")) {
+    } else if (g.starts_with("ImageIndex")) {
         if (eq != std::string_view::npos) cell.imageIndex = scan::decimal(value);
-    } else if (startsWith(g, "PopupMenu")) {
+    } else if (g.starts_with("PopupMenu")) {
         if (eq != std::string_view::npos) cell.popupMenu.assign(value);
-    } else if (startsWith(g, "Flag")) {
+    } else if (g.starts_with("Flag")) {
         if (g.size() >= 7 && g[4] >= '0' && g[4] <= '7' && g[5] == '=' &&
             (g[6] == '0' || g[6] == '1'))
             cell.setFlag(g[4] - '0', g[6] == '1');

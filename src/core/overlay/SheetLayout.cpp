@@ -22,10 +22,6 @@ constexpr int kTitleBevel = 2;
 constexpr std::size_t kMaxSheetRows = 8192;
 constexpr std::size_t kMaxSheetCells = 1 << 18;
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // Calls f(group) for every "(" ... ")" of a line; no escapes.
 template <class F>
 void forEachGroup(std::string_view s, F f) {
@@ -110,7 +106,7 @@ bool scopeFits(DirectiveScope scope, SheetKind kind) {
 // its word; none for other directives.
 const ConditionDirective* findCondition(std::string_view d, SheetKind kind, std::size_t& len) {
     for (const ConditionDirective& c : kConditions) {
-        if (scopeFits(c.scope, kind) && startsWith(d, c.word)) {
+        if (scopeFits(c.scope, kind) && d.starts_with(c.word)) {
             len = c.word.size();
             return &c;
         }
@@ -139,7 +135,7 @@ struct RowCounter {
         };
         std::size_t len = 0;
         auto is = [&](std::string_view word) {
-            if (!startsWith(d, word)) return false;
+            if (!d.starts_with(word)) return false;
             len = word.size();
             return true;
         };
@@ -222,7 +218,7 @@ SheetStyle parseSheetStyle(std::string_view line) {
     SheetStyle style;
     forEachGroup(line, [&](std::string_view g) {
         auto valueOf = [&](std::string_view word) -> std::optional<std::string_view> {
-            if (!startsWith(g, word) || g.size() <= word.size() || g[word.size()] != '=')
+            if (!g.starts_with(word) || g.size() <= word.size() || g[word.size()] != '=')
                 return std::nullopt;
             return g.substr(word.size() + 1);
         };

@@ -301,6 +301,20 @@ TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
         ids.push_back(e.id);
     EXPECT_EQ(ids, (std::vector{a.id, b.id, c.id, d.id}));
     EXPECT_EQ(store_->get({"12340100482", 2, {}}).value.image, b.image);
+
+    // A record sent late is older than one the archive took before it: the
+    // version as it was at a time, and the newest, go by the time.
+    const Version early = version("12340100777", VersionKind::Read, 3, 10);
+    {
+        Recorder away(unreachable(), spoolPath);
+        ASSERT_EQ(away.record(early).kept, RecordOutcome::Kept::Spooled);
+    }
+    const Version later = version("12340100777", VersionKind::Written, 4, 20);
+    ASSERT_TRUE(store_->record(later));
+    ASSERT_EQ(store_->sync(spool).value.sent, 1);
+    EXPECT_EQ(store_->get({"12340100777", 0, at(15)}).value.entry.id, early.id);
+    EXPECT_EQ(store_->get({"12340100777", 0, at(25)}).value.entry.id, later.id);
+    EXPECT_EQ(store_->get({"12340100777", 0, {}}).value.entry.id, later.id);
 }
 
 TEST_P(StoreTest, TwoBenchesCannotWriteOneRadioAtOnce) {
