@@ -18,7 +18,7 @@ public:
     // SQLite file. On failure, `error` says why and the location is unusable.
     static ArchiveLocation parse(const std::string& text, std::string* error = nullptr);
 
-    // The one the user chose: the command's option, else $QX_ARCHIVE, else
+    // The one the user chose: the command's option, else $QXR_ARCHIVE, else
     // the setting, else the default file.
     static ArchiveLocation chosen(const std::string& option, const std::string& setting,
                                   std::string* error = nullptr);
@@ -39,7 +39,7 @@ private:
 };
 
 // The environment variable naming the archive.
-inline constexpr const char* kArchiveEnv = "QX_ARCHIVE";
+inline constexpr const char* kArchiveEnv = "QXR_ARCHIVE";
 
 // The default archive ($XDG_DATA_HOME/qx-r4410/archive.sqlite) and the
 // bench's spool, where records wait while the server cannot be reached.
