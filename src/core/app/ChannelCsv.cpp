@@ -358,6 +358,24 @@ std::string CsvDiagnostic::text() const {
     return "line " + std::to_string(line) + ": " + column + ": " + reason;
 }
 
+std::string channelNameList(const cmcEeprom& image, ModelKind kind) {
+    // Loading never writes; field access only wants a mutable binding.
+    auto* bytes = const_cast<std::uint8_t*>(image.bytes());
+    FieldAccess ch(bytes);
+    const RecordKind channels = channelRecordKind(familyOf(kind));
+    std::string out;
+    for (int g = 0; g < kBanks; ++g) {
+        const int first = firstSlot(bytes, g);
+        for (int i = 0; i < bankCount(bytes, g) && first + i < kChannelSlots; ++i) {
+            ch.load(channels, first + i);
+            if (ch.value(FieldId::Mch_FreqR) == 0) continue;
+            const std::string name = nameText(ch.text(FieldId::Mch_Text));
+            if (!name.empty()) out += name + "\n";
+        }
+    }
+    return out;
+}
+
 std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const CtcssList& ctcss,
                              int bank) {
     // Loading never writes; field access only wants a mutable binding.

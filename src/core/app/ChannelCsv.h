@@ -44,6 +44,10 @@ struct CsvDiagnostic {
 std::string exportChannelCsv(const cmcEeprom& image, ModelKind kind, const CtcssList& ctcss,
                              int bank = -1);
 
+// The names of the channels in use of every bank, as the plan's Name column
+// gives them, one a line in bank order; channels without a name left out.
+std::string channelNameList(const cmcEeprom& image, ModelKind kind);
+
 struct CsvImportOptions {
     int bank = -1;         // every row into this bank; -1: each row's Bank column (0 without)
     bool replace = false;  // empty each bank the plan fills before adding

@@ -85,6 +85,14 @@ std::unique_ptr<Document> Document::openBeside(const std::string& path, Tell tel
     return other;
 }
 
+ModelKind Document::openMemory(std::span<const std::uint8_t> memory, const std::string& name) {
+    cmcEeprom scratch(images_.main().size());
+    scratch.fill(0xFF);
+    scratch.writeBlock(0, memory.data(),
+                       std::min<std::int64_t>(std::int64_t(memory.size()), place::kEepromSize));
+    return models_.openMemory(scratch, name);
+}
+
 void Document::newImage(ModelKind kind) {
     models_.changeModel(kind, false);
     models_.newImage();

@@ -113,6 +113,10 @@ public:
     // cannot be opened; `outcome` (if given) receives what came of it.
     std::unique_ptr<Document> openBeside(const std::string& path, Tell tell = Tell::User,
                                          FileOutcome* outcome = nullptr);
+    // A radio's memory as a clone data file keeps it (a version from the
+    // archive) becomes the image, untitled and named `name` until saved.
+    // Bytes beyond that memory are ignored. The variant it holds.
+    ModelKind openMemory(std::span<const std::uint8_t> memory, const std::string& name);
     // File New without its question: the factory data of `kind`, as saved.
     void newImage(ModelKind kind);
     // File Save without its dialogs: the image prepared for leaving the

@@ -22,6 +22,7 @@ void ImageSet::setModified() {
 
 void ImageSet::markSaved(const std::string& path) {
     path_ = path;
+    untitledName_.clear();
     saved_.copyFrom(main_);
     modified_ = false;
     titleChanged();
@@ -34,8 +35,15 @@ void ImageSet::markLoaded(const std::string& path) {
     if (frame_) (*frame_)->menuStatesChanged();
 }
 
+void ImageSet::markLoadedAs(const std::string& name) {
+    markLoaded();
+    untitledName_ = name;
+    titleChanged();
+}
+
 std::string ImageSet::title() const {
-    return untitled() ? "Untitled" : fileNameOf(path_);
+    if (!untitled()) return fileNameOf(path_);
+    return untitledName_.empty() ? "Untitled" : untitledName_;
 }
 
 std::string ImageSet::caption() {

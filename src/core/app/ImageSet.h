@@ -47,10 +47,14 @@ public:
     // Save then asks for a name and never writes over the file of the image
     // before.
     void markLoaded(const std::string& path = {});
+    // As markLoaded() without a file, named `name` until it is saved: an
+    // image taken from the archive says which radio and version it is.
+    void markLoadedAs(const std::string& name);
     // The file the main image came from; empty while it is untitled.
     const std::string& path() const { return path_; }
     bool untitled() const { return path_.empty(); }
-    // How the image is named to the user: its file's name, or "Untitled".
+    // How the image is named to the user: its file's name, else its name
+    // while untitled, else "Untitled".
     std::string title() const;
     // "name - title" for the window: the title above with a "*" while the
     // image is modified.
@@ -71,6 +75,7 @@ private:
     cmcEeprom reference_;
     bool modified_ = false;
     std::string path_;
+    std::string untitledName_;
     const ShellPart<ShellFrame>* frame_;
     cmcGTex* texts_;
     EditHistory* history_ = nullptr;

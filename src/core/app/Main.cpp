@@ -29,6 +29,7 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
       checks(
           texts, doc.parser(), doc.checker(), [this] { return doc.kind(); }, &bus),
       editMenu(texts, doc.parser(), doc.cells(), shell.frame, bus),
+      archive(ArchiveLocation::chosen({}, settings.archiveLocation)),
       makerMode_(makerMode) {
     // This document alone is the one the window names: the others a run
     // makes (kept reads, compared files, fleet templates) stay out of it.

@@ -10,6 +10,7 @@
 #include "app/PrintJob.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
+#include "archive/Recorder.h"
 #include "checks/WarningCheckList.h"
 #include "comm/EvMan.h"
 #include "overlay/GTex.h"
@@ -74,6 +75,9 @@ public:
     WarningCheckList checks;
     EditMenu editMenu;
     std::unique_ptr<ModelTree> tree;
+    // The archive the settings (or the environment) name, opened at first
+    // use; the radio commands record into it while the settings say so.
+    Recorder archive;
     // The running print job; the desktop program supplies the printer.
     PrintJob printJob{shell, texts, &bus};
 

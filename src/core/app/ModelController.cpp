@@ -73,6 +73,13 @@ FileOutcome ModelController::open(const std::string& path, Tell tell) {
     return outcome;
 }
 
+ModelKind ModelController::openMemory(const cmcEeprom& memory, const std::string& name) {
+    images_.main().copyFrom(memory);
+    const ModelKind held = detectVariant();
+    images_.markLoadedAs(name);
+    return held;
+}
+
 FileOutcome ModelController::save(const std::string& path, Tell tell) {
     FileProblem problem{0, path, 0, 0};
     problem.code =

@@ -49,6 +49,12 @@ public:
     // Every image the programs open from a file comes in here.
     FileOutcome open(const std::string& path, Tell tell);
 
+    // A radio's memory (what a clone data file keeps) becomes the main image
+    // as open() makes a file's, from no file: a read, a version from the
+    // archive. Named `name` until saved; empty: "Untitled". The variant it
+    // holds.
+    ModelKind openMemory(const cmcEeprom& memory, const std::string& name = {});
+
     // File Save: the main image prepared for leaving the program and written
     // to `path`, which it then comes from. A failure (data that do not fit
     // write nothing) is shown as open() shows one when `tell` says so.

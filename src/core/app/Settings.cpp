@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kGlobal = "Global";
 constexpr std::string_view kRecentGroup = "Recent File List";
 constexpr std::string_view kView = "View Option";
+constexpr std::string_view kArchiveGroup = "Archive";
 constexpr std::string_view kWindow = "Window Position";
 constexpr std::string_view kSetup = "Setup";
 constexpr std::string_view kWindows = "EditForm Position";
@@ -30,6 +31,8 @@ void Settings::reset() {
     portNumber = 1;
     port = portPathForNumber(1);
     highSpeed = true;
+    archive = true;
+    archiveLocation.clear();
     currentDirectory.clear();
     recent.clear();
     fontPercent = 100;
@@ -82,6 +85,8 @@ void Settings::load(const SettingsStorage& s) {
     toolbarVisible = *toolbar != 0;
     // Settings of older runs go without it.
     if (const auto marks = s.readInt(kView, "Mark Changes")) markChanges = *marks != 0;
+    if (const auto kept = s.readInt(kArchiveGroup, "Record")) archive = *kept != 0;
+    archiveLocation = s.readString(kArchiveGroup, "Location").value_or("");
     window = {static_cast<int>(*left), static_cast<int>(*top), static_cast<int>(*width),
               static_cast<int>(*height)};
     splitter = static_cast<int>(*split);
@@ -95,6 +100,8 @@ void Settings::save(SettingsStorage& s) const {
     s.writeString(kGlobal, "Port", port);
     s.writeInt(kGlobal, "ComSpeedHigh", highSpeed ? 1 : 0);
     s.writeString(kGlobal, "Current Directory", currentDirectory);
+    s.writeInt(kArchiveGroup, "Record", archive ? 1 : 0);
+    s.writeString(kArchiveGroup, "Location", archiveLocation);
     for (int i = 0; i < recent.count(); ++i)
         s.writeString(kRecentGroup, "Recent" + std::to_string(i), recent.path(i));
     s.writeInt(kView, "FontSize Percentage", fontPercent);

@@ -88,6 +88,11 @@ public:
     std::string port;
     int portNumber = 1;
     bool highSpeed = true;
+    // Every read and write is kept in the archive; where, when the
+    // environment or the command line does not say (empty: the file in the
+    // user's data folder).
+    bool archive = true;
+    std::string archiveLocation;
     std::string currentDirectory;
     WindowRect window;
     int splitter = 200;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "archive/Store.h"
+#include "image/Eeprom.h"
+
+namespace qx {
+
+// The archive's record of a radio's memory: the bytes a clone data file
+// keeps (0x0000 up to the end of the memory exchanged), the variant they
+// hold and their channel names, for the radio of `serial` (its shown form;
+// empty for a radio that told none). Id, time, bench, user and program are
+// filled when stamped.
+Version versionOfMemory(VersionKind kind, const std::string& serial, const cmcEeprom& memory);
+
+// A kept version as a clone data file: its bytes are the file's data, byte
+// for byte. The file result code.
+int saveVersionFile(const std::string& path, std::span<const std::uint8_t> image,
+                    int* systemError = nullptr);
+
+// How a version taken from the archive names itself until saved:
+// "12340100482 #3", or "no serial #1".
+std::string versionTitle(const std::string& serial, int number);
+
+}  // namespace qx
