@@ -14,6 +14,7 @@
 #include "checks/WarningCheckList.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Recording.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
@@ -148,10 +149,14 @@ int runRead(Context& ctx) {
                      std::strerror(probe.systemError() ? probe.systemError() : EIO));
         return kExitCannotCreate;
     }
+    CommandArchive archive = commandArchive(ctx.args);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     Radio radio(ctx);
+    radio.commands.archive = archive.recorder.get();
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneRead(done); },
         kCloneErrPort);
+    finishArchive(archive.recorder.get(), "read");
     if (code != kCloneOk) return code;
     // A read is a backup: the memory as the radio sent it, not as prepared for
     // editing. The file stores the memory only; the working area unpacked
@@ -175,7 +180,10 @@ int runWrite(Context& ctx) {
     const std::string& file = ctx.args.operands[0];
     const bool yes = ctx.args.has("yes");
     ctx.screen.assumeYes = yes;
+    CommandArchive archive = commandArchive(ctx.args);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     Radio radio(ctx);
+    radio.commands.archive = archive.recorder.get();
     if (int code = radio.session.open(file))
         return code == kFileErrOpen ? kExitNoInput : kExitRefused;
     if (!yes && !::isatty(STDIN_FILENO)) {
@@ -187,6 +195,7 @@ int runWrite(Context& ctx) {
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneWrite(done); },
         kExitRefused);
+    finishArchive(archive.recorder.get(), "write");
     if (code < 0) {
         const auto held = radio.commands.radioVariant();
         if (yes && held && *held != radio.session.doc.kind())

@@ -11,6 +11,13 @@
 
 namespace qx::cli {
 
+void ConsoleScreen::notice(const std::string& text) {
+    // Also what the status line keeps, as the desktop keeps it.
+    Shell::notice(text);
+    if (barShown_) endProgress();
+    std::fprintf(stderr, "qxr: %s\n", text.c_str());
+}
+
 MsgAnswer ConsoleScreen::messageBox(const std::string& caption, const std::string& text,
                                     MsgIcon icon, MsgButtons buttons) {
     (void)caption;

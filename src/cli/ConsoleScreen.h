@@ -24,6 +24,7 @@ public:
     // a number or the start of a button's words chooses.
     int ask(const std::string& caption, const std::string& text, MsgIcon icon,
             const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
+    void notice(const std::string& text) override;
     void showProgress(std::int64_t done, std::int64_t total) override;
     void endProgress() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CloneCommands.h"
 #include "comm/CloneDrv.h"
 #include "image/FileResult.h"
 
@@ -22,6 +23,7 @@ enum ExitStatus : int {
     kExitInternal = 70,
     kExitSystem = 71,
     kExitCannotCreate = 73,
+    kExitHeld = kCloneHeld,
     kExitNotConfirmed = 77,
 };
 
@@ -57,6 +59,9 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitSystem, kExitSystem, "system", "",
      "the system refused: no pseudo-terminal could be had for the virtual radio"},
     {kExitCannotCreate, kExitCannotCreate, "cannot create", "", "an output could not be written"},
+    {kExitHeld, kExitHeld, "held", "write",
+     "another bench is writing the radio (the message names it); nothing was written, try again "
+     "when it is done"},
     {kExitNotConfirmed, kExitNotConfirmed, "not confirmed", "",
      "the user said no, or there was no one to ask"},
 };

@@ -13,6 +13,7 @@
 #include "app/FleetPorts.h"
 #include "app/FleetTable.h"
 #include "cli/Commands.h"
+#include "cli/Recording.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
@@ -200,6 +201,9 @@ int runFleet(Context& ctx) {
         return kExitNotConfirmed;
     }
 
+    CommandArchive archive = commandArchive(ctx.args);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
+    options.archive = archive.recorder.get();
     FleetRun run(ctx.texts, ctx.screen, s.settings, templatePath, table, options);
     const bool json = ctx.args.has("json");
     FleetProgress progress(run, json);
@@ -226,6 +230,7 @@ int runFleet(Context& ctx) {
     ::sigaction(SIGINT, &previous, nullptr);
     redraw->setInterval(-1);
     progress.redraw();
+    finishArchive(archive.recorder.get(), "fleet");
 
     const std::vector<FleetRadio>& radios = run.radios();
     if (json) {

@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleScreen.h"
+#include "cli/Recording.h"
 #include "cli/Text.h"
 #include "comm/EventLoop.h"
 #include "common/Fatal.h"
@@ -76,23 +77,29 @@ const std::vector<Command>& commands() {
          .options = {kPort, kLowSpeed, kJson},
          .run = runIdentify},
         {.name = "read",
-         .synopsis = "--port PORT -o FILE [--low-speed] [--quiet]",
+         .synopsis = "--port PORT -o FILE [--low-speed] [--quiet] [--archive LOCATION | "
+                     "--no-archive]",
          .summary = "Read the radio's memory into a clone data file, byte for byte as the radio "
                     "sent it. FILE is checked before the radio is asked; it is written only "
                     "when the whole read succeeded.",
          .options = {kPort,
                      {"output", 'o', "FILE", "the clone data file to save the memory in", true},
                      kLowSpeed,
-                     kQuiet},
+                     kQuiet,
+                     kArchiveOption,
+                     kNoArchiveOption},
          .run = runRead},
         {.name = "write",
-         .synopsis = "--port PORT [--yes] [--low-speed] [--quiet] FILE",
+         .synopsis = "--port PORT [--yes] [--low-speed] [--quiet] [--archive LOCATION | "
+                     "--no-archive] FILE",
          .summary = "Write a clone data file into the radio. Asks first on a terminal; without "
                     "one, --yes must confirm it.",
          .options = {kPort,
                      {"yes", 0, nullptr, "overwrite the radio's memory without asking"},
                      kLowSpeed,
-                     kQuiet},
+                     kQuiet,
+                     kArchiveOption,
+                     kNoArchiveOption},
          .operand = "FILE",
          .minOperands = 1,
          .maxOperands = 1,
@@ -264,7 +271,7 @@ const std::vector<Command>& commands() {
         {.name = "fleet",
          .synopsis = "(plan | write) TEMPLATE --table FLEET.csv [--port PORT]... [--all-ports] "
                      "[--verify] [--no-backup] [--report OUT] [--only-failed REPORT] [--yes] "
-                     "[--json] [--low-speed]",
+                     "[--json] [--low-speed] [--archive LOCATION | --no-archive]",
          .summary = "Write one template into many radios at once, each with its own row of "
                     "FLEET.csv: a serial column (the serial number as identify shows it, or * for "
                     "any radio, {n} or {n:03} in a value its running count), then one column a "
@@ -282,7 +289,9 @@ const std::vector<Command>& commands() {
                      {"only-failed", 0, "REPORT", "write only the radios REPORT says failed"},
                      {"yes", 0, nullptr, "overwrite the radios without asking"},
                      {"json", 0, nullptr, "progress and result as JSON, one object a line"},
-                     kLowSpeed},
+                     kLowSpeed,
+                     kArchiveOption,
+                     kNoArchiveOption},
          .operand = "plan|write TEMPLATE",
          .minOperands = 2,
          .maxOperands = 2,

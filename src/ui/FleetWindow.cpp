@@ -413,6 +413,7 @@ bool FleetWindow::start() {
     options.highSpeed = open_.settings().highSpeed;
     options.backup = backup_->isChecked();
     options.verify = verify_->isChecked();
+    options.archive = open_.settings().archive ? archive : nullptr;
     if (onlyFailed_->isEnabled() && onlyFailed_->isChecked()) {
         options.only = notWritten_;
         if (options.only.empty()) return false;

@@ -26,6 +26,8 @@
 #include "image/Kinds.h"
 
 namespace qx {
+
+class Recorder;
 class Document;
 namespace sim {
 class VirtualRadio;
@@ -46,6 +48,10 @@ public:
     // `open` is the image being edited.
     explicit FleetWindow(Document& open, QWidget* parent = nullptr);
     ~FleetWindow() override;
+
+    // The archive each radio's versions and the run's report go into while
+    // the settings keep reads and writes; none: no archive.
+    Recorder* archive = nullptr;
 
     // The template: the open image as it is at Start, or a clone data file
     // (false, with the file's message told, when it cannot be opened).

@@ -134,6 +134,7 @@ CompareWindow* SideWindows::compareWith(std::string path) {
 FleetWindow* SideWindows::showFleetWrite() {
     if (!fleet_) {
         fleet_ = new FleetWindow(main_.app().doc, &main_);
+        fleet_->archive = &main_.app().archive;
         fleet_->setAttribute(Qt::WA_DeleteOnClose);
         fleet_->serialDevices = main_.ports()->serialDevices;
         fleet_->refreshPorts();

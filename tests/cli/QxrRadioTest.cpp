@@ -15,6 +15,9 @@
 
 #include "app/CloneCommands.h"
 #include "app/FileCommands.h"
+#include "archive/ArchiveLocation.h"
+#include "archive/Spool.h"
+#include "archive/Store.h"
 #include "image/CloneFile.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -22,6 +25,7 @@
 #include "sim/RadioMemory.h"
 #include "sim/VirtualRadio.h"
 #include "support/OneChannelRadio.h"
+#include "support/PostgresServer.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -314,6 +318,84 @@ TEST_F(QxrRadio, ARadioThatGoesAwayMidReadIsReported) {
     EXPECT_TRUE(dataFlowed) << r.err;
     EXPECT_EQ(r.status, 17) << r.err;
     EXPECT_TRUE(has(r.err, "went away")) << r.err;
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+const auto* const kServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
+
+std::vector<VersionKind> kindsOf(const std::vector<HistoryEntry>& history) {
+    std::vector<VersionKind> out;
+    for (const HistoryEntry& e : history)
+        out.push_back(e.kind);
+    return out;
+}
+
+// A read and a write are kept, by default in the user's data folder, the
+// write naming the read it replaced; the read comes back byte for byte as
+// the file it was saved in. --no-archive keeps nothing.
+TEST_F(QxrRadio, ReadsAndWritesAreKeptInTheArchive) {
+    const std::string file = dir.file("radio.dat");
+    auto read = qxr({"read", "--port", port, "-o", file, "--quiet"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    auto write = qxr({"write", "--port", port, "--yes", "--quiet", file});
+    ASSERT_EQ(write.status, 0) << write.err;
+    ASSERT_EQ(qxr({"read", "--port", port, "-o", file, "--quiet", "--no-archive"}).status, 0);
+
+    auto opened = openStore(ArchiveLocation::sqliteFile(dir.file("qx-r4410/archive.sqlite")));
+    ASSERT_TRUE(opened) << opened.status.message;
+    const auto history = opened.value->history("12340100482");
+    ASSERT_TRUE(history) << history.status.message;
+    ASSERT_EQ(kindsOf(history.value), (std::vector{VersionKind::Read, VersionKind::Written}));
+    EXPECT_EQ(history.value[1].replaces, history.value[0].id);
+    EXPECT_EQ(history.value[0].model, "Lmr");
+    EXPECT_EQ(history.value[0].port, port);
+    const auto got = opened.value->get({"12340100482", 1, {}});
+    ASSERT_TRUE(got) << got.status.message;
+    const cmcEeprom saved = fileBytes(file);
+    ASSERT_EQ(got.value.image.size(), std::size_t(place::kEepromSize));
+    EXPECT_EQ(0, std::memcmp(got.value.image.data(), saved.bytes(), place::kEepromSize));
+}
+
+// While another bench writes a radio, a write of it is refused with that
+// bench's name and its own exit status; the radio is not touched. An archive
+// that cannot be reached holds nothing up: the read is kept in the spool and
+// the command says how to send it.
+TEST_F(QxrRadio, AnotherBenchsRadioIsNotWrittenAndAnArchiveAwayHoldsNothingUp) {
+    test::PostgresServer* server = nullptr;
+    QX_NEED_POSTGRES(server);
+    const std::string archive = server->newDatabase();
+    auto otherBench = openStore(ArchiveLocation::parse(archive));
+    ASSERT_TRUE(otherBench) << otherBench.status.message;
+    auto held = otherBench.value->lockRadio("12340100482", "bench-south");
+    ASSERT_TRUE(held) << held.status.message;
+
+    const std::string file = dir.file("radio.dat");
+    ASSERT_EQ(qxr({"read", "--port", port, "-o", file, "--quiet", "--archive", archive}).status, 0);
+    const int writesBefore = radio.activity().writesStarted;
+    auto write = qxr({"write", "--port", port, "--yes", "--quiet", "--archive", archive, file});
+    EXPECT_EQ(write.status, 75) << write.err;
+    EXPECT_TRUE(has(write.err, "bench-south")) << write.err;
+    EXPECT_EQ(radio.activity().writesStarted, writesBefore);
+    held.value.release();
+    EXPECT_EQ(qxr({"write", "--port", port, "--yes", "--quiet", "--archive", archive, file}).status,
+              0);
+    EXPECT_EQ(kindsOf(otherBench.value->history("12340100482").value),
+              (std::vector{VersionKind::Read, VersionKind::Written}))
+        << "the refused write is no version";
+
+    const std::string away = "host=" + dir.path() + " dbname=none";
+    auto read = qxr({"read", "--port", port, "-o", file, "--quiet", "--archive", away});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_TRUE(has(read.err, "qxr archive sync")) << read.err;
+    Spool spool(defaultSpoolPath());
+    EXPECT_EQ(spool.pending().value, 1);
+    EXPECT_EQ(otherBench.value->sync(spool).value.sent, 1);
 }
 
 }  // namespace

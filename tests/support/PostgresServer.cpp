@@ -93,16 +93,28 @@ bool PostgresServer::start(std::string* why) {
         *why = "initdb failed: " + tail(folder_ + "/initdb.log");
         return false;
     }
-    const std::string options = "-c listen_addresses='' -c unix_socket_directories=" + folder_ +
-                                " -c fsync=off -c full_page_writes=off";
-    const std::string start = asServer_ + bin_ + "pg_ctl -D " + data + " -l " + folder_ +
-                              "/server.log -w -t 60 -o \"" + options + "\" start >/dev/null 2>&1";
-    if (std::system(start.c_str()) != 0) {
+    if (!resume()) {
         *why = "the server did not start: " + tail(folder_ + "/server.log");
         return false;
     }
-    running_ = true;
     return true;
+}
+
+bool PostgresServer::resume() {
+    const std::string options = "-c listen_addresses='' -c unix_socket_directories=" + folder_ +
+                                " -c fsync=off -c full_page_writes=off";
+    const std::string start = asServer_ + bin_ + "pg_ctl -D " + folder_ + "/data -l " + folder_ +
+                              "/server.log -w -t 60 -o \"" + options + "\" start >/dev/null 2>&1";
+    running_ = std::system(start.c_str()) == 0;
+    return running_;
+}
+
+bool PostgresServer::pause() {
+    const std::string stop =
+        asServer_ + bin_ + "pg_ctl -D " + folder_ + "/data -m fast -w stop >/dev/null 2>&1";
+    const bool stopped = std::system(stop.c_str()) == 0;
+    if (stopped) running_ = false;
+    return stopped;
 }
 
 PostgresServer::~PostgresServer() {

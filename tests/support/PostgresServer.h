@@ -29,6 +29,11 @@ public:
     std::string conninfo(const std::string& database, const std::string& user = "qxtest") const;
     const std::string& folder() const { return folder_; }
 
+    // The server gone away in the middle of work (its clients' connections
+    // cut), and back on the same data.
+    bool pause();
+    bool resume();
+
 private:
     PostgresServer() = default;
     bool start(std::string* why);

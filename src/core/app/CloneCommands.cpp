@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/AppItemOperations.h"
+#include "app/ArchiveRecords.h"
 #include "app/Document.h"
 #include "app/FileCommands.h"
 #include "checks/WarningCheckList.h"
@@ -266,12 +267,26 @@ bool CloneCommands::cloneRead(Done done) {
                         sawVariant(models_.detectVariant());
                         images_.markLoaded();
                         if (keepReads) keepRead();
+                        archiveVersion(VersionKind::Read, received_, kCloneOk, {});
                         if (bus_) bus_->send(busmsg::kTreeRebuild);
                     }
                     if (done) done(r.error);
                 });
             if (!started && done) done(kCloneErrPort);
         });
+}
+
+void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
+                                   const std::string& message) {
+    if (!archive) return;
+    const std::string serial = radioSerial();
+    Version v = cloneVersion(kind, serial, clone_.port(), memory, code, message);
+    if (kind == VersionKind::Written) v.replaces = replaces_;
+    const RecordOutcome kept = archive->record(v);
+    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
+        screen_.notice(notice);
+    // A write that failed leaves the radio holding what it held before.
+    if (!serial.empty() && code == kCloneOk) newestVersion_[serial] = v.id;
 }
 
 void CloneCommands::keepRead() {
@@ -424,9 +439,27 @@ void CloneCommands::startWrite(Done done) {
         if (done) done(kCloneErrAddress);
         return;
     }
+    if (archive) {
+        const std::string serial = radioSerial();
+        Archived<RadioLock> lock = lockForWrite(*archive, serial);
+        if (!lock) {
+            screen_.messageBox(texts_.text("GI_Sys_AppTitle"), heldMessage(serial, lock.status),
+                               MsgIcon::Error, MsgButtons::Ok);
+            if (done) done(kCloneHeld);
+            return;
+        }
+        writeLock_ = std::move(lock.value);
+        const auto known = newestVersion_.find(serial);
+        replaces_ =
+            known != newestVersion_.end() ? known->second : newestVersionOf(*archive, serial);
+    }
     clone_.setImageSize(copy.size());
-    const bool started = clone_.cloneWrite(copy, ranges, [this, done](CloneResult& r) {
+    const bool started = clone_.cloneWrite(copy, ranges, [this, done, copy](CloneResult& r) {
         otherVariantAgreed_.clear();
+        archiveVersion(
+            VersionKind::Written, copy, r.error,
+            r.error == kCloneOk ? std::string() : oneLineMessage(clone_.errorMessage(r)));
+        writeLock_.release();
         if (r.error == kCloneOk) {
             sawVariant(models_.kind());
             screen_.messageBox(texts_.text("GI_Sys_AppTitle"),
@@ -435,7 +468,10 @@ void CloneCommands::startWrite(Done done) {
         }
         if (done) done(r.error);
     });
-    if (!started && done) done(kCloneErrPort);
+    if (!started) {
+        writeLock_.release();
+        if (done) done(kCloneErrPort);
+    }
 }
 
 }  // namespace qx

@@ -11,10 +11,16 @@
 #include "app/Document.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "archive/Recorder.h"
 
 namespace qx {
 
 class AppItemOperations;
+
+// A write refused because another bench is writing the radio: the command
+// line's exit status for it (that of sysexits' "try again later").
+inline constexpr int kCloneHeld = 75;
+
 class Document;
 class cmcEvMan;
 class cmcGTex;
@@ -89,6 +95,9 @@ public:
     std::function<int(const std::string& keptRead)> countChanges;
     std::function<void(const std::string& keptRead)> showChanges;
     bool makerMode = false;
+    // Every read and write is kept in this archive (none: in no archive), and
+    // while a write runs no other bench may write the radio.
+    Recorder* archive = nullptr;
     // The warning check list that gates clone write: an error found keeps the
     // image from the radio, warnings do not. None: nothing is checked.
     WarningCheckList* dataCheck = nullptr;
@@ -105,6 +114,10 @@ private:
     void startWrite(Done done);
     void errorBox(const char* key);
     void keepRead();
+    // Keeps `memory` in the archive as a version of the radio last
+    // identified; tells the user when the archive could not take it now.
+    void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
+                        const std::string& message);
     // What the program knows of the variant of the radio just identified.
     void learnVariant();
     // The radio just identified holds `kind`: it was read or written.
@@ -127,6 +140,11 @@ private:
     // The radio a write into another variant was agreed for, while that
     // write runs.
     std::string otherVariantAgreed_;
+    // The newest version this program kept of each radio, by serial number.
+    std::map<std::string, std::string> newestVersion_;
+    // While a write runs: the lock on the radio and the version it replaces.
+    RadioLock writeLock_;
+    std::string replaces_;
 };
 
 // The end of the radio's used memory as its identity tells it, with the low

@@ -196,4 +196,11 @@ std::string indCloneMan::errorMessage(const CloneResult& result) {
     return text;
 }
 
+std::string oneLineMessage(const std::string& message) {
+    std::string head = message.substr(0, message.find("\n\n"));
+    for (char& c : head)
+        if (c == '\n') c = ' ';
+    return head;
+}
+
 }  // namespace qx

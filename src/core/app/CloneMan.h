@@ -26,6 +26,7 @@ public:
 
     void setModelCode(std::uint16_t code) { modelCode_ = code; }
     void setPort(const std::string& path) { port_ = path; }
+    const std::string& port() const { return port_; }
     void setHighSpeed(bool on) { highSpeed_ = on; }
     void setImageSize(std::int32_t n) { driver_.setImageSize(n); }
 
@@ -74,6 +75,10 @@ private:
     bool quiet_ = false;
     TaskPtr progress_;
 };
+
+// The head of a message (up to its first blank line) on one line, as a
+// report or the archive keeps it.
+std::string oneLineMessage(const std::string& message);
 
 // Sum of the sizes of the ranges up to the terminator.
 std::int64_t cloneRangeTotal(const CloneRangeList& ranges);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "app/ArchiveRecords.h"
 #include "app/CloneCommands.h"
 #include "app/CloneMan.h"
 #include "app/CsvText.h"
@@ -42,6 +43,10 @@ struct FleetJob {
     std::chrono::steady_clock::time_point started;
     std::int64_t total = 0;
     bool writeDone = false;
+    // The version the radio holds as far as the archive knows, and the lock
+    // on it while it is written.
+    std::string newestVersion;
+    RadioLock lock;
 };
 
 namespace {
@@ -55,15 +60,25 @@ std::string localTimeNow() {
     return text;
 }
 
-// The head of a clone error message, on one line: a report line.
-std::string oneLineMessage(const std::string& message) {
-    std::string head = message.substr(0, message.find("\n\n"));
-    for (char& c : head)
-        if (c == '\n') c = ' ';
-    return head;
-}
-
 void ignoreResult(CloneResult&) {}
+
+// The first byte the radio holds other than was written, as a report says
+// it; empty when every written byte up to `usedEnd` came back.
+std::string firstMismatch(const FleetJob& job, const cmcEeprom& readBack, std::int32_t usedEnd) {
+    for (const CloneRange& range : job.ranges) {
+        if (range.end < range.start) break;
+        for (std::int32_t a = range.start; a <= std::min(range.end, usedEnd); ++a) {
+            if (readBack.GetByte(a) == job.written.GetByte(a)) continue;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "verify: the radio holds %02X at %04X where %02X was written; "
+                          "write it again with the radios that failed",
+                          readBack.GetByte(a), unsigned(a), job.written.GetByte(a));
+            return text;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -120,6 +135,8 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
     radios_.clear();
     arrivals_ = 0;
     cancelled_ = false;
+    runId_ = newRecordId();
+    runRecorded_ = false;
     for (const std::string& port : ports) {
         const int index = int(jobs_.size());
         jobs_.push_back(std::make_unique<FleetJob>(index, texts_, shell_));
@@ -250,6 +267,7 @@ void FleetRun::backupRead(FleetJob& job) {
                            "the backup could not be written to " + path + ": " +
                                std::strerror(systemError ? systemError : EIO) + "; not written");
             radio.backup = path;
+            archiveVersion(job, VersionKind::Backup, memory, kCloneOk, {});
             if (!sameVariant(job, held, "its backup " + path)) return;
             radio.changes = settingsChangedFrom(path, *job.doc);
             if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
@@ -261,12 +279,23 @@ void FleetRun::backupRead(FleetJob& job) {
 
 void FleetRun::write(FleetJob& job) {
     FleetRadio& radio = radios_[size_t(job.index)];
+    if (Recorder* archive = options_.archive) {
+        Archived<RadioLock> lock = lockForWrite(*archive, radio.serial);
+        if (!lock)
+            return end(job, FleetState::Failed, kCloneHeld,
+                       oneLineMessage(heldMessage(radio.serial, lock.status)));
+        job.lock = std::move(lock.value);
+        if (job.newestVersion.empty()) job.newestVersion = newestVersionOf(*archive, radio.serial);
+    }
     radio.phase = FleetPhase::Writing;
     job.total = cloneRangeTotal(job.ranges);
     job.clone.setImageSize(job.written.size());
     const bool started =
         job.clone.cloneWrite(job.written, job.ranges, [this, &job](CloneResult& r) {
             countWire(job);
+            archiveVersion(
+                job, VersionKind::Written, job.written, r.error,
+                r.error == kCloneOk ? std::string() : oneLineMessage(job.clone.errorMessage(r)));
             if (r.error == kCloneOk) {
                 job.writeDone = true;
                 if (options_.verify && !cancelled_) return verify(job);
@@ -310,18 +339,14 @@ void FleetRun::verify(FleetJob& job) {
                     r.error,
                     "written, but the read back failed: " +
                         oneLineMessage(job.clone.errorMessage(r)));
-            for (const CloneRange& range : job.ranges) {
-                if (range.end < range.start) break;
-                for (std::int32_t a = range.start; a <= std::min(range.end, usedEnd); ++a) {
-                    if (r.image.GetByte(a) == job.written.GetByte(a)) continue;
-                    char text[160];
-                    std::snprintf(text, sizeof text,
-                                  "verify: the radio holds %02X at %04X where %02X was written; "
-                                  "write it again with the radios that failed",
-                                  r.image.GetByte(a), unsigned(a), job.written.GetByte(a));
-                    return end(job, FleetState::PartlyWritten, kCloneErrCheck, text);
-                }
-            }
+            // What the radio holds now is kept whether it matches or not.
+            const std::string mismatch = firstMismatch(job, r.image, usedEnd);
+            cmcEeprom readBack;
+            receivedMemory(r.image, usedEnd, readBack);
+            archiveVersion(job, VersionKind::Verified, readBack,
+                           mismatch.empty() ? kCloneOk : kCloneErrCheck, mismatch);
+            if (!mismatch.empty())
+                return end(job, FleetState::PartlyWritten, kCloneErrCheck, mismatch);
             end(job, FleetState::Written, kCloneOk, "written and verified");
         });
     if (!started) end(job, FleetState::PartlyWritten, kCloneErrPort, "the port is busy");
@@ -341,7 +366,35 @@ void FleetRun::end(FleetJob& job, FleetState state, int code, const std::string&
     // Its copy of the template is of no use any more; the job itself stays,
     // since its clone manager is still on the stack of this completion.
     job.doc.reset();
+    job.lock.release();
+    if (finished()) archiveRun();
     changed(job);
+}
+
+void FleetRun::archiveVersion(FleetJob& job, VersionKind kind, const cmcEeprom& memory, int code,
+                              const std::string& message) {
+    Recorder* archive = options_.archive;
+    if (!archive) return;
+    const std::string& serial = radios_[size_t(job.index)].serial;
+    Version v = cloneVersion(kind, serial, job.clone.port(), memory, code, message);
+    v.fleetRun = runId_;
+    if (kind == VersionKind::Written) v.replaces = job.newestVersion;
+    const RecordOutcome kept = archive->record(v);
+    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
+        shell_.notice(notice);
+    if (code == kCloneOk) job.newestVersion = v.id;
+}
+
+void FleetRun::archiveRun() {
+    if (!options_.archive || runRecorded_) return;
+    runRecorded_ = true;
+    FleetRunRecord run;
+    run.id = runId_;
+    run.report = fleetReportJson(radios_);
+    stampHere(run);
+    const RecordOutcome kept = options_.archive->recordFleetRun(run);
+    if (const std::string notice = recordNotice(kept, "fleet run"); !notice.empty())
+        shell_.notice(notice);
 }
 
 void FleetRun::countWire(FleetJob& job) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/FleetTable.h"
+#include "archive/Store.h"
 #include "comm/Task.h"
+#include "image/Eeprom.h"
 #include "image/Kinds.h"
 
 namespace qx {
@@ -17,6 +19,7 @@ class cmcGTex;
 class Settings;
 class Shell;
 class Document;
+class Recorder;
 struct FleetJob;
 
 // The codes of a radio's failures that are no clone error: those of the
@@ -34,6 +37,9 @@ struct FleetOptions {
     bool backup = true;
     // The written range is read back and compared byte for byte.
     bool verify = false;
+    // Each radio's backup, write and verification, and the run's report, are
+    // kept in this archive; none: in no archive.
+    Recorder* archive = nullptr;
     // Serials not in this set are left alone (a re-run of the failed ones);
     // empty: every radio. The count `{n}` a radio had stays its own.
     std::map<std::string, int> only;
@@ -114,6 +120,10 @@ private:
     bool sameVariant(FleetJob& job, ModelKind held, const std::string& source);
     void write(FleetJob& job);
     void verify(FleetJob& job);
+    void archiveVersion(FleetJob& job, VersionKind kind, const cmcEeprom& memory, int code,
+                        const std::string& message);
+    // The run's report, once every radio is done.
+    void archiveRun();
 
     cmcGTex& texts_;
     Shell& shell_;
@@ -125,6 +135,8 @@ private:
     std::vector<FleetRadio> radios_;
     int arrivals_ = 0;
     bool cancelled_ = false;
+    std::string runId_;
+    bool runRecorded_ = false;
 };
 
 // The report as comma-separated values and as JSON, one radio a line/object.

@@ -44,6 +44,7 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
     cloneCommands.makerMode = makerMode_;
     cloneCommands.files = &doc.commands();
     cloneCommands.keepReads = true;
+    cloneCommands.archive = settings.archive ? &archive : nullptr;
     // A write tells what it changes in a radio whose read is kept.
     cloneCommands.countChanges = [this](const std::string& kept) {
         return settingsChangedFrom(kept, doc);

@@ -139,6 +139,8 @@ public:
 
     // The status line: the text is kept in `messages`, then shown.
     virtual void showStatus(std::string_view text, StatusColours colours = {});
+    // A notice is a line of the status line.
+    void notice(const std::string& text) override { showStatus(text); }
 
     // From now on each part is shown by the desktop's object for it; {}
     // takes them all back.
@@ -161,6 +163,10 @@ public:
     int ask(const std::string& caption, const std::string& text, MsgIcon icon,
             const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override {
         return screen_.ask(caption, text, icon, buttons, defaultButton, escapeButton);
+    }
+    void notice(const std::string& text) override {
+        Shell::notice(text);
+        screen_.notice(text);
     }
     void setBusy(bool busy) override { screen_.setBusy(busy); }
     void setMainEnabled(bool enabled) override { screen_.setMainEnabled(enabled); }

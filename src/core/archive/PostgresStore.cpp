@@ -175,7 +175,8 @@ Archived<RadioLock> PostgresStore::lockRadio(const std::string& serial, const st
             "INSERT INTO radio_locks (serial, bench, since) VALUES ($1, $2, $3) "
             "ON CONFLICT (serial) DO UPDATE SET bench = excluded.bench, since = excluded.since",
             {serial, bench, archiveTimeText(archiveNow())});
-        return RadioLock([this, serial, bench] {
+        return RadioLock([this, alive = std::weak_ptr<int>(alive_), serial, bench] {
+            if (alive.expired()) return;
             try {
                 SqlConnection& c = connection();
                 c.execute("DELETE FROM radio_locks WHERE serial = $1 AND bench = $2",

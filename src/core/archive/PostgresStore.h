@@ -20,6 +20,11 @@ public:
 
 private:
     using SqlStore::SqlStore;
+
+    // A lock may outlive its store (a recorder drops a store whose server
+    // went away); its release then has nothing left to do, since the closed
+    // connection released the server's lock.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace qx

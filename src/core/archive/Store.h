@@ -201,7 +201,8 @@ public:
     virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
-    // (Held, naming this bench). The store must outlive the lock.
+    // (Held, naming this bench). A lock that outlives its store is released
+    // with it.
     virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
 
     // Sends every record of the spool the store does not hold yet.

@@ -85,6 +85,21 @@ std::vector<SerialDevice> listSerialDevices(const std::string& root) {
     return found;
 }
 
+std::string stablePortName(const std::string& path, const std::string& root) {
+    const std::string byId = "/dev/serial/by-id/";
+    if (path.empty() || path.starts_with(byId)) return path;
+    std::error_code ec;
+    const fs::path device = fs::weakly_canonical(fs::path(root + path), ec);
+    if (ec) return path;
+    for (const auto& link : fs::directory_iterator(fs::path(root + byId), ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::weakly_canonical(
+            link.path().parent_path() / fs::read_symlink(link.path(), linkError), linkError);
+        if (!linkError && target == device) return byId + link.path().filename().string();
+    }
+    return path;
+}
+
 std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse,
                              bool memberOnFile, bool memberNow, const std::string& user) {
     if (group.empty() || !groupMayUse) return {};

@@ -25,6 +25,11 @@ struct SerialDevice {
 // system path, for tests.
 std::vector<SerialDevice> listSerialDevices(const std::string& root = "");
 
+// The name of the port at `path` that survives replugging: its by-id link
+// when it has one (or `path` itself when it is one), else `path`. `root`
+// prefixes the system paths looked at, for tests.
+std::string stablePortName(const std::string& path, const std::string& root = "");
+
 // Why the user may not open a device, and what to do about it, in a sentence
 // or two: which group owns it, whether the user is in that group in the
 // system's files but not yet in this login session ("log out and in again"),

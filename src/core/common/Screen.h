@@ -56,6 +56,11 @@ public:
         return escapeButton;
     }
 
+    // A fact the user should learn without being stopped for it (the
+    // archive could not take a record now): the status line, a line on
+    // standard error.
+    virtual void notice(const std::string& text) { (void)text; }
+
     // Busy cursor while a long operation runs; calls nest.
     virtual void setBusy(bool busy) { (void)busy; }
 

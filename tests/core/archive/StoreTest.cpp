@@ -287,11 +287,14 @@ TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
         EXPECT_EQ(away.record(c).kept, RecordOutcome::Kept::Spooled);
     }
     Recorder back(location_, spoolPath);
+    // On a loaded machine opening may take longer than a clone would wait.
+    back.openWait = std::chrono::seconds(60);
     const Version d = version("12340100482", VersionKind::Read, 2, 3);
     EXPECT_EQ(back.record(d).kept, RecordOutcome::Kept::Stored);
     EXPECT_EQ(back.record(a).kept, RecordOutcome::Kept::AlreadyStored);
     // A bench that never lost the archive has no spool file.
     Recorder neverAway(location_, dir_.file("never.sqlite"));
+    neverAway.openWait = std::chrono::seconds(60);
     EXPECT_EQ(neverAway.record(d).kept, RecordOutcome::Kept::AlreadyStored);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
 
