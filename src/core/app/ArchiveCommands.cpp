@@ -146,31 +146,32 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     };
     if (!fileName.ends_with(".dat") && !fileName.ends_with(".DAT"))
         return fail("not a clone data file name (.dat)");
-    std::vector<std::string> parts;
-    std::string stem = fileName.substr(0, fileName.size() - 4);
-    for (std::size_t from = 0;;) {
-        const std::size_t bar = stem.find('_', from);
-        parts.push_back(stem.substr(from, bar - from));
-        if (bar == std::string::npos) break;
-        from = bar + 1;
-    }
+    // DATE_TIME_REST: the date and time never hold '_', a variant's name may.
+    const std::string stem = fileName.substr(0, fileName.size() - 4);
+    const std::size_t afterDate = stem.find('_');
+    const std::size_t afterTime =
+        afterDate == std::string::npos ? afterDate : stem.find('_', afterDate + 1);
     int year = 0, month = 0, day = 0, used = 0;
+    const std::string time =
+        afterTime == std::string::npos ? "" : stem.substr(afterDate + 1, afterTime - afterDate - 1);
     const bool dated =
-        parts.size() >= 3 &&
-        std::sscanf(parts[0].c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) == 3 &&
-        used == 10 && parts[0].size() == 10 && parts[1].size() == 6 && allDigits(parts[1]);
-    if (!dated) return fail("not named as a kept read (DATE_TIME_VARIANT_SERIAL.dat)");
-    const int hour = std::stoi(parts[1].substr(0, 2)), minute = std::stoi(parts[1].substr(2, 2)),
-              second = std::stoi(parts[1].substr(4, 2));
+        afterDate == 10 && time.size() == 6 && allDigits(time) &&
+        std::sscanf(stem.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) == 3 && used == 10;
+    if (!dated || afterTime + 1 >= stem.size())
+        return fail("not named as a kept read (DATE_TIME_VARIANT_SERIAL.dat)");
+    const int hour = std::stoi(time.substr(0, 2)), minute = std::stoi(time.substr(2, 2)),
+              second = std::stoi(time.substr(4, 2));
     if (!validDate(year, month, day, hour, minute, second))
         return fail("the date or time of its name is no real one");
-    if (parts.size() < 4 || parts[3].empty()) return fail("its name carries no serial number");
+    // A variant's name may hold '_' itself (Pmr_Mob): the serial number is
+    // what follows the last one, unless all of it names a variant.
+    const std::string rest = stem.substr(afterTime + 1);
+    const std::size_t bar = rest.rfind('_');
+    if (kindFromShortName(rest) || bar == std::string::npos || bar + 1 == rest.size())
+        return fail("its name carries no serial number");
     KeptReadName out;
-    out.variant = parts[2];
-    std::string serial = parts[3];
-    for (std::size_t i = 4; i < parts.size(); ++i)
-        serial += "_" + parts[i];
-    out.serial = serialNumberShownForm(serial);
+    out.variant = rest.substr(0, bar);
+    out.serial = serialNumberShownForm(rest.substr(bar + 1));
     // Kept reads are named in the bench's local time.
     std::tm local{};
     local.tm_year = year - 1900;
