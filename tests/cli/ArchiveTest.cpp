@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "archive/ArchiveLocation.h"
+#include "archive/SqlStore.h"
+#include "archive/Store.h"
 #include "cli/ExitStatus.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -110,6 +113,31 @@ TEST_F(QxrArchive, HistoryGetAndDiffOfVersions) {
     EXPECT_EQ(same.status, 0) << same.out << same.err;
     EXPECT_EQ(qxr({"archive", "diff", "12340100482@1", second, "--json"}).out,
               qxr({"diff", first, second, "--json"}).out);
+}
+
+TEST_F(QxrArchive, ADamagedImageIsReportedAndNeverHandedOut) {
+    ASSERT_EQ(qxr({"archive", "import", first, second}).status, 0);
+    {
+        auto opened = openStore(ArchiveLocation::sqliteFile(defaultArchivePath()));
+        ASSERT_TRUE(opened) << opened.status.message;
+        const std::string sha = opened.value->history("12340100482").value.at(0).sha256;
+        const std::vector<std::uint8_t> junk(20, 0x28);
+        dynamic_cast<SqlStore&>(*opened.value)
+            .connection()
+            .execute("UPDATE images SET zstd = $1 WHERE sha256 = $2",
+                     {SqlBytes{junk.data(), junk.size()}, sha});
+    }
+    const std::string out = dir.file("got.dat");
+    const auto got = qxr({"archive", "get", "12340100482@1", "-o", out});
+    EXPECT_EQ(got.status, cli::kExitRefused);
+    EXPECT_TRUE(has(got.err, "damaged")) << got.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const auto history = qxr({"archive", "history", "12340100482"});
+    EXPECT_EQ(history.status, cli::kExitRefused);
+    EXPECT_TRUE(has(history.out, "12340100482.dat  damaged\n")) << history.out;
+    EXPECT_TRUE(has(history.out, "12340100482.dat  -\n")) << "nothing to compare with";
+    EXPECT_EQ(qxr({"archive", "get", "12340100482@2", "-o", out}).status, 0);
 }
 
 TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
