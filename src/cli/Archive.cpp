@@ -113,8 +113,8 @@ int runArchiveRadios(Context& ctx) {
                          .set("port", r.port)
                          .set("versions", r.versions)
                          .set("newest", archiveTimeText(r.newest))
-                         .set("lastRead", timeOrNull(r.lastRead))
-                         .set("lastWrite", timeOrNull(r.lastWrite)));
+                         .set("last_read", timeOrNull(r.lastRead))
+                         .set("last_write", timeOrNull(r.lastWrite)));
         printJson(Json::object().set("archive", store->describe()).set("radios", std::move(list)));
         return 0;
     }
@@ -164,8 +164,8 @@ int runArchiveHistory(Context& ctx) {
                              .set("user", e.user)
                              .set("port", e.port)
                              .set("program", e.programVersion)
-                             .set("resultCode", e.resultCode)
-                             .set("resultMessage", e.resultMessage)
+                             .set("result_code", e.resultCode)
+                             .set("result_message", e.resultMessage)
                              .set("replaces", e.replacedNumber ? Json(e.replacedNumber) : Json())
                              .set("sha256", e.sha256)
                              .set("changes", line.changes < 0 ? Json() : Json(line.changes))
@@ -275,7 +275,7 @@ int runArchiveImport(Context& ctx) {
     FieldReport report(ctx.args.has("json"));
     report.add("archive", "archive", store->describe());
     report.add("imported", "imported", std::to_string(count.imported), count.imported);
-    report.add("already there", "alreadyThere", std::to_string(count.alreadyThere),
+    report.add("already there", "already_there", std::to_string(count.alreadyThere),
                count.alreadyThere);
     report.add("refused", "refused", std::to_string(count.refused.size()),
                int(count.refused.size()));
@@ -299,11 +299,11 @@ int runArchiveSync(Context& ctx) {
     report.add("archive", "archive", store->describe());
     report.add("spool", "spool", spool.path());
     report.add("sent", "sent", std::to_string(sent.value.sent), sent.value.sent);
-    report.add("already there", "alreadyThere", std::to_string(sent.value.alreadyThere),
+    report.add("already there", "already_there", std::to_string(sent.value.alreadyThere),
                sent.value.alreadyThere);
     report.add("refused", "refused", std::to_string(sent.value.refused), sent.value.refused);
     if (sent.value.refused)
-        report.add("first refusal", "firstRefusal", oneLine(sent.value.firstRefusal),
+        report.add("first refusal", "first_refusal", oneLine(sent.value.firstRefusal),
                    sent.value.firstRefusal);
     report.print();
     return sent.value.refused ? kExitRefused : 0;
@@ -321,7 +321,8 @@ int runArchiveInit(Context& ctx) {
     FieldReport report(ctx.args.has("json"));
     report.add("archive", "archive", store->describe());
     report.add("schema", "schema", std::to_string(schema), schema);
-    report.add("program's schema", "programSchema", std::to_string(kSchemaVersion), kSchemaVersion);
+    report.add("program's schema", "program_schema", std::to_string(kSchemaVersion),
+               kSchemaVersion);
     report.print();
     if (schema > kSchemaVersion) {
         std::fprintf(stderr,

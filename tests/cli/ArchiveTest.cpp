@@ -66,7 +66,7 @@ TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
     const auto again = qxr({"archive", "import", first, second, "--json"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(has(again.out, "\"imported\": 0,")) << again.out;
-    EXPECT_TRUE(has(again.out, "\"alreadyThere\": 2,"));
+    EXPECT_TRUE(has(again.out, "\"already_there\": 2,"));
 
     const auto radios = qxr({"archive", "radios"});
     ASSERT_EQ(radios.status, 0) << radios.err;
