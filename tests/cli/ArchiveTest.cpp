@@ -54,10 +54,11 @@ protected:
 };
 
 TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
-    const auto once = qxr({"archive", "import", reads});
+    const auto once = qxr({"archive", "import", reads, reads + "/2026-01-07_101112_Lmr_1.dat"});
     EXPECT_EQ(once.status, cli::kExitRefused) << once.err;
     EXPECT_TRUE(has(once.out, "imported          3\n")) << once.out;
-    EXPECT_TRUE(has(once.out, "refused           2\n"));
+    EXPECT_TRUE(has(once.out, "refused           3\n"));
+    EXPECT_TRUE(has(once.err, "_1.dat: cannot be read: No such file or directory")) << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-05_101112_Lmr.dat: its name carries no serial number"))
         << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-06_101112_Lmr_12340100499.dat: cannot be read"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -63,7 +64,10 @@ std::optional<ImportRefusal> importOne(Store& store, const std::string& path, Im
     const auto named = parseKeptReadName(name, &why);
     if (!named) return ImportRefusal{path, why};
     cmcEeprom memory;
-    const int code = openCloneFile(path, memory, false);
+    int systemError = 0;
+    const int code = openCloneFile(path, memory, false, nullptr, &systemError);
+    if (code != kFileOk && systemError)
+        return ImportRefusal{path, std::string("cannot be read: ") + std::strerror(systemError)};
     if (code != kFileOk)
         return ImportRefusal{
             path, "cannot be read as a clone data file (file result " + std::to_string(code) + ")"};
