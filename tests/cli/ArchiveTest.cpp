@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/ArchiveRecords.h"
+#include "app/FileCommands.h"
 #include "archive/ArchiveLocation.h"
 #include "archive/SqlStore.h"
 #include "archive/Store.h"
 #include "cli/ExitStatus.h"
+#include "image/Eeprom.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 
@@ -139,6 +142,25 @@ TEST_F(QxrArchive, ADamagedImageIsReportedAndNeverHandedOut) {
     EXPECT_TRUE(has(history.out, "12340100482.dat  damaged\n")) << history.out;
     EXPECT_TRUE(has(history.out, "12340100482.dat  -\n")) << "nothing to compare with";
     EXPECT_EQ(qxr({"archive", "get", "12340100482@2", "-o", out}).status, 0);
+}
+
+TEST_F(QxrArchive, ARadioWithoutSerialIsListedByItsPortAndId) {
+    cmcEeprom memory;
+    ASSERT_EQ(openCloneFile(first, memory, false), 0);
+    Version v = versionOfMemory(VersionKind::Read, "", memory);
+    v.port = "usb-Adapter_A1-if00-port0";
+    stampHere(v);
+    {
+        auto opened = openStore(ArchiveLocation::sqliteFile(defaultArchivePath()));
+        ASSERT_TRUE(opened) << opened.status.message;
+        ASSERT_TRUE(opened.value->record(v));
+    }
+    const auto radios = qxr({"archive", "radios"});
+    EXPECT_TRUE(has(radios.out, "no serial " + v.id + "  Lmr")) << radios.out;
+    EXPECT_TRUE(has(radios.out, "usb-Adapter_A1-if00-port0\n"));
+    const auto history = qxr({"archive", "history", v.id});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_TRUE(has(history.out, "\n1  ")) << history.out;
 }
 
 TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
