@@ -39,6 +39,7 @@ struct Args {
 struct Context;
 
 struct Command {
+    // One word, or a group and its command ("archive radios").
     const char* name;
     const char* synopsis;  // arguments, as in the usage text
     const char* summary;   // what it does, in a sentence or two
@@ -51,6 +52,13 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+
+// The command a command line names: its first word, or its first two for a
+// command of a group; nullptr for none. `words` receives how many it took.
+const Command* commandNamed(const std::vector<std::string>& args, int* words);
+// The commands of a group ("radios history ..." of "archive"); empty when
+// `name` is no group.
+std::string groupCommands(const std::string& group);
 
 enum ParseResult { kParsed, kHelpAsked, kBadCommandLine };
 
@@ -108,6 +116,13 @@ int runImport(Context& ctx);
 int runCompare(Context& ctx);
 int runDiff(Context& ctx);
 int runFleet(Context& ctx);
+int runArchiveRadios(Context& ctx);
+int runArchiveHistory(Context& ctx);
+int runArchiveGet(Context& ctx);
+int runArchiveDiff(Context& ctx);
+int runArchiveImport(Context& ctx);
+int runArchiveSync(Context& ctx);
+int runArchiveInit(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

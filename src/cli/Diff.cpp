@@ -8,6 +8,7 @@
 
 #include "app/ImageCompare.h"
 #include "cli/Commands.h"
+#include "cli/Diff.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/JsonText.h"
@@ -129,26 +130,21 @@ void printJson(const ImageComparison& c) {
 
 }  // namespace
 
-int runDiff(Context& ctx) {
-    if (ctx.args.has("tsv") && ctx.args.has("json"))
-        return usageError(ctx.command, "--tsv and --json exclude each other");
-    CompareOptions options;
-    if (ctx.args.has("sheet")) {
-        const SheetDescriptor d = parseSheetDescriptor(ctx.args.value("sheet"));
-        std::string probe;
-        if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe))
-            return usageError(ctx.command, "'" + escapedText(ctx.args.value("sheet")) +
-                                               "' is no sheet of the overlay (qxr show FILE "
-                                               "--tree lists them)");
-        options.sheetKey = d.key;
-    }
-    // A file that cannot be opened is trouble, never "different": its
-    // result code would read as 1 to a script.
-    Session mine(ctx);
-    if (mine.open(ctx.args.operands[0])) return kExitNoInput;
-    const std::unique_ptr<Document> other = mine.doc.openBeside(ctx.args.operands[1]);
-    if (!other) return kExitNoInput;
-    const ImageComparison c = compareImages(mine.doc, *other, options);
+int comparisonOptions(const Context& ctx, CompareOptions& options) {
+    if (!ctx.args.has("sheet")) return 0;
+    const SheetDescriptor d = parseSheetDescriptor(ctx.args.value("sheet"));
+    std::string probe;
+    if (d.key.empty() || !ctx.texts.tryText(d.key + "_Cells", 0, probe))
+        return usageError(ctx.command, "'" + escapedText(ctx.args.value("sheet")) +
+                                           "' is no sheet of the overlay (qxr show FILE "
+                                           "--tree lists them)");
+    options.sheetKey = d.key;
+    return 0;
+}
+
+int showComparison(const Context& ctx, Document& mine, Document& other,
+                   const CompareOptions& options) {
+    const ImageComparison c = compareImages(mine, other, options);
     if (c.refused()) {
         std::fprintf(stderr, "qxr: %s\n", c.refusal.c_str());
         return kExitRefused;
@@ -160,6 +156,20 @@ int runDiff(Context& ctx) {
     else
         printPlain(c);
     return c.equal() ? 0 : kExitDiffer;
+}
+
+int runDiff(Context& ctx) {
+    if (ctx.args.has("tsv") && ctx.args.has("json"))
+        return usageError(ctx.command, "--tsv and --json exclude each other");
+    CompareOptions options;
+    if (const int status = comparisonOptions(ctx, options)) return status;
+    // A file that cannot be opened is trouble, never "different": its
+    // result code would read as 1 to a script.
+    Session mine(ctx);
+    if (mine.open(ctx.args.operands[0])) return kExitNoInput;
+    const std::unique_ptr<Document> other = mine.doc.openBeside(ctx.args.operands[1]);
+    if (!other) return kExitNoInput;
+    return showComparison(ctx, mine.doc, *other, options);
 }
 
 }  // namespace qx::cli

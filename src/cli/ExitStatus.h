@@ -20,6 +20,7 @@ enum ExitStatus : int {
     kExitUsage = 64,
     kExitRefused = 65,
     kExitNoInput = 66,
+    kExitUnavailable = 69,
     kExitInternal = 70,
     kExitSystem = 71,
     kExitCannotCreate = 73,
@@ -52,8 +53,15 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitUsage, kExitUsage, "usage", "", "a wrong command line"},
     {kExitRefused, kExitRefused, "refused", "",
      "the data are not fit for the job: a check failed, a value was refused, the overlay has "
-     "no such section or item"},
-    {kExitNoInput, kExitNoInput, "no input", "", "an input file could not be opened or read"},
+     "no such section or item, a file to import is no kept read, the archive was made by a "
+     "newer program (it is read, never written) or a stored image no longer matches its "
+     "SHA-256"},
+    {kExitNoInput, kExitNoInput, "no input", "",
+     "an input file could not be opened or read, or the archive holds no such radio or "
+     "version"},
+    {kExitUnavailable, kExitUnavailable, "unavailable", "archive",
+     "the archive cannot be reached, or it would not take or give the records (the message "
+     "says why)"},
     {kExitInternal, kExitInternal, "internal", "",
      "a fault of the program or of its shipped files, for example a broken overlay file"},
     {kExitSystem, kExitSystem, "system", "",

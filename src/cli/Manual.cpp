@@ -117,9 +117,24 @@ void printManualPage(std::FILE* out) {
 }
 
 void printBashCompletion(std::FILE* out) {
-    std::string names;
-    for (const Command& c : commands())
-        names += std::string(names.empty() ? "" : " ") + c.name;
+    // The first word of each command; a group's commands follow as the second.
+    std::string names, groups;
+    for (const Command& c : commands()) {
+        const std::string name = c.name;
+        const std::string first = name.substr(0, name.find(' '));
+        if ((" " + names + " ").find(" " + first + " ") != std::string::npos) continue;
+        names += (names.empty() ? "" : " ") + first;
+        if (first != name)
+            groups += "    " + first +
+                      ")\n"
+                      "        if [ \"$COMP_CWORD\" -eq 2 ]; then\n"
+                      "            COMPREPLY=($(compgen -W '" +
+                      groupCommands(first) +
+                      "' -- \"$cur\"))\n"
+                      "            return\n"
+                      "        fi\n"
+                      "        command=\"$command ${COMP_WORDS[2]}\" first=3 ;;\n";
+    }
     std::fprintf(out,
                  "# bash completion of qxr, written by qxr --bash-completion from its option "
                  "table.\n"
@@ -133,8 +148,12 @@ void printBashCompletion(std::FILE* out) {
                  "        return\n"
                  "    fi\n"
                  "    local options='' valued='' files='' operands=''\n"
-                 "    case ${COMP_WORDS[1]} in\n",
-                 names.c_str());
+                 "    local command=${COMP_WORDS[1]} first=2\n"
+                 "    case $command in\n"
+                 "%s"
+                 "    esac\n"
+                 "    case $command in\n",
+                 names.c_str(), groups.c_str());
     for (const Command& c : commands()) {
         std::string options, valued, files;
         for (const Option& o : c.options) {
@@ -160,10 +179,17 @@ void printBashCompletion(std::FILE* out) {
             operands = "file file";
         else if (name == "find")
             operands = "file text";  // what is looked for: nothing to offer
+        else if (name == "archive history" || name == "archive get")
+            operands = "radio";  // a serial number: nothing to offer
         else if (c.operand && c.maxOperands > 0)
             operands = "file";
-        std::fprintf(out, "    %s) options='%s' valued='%s' files='%s' operands='%s' ;;\n", c.name,
-                     options.c_str(), valued.c_str(), files.c_str(), operands.c_str());
+        // A group's command as one word of the case, quoted.
+        const std::string pattern = name.find(' ') == std::string_view::npos
+                                        ? std::string(name)
+                                        : "\"" + std::string(name) + "\"";
+        std::fprintf(out, "    %s) options='%s' valued='%s' files='%s' operands='%s' ;;\n",
+                     pattern.c_str(), options.c_str(), valued.c_str(), files.c_str(),
+                     operands.c_str());
     }
     std::fprintf(
         out,
@@ -193,7 +219,7 @@ void printBashCompletion(std::FILE* out) {
         "    fi\n"
         "    # Which operand this word is: options and their values do not count.\n"
         "    local i n=0 file=''\n"
-        "    for ((i = 2; i < COMP_CWORD; i++)); do\n"
+        "    for ((i = first; i < COMP_CWORD; i++)); do\n"
         "        local w=${COMP_WORDS[i]}\n"
         "        if [[ \" $valued \" == *\" $w \"* ]]; then\n"
         "            ((i++))\n"

@@ -4,10 +4,10 @@
 
 namespace qx::cli {
 
-const Option kArchiveOption = {
-    "archive", 0, "LOCATION",
-    "keep what is read and written in this archive: sqlite:PATH, a postgresql:// URL or a "
-    "connection string (default $QXR_ARCHIVE, else the archive in the user's data folder)"};
+const Option kArchiveOption = {"archive", 0, "LOCATION",
+                               "the archive: sqlite:PATH, a postgresql:// URL or a libpq "
+                               "connection string (default: $QXR_ARCHIVE, else the archive file "
+                               "in the user's data folder)"};
 const Option kNoArchiveOption = {"no-archive", 0, nullptr,
                                  "keep nothing of this command in the archive"};
 

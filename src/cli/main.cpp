@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ConsoleScreen.h"
@@ -296,8 +297,113 @@ const std::vector<Command>& commands() {
          .minOperands = 2,
          .maxOperands = 2,
          .run = runFleet},
+        {.name = "archive radios",
+         .synopsis = "[--model VARIANT] [--since DATE] [--search TEXT] [--archive LOCATION] "
+                     "[--json]",
+         .summary = "The radios of the archive, newest first, each with its model, how many "
+                    "versions it has and when it was last read and last written. A radio that "
+                    "told no serial number shows as \"no serial\" with its port and the id "
+                    "that history and get take.",
+         .options = {{"model", 'm', "VARIANT", "only radios of this model variant"},
+                     {"since", 0, "DATE",
+                      "only radios with a version since DATE (2026-03-01 or "
+                      "2026-03-01T14:05:09, UTC)"},
+                     {"search", 0, "TEXT",
+                      "only radios whose serial number, a channel name or a bench holds TEXT, "
+                      "letter case aside"},
+                     kArchiveOption,
+                     kJson},
+         .run = runArchiveRadios,
+         .moreHelp = printModelNames},
+        {.name = "archive history",
+         .synopsis = "SERIAL [--archive LOCATION] [--json]",
+         .summary = "Every version the archive keeps of one radio: its number, time (UTC), kind "
+                    "(read, backup, written, verified), bench, user, port, result, how many "
+                    "settings it changed against the version before, and its notes.",
+         .options = {kArchiveOption, kJson},
+         .operand = "SERIAL",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runArchiveHistory},
+        {.name = "archive get",
+         .synopsis = "SERIAL[@N|@DATE] -o OUT [--archive LOCATION] [--json]",
+         .summary = "Save a version of a radio as a clone data file, byte for byte as it came "
+                    "from or went into the radio: the newest, version N, or the newest at or "
+                    "before DATE (2026-03-01 takes in that whole day; UTC). A stored image that "
+                    "no longer matches its SHA-256 is reported and never handed out.",
+         .options = {{"output", 'o', "OUT", "the clone data file to save", true},
+                     kArchiveOption,
+                     kJson},
+         .operand = "SERIAL[@N|@DATE]",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runArchiveGet},
+        {.name = "archive diff",
+         .synopsis = "A B [--sheet KEY] [--tsv | --json] [--archive LOCATION]",
+         .summary = "What B holds otherwise than A, setting by setting, as qxr diff tells it; "
+                    "each of A and B is a version (SERIAL@N, SERIAL@DATE, SERIAL for the newest) "
+                    "or a clone data file. Exit status 0 when equal, 1 when they differ.",
+         .options = {{"sheet", 0, "KEY", "only the settings of this sheet (a layout key)"},
+                     {"tsv", 0, nullptr, "tab-separated values, one difference a line"},
+                     {"json", 0, nullptr, "a JSON object"},
+                     kArchiveOption},
+         .operand = "A B",
+         .minOperands = 2,
+         .maxOperands = 2,
+         .run = runArchiveDiff},
+        {.name = "archive import",
+         .synopsis = "FOLDER|FILE... [--archive LOCATION] [--json]",
+         .summary = "Put kept reads into the archive: the clone data files named "
+                    "DATE_TIME_VARIANT_SERIAL.dat as the programs keep every read, each a read "
+                    "of that radio at that date and local time, from bench \"imported\". A "
+                    "file whose name carries no serial number or that cannot be read is refused "
+                    "by name and the others still go in (exit status 65); a file imported "
+                    "before is not added again.",
+         .options = {kArchiveOption, kJson},
+         .operand = "FOLDER|FILE",
+         .minOperands = 1,
+         .maxOperands = 100000,
+         .run = runArchiveImport},
+        {.name = "archive sync",
+         .synopsis = "[--archive LOCATION] [--json]",
+         .summary = "Send the records this bench kept in its spool while the archive could not "
+                    "be reached.",
+         .options = {kArchiveOption, kJson},
+         .run = runArchiveSync},
+        {.name = "archive init",
+         .synopsis = "[--print-sql] [--archive LOCATION] [--json]",
+         .summary = "Open the archive, make it or bring its tables up to date, and tell which "
+                    "schema version it holds. --print-sql prints the SQL an administrator runs "
+                    "once on a PostgreSQL server instead, touching nothing.",
+         .options = {{"print-sql", 0, nullptr, "print the server's SQL and touch nothing"},
+                     kArchiveOption,
+                     kJson},
+         .run = runArchiveInit},
     };
     return table;
+}
+
+const Command* commandNamed(const std::vector<std::string>& args, int* words) {
+    for (int n : {2, 1}) {
+        if (int(args.size()) < n) continue;
+        const std::string name = n == 2 ? args[0] + " " + args[1] : args[0];
+        for (const Command& c : commands()) {
+            if (name != c.name) continue;
+            if (words) *words = n;
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::string groupCommands(const std::string& group) {
+    std::string names;
+    for (const Command& c : commands()) {
+        const std::string name = c.name;
+        if (name.starts_with(group + " "))
+            names += (names.empty() ? "" : " ") + name.substr(group.size() + 1);
+    }
+    return names;
 }
 
 void printModelNames(std::FILE* out) {
@@ -386,11 +492,13 @@ int main(int argc, char** argv) {
         (first == "--manual-page" ? printManualPage : printBashCompletion)(stdout);
         return 0;
     }
-    for (const Command& c : commands()) {
-        if (first != c.name) continue;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    int named = 0;
+    if (const Command* found = commandNamed(words, &named)) {
+        const Command& c = *found;
         Args args;
         std::string error;
-        switch (parseArgs(c, {argv + 2, argv + argc}, args, error)) {
+        switch (parseArgs(c, {words.begin() + named, words.end()}, args, error)) {
             case kHelpAsked:
                 printCommandHelp(stdout, c);
                 return 0;
@@ -406,6 +514,14 @@ int main(int argc, char** argv) {
         TimerHostScope host(loop);
         Context ctx{c, std::move(args), texts, screen, loop};
         return c.run(ctx);
+    }
+    if (const std::string group = groupCommands(first); !group.empty()) {
+        const bool help = words.size() > 1 && (words[1] == "--help" || words[1] == "-h");
+        std::fprintf(help ? stdout : stderr,
+                     "%sqxr %s COMMAND: COMMAND is one of %s (qxr %s COMMAND --help tells "
+                     "more)\n",
+                     help ? "usage: " : "", first.c_str(), group.c_str(), first.c_str());
+        return help ? 0 : kExitUsage;
     }
     std::fprintf(stderr, "qxr: unknown command '%s' (see qxr --help)\n", first.c_str());
     return kExitUsage;

@@ -3,6 +3,7 @@
 // be in both, and the completion must work in bash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +21,7 @@ using test::runProgram;
 using test::has;
 
 // The command names `qxr --help` lists: "  NAME SYNOPSIS" lines under
-// "commands:".
+// "commands:", a command of a group by both its words ("archive get").
 std::vector<std::string> commandNames() {
     const auto help = runProgram("qxr", {"--help"});
     std::vector<std::string> names;
@@ -29,15 +30,29 @@ std::vector<std::string> commandNames() {
     for (std::string line; std::getline(lines, line);) {
         if (line == "commands:") inCommands = true;
         if (line.empty()) inCommands = false;
-        if (inCommands && line.size() > 2 && line[2] != ' ' && line.rfind("  ", 0) == 0)
-            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        if (!inCommands || line.size() <= 2 || line[2] == ' ' || line.rfind("  ", 0) != 0) continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        // A lower-case second word is the command of a group; a synopsis
+        // starts otherwise (FILE, [--json], (plan | write)).
+        const std::size_t second = 3 + name.size();
+        const std::size_t end = line.find(' ', second);
+        const std::string word = line.substr(second, end - second);
+        if (!word.empty() &&
+            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            name += " " + word;
+        names.push_back(name);
     }
     return names;
 }
 
 // The long options `qxr CMD --help` lists, without their dashes.
 std::vector<std::string> optionNames(const std::string& command) {
-    const auto help = runProgram("qxr", {command, "--help"});
+    std::vector<std::string> args;
+    std::istringstream words(command);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    args.push_back("--help");
+    const auto help = runProgram("qxr", args);
     std::vector<std::string> names;
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) {
@@ -69,10 +84,14 @@ TEST(QxrManual, EveryCommandOptionAndExitStatusIsInThePageAndTheCompletion) {
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         EXPECT_TRUE(has(page.out, ".SS \"" + roffed(command) + " ")) << page.out;
-        // Listed among the commands, and given its own options.
-        EXPECT_TRUE(has(completion.out, " " + command + " ") ||
-                    has(completion.out, "'" + command + " "));
-        const std::size_t entry = completion.out.find("\n    " + command + ") options='");
+        // Listed among the commands (a group's after its first word), and
+        // given its own options.
+        const std::size_t blank = command.find(' ');
+        const std::string last = command.substr(blank == std::string::npos ? 0 : blank + 1);
+        EXPECT_TRUE(has(completion.out, " " + last + " ") ||
+                    has(completion.out, "'" + last + " ") || has(completion.out, " " + last + "'"));
+        const std::string pattern = blank == std::string::npos ? command : "\"" + command + "\"";
+        const std::size_t entry = completion.out.find("\n    " + pattern + ") options='");
         ASSERT_NE(entry, std::string::npos) << completion.out;
         const std::string ownLine =
             completion.out.substr(entry + 1, completion.out.find('\n', entry + 1) - entry - 1);
@@ -111,6 +130,10 @@ TEST(QxrManual, BashCompletesFromTheProgram) {
         {"qxr get " + image + " CL_Mch_T", "CL_Mch_TxInh CL_Mch_Text CL_Mch_Tot"},
         {"qxr set " + image + " CL_Mch_Te", "CL_Mch_Text="},
         {"qxr identify --port /dev/null", ""},
+        {"qxr arch", "archive"},
+        {"qxr archive hi", "history"},
+        {"qxr archive get 12340100482 --arch", "--archive"},
+        {"qxr archive diff --sheet GI_Sheet_Common " + image.substr(0, image.size() - 3), image},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);

@@ -86,8 +86,10 @@ std::unique_ptr<Document> Document::openBeside(const std::string& path, Tell tel
 }
 
 ModelKind Document::openMemory(std::span<const std::uint8_t> memory, const std::string& name) {
+    // Beyond the memory as File Open leaves it (zeros), so that a version
+    // shows what its clone data file shows.
     cmcEeprom scratch(images_.main().size());
-    scratch.fill(0xFF);
+    scratch.fill(0x00);
     scratch.writeBlock(0, memory.data(),
                        std::min<std::int64_t>(std::int64_t(memory.size()), place::kEepromSize));
     return models_.openMemory(scratch, name);

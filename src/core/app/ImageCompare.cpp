@@ -462,8 +462,11 @@ ImageComparison compareImages(Document& mine, Document& other, const CompareOpti
 
 int settingsChangedFrom(const std::string& path, Document& image) {
     const std::unique_ptr<Document> read = image.openBeside(path, Tell::Nobody);
-    if (!read) return -1;
-    const ImageComparison c = compareImages(*read, image);
+    return read ? settingsChanged(*read, image) : -1;
+}
+
+int settingsChanged(Document& before, Document& after) {
+    const ImageComparison c = compareImages(before, after);
     return c.refused() ? -1 : static_cast<int>(c.differences.size());
 }
 

@@ -77,6 +77,9 @@ ImageComparison compareImages(Document& mine, Document& other, const CompareOpti
 // radio whose read that file keeps. -1 when the file cannot be opened or is
 // of another model family.
 int settingsChangedFrom(const std::string& path, Document& image);
+// How many settings `after` holds otherwise than `before`; -1 for images of
+// two model families.
+int settingsChanged(Document& before, Document& after);
 
 // The text of a difference's kind for lists and files: "changed", "added",
 // "removed".

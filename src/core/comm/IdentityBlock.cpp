@@ -42,13 +42,17 @@ std::string serialNumberStored(std::span<const std::uint8_t> block) {
 }
 
 std::string serialNumberShown(std::span<const std::uint8_t> block) {
-    const std::string stored = serialNumberStored(block);
+    return serialNumberShownForm(serialNumberStored(block));
+}
+
+std::string serialNumberShownForm(std::string_view stored) {
     const auto a = hexNumber(std::string_view(stored).substr(0, 4));
     const auto b =
         stored.size() >= 6 ? hexNumber(std::string_view(stored).substr(4, 2)) : std::nullopt;
     const auto c =
         stored.size() == 12 ? hexNumber(std::string_view(stored).substr(6, 6)) : std::nullopt;
-    if (stored.size() != 12 || !a || !b || !c) return stored;  // not in the usual form: as stored
+    if (stored.size() != 12 || !a || !b || !c)
+        return std::string(stored);  // not in the usual form: as stored
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04ld%02ld%05ld", *a, *b, *c);
     return buf;

@@ -59,6 +59,9 @@ std::string serialNumberStored(std::span<const std::uint8_t> block);
 // of kept reads, the fleet): the stored hexadecimal parts in decimal, 4, 2
 // and 5 digits ("12340100482"); a serial not in the usual form as stored.
 std::string serialNumberShown(std::span<const std::uint8_t> block);
+// The shown form of a serial number in its stored form ("%04X%02X%06X"); a
+// text not in that form as it is.
+std::string serialNumberShownForm(std::string_view stored);
 
 // The other way: the stored form of a shown serial number of 11 digits;
 // nothing for any other text.
