@@ -7,10 +7,11 @@ namespace {
 
 // One list for both stores. Where the dialects differ a statement names the
 // difference with a placeholder: {SEQ} the column numbering rows in recorded
-// order, {BYTES} a column of bytes.
+// order, {BYTES} a column of bytes, {TEXT_KEY} a text column as a unique
+// index holds it (a server's index entry cannot hold a long text whole).
 struct Migration {
     int version;
-    std::vector<const char*> statements;
+    std::vector<std::string> statements;
 };
 
 const std::vector<Migration>& migrations() {
@@ -43,14 +44,25 @@ const std::vector<Migration>& migrations() {
              "CREATE TABLE radio_locks (serial TEXT PRIMARY KEY, bench TEXT NOT NULL, "
              "since TEXT NOT NULL)",
          }},
+        // The radios' search reads the few distinct texts of each radio
+        // instead of the channel names of every version: a radio read ten
+        // times with the same channels has one row of them. Rows are only
+        // ever added, so technicians need no right to change one.
+        {2,
+         {
+             "CREATE TABLE radio_search (radio TEXT NOT NULL, text TEXT NOT NULL)",
+             "CREATE UNIQUE INDEX radio_search_once ON radio_search (radio, {TEXT_KEY})",
+             addSearchTexts(false),
+         }},
     };
     return list;
 }
 
 // The tables technicians add to and read; radio_locks they also clear.
-constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes"};
-constexpr const char* kAllTables[] = {"schema_version", "images", "fleet_runs",
-                                      "versions",       "notes",  "radio_locks"};
+constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes",
+                                         "radio_search"};
+constexpr const char* kAllTables[] = {"schema_version", "images",      "fleet_runs",  "versions",
+                                      "notes",          "radio_locks", "radio_search"};
 
 std::string inDialect(std::string_view statement, SqlDialect dialect) {
     const bool lite = dialect == SqlDialect::Sqlite;
@@ -62,6 +74,7 @@ std::string inDialect(std::string_view statement, SqlDialect dialect) {
     put("{SEQ}", lite ? "seq INTEGER PRIMARY KEY AUTOINCREMENT"
                       : "seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
     put("{BYTES}", lite ? "BLOB" : "BYTEA");
+    put("{TEXT_KEY}", lite ? "text" : "md5(text)");
     return out;
 }
 
@@ -69,11 +82,21 @@ constexpr const char* kVersionTable = "CREATE TABLE schema_version (version INTE
 
 }  // namespace
 
+std::string addSearchTexts(bool oneVersion) {
+    const std::string from = oneVersion ? " FROM versions WHERE id = $1" : " FROM versions";
+    // Lowercased once here, so that the search compares without converting.
+    return "INSERT INTO radio_search (radio, text) SELECT DISTINCT radio, LOWER(text) FROM ("
+           "SELECT radio, serial AS text" +
+           from + " UNION ALL SELECT radio, bench" + from +
+           " UNION ALL SELECT radio, channel_names" + from +
+           ") AS texts WHERE text <> '' ON CONFLICT DO NOTHING";
+}
+
 std::vector<std::string> migrationStatements(int version, SqlDialect dialect) {
     std::vector<std::string> out;
     for (const Migration& m : migrations())
         if (m.version == version)
-            for (const char* s : m.statements)
+            for (const std::string& s : m.statements)
                 out.push_back(inDialect(s, dialect));
     return out;
 }

@@ -40,7 +40,8 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
     SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
     for (const char* forbidden :
          {"UPDATE versions SET bench = 'x'", "DELETE FROM versions", "DELETE FROM images",
-          "UPDATE images SET size = 0", "UPDATE schema_version SET version = 9"}) {
+          "UPDATE images SET size = 0", "UPDATE schema_version SET version = 9",
+          "DELETE FROM radio_search"}) {
         try {
             db.execute(forbidden);
             ADD_FAILURE() << forbidden << " was let through";
