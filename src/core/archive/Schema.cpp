@@ -78,6 +78,21 @@ std::string inDialect(std::string_view statement, SqlDialect dialect) {
     return out;
 }
 
+// Who owns the server's tables and what technicians may do with them.
+std::vector<std::string> roleStatements() {
+    const std::string admin = kAdministratorRole, tech = kTechnicianRole;
+    std::vector<std::string> out;
+    for (const char* table : kAllTables) {
+        out.push_back("ALTER TABLE " + std::string(table) + " OWNER TO " + admin);
+        out.push_back("REVOKE ALL ON " + std::string(table) + " FROM PUBLIC");
+    }
+    out.push_back("GRANT SELECT ON schema_version TO " + tech);
+    for (const char* table : kRecordTables)
+        out.push_back("GRANT SELECT, INSERT ON " + std::string(table) + " TO " + tech);
+    out.push_back("GRANT SELECT, INSERT, UPDATE, DELETE ON radio_locks TO " + tech);
+    return out;
+}
+
 constexpr const char* kVersionTable = "CREATE TABLE schema_version (version INTEGER NOT NULL)";
 
 }  // namespace
@@ -126,6 +141,16 @@ int migrate(SqlConnection& connection) {
         connection.script(kVersionTable);
         connection.execute("INSERT INTO schema_version (version) VALUES (0)");
     }
+    // On a server set up with initSql, the tables a migration adds become
+    // the administrator's and open to technicians as the others are.
+    const bool setUpByInitSql =
+        connection.dialect() == SqlDialect::Postgres &&
+        !connection
+             .query(
+                 "SELECT 1 FROM pg_catalog.pg_tables WHERE tablename = 'schema_version' "
+                 "AND schemaname = current_schema() AND tableowner = $1",
+                 {std::string(kAdministratorRole)})
+             .empty();
     for (const Migration& m : migrations()) {
         if (m.version <= version) continue;
         for (const std::string& s : migrationStatements(m.version, connection.dialect()))
@@ -133,6 +158,9 @@ int migrate(SqlConnection& connection) {
         connection.execute("UPDATE schema_version SET version = $1", {std::int64_t{m.version}});
         version = m.version;
     }
+    if (setUpByInitSql)
+        for (const std::string& s : roleStatements())
+            connection.script(s);
     transaction.commit();
     return version;
 }
@@ -152,14 +180,8 @@ std::string initSql() {
     for (const Migration& m : migrations())
         for (const std::string& s : migrationStatements(m.version, SqlDialect::Postgres))
             out += s + ";\n";
-    for (const char* table : kAllTables) {
-        out += "ALTER TABLE " + std::string(table) + " OWNER TO " + admin + ";\n";
-        out += "REVOKE ALL ON " + std::string(table) + " FROM PUBLIC;\n";
-    }
-    out += "GRANT SELECT ON schema_version TO " + tech + ";\n";
-    for (const char* table : kRecordTables)
-        out += "GRANT SELECT, INSERT ON " + std::string(table) + " TO " + tech + ";\n";
-    out += "GRANT SELECT, INSERT, UPDATE, DELETE ON radio_locks TO " + tech + ";\n";
+    for (const std::string& s : roleStatements())
+        out += s + ";\n";
     out +=
         "COMMIT;\n"
         "-- Each technician logs in with a role of their own in the technicians' role:\n"

@@ -93,6 +93,20 @@ SqlStore::SqlStore(std::unique_ptr<SqlConnection> connection, std::string descri
         schema_ = migrate(*connection_);
     } catch (const SqlError& e) {
         opened_ = sqlFailure("cannot open the archive (" + description_ + ")", e);
+        if (e.unreachable) return;
+        // A technician may not change a server's tables: say who can.
+        try {
+            const int held = storedSchemaVersion(*connection_);
+            if (held > 0 && held < kSchemaVersion)
+                opened_.message =
+                    "the archive (" + description_ + ") has schema version " +
+                    std::to_string(held) + ", older than the " + std::to_string(kSchemaVersion) +
+                    " this program writes, and this login cannot bring it forward (" + e.what() +
+                    "): its administrator opens it once with this program, as the "
+                    "owner of its tables";
+        } catch (const SqlError&) {
+            // The first failure says enough.
+        }
     }
 }
 
