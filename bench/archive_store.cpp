@@ -1,12 +1,14 @@
 // The radio archive: recording a version as every clone does, and the queries
 // a shop runs over years of them (one radio's history, the radios list and
 // its search among 100 000 versions of 10 000 radios), plus what a fleet of
-// forty radios written from one template costs in stored bytes. The server's
-// cases run when QX_BENCH_POSTGRES names a database (a libpq connection
-// string) and are skipped otherwise.
+// forty radios written from one template costs in stored bytes; each on an
+// SQLite file and on a PostgreSQL server. The server is the database that
+// QX_BENCH_POSTGRES names (a libpq connection string), or else a throwaway
+// one started as the tests start theirs.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "archive/Store.h"
 #include "common/Paths.h"
 #include "image/Eeprom.h"
+#include "support/PostgresServer.h"
 
 namespace qx {
 namespace {
@@ -69,18 +72,23 @@ std::unique_ptr<Store> openOrDie(const ArchiveLocation& location) {
     return std::move(opened.value);
 }
 
-// A database of the server for the benchmarks, emptied first; nothing when
-// none is named.
+// An empty database of the server for the benchmarks; nothing, the case
+// skipped, when no server can be had.
 std::unique_ptr<Store> serverStore(benchmark::State& state) {
-    const char* conninfo = std::getenv("QX_BENCH_POSTGRES");
-    if (!conninfo || !*conninfo) {
-        state.SkipWithError("set QX_BENCH_POSTGRES to a libpq connection string to run");
+    const char* named = std::getenv("QX_BENCH_POSTGRES");
+    if (named && *named) {
+        auto store = openOrDie(ArchiveLocation::parse(named));
+        SqlConnection& db = dynamic_cast<SqlStore&>(*store).connection();
+        db.script("TRUNCATE notes, versions, fleet_runs, images, radio_locks, radio_search");
+        return store;
+    }
+    std::string why;
+    test::PostgresServer* server = test::PostgresServer::shared(&why);
+    if (!server) {
+        state.SkipWithError(("no PostgreSQL server: " + why).c_str());
         return nullptr;
     }
-    auto store = openOrDie(ArchiveLocation::parse(conninfo));
-    SqlConnection& db = dynamic_cast<SqlStore&>(*store).connection();
-    db.script("TRUNCATE notes, versions, fleet_runs, images, radio_locks");
-    return store;
+    return openOrDie(ArchiveLocation::parse(server->newDatabase()));
 }
 
 Version versionOf(const std::string& serial, std::vector<std::uint8_t> image) {
@@ -94,8 +102,33 @@ Version versionOf(const std::string& serial, std::vector<std::uint8_t> image) {
     return v;
 }
 
+enum class Backend { Sqlite, Postgres };
+
+// An empty store; nothing, the case skipped, when there is no server. The
+// folder holds the SQLite file.
+std::unique_ptr<Store> emptyStore(benchmark::State& state, Backend backend, const Folder& folder) {
+    if (backend == Backend::Postgres) return serverStore(state);
+    return openOrDie(ArchiveLocation::sqliteFile(folder.path + "/archive.sqlite"));
+}
+
+// What the store's tables and indexes take on disk, in bytes.
+double storedBytes(Store& store) {
+    SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
+    if (db.dialect() == SqlDialect::Sqlite) db.script("PRAGMA wal_checkpoint(TRUNCATE)");
+    const char* sql =
+        db.dialect() == SqlDialect::Sqlite
+            ? "SELECT page_count * page_size - freelist_count * page_size FROM "
+              "pragma_page_count(), pragma_page_size(), pragma_freelist_count()"
+            : "SELECT SUM(pg_total_relation_size(c.oid)) FROM pg_class c JOIN pg_namespace n "
+              "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r'";
+    return std::stod(db.query(sql).at(0).at(0).value_or("0"));
+}
+
 // One clone read of a radio not seen before: new content every time.
-void recordVersions(benchmark::State& state, Store& store) {
+void recordVersions(benchmark::State& state, Backend backend) {
+    Folder folder;
+    const auto store = emptyStore(state, backend, folder);
+    if (!store) return;
     std::vector<std::uint8_t> image = factoryImage();
     std::uint32_t n = 0;
     for (auto _ : state) {
@@ -104,100 +137,100 @@ void recordVersions(benchmark::State& state, Store& store) {
         std::memcpy(image.data() + 0x100, &n, sizeof n);
         Version v = versionOf(serialOf(int(n % 100000)), image);
         state.ResumeTiming();
-        if (!store.record(v).value) state.SkipWithError("not recorded");
+        if (!store->record(v).value) state.SkipWithError("not recorded");
     }
     state.counters["image_bytes"] = double(image.size());
 }
+BENCHMARK_CAPTURE(recordVersions, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(recordVersions, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
 
-void BM_RecordVersion_Sqlite(benchmark::State& state) {
-    Folder folder;
-    auto store = openOrDie(ArchiveLocation::sqliteFile(folder.path + "/archive.sqlite"));
-    recordVersions(state, *store);
+// 100 000 versions of 10 000 radios, each with its channel names to search,
+// recorded as the program records them; the images are small and few, as the
+// queries never read them.
+void fill(Store& store) {
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int i = 0; i < 16; ++i)
+        images.push_back(std::vector<std::uint8_t>(1024, std::uint8_t(i)));
+    for (int k = 0; k < kVersionsEach; ++k)
+        for (int r = 0; r < kRadios; ++r) {
+            Version v = versionOf(serialOf(r), images[std::size_t((r + k) % 16)]);
+            v.kind = k % 3 == 0 ? VersionKind::Read : VersionKind::Written;
+            v.bench = "bench-" + std::to_string(r % 7);
+            v.time = ArchiveTime(std::chrono::milliseconds(1700000000000LL)) +
+                     std::chrono::minutes(k * kRadios + r);
+            for (int c = 0; c < 16; ++c)
+                v.channelNames += "SITE " + std::to_string((r * 16 + c) % 50000) + "\n";
+            store.record(v);
+        }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    std::fprintf(stderr, "%s: %d versions recorded in %.1f s\n", store.describe().c_str(),
+                 kRadios * kVersionsEach, took.count());
 }
-BENCHMARK(BM_RecordVersion_Sqlite)->Unit(benchmark::kMillisecond);
 
-void BM_RecordVersion_Postgres(benchmark::State& state) {
-    if (auto store = serverStore(state)) recordVersions(state, *store);
-}
-BENCHMARK(BM_RecordVersion_Postgres)->Unit(benchmark::kMillisecond);
-
-// 100 000 versions of 10 000 radios, each with its channel names to search;
-// the images are small and few, as the queries never read them.
-struct BigArchive {
-    Folder folder;
-    std::unique_ptr<Store> store;
-
-    explicit BigArchive(std::unique_ptr<Store> s = nullptr) : store(std::move(s)) {
-        if (!store) store = openOrDie(ArchiveLocation::sqliteFile(folder.path + "/archive.sqlite"));
-        std::vector<std::vector<std::uint8_t>> images;
-        for (int i = 0; i < 16; ++i)
-            images.push_back(std::vector<std::uint8_t>(1024, std::uint8_t(i)));
-        for (int k = 0; k < kVersionsEach; ++k)
-            for (int r = 0; r < kRadios; ++r) {
-                Version v = versionOf(serialOf(r), images[std::size_t((r + k) % 16)]);
-                v.kind = k % 3 == 0 ? VersionKind::Read : VersionKind::Written;
-                v.bench = "bench-" + std::to_string(r % 7);
-                v.time = ArchiveTime(std::chrono::milliseconds(1700000000000LL)) +
-                         std::chrono::minutes(k * kRadios + r);
-                for (int c = 0; c < 16; ++c)
-                    v.channelNames += "SITE " + std::to_string((r * 16 + c) % 50000) + "\n";
-                store->record(v);
-            }
+Store* bigArchive(benchmark::State& state, Backend backend) {
+    struct Big {
+        Folder folder;
+        std::unique_ptr<Store> store;
+        bool tried = false;
+    };
+    static Big archives[2];
+    Big& big = archives[backend == Backend::Sqlite ? 0 : 1];
+    if (!big.tried) {
+        big.tried = true;
+        big.store = emptyStore(state, backend, big.folder);
+        if (big.store) fill(*big.store);
+    } else if (!big.store) {
+        state.SkipWithError("no store");
     }
-};
-
-BigArchive& bigSqlite() {
-    static BigArchive archive;
-    return archive;
+    return big.store.get();
 }
 
-void BM_HistoryOfOneRadio_Sqlite(benchmark::State& state) {
-    Store& store = *bigSqlite().store;
+void historyOfOneRadio(benchmark::State& state, Backend backend) {
+    Store* store = bigArchive(state, backend);
+    if (!store) return;
     int r = 0;
     for (auto _ : state) {
-        auto h = store.history(serialOf(r = (r + 7919) % kRadios));
+        auto h = store->history(serialOf(r = (r + 7919) % kRadios));
         if (h.value.size() != kVersionsEach) state.SkipWithError("wrong history");
     }
 }
-BENCHMARK(BM_HistoryOfOneRadio_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(historyOfOneRadio, Sqlite, Backend::Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(historyOfOneRadio, Postgres, Backend::Postgres)->Unit(benchmark::kMicrosecond);
 
-void BM_RadiosSearch_Sqlite(benchmark::State& state) {
-    Store& store = *bigSqlite().store;
+void radiosSearch(benchmark::State& state, Backend backend) {
+    Store* store = bigArchive(state, backend);
+    if (!store) return;
     RadioFilter filter;
     filter.search = "site 4242";  // a channel name of a few radios
     std::size_t found = 0;
     for (auto _ : state)
-        found = store.radios(filter).value.size();
+        found = store->radios(filter).value.size();
     state.counters["radios_found"] = double(found);
 }
-BENCHMARK(BM_RadiosSearch_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
 
-void BM_RadiosList_Sqlite(benchmark::State& state) {
-    Store& store = *bigSqlite().store;
+void radiosList(benchmark::State& state, Backend backend) {
+    Store* store = bigArchive(state, backend);
+    if (!store) return;
     std::size_t found = 0;
     for (auto _ : state)
-        found = store.radios({}).value.size();
+        found = store->radios({}).value.size();
     state.counters["radios"] = double(found);
 }
-BENCHMARK(BM_RadiosList_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosList, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosList, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
 
 // Forty radios written from one template: one stored image, forty rows.
-void BM_FleetFromOneTemplate_Sqlite(benchmark::State& state) {
+void fleetFromOneTemplate(benchmark::State& state, Backend backend) {
     double perVersion = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Folder folder;
-        const std::string file = folder.path + "/archive.sqlite";
-        auto store = openOrDie(ArchiveLocation::sqliteFile(file));
-        SqlConnection& db = dynamic_cast<SqlStore&>(*store).connection();
-        const auto used = [&] {
-            db.script("PRAGMA wal_checkpoint(TRUNCATE)");
-            const SqlRows rows = db.query(
-                "SELECT page_count * page_size - freelist_count * page_size FROM "
-                "pragma_page_count(), pragma_page_size(), pragma_freelist_count()");
-            return std::stod(rows.at(0).at(0).value_or("0"));
-        };
-        const double before = used();
+        const auto store = emptyStore(state, backend, folder);
+        if (!store) return;
+        const double before = storedBytes(*store);
         state.ResumeTiming();
         for (int i = 0; i < kFleet; ++i) {
             Version v = versionOf(serialOf(i), factoryImage());
@@ -205,13 +238,18 @@ void BM_FleetFromOneTemplate_Sqlite(benchmark::State& state) {
             store->record(v);
         }
         state.PauseTiming();
-        perVersion = (used() - before) / kFleet;
+        perVersion = (storedBytes(*store) - before) / kFleet;
         state.ResumeTiming();
     }
     state.counters["stored_bytes_per_version"] = perVersion;
     state.counters["image_bytes"] = double(factoryImage().size());
 }
-BENCHMARK(BM_FleetFromOneTemplate_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(fleetFromOneTemplate, Sqlite, Backend::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(fleetFromOneTemplate, Postgres, Backend::Postgres)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace qx

@@ -19,13 +19,6 @@
 namespace qx::cli {
 namespace {
 
-// Image texts are single bytes: each as its own code point.
-std::string jsonString(std::string_view s) {
-    std::string out;
-    appendJsonString(out, s, JsonBytes::Single);
-    return out;
-}
-
 std::string bankText(int bank) {
     return bank < 0 ? std::string() : std::to_string(bankNumber(bank));
 }
@@ -97,35 +90,30 @@ void printTsv(const ImageComparison& c) {
     printTable(rows, true);
 }
 
+// One difference a line, so that the output still reads (and greps) line
+// by line.
 void printJson(const ImageComparison& c) {
-    std::string out = "{\"equal\": ";
-    out += c.equal() ? "true" : "false";
-    out += ", \"differences\": [";
-    bool first = true;
-    for (const SettingDifference& d : c.differences) {
-        out += first ? "\n  {" : ",\n  {";
-        first = false;
-        out += "\"kind\": " + jsonString(differenceKindName(d.kind));
-        out += ", \"sheet\": " + jsonString(d.sheetCaption);
-        out += ", \"descriptor\": " + jsonString(descriptorText(d));
-        out += ", \"bank\": " + (d.bank < 0 ? std::string("null") : bankText(d.bank));
-        out += ", \"row\": " + jsonString(d.rowLabel);
-        out += ", \"column\": " + jsonString(d.column);
-        out += ", \"item\": " + jsonString(d.item);
-        out += ", \"before\": " + jsonString(d.before);
-        out += ", \"after\": " + jsonString(d.after) + "}";
-    }
-    out += first ? "]" : "\n]";
-    out += ", \"unshownBytes\": " + std::to_string(c.unshownBytes) + ", \"unshown\": [";
-    first = true;
-    for (const UnshownBytes& r : c.unshown) {
-        out += first ? "" : ", ";
-        first = false;
-        out += "{\"first\": " + std::to_string(r.first) + ", \"last\": " + std::to_string(r.last) +
-               ", \"count\": " + std::to_string(r.count) + "}";
-    }
-    out += "]}\n";
-    std::fputs(out.c_str(), stdout);
+    JsonValue differences = JsonValue::array();
+    for (const SettingDifference& d : c.differences)
+        differences.push_back({
+            {"kind", differenceKindName(d.kind)},
+            {"sheet", jsonString(d.sheetCaption, JsonBytes::Single)},
+            {"descriptor", jsonString(descriptorText(d), JsonBytes::Single)},
+            {"bank", d.bank < 0 ? JsonValue() : JsonValue(bankNumber(d.bank))},
+            {"row", jsonString(d.rowLabel, JsonBytes::Single)},
+            {"column", jsonString(d.column, JsonBytes::Single)},
+            {"item", jsonString(d.item, JsonBytes::Single)},
+            {"before", jsonString(d.before, JsonBytes::Single)},
+            {"after", jsonString(d.after, JsonBytes::Single)},
+        });
+    JsonValue unshown = JsonValue::array();
+    for (const UnshownBytes& r : c.unshown)
+        unshown.push_back({{"first", r.first}, {"last", r.last}, {"count", r.count}});
+    const JsonValue out = {{"equal", c.equal()},
+                           {"differences", std::move(differences)},
+                           {"unshownBytes", c.unshownBytes},
+                           {"unshown", std::move(unshown)}};
+    std::printf("%s\n", jsonText(out, JsonLayout::Rows, JsonChars::Ascii).c_str());
 }
 
 }  // namespace

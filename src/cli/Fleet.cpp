@@ -62,13 +62,12 @@ public:
     void changed(int index) {
         const FleetRadio& r = run_.radios()[size_t(index)];
         if (json_) {
-            std::string line = "{\"port\": ";
-            appendJsonString(line, r.port);
-            line += ", \"serial\": ";
-            appendJsonString(line, r.serial);
-            line += std::string(", \"phase\": \"") + fleetPhaseName(r.phase) + "\", \"state\": \"" +
-                    fleetStateName(r.state) + "\", \"code\": " + std::to_string(r.code) + "}";
-            std::printf("%s\n", line.c_str());
+            const JsonValue line = {{"port", r.port},
+                                    {"serial", r.serial},
+                                    {"phase", fleetPhaseName(r.phase)},
+                                    {"state", fleetStateName(r.state)},
+                                    {"code", r.code}};
+            std::printf("%s\n", jsonText(line, JsonLayout::Rows, JsonChars::Utf8).c_str());
         } else if (!terminal_) {
             std::printf("%s\n", escapedText(radioLine(r)).c_str());
         }

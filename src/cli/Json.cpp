@@ -1,63 +1,46 @@
 #include "cli/Json.h"
 
-#include "common/JsonText.h"
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Utf8.h"
 
 namespace qx::cli {
-namespace {
 
-// Values of the image are single bytes of the radio's character set.
-std::string quoted(const std::string& s) {
-    std::string out;
-    appendJsonString(out, s, JsonBytes::Single);
-    return out;
-}
-
-}  // namespace
+// Every string a command puts out may hold texts of the image, which are
+// single bytes of the radio's character set.
+Json::Json(std::string text) : value_(jsonString(text, JsonBytes::Single)) {}
 
 Json Json::array() {
     Json j;
-    j.kind_ = kArray;
+    j.value_ = JsonValue::array();
     return j;
 }
 
 Json Json::object() {
     Json j;
-    j.kind_ = kObject;
+    j.value_ = JsonValue::object();
     return j;
 }
 
 Json& Json::add(Json value) {
-    members_.emplace_back(std::string(), std::move(value));
+    value_.push_back(std::move(value.value_));
     return *this;
 }
 
 Json& Json::set(const std::string& key, Json value) {
-    members_.emplace_back(key, std::move(value));
+    value_[bytesAsCodePoints(key)] = std::move(value.value_);
     return *this;
 }
 
 std::string Json::text(int depth) const {
-    switch (kind_) {
-        case kLiteral:
-        case kNumber:
-            return text_;
-        case kString:
-            return quoted(text_);
-        case kArray:
-        case kObject:
-            break;
-    }
-    const bool object = kind_ == kObject;
-    if (members_.empty()) return object ? "{}" : "[]";
-    const std::string inner(std::size_t(depth + 1) * 2, ' ');
-    std::string out = object ? "{\n" : "[\n";
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        out += inner;
-        if (object) out += quoted(members_[i].first) + ": ";
-        out += members_[i].second.text(depth + 1);
-        out += i + 1 < members_.size() ? ",\n" : "\n";
-    }
-    return out + std::string(std::size_t(depth) * 2, ' ') + (object ? "}" : "]");
+    std::string out = jsonText(value_, JsonLayout::Indented, JsonChars::Ascii);
+    // Nested where the caller's text is indented already.
+    const std::string indent(std::size_t(std::max(depth, 0)) * 2, ' ');
+    for (auto at = out.find('\n'); !indent.empty() && at != std::string::npos;
+         at = out.find('\n', at + 1))
+        out.insert(at + 1, indent);
+    return out;
 }
 
 void printJson(const Json& value) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "common/JsonText.h"
 
 namespace qx::cli {
 
@@ -12,12 +11,12 @@ namespace qx::cli {
 class Json {
 public:
     Json() = default;  // null
-    Json(const char* text) : kind_(kString), text_(text) {}
-    Json(std::string text) : kind_(kString), text_(std::move(text)) {}
-    Json(long long number) : kind_(kNumber), text_(std::to_string(number)) {}
+    Json(const char* text) : Json(std::string(text)) {}
+    Json(std::string text);
+    Json(long long number) : value_(number) {}
     Json(int number) : Json(static_cast<long long>(number)) {}
     Json(unsigned number) : Json(static_cast<long long>(number)) {}
-    Json(bool flag) : kind_(kLiteral), text_(flag ? "true" : "false") {}
+    Json(bool flag) : value_(flag) {}
     static Json array();
     static Json object();
 
@@ -31,10 +30,7 @@ public:
     std::string text(int depth = 0) const;
 
 private:
-    enum Kind { kLiteral, kString, kNumber, kArray, kObject };
-    Kind kind_ = kLiteral;
-    std::string text_ = "null";
-    std::vector<std::pair<std::string, Json>> members_;  // keys empty in an array
+    JsonValue value_;
 };
 
 // The one object of a command's --json on standard output.

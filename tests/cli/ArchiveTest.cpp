@@ -3,6 +3,8 @@
 // byte and compared, and the exit statuses a script tells failures by.
 #include <gtest/gtest.h>
 
+#include "archive/Schema.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "app/ArchiveRecords.h"
 #include "app/FileCommands.h"
 #include "archive/ArchiveLocation.h"
+#include "archive/Schema.h"
 #include "archive/SqlStore.h"
 #include "archive/Store.h"
 #include "cli/ExitStatus.h"
@@ -205,7 +208,8 @@ TEST_F(QxrArchive, InitTellsTheSchemaAndPrintsTheServersSql) {
     const std::string file = dir.file("fresh.sqlite");
     const auto init = qxr({"archive", "init", "--archive", "sqlite:" + file});
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_TRUE(has(init.out, "schema            1\n")) << init.out;
+    EXPECT_TRUE(has(init.out, "schema            " + std::to_string(kSchemaVersion) + "\n"))
+        << init.out;
     EXPECT_TRUE(std::filesystem::exists(file));
 
     const std::string untouched = dir.file("untouched.sqlite");

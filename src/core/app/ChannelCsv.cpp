@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "common/Utf8.h"
 #include "formats/Frequency.h"
 #include "image/Banks.h"
 #include "image/FieldAccess.h"
@@ -41,19 +42,9 @@ std::string dtcsCode(int code) {
 // Name bytes as the radio holds them, one byte a character in the Latin-1
 // range, so that any byte goes out and comes back unchanged.
 std::string nameText(const std::string& stored) {
-    std::string out;
-    std::size_t end = stored.find_last_not_of(' ');
-    end = end == std::string::npos ? 0 : end + 1;
-    for (std::size_t i = 0; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(stored[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    const std::size_t end = stored.find_last_not_of(' ');
+    return bytesAsCodePoints(
+        std::string_view(stored).substr(0, end == std::string::npos ? 0 : end + 1));
 }
 
 std::string toneText(const CtcssList& ctcss, int tone) {

@@ -457,35 +457,6 @@ std::vector<std::string> reportFields(const FleetRadio& r) {
             r.changes >= 0 ? std::to_string(r.changes) : ""};
 }
 
-// The string value of `key` in one object line of our own report.
-std::optional<std::string> jsonStringField(const std::string& line, const std::string& key) {
-    const std::string pattern = "\"" + key + "\": \"";
-    std::size_t at = line.find(pattern);
-    if (at == std::string::npos) return std::nullopt;
-    std::string value;
-    for (at += pattern.size(); at < line.size() && line[at] != '"'; ++at) {
-        if (line[at] != '\\' || at + 1 >= line.size()) {
-            value += line[at];
-            continue;
-        }
-        // The escapes appendJsonString writes.
-        const char e = line[++at];
-        if (e == 'n') {
-            value += '\n';
-        } else if (e == 'r') {
-            value += '\r';
-        } else if (e == 't') {
-            value += '\t';
-        } else if (e == 'u' && at + 4 < line.size()) {
-            value += static_cast<char>(std::strtol(line.substr(at + 1, 4).c_str(), nullptr, 16));
-            at += 4;
-        } else {
-            value += e;
-        }
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string fleetReportCsv(const std::vector<FleetRadio>& radios) {
@@ -496,29 +467,28 @@ std::string fleetReportCsv(const std::vector<FleetRadio>& radios) {
     return out;
 }
 
+// One radio an object a line: the report reads, and greps, like the CSV.
 std::string fleetReportJson(const std::vector<FleetRadio>& radios) {
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < radios.size(); ++i) {
-        const std::vector<std::string> fields = reportFields(radios[i]);
-        out += "  {";
+    JsonValue report = JsonValue::array();
+    for (const FleetRadio& r : radios) {
+        const std::vector<std::string> fields = reportFields(r);
+        JsonValue line = JsonValue::object();
         for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (f) out += ", ";
-            appendJsonString(out, kReportColumns[f]);
-            out += ": ";
             const std::string name = kReportColumns[f];
             const bool count = name == "row" || name == "counter" || name == "changes";
-            const bool number =
-                name == "code" || name == "seconds" || (count && !fields[f].empty());
-            if (number)
-                out += fields[f];
+            if (name == "seconds")
+                line[name] = std::stod(fields[f]);
+            else if (name == "code" || (count && !fields[f].empty()))
+                line[name] = std::stoll(fields[f]);
             else if (count)
-                out += "null";
+                line[name] = nullptr;
             else
-                appendJsonString(out, fields[f]);
+                line[name] = fields[f];
         }
-        out += i + 1 < radios.size() ? "},\n" : "}\n";
+        report.push_back(std::move(line));
     }
-    return out + "]\n";
+    // An empty report is still an array on lines of its own.
+    return report.empty() ? "[\n]\n" : jsonText(report, JsonLayout::Rows, JsonChars::Utf8) + "\n";
 }
 
 std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio>& radios) {
@@ -535,18 +505,19 @@ bool failedInReport(const std::string& text, std::map<std::string, int>& failed)
     };
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && text[first] == '[') {
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t stop = text.find('\n', start);
-            if (stop == std::string::npos) stop = text.size();
-            const std::string line = text.substr(start, stop - start);
-            start = stop + 1;
-            const auto serial = jsonStringField(line, "serial");
-            const auto state = jsonStringField(line, "state");
-            if (!serial || !state) continue;
-            if (!notWritten(*state) || serial->empty()) continue;
-            const std::size_t c = line.find("\"counter\": ");
-            failed[*serial] = c == std::string::npos ? 0 : std::atoi(line.c_str() + c + 11);
+        const std::optional<JsonValue> report = parseJson(text);
+        if (!report || !report->is_array()) return false;
+        const auto string = [](const JsonValue& radio, const char* key) {
+            const auto it = radio.find(key);
+            return it != radio.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        for (const JsonValue& radio : *report) {
+            if (!radio.is_object()) continue;
+            const std::string serial = string(radio, "serial");
+            if (serial.empty() || !notWritten(string(radio, "state"))) continue;
+            const auto counter = radio.find("counter");
+            failed[serial] =
+                counter != radio.end() && counter->is_number_integer() ? counter->get<int>() : 0;
         }
         return true;
     }

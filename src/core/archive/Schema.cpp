@@ -7,10 +7,11 @@ namespace {
 
 // One list for both stores. Where the dialects differ a statement names the
 // difference with a placeholder: {SEQ} the column numbering rows in recorded
-// order, {BYTES} a column of bytes.
+// order, {BYTES} a column of bytes, {TEXT_KEY} a text column as a unique
+// index holds it (a server's index entry cannot hold a long text whole).
 struct Migration {
     int version;
-    std::vector<const char*> statements;
+    std::vector<std::string> statements;
 };
 
 const std::vector<Migration>& migrations() {
@@ -43,14 +44,25 @@ const std::vector<Migration>& migrations() {
              "CREATE TABLE radio_locks (serial TEXT PRIMARY KEY, bench TEXT NOT NULL, "
              "since TEXT NOT NULL)",
          }},
+        // The radios' search reads the few distinct texts of each radio
+        // instead of the channel names of every version: a radio read ten
+        // times with the same channels has one row of them. Rows are only
+        // ever added, so technicians need no right to change one.
+        {2,
+         {
+             "CREATE TABLE radio_search (radio TEXT NOT NULL, text TEXT NOT NULL)",
+             "CREATE UNIQUE INDEX radio_search_once ON radio_search (radio, {TEXT_KEY})",
+             addSearchTexts(false),
+         }},
     };
     return list;
 }
 
 // The tables technicians add to and read; radio_locks they also clear.
-constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes"};
-constexpr const char* kAllTables[] = {"schema_version", "images", "fleet_runs",
-                                      "versions",       "notes",  "radio_locks"};
+constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes",
+                                         "radio_search"};
+constexpr const char* kAllTables[] = {"schema_version", "images",      "fleet_runs",  "versions",
+                                      "notes",          "radio_locks", "radio_search"};
 
 std::string inDialect(std::string_view statement, SqlDialect dialect) {
     const bool lite = dialect == SqlDialect::Sqlite;
@@ -62,6 +74,22 @@ std::string inDialect(std::string_view statement, SqlDialect dialect) {
     put("{SEQ}", lite ? "seq INTEGER PRIMARY KEY AUTOINCREMENT"
                       : "seq BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
     put("{BYTES}", lite ? "BLOB" : "BYTEA");
+    put("{TEXT_KEY}", lite ? "text" : "md5(text)");
+    return out;
+}
+
+// Who owns the server's tables and what technicians may do with them.
+std::vector<std::string> roleStatements() {
+    const std::string admin = kAdministratorRole, tech = kTechnicianRole;
+    std::vector<std::string> out;
+    for (const char* table : kAllTables) {
+        out.push_back("ALTER TABLE " + std::string(table) + " OWNER TO " + admin);
+        out.push_back("REVOKE ALL ON " + std::string(table) + " FROM PUBLIC");
+    }
+    out.push_back("GRANT SELECT ON schema_version TO " + tech);
+    for (const char* table : kRecordTables)
+        out.push_back("GRANT SELECT, INSERT ON " + std::string(table) + " TO " + tech);
+    out.push_back("GRANT SELECT, INSERT, UPDATE, DELETE ON radio_locks TO " + tech);
     return out;
 }
 
@@ -69,11 +97,21 @@ constexpr const char* kVersionTable = "CREATE TABLE schema_version (version INTE
 
 }  // namespace
 
+std::string addSearchTexts(bool oneVersion) {
+    const std::string from = oneVersion ? " FROM versions WHERE id = $1" : " FROM versions";
+    // Lowercased once here, so that the search compares without converting.
+    return "INSERT INTO radio_search (radio, text) SELECT DISTINCT radio, LOWER(text) FROM ("
+           "SELECT radio, serial AS text" +
+           from + " UNION ALL SELECT radio, bench" + from +
+           " UNION ALL SELECT radio, channel_names" + from +
+           ") AS texts WHERE text <> '' ON CONFLICT DO NOTHING";
+}
+
 std::vector<std::string> migrationStatements(int version, SqlDialect dialect) {
     std::vector<std::string> out;
     for (const Migration& m : migrations())
         if (m.version == version)
-            for (const char* s : m.statements)
+            for (const std::string& s : m.statements)
                 out.push_back(inDialect(s, dialect));
     return out;
 }
@@ -103,6 +141,16 @@ int migrate(SqlConnection& connection) {
         connection.script(kVersionTable);
         connection.execute("INSERT INTO schema_version (version) VALUES (0)");
     }
+    // On a server set up with initSql, the tables a migration adds become
+    // the administrator's and open to technicians as the others are.
+    const bool setUpByInitSql =
+        connection.dialect() == SqlDialect::Postgres &&
+        !connection
+             .query(
+                 "SELECT 1 FROM pg_catalog.pg_tables WHERE tablename = 'schema_version' "
+                 "AND schemaname = current_schema() AND tableowner = $1",
+                 {std::string(kAdministratorRole)})
+             .empty();
     for (const Migration& m : migrations()) {
         if (m.version <= version) continue;
         for (const std::string& s : migrationStatements(m.version, connection.dialect()))
@@ -110,6 +158,9 @@ int migrate(SqlConnection& connection) {
         connection.execute("UPDATE schema_version SET version = $1", {std::int64_t{m.version}});
         version = m.version;
     }
+    if (setUpByInitSql)
+        for (const std::string& s : roleStatements())
+            connection.script(s);
     transaction.commit();
     return version;
 }
@@ -129,14 +180,8 @@ std::string initSql() {
     for (const Migration& m : migrations())
         for (const std::string& s : migrationStatements(m.version, SqlDialect::Postgres))
             out += s + ";\n";
-    for (const char* table : kAllTables) {
-        out += "ALTER TABLE " + std::string(table) + " OWNER TO " + admin + ";\n";
-        out += "REVOKE ALL ON " + std::string(table) + " FROM PUBLIC;\n";
-    }
-    out += "GRANT SELECT ON schema_version TO " + tech + ";\n";
-    for (const char* table : kRecordTables)
-        out += "GRANT SELECT, INSERT ON " + std::string(table) + " TO " + tech + ";\n";
-    out += "GRANT SELECT, INSERT, UPDATE, DELETE ON radio_locks TO " + tech + ";\n";
+    for (const std::string& s : roleStatements())
+        out += s + ";\n";
     out +=
         "COMMIT;\n"
         "-- Each technician logs in with a role of their own in the technicians' role:\n"

@@ -9,10 +9,15 @@ namespace qx {
 
 // The schema version this program writes. Each step of the migration list
 // takes a store from the version before it to its own.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The statements of the migration to `version` in a dialect.
 std::vector<std::string> migrationStatements(int version, SqlDialect dialect);
+
+// The statement that adds what the radios' search looks in (serial, bench
+// and channel names, lowercased) for the version whose id is $1, or for
+// every version.
+std::string addSearchTexts(bool oneVersion);
 
 // The version a store's tables hold; 0 for a store without tables.
 int storedSchemaVersion(SqlConnection& connection);

@@ -13,8 +13,7 @@ std::string storableText(std::string_view text) {
         if (n > 1 || c < 0x80) {
             if (c != 0) out.append(text.substr(i, n));
         } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
+            appendByteAsCodePoint(out, c);
         }
         i += n;
     }

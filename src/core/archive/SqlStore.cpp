@@ -93,6 +93,20 @@ SqlStore::SqlStore(std::unique_ptr<SqlConnection> connection, std::string descri
         schema_ = migrate(*connection_);
     } catch (const SqlError& e) {
         opened_ = sqlFailure("cannot open the archive (" + description_ + ")", e);
+        if (e.unreachable) return;
+        // A technician may not change a server's tables: say who can.
+        try {
+            const int held = storedSchemaVersion(*connection_);
+            if (held > 0 && held < kSchemaVersion)
+                opened_.message =
+                    "the archive (" + description_ + ") has schema version " +
+                    std::to_string(held) + ", older than the " + std::to_string(kSchemaVersion) +
+                    " this program writes, and this login cannot bring it forward (" + e.what() +
+                    "): its administrator opens it once with this program, as the "
+                    "owner of its tables";
+        } catch (const SqlError&) {
+            // The first failure says enough.
+        }
     }
 }
 
@@ -130,6 +144,7 @@ Archived<bool> SqlStore::record(const Version& v) {
             {v.id, radioOf(v), v.serial, v.model, std::string(versionKindName(v.kind)), sha,
              archiveTimeText(v.time), v.bench, v.user, v.port, v.programVersion,
              std::int64_t{v.resultCode}, v.resultMessage, v.replaces, v.fleetRun, v.channelNames});
+        if (added > 0) db.execute(addSearchTexts(true), {v.id});
         transaction.commit();
         return added > 0;
     });
@@ -170,19 +185,34 @@ Archived<bool> SqlStore::addNote(const Note& note, NoteOn on) {
 Archived<std::vector<RadioSummary>> SqlStore::radios(const RadioFilter& filter) {
     return guarded<std::vector<RadioSummary>>("cannot list the radios", [&] {
         // Filters pick radios; the times and counts are of all their versions.
+        // Only the filters given are in the statement, so that the store
+        // looks up the few radios a filter picks by the index instead of
+        // going over every version.
+        std::vector<SqlParam> params;
+        const auto param = [&](std::string value) {
+            params.emplace_back(std::move(value));
+            return "$" + std::to_string(params.size());
+        };
+        std::string where;
+        const auto pick = [&](const std::string& radios) {
+            where += (where.empty() ? " WHERE " : " AND ") + ("radio IN (" + radios + ")");
+        };
+        if (!filter.model.empty())
+            pick("SELECT radio FROM versions WHERE model = " + param(filter.model));
+        if (!filter.search.empty())
+            pick("SELECT radio FROM radio_search WHERE text LIKE " +
+                 param(likePattern(filter.search)) + " ESCAPE '\\'");
+        const std::string since =
+            filter.since ? " HAVING MAX(recorded_at) >= " + param(archiveTimeText(*filter.since))
+                         : std::string();
         const SqlRows rows = connection_->query(
             "SELECT radio, MAX(serial), MAX(model), MAX(port), MAX(recorded_at), "
             "MAX(CASE WHEN kind IN ('read', 'backup') THEN recorded_at END), "
             "MAX(CASE WHEN kind IN ('written', 'verified') THEN recorded_at END), COUNT(*) "
-            "FROM versions "
-            "WHERE ($1 = '' OR radio IN (SELECT radio FROM versions WHERE model = $1)) "
-            "AND ($3 = '' OR radio IN (SELECT radio FROM versions "
-            "WHERE LOWER(serial) LIKE $3 ESCAPE '\\' OR LOWER(channel_names) LIKE $3 ESCAPE '\\' "
-            "OR LOWER(bench) LIKE $3 ESCAPE '\\')) "
-            "GROUP BY radio HAVING MAX(recorded_at) >= $2 "
-            "ORDER BY MAX(recorded_at) DESC, MAX(seq) DESC",
-            {filter.model, filter.since ? archiveTimeText(*filter.since) : std::string(),
-             filter.search.empty() ? std::string() : likePattern(filter.search)});
+            "FROM versions" +
+                where + " GROUP BY radio" + since +
+                " ORDER BY MAX(recorded_at) DESC, MAX(seq) DESC",
+            params);
         std::vector<RadioSummary> out;
         for (const SqlRow& r : rows) {
             RadioSummary s;

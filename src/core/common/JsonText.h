@@ -1,51 +1,35 @@
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace qx {
 
-// What a string's bytes are, for JSON: UTF-8 text (the program's own words,
-// file names) passes through; texts of the image are single bytes of the
-// radio's character set, each written as its own code point so that the
-// output stays valid UTF-8 whatever the bytes are.
-enum class JsonBytes { Utf8, Single };
+// JSON as the program writes and reads it. Objects keep their keys in the
+// order they were set, so that the output reads like the text.
+using JsonValue = nlohmann::ordered_json;
 
-// Appends `text` as a JSON string, quotes included. Every JSON writer of the
-// program escapes through here.
-inline void appendJsonString(std::string& out, std::string_view text,
-                             JsonBytes bytes = JsonBytes::Utf8) {
-    out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || (bytes == JsonBytes::Single && c >= 0x7F)) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
+// What a string's bytes are: UTF-8 text (the program's own words, file
+// names), or texts of the image, single bytes of the radio's character set,
+// each its own code point so that any bytes make valid UTF-8.
+enum class JsonBytes { Utf8, Single };
+JsonValue jsonString(std::string_view text, JsonBytes bytes);
+
+enum class JsonLayout {
+    Indented,  // a member a line, two blanks a level
+    Rows,      // objects on one line; an array of objects one object a line
+};
+// Ascii writes every character beyond printable ASCII as \u escapes.
+enum class JsonChars { Utf8, Ascii };
+
+// Never throws: a string that is not UTF-8 has its stray bytes written as
+// U+FFFD instead.
+std::string jsonText(const JsonValue& value, JsonLayout layout, JsonChars chars);
+
+// Nothing when the text is not one JSON value.
+std::optional<JsonValue> parseJson(std::string_view text);
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -22,6 +23,26 @@ inline std::size_t utf8Width(std::string_view s, std::size_t i) {
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
     return n;
+}
+
+// A byte as the character of its code (U+0000 to U+00FF): how a text of the
+// radio's own single-byte character set goes into UTF-8, so that any byte
+// goes out and comes back unchanged.
+inline void appendByteAsCodePoint(std::string& out, unsigned char c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+inline std::string bytesAsCodePoints(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes)
+        appendByteAsCodePoint(out, static_cast<unsigned char>(c));
+    return out;
 }
 
 }  // namespace qx

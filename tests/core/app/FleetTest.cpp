@@ -112,6 +112,25 @@ TEST(FleetReport, OlderReportsWithoutTheChangesStillReadBack) {
     }
 }
 
+// A report that is not one whole JSON array is refused, never half read; in
+// a whole one, a radio whose fields are not what a report holds is passed over.
+TEST(FleetReport, AMalformedReportIsRefused) {
+    for (const char* bad : {"[\n  {\"serial\": \"12340100484\", \"state\": \"failed\"},\n",
+                            "[{\"serial\": \"12340100484\", \"state\": \"failed\"}] trailing",
+                            "[\"\xFF\"]", "{\"serial\": \"12340100484\"}"}) {
+        std::map<std::string, int> failed;
+        EXPECT_FALSE(failedInReport(bad, failed)) << bad;
+        EXPECT_TRUE(failed.empty()) << bad;
+    }
+    std::map<std::string, int> failed;
+    ASSERT_TRUE(
+        failedInReport("[3, {\"serial\": 5, \"state\": \"failed\"},\n"
+                       " {\"serial\": \"12340100484\", \"state\": \"failed\", "
+                       "\"counter\": \"7\"}]",
+                       failed));
+    EXPECT_EQ(failed, (std::map<std::string, int>{{"12340100484", 0}}));
+}
+
 // Four radios at once: two written and verified with their own values, one
 // whose cable is pulled during the write (failed, its backup kept), one
 // without a row (skipped, never touched). A re-run of the failed ones writes

@@ -10,19 +10,40 @@
 namespace qx {
 namespace {
 
+// A database of the server set up with the SQL an administrator runs, and a
+// technician's login; its connection string as the superuser, empty when the
+// SQL failed. The roles belong to the whole server: the first database
+// makes them.
+std::string setUpAsAdministrator(test::PostgresServer& server, const std::string& technician,
+                                 const std::string& after = "") {
+    std::string sql = initSql();
+    for (const std::string role : {kAdministratorRole, kTechnicianRole}) {
+        const std::string create = "CREATE ROLE " + role + " NOLOGIN;";
+        const auto at = sql.find(create);
+        if (at != std::string::npos)
+            sql.replace(
+                at, create.size(),
+                "DO $$ BEGIN " + create + " EXCEPTION WHEN duplicate_object THEN NULL; END $$;");
+    }
+    sql += "CREATE ROLE " + technician + " LOGIN IN ROLE " + kTechnicianRole + ";" + after;
+    const std::string admin = server.newDatabase();
+    PGconn* conn = PQconnectdb(admin.c_str());
+    PGresult* r = PQexec(conn, sql.c_str());
+    const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!done) ADD_FAILURE() << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    return done ? admin : std::string();
+}
+
 // The SQL an administrator runs makes a server the program opens as a
 // technician without migrating, and on which a technician adds and reads
 // but can neither change nor remove a record.
 TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
     test::PostgresServer* server = nullptr;
     QX_NEED_POSTGRES(server);
-    const std::string admin = server->newDatabase();
-    PGconn* conn = PQconnectdb(admin.c_str());
-    const std::string sql = initSql() + "CREATE ROLE tech1 LOGIN IN ROLE " + kTechnicianRole + ";";
-    PGresult* r = PQexec(conn, sql.c_str());
-    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
+    const std::string admin = setUpAsAdministrator(*server, "tech1");
+    ASSERT_FALSE(admin.empty());
 
     const std::string dbname = admin.substr(admin.rfind('=') + 1);
     auto opened = openStore(ArchiveLocation::parse(server->conninfo(dbname, "tech1")));
@@ -40,7 +61,8 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
     SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
     for (const char* forbidden :
          {"UPDATE versions SET bench = 'x'", "DELETE FROM versions", "DELETE FROM images",
-          "UPDATE images SET size = 0", "UPDATE schema_version SET version = 9"}) {
+          "UPDATE images SET size = 0", "UPDATE schema_version SET version = 9",
+          "DELETE FROM radio_search"}) {
         try {
             db.execute(forbidden);
             ADD_FAILURE() << forbidden << " was let through";
@@ -49,6 +71,43 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
                 << forbidden << ": " << e.what();
         }
     }
+}
+
+// A server made by the first program's SQL, where technicians may not
+// create tables: the first technician is told who brings it forward, and
+// after the administrator opened it, the new table is theirs as the others.
+TEST(ArchiveSchema, AServerOfTheFirstSchemaIsBroughtForwardByItsAdministrator) {
+    test::PostgresServer* server = nullptr;
+    QX_NEED_POSTGRES(server);
+    const std::string admin = setUpAsAdministrator(
+        *server, "tech2", "DROP TABLE radio_search; UPDATE schema_version SET version = 1;");
+    ASSERT_FALSE(admin.empty());
+    const std::string dbname = admin.substr(admin.rfind('=') + 1);
+    const ArchiveLocation asTechnician = ArchiveLocation::parse(server->conninfo(dbname, "tech2"));
+
+    const auto refused = openStore(asTechnician);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.status.message.find("schema version 1"), std::string::npos)
+        << refused.status.message;
+    EXPECT_NE(refused.status.message.find("administrator"), std::string::npos);
+
+    ASSERT_TRUE(openStore(ArchiveLocation::parse(admin)));
+    auto opened = openStore(asTechnician);
+    ASSERT_TRUE(opened) << opened.status.message;
+    Store& store = *opened.value;
+    EXPECT_EQ(store.schemaVersion(), kSchemaVersion);
+    Version v;
+    v.serial = "12340100482";
+    v.image = {1, 2, 3};
+    v.channelNames = "NORTH DEPOT";
+    stampHere(v);
+    ASSERT_TRUE(store.record(v)) << store.record(v).status.message;
+    EXPECT_EQ(store.radios({"", {}, "depot"}).value.size(), 1u);
+    SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
+    EXPECT_EQ(
+        db.query("SELECT tableowner FROM pg_tables WHERE tablename = 'radio_search'").at(0).at(0),
+        kAdministratorRole);
+    EXPECT_THROW(db.execute("DELETE FROM radio_search"), SqlError);
 }
 
 TEST(ArchiveLocation, TakesFilesAndServersButNoPassword) {

@@ -187,6 +187,54 @@ TEST_P(StoreTest, ANewerSchemaIsReadButNeverWritten) {
     EXPECT_EQ(store_->history("12340100482").value.size(), 1u);
 }
 
+// A store of the first schema (as a program of that version left it) takes
+// the search's table on opening, filled from the versions it holds.
+TEST_P(StoreTest, AStoreOfTheFirstSchemaMigratesKeepingEveryRecord) {
+    Version a = version("12340100482", VersionKind::Read, 1, 0);
+    a.channelNames = "NORTH DEPOT";
+    Version b = version("12340100999", VersionKind::Written, 2, 5);
+    b.bench = "bench-east";
+    const Version lone = version("", VersionKind::Read, 3, 6);
+    Note note{"", a.id, {}, "", "", "antenna replaced"};
+    stampHere(note);
+    for (const Version* v : std::initializer_list<const Version*>{&a, &b, &lone})
+        ASSERT_TRUE(store_->record(*v));
+    ASSERT_TRUE(store_->addNote(note));
+    sql().script("DROP TABLE radio_search");
+    sql().execute("UPDATE schema_version SET version = 1");
+
+    store_ = open();
+    ASSERT_TRUE(store_);
+    EXPECT_EQ(store_->schemaVersion(), kSchemaVersion);
+    EXPECT_EQ(count("versions"), 3);
+    const auto history = store_->history("12340100482");
+    ASSERT_EQ(history.value.size(), 1u);
+    ASSERT_EQ(history.value[0].notes.size(), 1u);
+    EXPECT_EQ(history.value[0].notes[0].text, note.text);
+    EXPECT_EQ(store_->get({lone.id, 1, {}}).value.image, lone.image);
+
+    Version after = version("12340100777", VersionKind::Read, 4, 9);
+    after.channelNames = "HARBOUR";
+    ASSERT_TRUE(store_->record(after));
+    struct Case {
+        const char* search;
+        std::vector<std::string> radios;
+    };
+    const Case cases[] = {
+        {"depot", {"12340100482"}},
+        {"East", {"12340100999"}},
+        {"0100999", {"12340100999"}},
+        {"harbour", {"12340100777"}},
+        {"bench-1", {"12340100777", lone.id, "12340100482"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const RadioSummary& r : store_->radios({"", {}, c.search}).value)
+            got.push_back(r.radio);
+        EXPECT_EQ(got, c.radios) << c.search;
+    }
+}
+
 TEST_P(StoreTest, EachRecordAndEachImageIsStoredOnce) {
     const Version v = version("12340100482", VersionKind::Read, 1, 0);
     EXPECT_TRUE(store_->record(v).value);
@@ -209,7 +257,11 @@ TEST_P(StoreTest, RadiosAreListedNewestFirstAndFound) {
     Version b = version("12340100999", VersionKind::Read, 3, 20);
     b.model = "PMR";
     b.bench = "bench-east";
-    b.channelNames = "HARBOUR";
+    // A full radio's channel names, which no index entry of a server holds.
+    std::mt19937 rng(5);
+    for (int c = 0; c < 600; ++c)
+        b.channelNames += "CH" + std::to_string(rng()) + "\n";
+    b.channelNames += "HARBOUR";
     // Two radios whose identity had no serial: apart from each other.
     Version n1 = version("", VersionKind::Read, 4, 5);
     Version n2 = version("", VersionKind::Read, 5, 6);
@@ -245,8 +297,9 @@ TEST_P(StoreTest, RadiosAreListedNewestFirstAndFound) {
         {{"", at(15), ""}, {"12340100482", "12340100999"}},
         {{"", {}, "0100999"}, {"12340100999"}},
         {{"", {}, "north depot"}, {"12340100482"}},  // a channel name, case aside
-        {{"", {}, "EAST"}, {"12340100999"}},         // a bench
-        {{"", {}, "%"}, {}},                         // no wildcard
+        {{"", {}, "harbour"}, {"12340100999"}},
+        {{"", {}, "EAST"}, {"12340100999"}},  // a bench
+        {{"", {}, "%"}, {}},                  // no wildcard
         {{"LMR", at(25), "yard"}, {"12340100482"}},
     };
     for (const Case& c : cases) {
