@@ -10,10 +10,12 @@
 #include <set>
 
 #include "app/ArchiveRecords.h"
+#include "app/CloneCommands.h"
 #include "app/Document.h"
 #include "app/FileCommands.h"
 #include "archive/ArchiveLocation.h"
 #include "archive/SqlStore.h"
+#include "common/Paths.h"
 #include "image/Eeprom.h"
 #include "overlay/ItemIds.h"
 #include "sheets/HeadlessSheet.h"
@@ -60,6 +62,21 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
         EXPECT_EQ(named->serial, c.serial);
         EXPECT_EQ(named->time, at(c.time));
     }
+    // The names the reads folder is given read back as what they were given.
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    for (const ModelKind kind : allModelKinds()) {
+        SCOPED_TRACE(kindShortName(kind));
+        const ArchiveTime before = std::chrono::floor<std::chrono::seconds>(archiveNow());
+        const std::string made = fileNameOf(readBackupPath(kind, "12340100482"));
+        const auto named = parseKeptReadName(made, nullptr);
+        ASSERT_TRUE(named) << made;
+        EXPECT_EQ(named->variant, kindShortName(kind));
+        EXPECT_EQ(named->serial, "12340100482");
+        EXPECT_GE(named->time, before);
+        EXPECT_LE(named->time, archiveNow());
+    }
+    ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("TZ");
 }
 
