@@ -53,7 +53,6 @@ QTreeWidget* newList(QWidget* owner, const char* name, const QStringList& header
     list->setRootIsDecorated(false);
     list->setAlternatingRowColors(true);
     list->setUniformRowHeights(true);
-    list->header()->setStretchLastSection(true);
     return list;
 }
 
@@ -80,6 +79,10 @@ ArchiveWindow::ArchiveWindow(indMain& app, QWidget* parent)
     setSizeGripEnabled(true);
     status_->setObjectName(QStringLiteral("archiveStatus"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line however long the reason: the window keeps its width and the
+    // whole text shows on pointing at it.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    radios_->header()->setStretchLastSection(false);
     refresh_->setObjectName(QStringLiteral("archiveRefresh"));
     search_->setObjectName(QStringLiteral("archiveSearch"));
     search_->setPlaceholderText(tr("Search serial numbers, channel names and benches..."));
@@ -92,9 +95,6 @@ ArchiveWindow::ArchiveWindow(indMain& app, QWidget* parent)
     compare_->setToolTip(tr("Compares the two chosen versions"));
     write_->setToolTip(tr("Opens the chosen version and writes it into the radio"));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(status_, 1);
-    top->addWidget(refresh_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(open_);
@@ -109,13 +109,16 @@ ArchiveWindow::ArchiveWindow(indMain& app, QWidget* parent)
     auto* aboveLayout = new QVBoxLayout(above);
     aboveLayout->setContentsMargins(0, 0, 0, 0);
     aboveLayout->addWidget(radios_);
-    aboveLayout->addWidget(search_);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(refresh_);
+    aboveLayout->addLayout(searchRow);
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(above);
     split->addWidget(below);
     split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(status_);
     layout->addWidget(split);
 
     connect(refresh_, &QPushButton::clicked, this, &ArchiveWindow::refresh);
@@ -184,7 +187,7 @@ void ArchiveWindow::listRadios() {
         item->setTextAlignment(kVersions, Qt::AlignRight | Qt::AlignVCenter);
         if (r.radio == was) chosen = item;
     }
-    for (int c = 0; c < kVersions; ++c)
+    for (int c = 0; c < kRadioColumns; ++c)
         radios_->resizeColumnToContents(c);
     // The radio chosen before stays chosen while the search still finds it;
     // otherwise the newest.

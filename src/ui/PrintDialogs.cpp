@@ -154,10 +154,10 @@ bool PrintDialogs::printReportWith(QPrinter& printer, const ComparisonReport& re
     if (!canWriteTo(printer)) return false;
     // A few lines of text: the text layout of the toolkit pages them.
     QString html = "<h3>" + qs(report.title).toHtmlEscaped() + "</h3>";
-    for (std::size_t i = 0; i < report.lines.size(); ++i) {
-        html += "<p style=\"margin:0\">" + qs(report.lines[i]).toHtmlEscaped() + "</p>";
-        if (i == 0) html += "<p></p>";
-    }
+    // The summary stands apart from the differences under it.
+    for (std::size_t i = 0; i < report.lines.size(); ++i)
+        html += QString("<p style=\"margin-top:0; margin-bottom:%1\">").arg(i == 0 ? 12 : 0) +
+                qs(report.lines[i]).toHtmlEscaped() + "</p>";
     QTextDocument document;
     document.setHtml(html);
     document.setPageSize(printer.pageLayout().paintRectPoints().size().toSizeF());

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "app/ArchiveRecords.h"
 #include "app/FileCommands.h"
@@ -20,6 +23,7 @@
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "ui/CompareWindow.h"
+#include "ui/PortMenu.h"
 #include "ui/PrintDialogs.h"
 #include "ui/SideWindows.h"
 #include "ui/WindowFixture.h"
@@ -143,6 +147,16 @@ TEST(ArchiveWindow, ListsTheRadiosNewestFirstFindsThemAsTypedAndShowsAHistory) {
         window->search()->setText(c.typed);
         EXPECT_EQ(column(radios, 0), c.found) << c.typed;
     }
+
+    // Closed and opened again, it is where the user left it.
+    window->move(window->pos() + QPoint(40, 30));
+    const QRect place = window->geometry();
+    QPointer<ArchiveWindow> closed = window;
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }));
+    ArchiveWindow* again = a.w.window.sideWindows()->showArchive();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->geometry(), place);
 }
 
 TEST(ArchiveWindow, AVersionOpensAsAnUntitledImageNamedByItsRadioAfterTheUsualQuestion) {
@@ -206,6 +220,31 @@ TEST(ArchiveWindow, TwoVersionsCompareTheirSettingsAndPrintAsAReport) {
     ASSERT_TRUE(a.w.window.printing()->printReportWith(pdf, report));
     EXPECT_EQ(test::readFile(a.dir.file("differences.pdf")).substr(0, 5), "%PDF-");
     EXPECT_EQ(a.w.screen.status, "1 page printed to " + a.dir.file("differences.pdf"));
+}
+
+TEST(ArchiveWindow, WritesAVersionThroughTheCloneWriteIntoTheRadio) {
+    FilledArchive a;
+    ASSERT_TRUE(a.w.window.ports()->useVirtualRadio());
+    ArchiveWindow* window = a.open();
+    ASSERT_NE(window, nullptr);
+    choose(window->history(), {"2"});
+    auto* write = window->findChild<QPushButton*>("archiveWrite");
+    ASSERT_TRUE(write && write->isEnabled());
+    write->click();
+    EXPECT_EQ(a.w.controller.doc.title(), std::string(kSerial) + " #2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.w.controller.clone.busy(); }, 60000));
+    EXPECT_TRUE(std::none_of(a.w.screen.boxes.begin(), a.w.screen.boxes.end(),
+                             [](const auto& b) { return b.icon == MsgIcon::Error; }));
+
+    // Read back, the radio holds the version's time-out timer.
+    std::optional<int> code;
+    ASSERT_TRUE(a.w.controller.cloneCommands.cloneRead([&](int c) { code = c; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return code.has_value(); }, 60000));
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(typeIntoCell(a.w.controller.doc.cells(),
+                           CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
+                  .verdict,
+              Verdict::Unchanged);
 }
 
 TEST(ArchiveWindow, AnArchiveOutOfReachIsSaidInOneLineUntilRefreshFindsIt) {

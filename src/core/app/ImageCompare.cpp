@@ -506,8 +506,10 @@ std::string comparisonSummary(const ImageComparison& c) {
     if (c.equal()) return "The images hold the same settings.";
     std::string text = counted(c.differences.size(), "setting differs", "settings differ");
     if (c.unshownBytes > 0)
-        text += "; " + counted(static_cast<std::size_t>(c.unshownBytes), "byte", "bytes") +
-                " that no cell shows differ as well";
+        text += "; " +
+                counted(static_cast<std::size_t>(c.unshownBytes), "byte that no cell shows differs",
+                        "bytes that no cell shows differ") +
+                " as well";
     return text + ".";
 }
 
