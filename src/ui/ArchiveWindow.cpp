@@ -122,7 +122,7 @@ ArchiveWindow::ArchiveWindow(indMain& app, QWidget* parent)
     layout->addWidget(split);
 
     connect(refresh_, &QPushButton::clicked, this, &ArchiveWindow::refresh);
-    connect(search_, &QLineEdit::textChanged, this, [this] { listRadios(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { listRadios(false); });
     connect(radios_, &QTreeWidget::currentItemChanged, this, [this] { listHistory(); });
     connect(history_, &QTreeWidget::itemSelectionChanged, this, [this] { followChoice(); });
     connect(history_, &QTreeWidget::itemActivated, this, [this] { openChosen(); });
@@ -157,10 +157,10 @@ void ArchiveWindow::showProblem(const std::string& why) {
 }
 
 void ArchiveWindow::refresh() {
-    listRadios();
+    listRadios(true);
 }
 
-void ArchiveWindow::listRadios() {
+void ArchiveWindow::listRadios(bool historyToo) {
     const std::string was = chosenRadio();
     const QSignalBlocker quiet(radios_);
     radios_->clear();
@@ -193,6 +193,9 @@ void ArchiveWindow::listRadios() {
     // otherwise the newest.
     if (!chosen) chosen = radios_->topLevelItem(0);
     radios_->setCurrentItem(chosen);
+    // Typing into the search keeps the history of a radio still chosen: one
+    // question to the store a key.
+    if (!historyToo && chosenRadio() == was && history_->topLevelItemCount() > 0) return;
     listHistory();
 }
 

@@ -56,7 +56,9 @@ protected:
 private:
     // The open store, or null with the reason shown.
     Store* store();
-    void listRadios();
+    // The radios found by the search; the chosen one's history too when
+    // asked, or when another radio is chosen now.
+    void listRadios(bool historyToo);
     void listHistory();
     void showProblem(const std::string& why);
     void followChoice();
