@@ -1,6 +1,8 @@
 #include "ui/CompareWindow.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/Document.h"
@@ -16,31 +18,54 @@ enum Column { kSheet, kRow, kColumn, kMine, kOther, kColumns };
 
 CompareWindow::CompareWindow(Document& mine, std::unique_ptr<Document> other,
                              const std::string& otherName, QWidget* parent)
+    : CompareWindow(nullptr, &mine, mine.title(), std::move(other), otherName, parent) {}
+
+CompareWindow::CompareWindow(std::unique_ptr<Document> mine, const std::string& mineName,
+                             std::unique_ptr<Document> other, const std::string& otherName,
+                             QWidget* parent)
+    : CompareWindow(std::move(mine), nullptr, mineName, std::move(other), otherName, parent) {}
+
+CompareWindow::CompareWindow(std::unique_ptr<Document> ownMine, Document* mine,
+                             const std::string& mineName, std::unique_ptr<Document> other,
+                             const std::string& otherName, QWidget* parent)
     : QDialog(parent),
-      mine_(mine),
+      ownMine_(std::move(ownMine)),
+      mine_(mine ? *mine : *ownMine_),
       other_(std::move(other)),
+      mineName_(mineName),
+      otherName_(otherName),
       summary_(new QLabel(this)),
       filter_(new QLineEdit(this)),
       list_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("compareWindow"));
-    setWindowTitle(tr("Compare with %1").arg(qs(otherName)));
+    setWindowTitle(ownMine_ ? tr("Compare %1 with %2").arg(qs(mineName), qs(otherName))
+                            : tr("Compare with %1").arg(qs(otherName)));
     setModal(false);
     filter_->setObjectName(QStringLiteral("compareFilter"));
     filter_->setPlaceholderText(tr("Show only lines containing..."));
     filter_->setClearButtonEnabled(true);
     list_->setObjectName(QStringLiteral("compareList"));
     list_->setColumnCount(kColumns);
-    list_->setHeaderLabels({tr("Sheet"), tr("Row"), tr("Column"), tr("This image"), qs(otherName)});
+    list_->setHeaderLabels({tr("Sheet"), tr("Row"), tr("Column"),
+                            ownMine_ ? qs(mineName) : tr("This image"), qs(otherName)});
     list_->setRootIsDecorated(false);
     list_->setSortingEnabled(true);
     list_->setAlternatingRowColors(true);
     list_->header()->setStretchLastSection(true);
+    auto* printButton = new QPushButton(tr("&Print..."), this);
+    printButton->setObjectName(QStringLiteral("comparePrint"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(summary_, 1);
+    top->addWidget(printButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(summary_);
+    layout->addLayout(top);
     layout->addWidget(filter_);
     layout->addWidget(list_);
+    connect(printButton, &QPushButton::clicked, this, [this] { Q_EMIT print(report()); });
     connect(filter_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        // Two images of the window's own have no cell in the main window.
+        if (ownMine_) return;
         const int index = item->data(0, Qt::UserRole).toInt();
         if (index >= 0 && index < static_cast<int>(comparison_.differences.size()))
             Q_EMIT goTo(comparison_.differences[static_cast<std::size_t>(index)]);
@@ -80,22 +105,15 @@ void CompareWindow::refresh() {
     list_->setSortingEnabled(true);
     for (int c = 0; c < kOther; ++c)
         list_->resizeColumnToContents(c);
-    if (comparison_.refused()) {
-        summary_->setText(qs(comparison_.refusal));
-    } else if (comparison_.equal()) {
-        summary_->setText(tr("The images hold the same settings."));
-    } else {
-        const auto count = [](std::size_t n, const char* one, const char* many) {
-            return QString::number(n) + ' ' + (n == 1 ? one : many);
-        };
-        QString text = count(comparison_.differences.size(), "setting differs", "settings differ");
-        if (comparison_.unshownBytes > 0)
-            text += "; " +
-                    count(static_cast<std::size_t>(comparison_.unshownBytes), "byte", "bytes") +
-                    tr(" that no cell shows differ as well");
-        summary_->setText(text + tr(". Double-click a line to go to its cell."));
-    }
+    QString text = qs(comparisonSummary(comparison_));
+    if (!ownMine_ && !comparison_.refused() && !comparison_.equal())
+        text += tr(" Double-click a line to go to its cell.");
+    summary_->setText(text);
     applyFilter();
+}
+
+ComparisonReport CompareWindow::report() const {
+    return comparisonReport(comparison_, mineName_, otherName_);
 }
 
 void CompareWindow::applyFilter() {

@@ -92,6 +92,9 @@ void MenuBuilder::addDesktopEntries(QMenu* menu, int item) {
         fleet->setObjectName(QStringLiteral("fleetWrite"));
         connect(fleet, &QAction::triggered, this,
                 [this] { main_.sideWindows()->showFleetWrite(); });
+        QAction* archive = menu->addAction(tr("Radio &archive..."));
+        archive->setObjectName(QStringLiteral("radioArchive"));
+        connect(archive, &QAction::triggered, this, [this] { main_.sideWindows()->showArchive(); });
     }
     if (item == item::CL_Menu_Debug_Compare) main_.debugWindows()->addReferenceEntry(*menu);
     // This desktop adds a preview of what "Print all" prints.

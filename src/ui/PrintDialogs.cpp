@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
@@ -40,20 +41,38 @@ std::vector<SheetDescriptor> PrintDialogs::sheetsToPrint(bool allSheets,
     return sheets;
 }
 
+std::unique_ptr<QPrinter> PrintDialogs::newPrinter(const QString& baseName) const {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (pageSetup_) printer->setPageLayout(*pageSetup_);
+    // Without a printer the dialog still makes a PDF file.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(
+            QDir(qs(main_.app().settings.currentDirectory)).absoluteFilePath(baseName + ".pdf"));
+    }
+    return printer;
+}
+
+bool PrintDialogs::canWriteTo(const QPrinter& printer) {
+    if (printer.outputFormat() != QPrinter::PdfFormat) return true;
+    indMain& app = main_.app();
+    const QString file = printer.outputFileName();
+    const int error = probeFileWrite(QFile::encodeName(file).toStdString());
+    if (error == 0) return true;
+    app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"),
+                         tr("The pages could not be printed to %1.\nReason: %2")
+                             .arg(file, QString::fromLocal8Bit(std::strerror(error)))
+                             .toStdString(),
+                         MsgIcon::Error, MsgButtons::Ok);
+    return false;
+}
+
 void PrintDialogs::print(bool allSheets) {
     indMain& app = main_.app();
     if (!main_.sheetPane()->isOpen() || app.printJob.active()) return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (pageSetup_) printer->setPageLayout(*pageSetup_);
-    // Without a printer the dialog still makes a PDF file, named after the
-    // image in the folder the files were last taken from.
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        const QString base = QFileInfo(qs(app.doc.title())).completeBaseName();
-        printer->setOutputFileName(
-            QDir(qs(app.settings.currentDirectory))
-                .absoluteFilePath(base.isEmpty() ? "sheets.pdf" : base + ".pdf"));
-    }
+    // The file is named after the image.
+    const QString base = QFileInfo(qs(app.doc.title())).completeBaseName();
+    auto printer = newPrinter(base.isEmpty() ? QStringLiteral("sheets") : base);
     QPrintDialog dialog(printer.get(), &main_);
     dialog.setObjectName(QStringLiteral("printDialog"));
     QCheckBox* everyRecord = nullptr;
@@ -76,19 +95,7 @@ bool PrintDialogs::printWith(std::unique_ptr<QPrinter> printer, bool allSheets,
                              RecordSheets records) {
     indMain& app = main_.app();
     if (!main_.sheetPane()->isOpen() || app.printJob.active() || !printer) return false;
-    // A file that cannot be written is said before the pages are made, by
-    // its name and the system's reason.
-    if (printer->outputFormat() == QPrinter::PdfFormat) {
-        const QString file = printer->outputFileName();
-        if (const int error = probeFileWrite(QFile::encodeName(file).toStdString())) {
-            app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"),
-                                 tr("The pages could not be printed to %1.\nReason: %2")
-                                     .arg(file, QString::fromLocal8Bit(std::strerror(error)))
-                                     .toStdString(),
-                                 MsgIcon::Error, MsgButtons::Ok);
-            return false;
-        }
-    }
+    if (!canWriteTo(*printer)) return false;
     printer_ = std::move(printer);
     printer_->setCopyCount(1);
     sheetPrinter_ = std::make_unique<SheetPrinter>(app.doc, *printer_,
@@ -112,12 +119,16 @@ bool PrintDialogs::printWith(std::unique_ptr<QPrinter> printer, bool allSheets,
 
 void PrintDialogs::printEnded() {
     indMain& app = main_.app();
-    const int pages = app.printJob.pages();
-    const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat;
+    tellPrinted(*printer_, app.printJob.pages(), sheetPrinter_->failed(), app.printJob.cancelled());
+}
+
+void PrintDialogs::tellPrinted(const QPrinter& printer, int pages, bool failed, bool cancelled) {
+    indMain& app = main_.app();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     const QString where =
-        toFile ? printer_->outputFileName() : tr("the printer %1").arg(printer_->printerName());
+        toFile ? printer.outputFileName() : tr("the printer %1").arg(printer.printerName());
     const QString counted = pages == 1 ? tr("1 page") : tr("%1 pages").arg(pages);
-    if (sheetPrinter_->failed()) {
+    if (failed) {
         const QString text = tr("The pages could not be printed to %1.").arg(where);
         app.shell.showStatus(text.toStdString());
         app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"), text.toStdString(), MsgIcon::Error,
@@ -126,8 +137,35 @@ void PrintDialogs::printEnded() {
     }
     QString text = toFile ? tr("%1 printed to %2").arg(counted, where)
                           : tr("%1 sent to %2").arg(counted, where);
-    if (app.printJob.cancelled()) text = tr("Printing stopped: ") + text;
+    if (cancelled) text = tr("Printing stopped: ") + text;
     app.shell.showStatus(text.toStdString());
+}
+
+void PrintDialogs::printReport(const ComparisonReport& report) {
+    auto printer = newPrinter(QStringLiteral("differences"));
+    QPrintDialog dialog(printer.get(), &main_);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    pageSetup_ = printer->pageLayout();
+    printReportWith(*printer, report);
+}
+
+bool PrintDialogs::printReportWith(QPrinter& printer, const ComparisonReport& report) {
+    if (!canWriteTo(printer)) return false;
+    // A few lines of text: the text layout of the toolkit pages them.
+    QString html = "<h3>" + qs(report.title).toHtmlEscaped() + "</h3>";
+    // The summary stands apart from the differences under it.
+    for (std::size_t i = 0; i < report.lines.size(); ++i)
+        html += QString("<p style=\"margin-top:0; margin-bottom:%1\">").arg(i == 0 ? 12 : 0) +
+                qs(report.lines[i]).toHtmlEscaped() + "</p>";
+    QTextDocument document;
+    document.setHtml(html);
+    document.setPageSize(printer.pageLayout().paintRectPoints().size().toSizeF());
+    printer.setCopyCount(1);
+    document.print(&printer);
+    const bool failed = printer.printerState() == QPrinter::Error;
+    tellPrinted(printer, document.pageCount(), failed, false);
+    return !failed;
 }
 
 PrintPreviewWindow* PrintDialogs::printPreview(bool allSheets) {

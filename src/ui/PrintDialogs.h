@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ImageCompare.h"
 #include "app/PrintJob.h"
 #include "app/Shell.h"
 #include "overlay/SheetDescriptor.h"
@@ -44,13 +45,26 @@ public:
     // The pages of Print all laid out as the print lays them out, on the
     // paper of the last print, in a window of their own.
     PrintPreviewWindow* printPreview(bool allSheets);
+    // A comparison's report after the same printer dialog, on the paper of
+    // the last print; told as a print of sheets is.
+    void printReport(const ComparisonReport& report);
+    // The report into `printer` at once. False when it could not be printed.
+    bool printReportWith(QPrinter& printer, const ComparisonReport& report);
     // The sheets a print job prints: the open one, or every node's in tree
     // order but the banks without channels unless `records` is All.
     std::vector<SheetDescriptor> sheetsToPrint(bool allSheets,
                                                RecordSheets records = RecordSheets::Filled) const;
 
 private:
-    // What became of the print that just ended, told to the user.
+    // A printer on the paper of the last print; without a printer
+    // installed, a PDF file named `baseName` in the folder the files were
+    // last taken from.
+    std::unique_ptr<QPrinter> newPrinter(const QString& baseName) const;
+    // A PDF file that cannot be written, said before the pages are made. True
+    // when it can.
+    bool canWriteTo(const QPrinter& printer);
+    // What became of a print, told to the user.
+    void tellPrinted(const QPrinter& printer, int pages, bool failed, bool cancelled);
     void printEnded();
 
     MainWindow& main_;

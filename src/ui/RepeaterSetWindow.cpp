@@ -13,25 +13,13 @@
 #include "overlay/Font.h"
 #include "ui/QtText.h"
 #include "ui/SheetGridView.h"
+#include "ui/WindowPlaces.h"
 
 namespace qx::ui {
 namespace {
 
 constexpr int kButtonMargin = 5;
 constexpr int kTitleHeight = 24;
-
-// No settings file to look in: only the windows of this run are found.
-class NoStorage final : public SettingsStorage {
-public:
-    std::optional<std::int64_t> readInt(std::string_view, std::string_view) const override {
-        return std::nullopt;
-    }
-    std::optional<std::string> readString(std::string_view, std::string_view) const override {
-        return std::nullopt;
-    }
-    void writeInt(std::string_view, std::string_view, std::int64_t) override {}
-    void writeString(std::string_view, std::string_view, const std::string&) override {}
-};
 
 }  // namespace
 
@@ -158,16 +146,9 @@ void RepeaterSetWindow::refreshTitles() {
 }
 
 void RepeaterSetWindow::placeWindow(QWidget* opener) {
-    NoStorage none;
-    const SettingsStorage& storage = app_.storage ? *app_.storage : none;
     const QScreen* s = opener ? opener->screen() : QGuiApplication::primaryScreen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (const WindowPosition* p = app_.settings.findWindow(RepeaterSet::kWindowName, storage)) {
-        // Kept from a larger or another screen, it is pulled back into sight.
-        const WindowRect r = Settings::pullOntoWorkArea(
-            p->rect, {work.left(), work.top(), work.width(), work.height()});
-        setGeometry(r.left, r.top, r.width, r.height);
-        if (p->state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
+    if (const WindowPosition* p = placeRemembered(*this, app_, RepeaterSet::kWindowName)) {
         if (p->currentCol >= 0 && p->currentRow >= 0) {
             SheetGridView::Position at = grid_->position();
             at.cell = {p->currentCol, p->currentRow};
@@ -194,11 +175,7 @@ void RepeaterSetWindow::placeWindow(QWidget* opener) {
 void RepeaterSetWindow::finish() {
     if (closing_) return;
     closing_ = true;
-    WindowPosition p;
-    p.name = RepeaterSet::kWindowName;
-    const QRect r = isMaximized() ? normalGeometry() : geometry();
-    p.rect = {r.x(), r.y(), r.width(), r.height()};
-    p.state = isMaximized() ? WindowState::Maximized : WindowState::Normal;
+    WindowPosition p = placeOf(*this, RepeaterSet::kWindowName);
     const SheetGridView::Position at = grid_->position();
     p.currentCol = at.cell.col;
     p.currentRow = at.cell.row;

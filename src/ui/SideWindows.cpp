@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/ArchiveVersions.h"
 #include "app/CheckReport.h"
 #include "app/FileMessages.h"
 #include "app/ImageCompare.h"
 #include "app/Main.h"
 #include "common/Paths.h"
+#include "ui/ArchiveWindow.h"
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"
 #include "ui/Dialogs.h"
@@ -18,6 +20,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MessagesWindow.h"
 #include "ui/PortMenu.h"
+#include "ui/PrintDialogs.h"
 #include "ui/QtText.h"
 #include "ui/RepeaterSetWindow.h"
 #include "ui/SheetGridView.h"
@@ -115,9 +118,7 @@ CompareWindow* SideWindows::compareWith(std::string path) {
     Document& doc = main_.app().doc;
     std::unique_ptr<Document> other = doc.openBeside(path);
     if (!other) return nullptr;
-    if (compare_) compare_->close();
-    compare_ = new CompareWindow(doc, std::move(other), fileNameOf(path), &main_);
-    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    showComparison(new CompareWindow(doc, std::move(other), fileNameOf(path), &main_));
     connect(compare_, &CompareWindow::goTo, this, [this](const SettingDifference& d) {
         FindingLine line;
         line.sheet = d.sheet;
@@ -127,8 +128,50 @@ CompareWindow* SideWindows::compareWith(std::string path) {
         line.row = here ? d.row : -1;
         goToFinding(line);
     });
+    return compare_;
+}
+
+CompareWindow* SideWindows::showComparison(CompareWindow* window) {
+    if (compare_) compare_->close();
+    compare_ = window;
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(compare_, &CompareWindow::print, this,
+            [this](const ComparisonReport& report) { main_.printing()->printReport(report); });
     bringUp(compare_);
     return compare_;
+}
+
+CompareWindow* SideWindows::compareVersions(const std::string& radio, int first, int second) {
+    indMain& app = main_.app();
+    std::string why;
+    Store* store = app.archive.store(&why);
+    std::string firstName, secondName;
+    std::unique_ptr<Document> older, newer;
+    if (store) older = archivedVersionBeside(app.doc, *store, radio, first, &firstName, &why);
+    if (older) newer = archivedVersionBeside(app.doc, *store, radio, second, &secondName, &why);
+    if (!newer) {
+        app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"),
+                             "The versions could not be taken from the archive.\n" + why,
+                             MsgIcon::Error, MsgButtons::Ok);
+        return nullptr;
+    }
+    return showComparison(
+        new CompareWindow(std::move(older), firstName, std::move(newer), secondName, &main_));
+}
+
+ArchiveWindow* SideWindows::showArchive() {
+    if (!archive_) {
+        archive_ = new ArchiveWindow(main_.app(), &main_);
+        archive_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(archive_, &ArchiveWindow::compare, this,
+                [this](const std::string& radio, int first, int second) {
+                    compareVersions(radio, first, second);
+                });
+    } else {
+        archive_->refresh();
+    }
+    bringUp(archive_);
+    return archive_;
 }
 
 FleetWindow* SideWindows::showFleetWrite() {
@@ -210,6 +253,15 @@ void SideWindows::showCloneInformation() {
                      (changes == 0 ? " holds the settings of the open image."
                                    : " differs from the open image in " + std::to_string(changes) +
                                          (changes == 1 ? " setting." : " settings."))));
+    auto* versions = cloneInfo_->findChild<QLabel*>(QStringLiteral("cloneInformationVersions"));
+    if (!versions) {
+        versions = new QLabel(cloneInfo_);
+        versions->setObjectName(QStringLiteral("cloneInformationVersions"));
+        versions->setWordWrap(true);
+        versions->setContentsMargins(8, 0, 8, 8);
+        cloneInfo_->layout()->addWidget(versions);
+    }
+    versions->setText(qs(archivedVersionsLine(app.archive, app.cloneCommands.radioSerial())));
     bringUp(cloneInfo_);
 }
 

@@ -15,6 +15,7 @@ struct FindingLine;
 
 namespace qx::ui {
 
+class ArchiveWindow;
 class CharacterEditorWindow;
 class CompareWindow;
 class FleetWindow;
@@ -63,6 +64,12 @@ public:
     // Clone > Fleet write...: the open image or a file written into many
     // radios at once, in a window of its own; the one already open is raised.
     FleetWindow* showFleetWrite();
+    // Clone > Radio archive...: the radios and versions the archive keeps;
+    // the one already open is asked again and raised.
+    ArchiveWindow* showArchive();
+    // Two versions of a radio kept in the archive, compared in the
+    // comparison window; none when either cannot be taken (told in a box).
+    CompareWindow* compareVersions(const std::string& radio, int first, int second);
 
     // The open windows that show the checks' findings follow a new run.
     void followChecks();
@@ -71,12 +78,16 @@ public:
     bool stopFleetWrite();
 
 private:
+    // The comparison window, the one before closed.
+    CompareWindow* showComparison(CompareWindow* window);
+
     MainWindow& main_;
     QPointer<QDialog> cloneInfo_;
     QPointer<CharacterEditorWindow> patternEditor_;
     QPointer<WarningsWindow> warnings_;
     QPointer<CompareWindow> compare_;
     QPointer<FleetWindow> fleet_;
+    QPointer<ArchiveWindow> archive_;
     QPointer<MessagesWindow> messages_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
 };

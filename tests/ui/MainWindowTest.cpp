@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 
+#include "app/ArchiveRecords.h"
 #include "app/ChannelCsv.h"
 #include "app/CloneCommands.h"
 #include "app/FileCommands.h"
@@ -524,6 +525,9 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     auto* note = window->findChild<QLabel*>(QStringLiteral("cloneInformationChanges"));
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isVisibleTo(window)) << "no read of this radio is kept";
+    auto* versions = window->findChild<QLabel*>(QStringLiteral("cloneInformationVersions"));
+    ASSERT_NE(versions, nullptr);
+    EXPECT_EQ(versions->text(), QStringLiteral("Versions in the archive: 0"));
 
     // A read of this radio kept, then one setting changed in the open image.
     const std::string kept = readBackupPath(
@@ -532,12 +536,22 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     ASSERT_TRUE(typeIntoCell(w.controller.doc.cells(),
                              CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
                     .taken);
+    // Two versions of it in the archive, and one of a radio whose serial
+    // holds this one's.
+    Store* archive = w.controller.archive.store();
+    ASSERT_NE(archive, nullptr);
+    for (const char* serial : {"12340100482", "12340100482", "123401004820"}) {
+        Version v = versionOfMemory(VersionKind::Read, serial, w.controller.doc.image());
+        stampHere(v);
+        ASSERT_TRUE(archive->record(v));
+    }
     w.controller.doc.commands().cloneInformation();
     deadline.setRemainingTime(30000);
     while (!note->isVisibleTo(window) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(note->text().toStdString(), "The read of this radio kept in " + fileNameOf(kept) +
                                               " differs from the open image in 1 setting.");
+    EXPECT_EQ(versions->text(), QStringLiteral("Versions in the archive: 2"));
     qunsetenv("XDG_DATA_HOME");
 }
 

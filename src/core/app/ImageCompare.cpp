@@ -482,4 +482,62 @@ const char* differenceKindName(SettingDifference::Kind kind) {
     return "changed";
 }
 
+namespace {
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+// A cell's text as one line of print: its line breaks and runs of blanks
+// become one blank.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+std::string comparisonSummary(const ImageComparison& c) {
+    if (c.refused()) return c.refusal;
+    if (c.equal()) return "The images hold the same settings.";
+    std::string text = counted(c.differences.size(), "setting differs", "settings differ");
+    if (c.unshownBytes > 0)
+        text += "; " +
+                counted(static_cast<std::size_t>(c.unshownBytes), "byte that no cell shows differs",
+                        "bytes that no cell shows differ") +
+                " as well";
+    return text + ".";
+}
+
+ComparisonReport comparisonReport(const ImageComparison& c, const std::string& mineName,
+                                  const std::string& otherName) {
+    ComparisonReport report;
+    report.title = "Settings of " + otherName + " against " + mineName;
+    report.lines.push_back(comparisonSummary(c));
+    for (const SettingDifference& d : c.differences) {
+        std::string line = oneLine(d.sheetCaption) + " / " + oneLine(d.rowLabel);
+        switch (d.kind) {
+            case SettingDifference::Kind::Changed:
+                if (!d.column.empty()) line += " / " + oneLine(d.column);
+                line += ": " + oneLine(d.before) + " -> " + oneLine(d.after);
+                break;
+            case SettingDifference::Kind::Added:
+                line += ": only in " + otherName;
+                break;
+            case SettingDifference::Kind::Removed:
+                line += ": only in " + mineName;
+                break;
+        }
+        report.lines.push_back(std::move(line));
+    }
+    return report;
+}
+
 }  // namespace qx

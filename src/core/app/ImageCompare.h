@@ -85,4 +85,19 @@ int settingsChanged(Document& before, Document& after);
 // "removed".
 const char* differenceKindName(SettingDifference::Kind kind);
 
+// What a comparison comes to in one line: "The images hold the same
+// settings.", "3 settings differ; 12 bytes that no cell shows differ as
+// well." or why the two cannot be compared.
+std::string comparisonSummary(const ImageComparison& comparison);
+
+// A comparison as a short report for the customer, to be printed: a title
+// naming both images, the summary, and a line a difference ("Common /
+// Time-out timer (s): 60.000 -> 120.000"), the texts each on one line.
+struct ComparisonReport {
+    std::string title;
+    std::vector<std::string> lines;
+};
+ComparisonReport comparisonReport(const ImageComparison& comparison, const std::string& mineName,
+                                  const std::string& otherName);
+
 }  // namespace qx

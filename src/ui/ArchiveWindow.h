@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace qx {
+class indMain;
+class Store;
+}  // namespace qx
+
+namespace qx::ui {
+
+// Clone > Radio archive: the radios the archive holds, newest first, found
+// by part of a serial, a channel name or a bench as the user types; below
+// them the chosen radio's history. A version opens as the image, two are
+// compared, one is written into a radio through the ordinary clone write.
+// Every user action asks the store once, so that a server stays usable;
+// when the store cannot be reached the window says why in one line and
+// Refresh tries again.
+class ArchiveWindow final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kWindowName = "ArchiveWin";
+
+    explicit ArchiveWindow(indMain& app, QWidget* parent = nullptr);
+
+    // Asks the store again for the radios (and the chosen radio's history).
+    void refresh();
+
+    QLabel* status() const { return status_; }
+    QLineEdit* search() const { return search_; }
+    QTreeWidget* radios() const { return radios_; }
+    QTreeWidget* history() const { return history_; }
+    // The radio chosen in the list, as Store::history takes it; empty for none.
+    std::string chosenRadio() const;
+    // The numbers of the versions chosen in the history, in list order.
+    std::vector<int> chosenVersions() const;
+
+    // The buttons' commands on the chosen version(s).
+    bool openChosen();
+    bool writeChosen();
+
+Q_SIGNALS:
+    // Two versions of `radio` to be compared.
+    void compare(const std::string& radio, int first, int second);
+
+protected:
+    void done(int result) override;
+
+private:
+    // The open store, or null with the reason shown.
+    Store* store();
+    // The radios found by the search; the chosen one's history too when
+    // asked, or when another radio is chosen now.
+    void listRadios(bool historyToo);
+    void listHistory();
+    void showProblem(const std::string& why);
+    void followChoice();
+
+    indMain& app_;
+    QLabel* status_;
+    QPushButton* refresh_;
+    QLineEdit* search_;
+    QTreeWidget* radios_;
+    QTreeWidget* history_;
+    QPushButton* open_;
+    QPushButton* compare_;
+    QPushButton* write_;
+};
+
+}  // namespace qx::ui
