@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "app/ArchiveVersions.h"
 #include "app/Main.h"
@@ -145,7 +146,9 @@ void ArchiveWindow::done(int result) {
 
 Store* ArchiveWindow::store() {
     std::string why;
-    Store* store = app_.archive.store(&why);
+    // Asked by the user, not by a clone on the line: a server may take the
+    // time a connection takes.
+    Store* store = app_.archive.store(&why, std::chrono::seconds(3));
     if (!store) showProblem(why);
     return store;
 }
@@ -157,6 +160,7 @@ void ArchiveWindow::showProblem(const std::string& why) {
 }
 
 void ArchiveWindow::refresh() {
+    app_.archive.tryAgain();
     listRadios(true);
 }
 

@@ -72,20 +72,20 @@ std::string recordNotice(const RecordOutcome& outcome, const char* what) {
     // A server's own message runs over lines; a notice is one.
     std::string why;
     for (const char c : outcome.message)
-        if (c != '\n' && c != '\t') why += c;
-        else if (!why.empty() && why.back() != ' ') why += ' ';
+        if (c != '\n' && c != '\t')
+            why += c;
+        else if (!why.empty() && why.back() != ' ')
+            why += ' ';
     switch (outcome.kept) {
         case Kept::Stored:
         case Kept::AlreadyStored:
             return {};
         case Kept::Spooled:
-            return std::string("The archive did not take the ") + what + " now (" +
-                   why + ").";
+            return std::string("The archive did not take the ") + what + " now (" + why + ").";
         case Kept::Refused:
             return std::string("The archive refused the ") + what + ": " + why;
         case Kept::Lost:
-            return std::string("The ") + what +
-                   " could not be kept in the archive: " + why;
+            return std::string("The ") + what + " could not be kept in the archive: " + why;
     }
     return {};
 }

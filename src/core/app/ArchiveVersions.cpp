@@ -1,5 +1,6 @@
 #include "app/ArchiveVersions.h"
 
+#include "app/ArchiveCommands.h"
 #include "app/ArchiveRecords.h"
 #include "app/Document.h"
 #include "archive/Recorder.h"
@@ -10,11 +11,11 @@ namespace qx {
 
 namespace {
 
-Archived<Retrieved> takeVersion(Store& store, const std::string& radio, int number) {
+VersionWanted numbered(const std::string& radio, int number) {
     VersionWanted wanted;
     wanted.radio = radio;
     wanted.number = number;
-    return store.get(wanted);
+    return wanted;
 }
 
 void tellNotTaken(Document& doc, const std::string& radio, int number,
@@ -30,13 +31,10 @@ void tellNotTaken(Document& doc, const std::string& radio, int number,
 bool openArchivedVersion(Document& doc, Store& store, const std::string& radio, int number) {
     // Asked before the store: a declined question costs no round trip.
     if (!doc.commands().askUnsavedChanges(false)) return false;
-    const Archived<Retrieved> taken = takeVersion(store, radio, number);
-    if (!taken) {
-        tellNotTaken(doc, radio, number, taken.status);
+    if (const ArchiveStatus opened = openVersion(store, numbered(radio, number), doc); !opened) {
+        tellNotTaken(doc, radio, number, opened);
         return false;
     }
-    doc.openMemory(taken.value.image,
-                   versionTitle(taken.value.entry.serial, taken.value.entry.number));
     if (cmcEvMan* bus = doc.bus()) bus->post(busmsg::kTreeRebuild);
     return true;
 }
@@ -50,15 +48,12 @@ bool writeArchivedVersion(Document& doc, Store& store, const std::string& radio,
 std::unique_ptr<Document> archivedVersionBeside(Document& doc, Store& store,
                                                 const std::string& radio, int number,
                                                 std::string* name, std::string* why) {
-    const Archived<Retrieved> taken = takeVersion(store, radio, number);
-    if (!taken) {
-        if (why) *why = taken.status.message;
+    auto other = std::make_unique<Document>(doc.texts(), doc.shell(), doc.settings());
+    if (const ArchiveStatus opened = openVersion(store, numbered(radio, number), *other); !opened) {
+        if (why) *why = opened.message;
         return nullptr;
     }
-    const std::string title = versionTitle(taken.value.entry.serial, taken.value.entry.number);
-    auto other = std::make_unique<Document>(doc.texts(), doc.shell(), doc.settings());
-    other->openMemory(taken.value.image, title);
-    if (name) *name = title;
+    if (name) *name = other->title();
     return other;
 }
 

@@ -43,7 +43,7 @@ Store* Recorder::store(std::string* why, std::chrono::milliseconds wait) {
 
 int Recorder::finish() {
     // A failure a moment ago is no reason to give up on the spool now.
-    retryAt_ = {};
+    tryAgain();
     if (Store* s = store(nullptr, std::chrono::hours(1))) s->sync(spool_);
     const Archived<int> left = spool_.pending();
     return left ? left.value : 0;

@@ -56,6 +56,9 @@ public:
     // needed and waited for up to `wait` (openWait when not given).
     Store* store(std::string* why = nullptr);
     Store* store(std::string* why, std::chrono::milliseconds wait);
+    // The user asks again (Refresh): the next call tries to open the archive
+    // even if it failed a moment ago.
+    void tryAgain() { retryAt_ = {}; }
     // Before the program ends: the archive waited for as long as it takes to
     // open (its own time-out) and the spool sent, so that a command leaves
     // nothing behind that could have been stored. The records still in the
