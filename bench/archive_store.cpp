@@ -22,6 +22,7 @@
 #include "archive/Store.h"
 #include "common/Paths.h"
 #include "image/Eeprom.h"
+#include "image/FixedPlaces.h"
 #include "support/PostgresServer.h"
 
 namespace qx {
@@ -244,6 +245,46 @@ void fleetFromOneTemplate(benchmark::State& state, Backend backend) {
     state.counters["stored_bytes_per_version"] = perVersion;
     state.counters["image_bytes"] = double(factoryImage().size());
 }
+// Each image the program ships, read from a radio once: every one stored
+// anew, so the figure is what one distinct memory costs.
+void shippedImages(benchmark::State& state, Backend backend) {
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const char* name :
+         {"Initial_Lmr.dat", "Initial_Lmr_Mob.dat", "Initial_LmrLtr.dat", "Initial_LmrLtr_Mob.dat",
+          "Initial_LmrP25.dat", "Initial_LmrP25_Mob.dat", "Initial_Pmr.dat", "Initial_Pmr_Mob.dat",
+          "Initial_PmrZ.dat", "Initial_PmrZ_Mob.dat", "sample.dat"}) {
+        cmcEeprom image;
+        if (openCloneFile(dataFilePath(name), image, true) != 0) {
+            state.SkipWithError(name);
+            return;
+        }
+        // What a clone data file keeps: the memory exchanged with the radio.
+        images.emplace_back(image.bytes(), image.bytes() + place::kEepromSize);
+    }
+    double perVersion = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        const auto store = emptyStore(state, backend, folder);
+        if (!store) return;
+        const double before = storedBytes(*store);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < images.size(); ++i)
+            store->record(versionOf(serialOf(int(i)), images[i]));
+        state.PauseTiming();
+        perVersion = (storedBytes(*store) - before) / double(images.size());
+        state.ResumeTiming();
+    }
+    state.counters["stored_bytes_per_version"] = perVersion;
+    state.counters["image_bytes"] = double(place::kEepromSize);
+}
+BENCHMARK_CAPTURE(shippedImages, Sqlite, Backend::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(shippedImages, Postgres, Backend::Postgres)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 BENCHMARK_CAPTURE(fleetFromOneTemplate, Sqlite, Backend::Sqlite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
