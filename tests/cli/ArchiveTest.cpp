@@ -192,7 +192,10 @@ TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
         {{"archive", "nothing"}, cli::kExitUsage, "one of radios history get"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::string line;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
         const auto start = std::chrono::steady_clock::now();
         const auto r = qxr(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
