@@ -84,8 +84,9 @@ struct Job {
     std::string serial;        // the shown form
     std::string templateName;  // the template file's name, for lists
     std::string templateSha256;
-    // The fleet table's header line, "\n", then the row's line, as given:
-    // the bench reads the row with the table's own parser.
+    // The fleet table's header line, "\n", then the row's line as given (a
+    // running count written in as the fleet write counts the row): the bench
+    // reads the row with the table's own parser.
     std::string tableText;
     int line = 0;  // the row's line in its table
     JobState state = JobState::Waiting;
