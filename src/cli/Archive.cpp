@@ -14,6 +14,7 @@
 #include "archive/Spool.h"
 #include "archive/SqlStore.h"
 #include "archive/Store.h"
+#include "cli/ArchiveAccess.h"
 #include "cli/Commands.h"
 #include "cli/Diff.h"
 #include "cli/Json.h"
@@ -23,7 +24,6 @@
 #include "image/Kinds.h"
 
 namespace qx::cli {
-namespace {
 
 int archiveExit(const ArchiveStatus& status) {
     switch (status.failure) {
@@ -48,7 +48,6 @@ int archiveTrouble(const Context& ctx, const ArchiveStatus& status) {
     return archiveExit(status);
 }
 
-// The archive the command line names, opened; nothing after telling why not.
 std::unique_ptr<Store> openArchive(const Context& ctx, int& status) {
     std::string error;
     const ArchiveLocation location = ArchiveLocation::chosen(ctx.args.value("archive"), "", &error);
@@ -64,6 +63,8 @@ std::unique_ptr<Store> openArchive(const Context& ctx, int& status) {
     status = 0;
     return std::move(opened.value);
 }
+
+namespace {
 
 Json timeOrNull(const std::optional<ArchiveTime>& time) {
     return time ? Json(archiveTimeText(*time)) : Json();

@@ -123,6 +123,9 @@ int runArchiveDiff(Context& ctx);
 int runArchiveImport(Context& ctx);
 int runArchiveSync(Context& ctx);
 int runArchiveInit(Context& ctx);
+int runJobsAdd(Context& ctx);
+int runJobsList(Context& ctx);
+int runJobsCancel(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

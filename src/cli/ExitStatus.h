@@ -58,8 +58,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
      "SHA-256"},
     {kExitNoInput, kExitNoInput, "no input", "",
      "an input file could not be opened or read, or the archive holds no such radio or "
-     "version"},
-    {kExitUnavailable, kExitUnavailable, "unavailable", "archive",
+     "version, or no waiting job of a radio to cancel"},
+    {kExitUnavailable, kExitUnavailable, "unavailable", "archive, jobs",
      "the archive cannot be reached, or it would not take or give the records (the message "
      "says why)"},
     {kExitInternal, kExitInternal, "internal", "",

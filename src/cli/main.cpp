@@ -379,6 +379,38 @@ const std::vector<Command>& commands() {
                      kArchiveOption,
                      kJson},
          .run = runArchiveInit},
+        {.name = "jobs add",
+         .synopsis = "TEMPLATE --table FLEET.csv [--archive LOCATION] [--json]",
+         .summary = "Queue in the archive one job a radio: TEMPLATE with the radio's row of "
+                    "FLEET.csv (the fleet table of fleet write), for whichever bench sees the "
+                    "radio first. The table is checked as fleet write checks it, and a * row is "
+                    "refused (a job waits for a serial number); a radio that has a job waiting "
+                    "already is refused until that job is cancelled. Nothing is queued when "
+                    "anything is refused.",
+         .options = {{"table", 0, "FLEET.csv", "the fleet table", true}, kArchiveOption, kJson},
+         .operand = "TEMPLATE",
+         .minOperands = 1,
+         .maxOperands = 1,
+         .run = runJobsAdd},
+        {.name = "jobs list",
+         .synopsis = "[--state STATE] [--archive LOCATION] [--json]",
+         .summary = "The jobs of the archive, newest first: serial number, state (waiting, "
+                    "taken, done, failed, cancelled), template, line of the table, the bench "
+                    "that took it, when it was queued and ended (UTC), and its result.",
+         .options = {{"state", 0, "STATE",
+                      "only jobs in this state: waiting, taken, done, failed or cancelled"},
+                     kArchiveOption,
+                     kJson},
+         .run = runJobsList},
+        {.name = "jobs cancel",
+         .synopsis = "SERIAL... [--archive LOCATION] [--json]",
+         .summary = "Cancel the waiting job of each radio; a job a bench has taken goes on. Exit "
+                    "status 66 when a radio had no waiting job.",
+         .options = {kArchiveOption, kJson},
+         .operand = "SERIAL",
+         .minOperands = 1,
+         .maxOperands = 100000,
+         .run = runJobsCancel},
     };
     return table;
 }

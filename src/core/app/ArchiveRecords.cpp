@@ -10,12 +10,17 @@
 
 namespace qx {
 
+std::vector<std::uint8_t> keptMemory(const cmcEeprom& memory) {
+    const std::int32_t size = std::min(memory.size(), place::kEepromSize);
+    return std::vector<std::uint8_t>(memory.bytes(), memory.bytes() + size);
+}
+
 Version versionOfMemory(VersionKind kind, const std::string& serial, const cmcEeprom& memory) {
     Version v;
     v.kind = kind;
     v.serial = serial;
-    const std::int32_t size = std::min(memory.size(), place::kEepromSize);
-    v.image.assign(memory.bytes(), memory.bytes() + size);
+    v.image = keptMemory(memory);
+    const std::int32_t size = std::int32_t(v.image.size());
     // The names are read where the sheets read them: in the memory unpacked
     // as an opened file is.
     cmcEeprom unpacked(place::kImageSize);

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archive/Recorder.h"
 #include "archive/Store.h"
 #include "image/Eeprom.h"
 
 namespace qx {
+
+// The bytes of a radio's memory a clone data file keeps (0x0000 up to the
+// end of the memory exchanged): what the archive keeps of an image.
+std::vector<std::uint8_t> keptMemory(const cmcEeprom& memory);
 
 // The archive's record of a radio's memory: the bytes a clone data file
 // keeps (0x0000 up to the end of the memory exchanged), the variant they

@@ -74,6 +74,7 @@ std::vector<Record> splitRecords(std::string_view text) {
         }
         Record r;
         r.line = line;
+        r.begin = i;
         std::string field;
         for (;;) {
             if (i < text.size() && text[i] == '"') {
@@ -103,6 +104,7 @@ std::vector<Record> splitRecords(std::string_view text) {
                 ++i;
                 continue;
             }
+            r.end = i;
             skipLineEnd();
             break;
         }

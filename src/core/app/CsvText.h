@@ -63,6 +63,8 @@ struct Record {
     int line = 0;
     std::vector<std::string> fields;
     bool unterminated = false;  // a quote opened in the last field never closed
+    // Where the record stands in the text, its line end left out.
+    std::size_t begin = 0, end = 0;
 };
 
 // Comma-separated records: quoted fields may hold commas, quotes ("") and

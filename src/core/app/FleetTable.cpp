@@ -112,6 +112,10 @@ std::optional<std::string> expandCounter(const std::string& value, int n, std::s
     return out;
 }
 
+int serialRowCount(const FleetTable& table, const FleetRow& row) {
+    return int(&row - table.rows.data()) + 1;
+}
+
 bool personaliseImage(Document& doc, const FleetTable& table, const FleetRow& row, int n,
                       std::vector<FleetProblem>& problems, std::vector<FleetChange>* changes) {
     const std::size_t before = problems.size();
@@ -159,8 +163,8 @@ std::vector<FleetRowPlan> planFleet(cmcGTex& texts, Shell& shell, Settings& sett
             return plans;
         }
         FleetRowPlan plan{row.line, row.key, {}};
-        if (personaliseImage(doc, table, row, row.key == kAnyRadio ? 1 : int(r) + 1, problems,
-                             &plan.changes))
+        if (personaliseImage(doc, table, row, row.key == kAnyRadio ? 1 : serialRowCount(table, row),
+                             problems, &plan.changes))
             // What would keep the row's image from its radio, as a single write
             // refuses it.
             if (const char* refusal = writeDataRefusal(texts, doc)) {

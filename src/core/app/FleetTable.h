@@ -50,6 +50,11 @@ FleetTable parseFleetTable(std::string_view text, std::vector<FleetProblem>& pro
 // these, with the reason in `error`.
 std::optional<std::string> expandCounter(const std::string& value, int n, std::string& error);
 
+// The running count `{n}` stands for in the row of a serial number: the
+// row's place in the table, from 1. (A "*" row counts its radios as they
+// come.)
+int serialRowCount(const FleetTable& table, const FleetRow& row);
+
 // One cell a row changes, as its sheet shows it before and after.
 struct FleetChange {
     std::string cell;

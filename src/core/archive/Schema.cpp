@@ -54,15 +54,38 @@ const std::vector<Migration>& migrations() {
              "CREATE UNIQUE INDEX radio_search_once ON radio_search (radio, {TEXT_KEY})",
              addSearchTexts(false),
          }},
+        // Jobs queued by serial number. What becomes of a job is added as
+        // rows of its own, never by changing the job: the claim is the
+        // first thing that happens to a waiting job (a bench takes it, or it
+        // is cancelled), and its unique key lets exactly one of any number
+        // of benches have it; a taken job then ends once, done or failed.
+        {3,
+         {
+             "CREATE TABLE jobs ({SEQ}, id TEXT NOT NULL UNIQUE, serial TEXT NOT NULL, "
+             "template_name TEXT NOT NULL, "
+             "template_sha256 TEXT NOT NULL REFERENCES images (sha256), "
+             "table_text TEXT NOT NULL, table_line INTEGER NOT NULL, queued_at TEXT NOT NULL, "
+             "bench TEXT NOT NULL, user_name TEXT NOT NULL)",
+             "CREATE INDEX jobs_by_serial ON jobs (serial, seq)",
+             "CREATE TABLE job_claims ({SEQ}, job_id TEXT NOT NULL UNIQUE REFERENCES jobs (id), "
+             "kind TEXT NOT NULL CHECK (kind IN ('taken', 'cancelled')), "
+             "claimed_at TEXT NOT NULL, bench TEXT NOT NULL, user_name TEXT NOT NULL)",
+             "CREATE TABLE job_ends ({SEQ}, "
+             "job_id TEXT NOT NULL UNIQUE REFERENCES job_claims (job_id), "
+             "done INTEGER NOT NULL, result_code INTEGER NOT NULL, "
+             "result_message TEXT NOT NULL, ended_at TEXT NOT NULL, bench TEXT NOT NULL, "
+             "user_name TEXT NOT NULL)",
+         }},
     };
     return list;
 }
 
 // The tables technicians add to and read; radio_locks they also clear.
-constexpr const char* kRecordTables[] = {"images", "fleet_runs", "versions", "notes",
-                                         "radio_search"};
-constexpr const char* kAllTables[] = {"schema_version", "images",      "fleet_runs",  "versions",
-                                      "notes",          "radio_locks", "radio_search"};
+constexpr const char* kRecordTables[] = {"images",       "fleet_runs", "versions",   "notes",
+                                         "radio_search", "jobs",       "job_claims", "job_ends"};
+constexpr const char* kAllTables[] = {"schema_version", "images",      "fleet_runs",   "versions",
+                                      "notes",          "radio_locks", "radio_search", "jobs",
+                                      "job_claims",     "job_ends"};
 
 std::string inDialect(std::string_view statement, SqlDialect dialect) {
     const bool lite = dialect == SqlDialect::Sqlite;

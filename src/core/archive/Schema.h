@@ -9,7 +9,7 @@ namespace qx {
 
 // The schema version this program writes. Each step of the migration list
 // takes a store from the version before it to its own.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The statements of the migration to `version` in a dialect.
 std::vector<std::string> migrationStatements(int version, SqlDialect dialect);

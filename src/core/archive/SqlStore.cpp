@@ -128,14 +128,7 @@ Archived<bool> SqlStore::record(const Version& v) {
         SqlConnection& db = *connection_;
         SqlTransaction transaction(db);
         if (!db.query("SELECT 1 FROM versions WHERE id = $1", {v.id}).empty()) return false;
-        const std::string sha = sha256Hex(v.image);
-        if (db.query("SELECT 1 FROM images WHERE sha256 = $1", {sha}).empty()) {
-            const StoredImage stored = storeImage(v.image);
-            db.execute(
-                "INSERT INTO images (sha256, size, zstd) VALUES ($1, $2, $3) "
-                "ON CONFLICT (sha256) DO NOTHING",
-                {stored.sha256, stored.size, bytesOf(stored.compressed)});
-        }
+        const std::string sha = keepImage(v.image);
         const std::int64_t added = db.execute(
             "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
             "bench, user_name, port, program_version, result_code, result_message, replaces, "
@@ -281,13 +274,30 @@ Archived<std::vector<HistoryEntry>> SqlStore::history(const std::string& radio) 
                                               [&] { return historyRows(radio); });
 }
 
-std::vector<std::uint8_t> SqlStore::image(const HistoryEntry& entry) {
+std::string SqlStore::keepImage(std::span<const std::uint8_t> image) {
+    const std::string sha = sha256Hex(image);
+    if (connection_->query("SELECT 1 FROM images WHERE sha256 = $1", {sha}).empty()) {
+        const StoredImage stored = storeImage(image);
+        connection_->execute(
+            "INSERT INTO images (sha256, size, zstd) VALUES ($1, $2, $3) "
+            "ON CONFLICT (sha256) DO NOTHING",
+            {stored.sha256, stored.size, bytesOf(stored.compressed)});
+    }
+    return sha;
+}
+
+std::optional<std::vector<std::uint8_t>> SqlStore::restoredImage(const std::string& sha256) {
     const SqlRows rows =
-        connection_->query("SELECT zstd FROM images WHERE sha256 = $1", {entry.sha256});
-    const std::string stored = rows.empty() ? std::string() : text(rows[0][0]);
-    auto bytes =
-        restoreImage(std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()),
-                     entry.sha256, entry.size);
+        connection_->query("SELECT size, zstd FROM images WHERE sha256 = $1", {sha256});
+    if (rows.empty()) return std::nullopt;
+    const std::string stored = text(rows[0][1]);
+    return restoreImage(
+        std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), sha256,
+        std::stoll(text(rows[0][0])));
+}
+
+std::vector<std::uint8_t> SqlStore::image(const HistoryEntry& entry) {
+    auto bytes = restoredImage(entry.sha256);
     if (!bytes) {
         const std::string which =
             entry.serial.empty() ? "the radio without serial number" : "radio " + entry.serial;
@@ -336,6 +346,203 @@ Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
             out.push_back(
                 {text(r[0]), timeOf(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5])});
         return out;
+    });
+}
+
+namespace {
+
+// What has become of a job, from the rows added to it.
+constexpr const char* kJobColumns =
+    "SELECT j.id, j.serial, j.template_name, j.template_sha256, j.table_text, j.table_line, "
+    "j.queued_at, c.kind, c.bench, c.claimed_at, e.done, e.result_code, e.result_message, "
+    "e.ended_at FROM jobs j LEFT JOIN job_claims c ON c.job_id = j.id "
+    "LEFT JOIN job_ends e ON e.job_id = j.id ";
+
+// The condition on kJobColumns' rows of each state.
+const char* jobsIn(JobState state) {
+    switch (state) {
+        case JobState::Waiting:
+            return "c.job_id IS NULL";
+        case JobState::Taken:
+            return "c.kind = 'taken' AND e.job_id IS NULL";
+        case JobState::Done:
+            return "e.done = 1";
+        case JobState::Failed:
+            return "e.done = 0";
+        case JobState::Cancelled:
+            return "c.kind = 'cancelled'";
+    }
+    return "c.job_id IS NULL";
+}
+
+}  // namespace
+
+std::vector<Job> SqlStore::jobRows(const std::string& where, const std::vector<SqlParam>& params) {
+    std::vector<Job> out;
+    for (const SqlRow& r : connection_->query(std::string(kJobColumns) + where, params)) {
+        Job job;
+        job.id = text(r[0]);
+        job.serial = text(r[1]);
+        job.templateName = text(r[2]);
+        job.templateSha256 = text(r[3]);
+        job.tableText = text(r[4]);
+        job.line = std::stoi(text(r[5]));
+        job.queued = timeOf(r[6]);
+        if (text(r[7]) == "cancelled") {
+            job.state = JobState::Cancelled;
+            job.ended = timeOf(r[9]);
+        } else if (r[7]) {
+            job.bench = text(r[8]);
+            job.state = !r[10]               ? JobState::Taken
+                        : text(r[10]) == "1" ? JobState::Done
+                                             : JobState::Failed;
+            if (r[10]) {
+                job.resultCode = std::stoi(text(r[11]));
+                job.resultMessage = text(r[12]);
+                job.ended = timeOf(r[13]);
+            }
+        }
+        out.push_back(std::move(job));
+    }
+    return out;
+}
+
+Archived<int> SqlStore::addJobs(std::span<const std::uint8_t> templateImage,
+                                const std::vector<Job>& jobs) {
+    if (ArchiveStatus s = writable(); !s) return {0, s};
+    if (templateImage.empty())
+        return {0, problem(ArchiveFailure::Refused, "a job needs a template image")};
+    const std::string sha = sha256Hex(templateImage);
+    std::map<std::string, int> rowOf;
+    for (const Job& job : jobs) {
+        if (job.id.empty() || job.serial.empty())
+            return {0, problem(ArchiveFailure::Refused, "a job needs an id and a serial number")};
+        if (!job.templateSha256.empty() && job.templateSha256 != sha)
+            return {0, problem(ArchiveFailure::Refused,
+                               "the job for radio " + job.serial + " names another template")};
+        if (auto [it, fresh] = rowOf.emplace(job.serial, job.line); !fresh)
+            return {0, problem(ArchiveFailure::Refused, "radio " + job.serial +
+                                                            " is given two jobs at once (lines " +
+                                                            std::to_string(it->second) + " and " +
+                                                            std::to_string(job.line) + ")")};
+    }
+    return guarded<int>("cannot queue the jobs", [&] {
+        SqlConnection& db = *connection_;
+        SqlTransaction transaction(db);
+        // Two benches queueing at once must not both see a serial free.
+        if (db.dialect() == SqlDialect::Postgres)
+            db.query("SELECT pg_advisory_xact_lock(hashtextextended('qx-archive-jobs', 0))");
+        std::string refused;
+        std::vector<const Job*> fresh;
+        for (const Job& job : jobs) {
+            if (!db.query("SELECT 1 FROM jobs WHERE id = $1", {job.id}).empty()) continue;
+            for (const Job& w :
+                 jobRows("WHERE j.serial = $1 AND " + std::string(jobsIn(JobState::Waiting)),
+                         {job.serial}))
+                refused += (refused.empty() ? "" : "; ") +
+                           ("radio " + w.serial + " has a job waiting already (" + w.templateName +
+                            ", line " + std::to_string(w.line) + ", queued " +
+                            archiveTimeText(w.queued) + ")");
+            fresh.push_back(&job);
+        }
+        if (!refused.empty())
+            throw problem(
+                ArchiveFailure::Refused,
+                refused +
+                    "; a waiting job is cancelled before another is queued; nothing was queued");
+        if (fresh.empty()) return 0;
+        keepImage(templateImage);
+        const std::string bench = benchName(), user = userName();
+        const std::string now = archiveTimeText(archiveNow());
+        for (const Job* job : fresh)
+            db.execute(
+                "INSERT INTO jobs (id, serial, template_name, template_sha256, table_text, "
+                "table_line, queued_at, bench, user_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+                "$9) ON CONFLICT (id) DO NOTHING",
+                {job->id, job->serial, job->templateName, sha, job->tableText,
+                 std::int64_t{job->line},
+                 job->queued == ArchiveTime{} ? now : archiveTimeText(job->queued), bench, user});
+        transaction.commit();
+        return int(fresh.size());
+    });
+}
+
+Archived<std::vector<Job>> SqlStore::jobs(std::optional<JobState> state) {
+    return guarded<std::vector<Job>>("cannot list the jobs", [&] {
+        return jobRows(std::string(state ? " WHERE " : "") + (state ? jobsIn(*state) : "") +
+                           " ORDER BY j.queued_at DESC, j.seq DESC",
+                       {});
+    });
+}
+
+Archived<std::optional<Job>> SqlStore::takeJob(const std::string& serial,
+                                               const std::string& bench) {
+    if (ArchiveStatus s = writable(); !s) return {std::nullopt, s};
+    return guarded<std::optional<Job>>("cannot take the job", [&]() -> std::optional<Job> {
+        for (Job& job : jobRows("WHERE j.serial = $1 AND " +
+                                    std::string(jobsIn(JobState::Waiting)) + " ORDER BY j.seq",
+                                {serial})) {
+            // The claim's unique key decides: a bench that came second
+            // adds nothing.
+            if (connection_->execute(
+                    "INSERT INTO job_claims (job_id, kind, claimed_at, bench, user_name) "
+                    "VALUES ($1, 'taken', $2, $3, $4) ON CONFLICT (job_id) DO NOTHING",
+                    {job.id, archiveTimeText(archiveNow()), bench, userName()}) == 0)
+                continue;
+            job.state = JobState::Taken;
+            job.bench = bench;
+            return job;
+        }
+        return std::nullopt;
+    });
+}
+
+Archived<std::vector<std::uint8_t>> SqlStore::jobTemplate(const Job& job) {
+    return guarded<std::vector<std::uint8_t>>("cannot get the job's template", [&] {
+        if (auto bytes = restoredImage(job.templateSha256)) return std::move(*bytes);
+        if (connection_->query("SELECT 1 FROM images WHERE sha256 = $1", {job.templateSha256})
+                .empty())
+            throw problem(ArchiveFailure::NotFound,
+                          "the archive holds no template " + job.templateSha256);
+        throw problem(ArchiveFailure::Damaged,
+                      "the stored template " + job.templateName + " of the job for radio " +
+                          job.serial + " is damaged (it no longer matches its SHA-256 " +
+                          job.templateSha256 + "); it is not handed out");
+    });
+}
+
+Archived<bool> SqlStore::endJob(const std::string& jobId, bool done, int resultCode,
+                                const std::string& message) {
+    if (ArchiveStatus s = writable(); !s) return {false, s};
+    return guarded<bool>("cannot end the job", [&] {
+        SqlConnection& db = *connection_;
+        const SqlRows claim = db.query("SELECT kind FROM job_claims WHERE job_id = $1", {jobId});
+        if (claim.empty() && db.query("SELECT 1 FROM jobs WHERE id = $1", {jobId}).empty())
+            throw problem(ArchiveFailure::NotFound, "the archive holds no job " + jobId);
+        if (claim.empty() || text(claim[0][0]) != "taken")
+            throw problem(ArchiveFailure::Refused,
+                          "job " + jobId + (claim.empty() ? " was never taken" : " was cancelled") +
+                              "; only a taken job ends");
+        return db.execute(
+                   "INSERT INTO job_ends (job_id, done, result_code, result_message, "
+                   "ended_at, bench, user_name) VALUES ($1, $2, $3, $4, $5, $6, $7) "
+                   "ON CONFLICT (job_id) DO NOTHING",
+                   {jobId, std::int64_t{done ? 1 : 0}, std::int64_t{resultCode}, message,
+                    archiveTimeText(archiveNow()), benchName(), userName()}) > 0;
+    });
+}
+
+Archived<int> SqlStore::cancelJobs(const std::string& serial) {
+    if (ArchiveStatus s = writable(); !s) return {0, s};
+    return guarded<int>("cannot cancel the jobs", [&] {
+        int cancelled = 0;
+        for (const Job& job :
+             jobRows("WHERE j.serial = $1 AND " + std::string(jobsIn(JobState::Waiting)), {serial}))
+            cancelled += int(connection_->execute(
+                "INSERT INTO job_claims (job_id, kind, claimed_at, bench, user_name) "
+                "VALUES ($1, 'cancelled', $2, $3, $4) ON CONFLICT (job_id) DO NOTHING",
+                {job.id, archiveTimeText(archiveNow()), benchName(), userName()}));
+        return cancelled;
     });
 }
 

@@ -29,6 +29,15 @@ public:
     Archived<std::vector<HistoryEntry>> history(const std::string& radio) override;
     Archived<Retrieved> get(const VersionWanted& wanted) override;
     Archived<std::vector<FleetRunRecord>> fleetRuns() override;
+    Archived<int> addJobs(std::span<const std::uint8_t> templateImage,
+                          const std::vector<Job>& jobs) override;
+    Archived<std::vector<Job>> jobs(std::optional<JobState> state) override;
+    Archived<std::optional<Job>> takeJob(const std::string& serial,
+                                         const std::string& bench) override;
+    Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) override;
+    Archived<bool> endJob(const std::string& jobId, bool done, int resultCode,
+                          const std::string& message) override;
+    Archived<int> cancelJobs(const std::string& serial) override;
 
     // A whole version by its id, image checked; for sending it on.
     Archived<Version> version(const std::string& id);
@@ -60,6 +69,11 @@ private:
     ArchiveStatus writable() const;
     std::vector<HistoryEntry> historyRows(const std::string& radio);
     std::vector<std::uint8_t> image(const HistoryEntry& entry);
+    // Stores an image once by its SHA-256; its SHA-256.
+    std::string keepImage(std::span<const std::uint8_t> image);
+    // A stored image, exact; nothing when it is missing or damaged.
+    std::optional<std::vector<std::uint8_t>> restoredImage(const std::string& sha256);
+    std::vector<Job> jobRows(const std::string& where, const std::vector<SqlParam>& params);
 
     std::unique_ptr<SqlConnection> connection_;
     std::string description_;

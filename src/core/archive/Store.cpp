@@ -47,6 +47,29 @@ const char* versionKindName(VersionKind kind) {
     return "read";
 }
 
+const char* jobStateName(JobState state) {
+    switch (state) {
+        case JobState::Waiting:
+            return "waiting";
+        case JobState::Taken:
+            return "taken";
+        case JobState::Done:
+            return "done";
+        case JobState::Failed:
+            return "failed";
+        case JobState::Cancelled:
+            return "cancelled";
+    }
+    return "waiting";
+}
+
+std::optional<JobState> jobStateNamed(const std::string& name) {
+    for (JobState s : {JobState::Waiting, JobState::Taken, JobState::Done, JobState::Failed,
+                       JobState::Cancelled})
+        if (name == jobStateName(s)) return s;
+    return std::nullopt;
+}
+
 std::string newRecordId() {
     std::uint8_t b[16] = {};
     std::size_t got = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,30 @@ struct Note {
     std::string bench;
     std::string user;
     std::string text;
+};
+
+// A radio's programming queued by its serial number, carried out by whichever
+// bench sees the radio first. Waiting until a bench takes it (or it is
+// cancelled), taken until that bench ends it done or failed.
+enum class JobState { Waiting, Taken, Done, Failed, Cancelled };
+const char* jobStateName(JobState state);  // "waiting", "taken", "done", "failed", "cancelled"
+std::optional<JobState> jobStateNamed(const std::string& name);
+
+struct Job {
+    std::string id;            // a UUID
+    std::string serial;        // the shown form
+    std::string templateName;  // the template file's name, for lists
+    std::string templateSha256;
+    // The fleet table's header line, "\n", then the row's line as given (a
+    // running count written in as the fleet write counts the row): the bench
+    // reads the row with the table's own parser.
+    std::string tableText;
+    int line = 0;  // the row's line in its table
+    JobState state = JobState::Waiting;
+    std::string bench;  // who took it (empty while waiting)
+    ArchiveTime queued{}, ended{};
+    int resultCode = 0;
+    std::string resultMessage;
 };
 
 // The record as each caller fills it the same way: a new id and the time,
@@ -204,6 +229,27 @@ public:
     // (Held, naming this bench). A lock that outlives its store is released
     // with it.
     virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
+
+    // Queues one job a radio, all with the same template (stored once), all
+    // or none: a serial that has a waiting job already is refused, as is a
+    // job without id or serial. The number of jobs added (a job sent again
+    // is no change).
+    virtual Archived<int> addJobs(std::span<const std::uint8_t> templateImage,
+                                  const std::vector<Job>& jobs) = 0;
+    // Newest first; every job when no state is given.
+    virtual Archived<std::vector<Job>> jobs(std::optional<JobState> state) = 0;
+    // The waiting job of the serial, now taken by `bench`; none when there is
+    // none. However many benches ask at once, one of them gets it.
+    virtual Archived<std::optional<Job>> takeJob(const std::string& serial,
+                                                 const std::string& bench) = 0;
+    // The job's template, exact, its SHA-256 checked (Damaged otherwise).
+    virtual Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) = 0;
+    // Ends a taken job, done or failed, once: true when this call ended it,
+    // false when it had ended already; a job no bench took is refused.
+    virtual Archived<bool> endJob(const std::string& jobId, bool done, int resultCode,
+                                  const std::string& message) = 0;
+    // Cancels the waiting jobs of the serial; how many. A taken job goes on.
+    virtual Archived<int> cancelJobs(const std::string& serial) = 0;
 
     // Sends every record of the spool the store does not hold yet.
     Archived<SyncCount> sync(Spool& spool);

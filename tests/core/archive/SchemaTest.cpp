@@ -57,12 +57,20 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
     ASSERT_TRUE(store.record(v)) << store.record(v).status.message;
     EXPECT_EQ(store.history("12340100482").value.size(), 1u);
     EXPECT_TRUE(store.lockRadio("12340100482", "bench-1"));
+    Job job;
+    job.id = newRecordId();
+    job.serial = "12340100482";
+    job.tableText = "serial\n12340100482";
+    ASSERT_EQ(store.addJobs(v.image, {job}).value, 1);
+    ASSERT_TRUE(store.takeJob("12340100482", "bench-1").value);
+    EXPECT_TRUE(store.endJob(job.id, true, 0, "written").value);
 
     SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
     for (const char* forbidden :
          {"UPDATE versions SET bench = 'x'", "DELETE FROM versions", "DELETE FROM images",
           "UPDATE images SET size = 0", "UPDATE schema_version SET version = 9",
-          "DELETE FROM radio_search"}) {
+          "DELETE FROM radio_search", "UPDATE jobs SET serial = 'x'", "DELETE FROM job_claims",
+          "UPDATE job_ends SET done = 0"}) {
         try {
             db.execute(forbidden);
             ADD_FAILURE() << forbidden << " was let through";
@@ -79,8 +87,10 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
 TEST(ArchiveSchema, AServerOfTheFirstSchemaIsBroughtForwardByItsAdministrator) {
     test::PostgresServer* server = nullptr;
     QX_NEED_POSTGRES(server);
-    const std::string admin = setUpAsAdministrator(
-        *server, "tech2", "DROP TABLE radio_search; UPDATE schema_version SET version = 1;");
+    const std::string admin =
+        setUpAsAdministrator(*server, "tech2",
+                             "DROP TABLE job_ends, job_claims, jobs, radio_search; "
+                             "UPDATE schema_version SET version = 1;");
     ASSERT_FALSE(admin.empty());
     const std::string dbname = admin.substr(admin.rfind('=') + 1);
     const ArchiveLocation asTechnician = ArchiveLocation::parse(server->conninfo(dbname, "tech2"));

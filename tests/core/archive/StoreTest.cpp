@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <thread>
 
 #include "archive/ArchiveLocation.h"
 #include "archive/Recorder.h"
@@ -12,6 +15,7 @@
 #include "archive/Spool.h"
 #include "archive/SqlStore.h"
 #include "archive/StoredImage.h"
+#include "common/Sha256.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
 
@@ -56,6 +60,23 @@ std::vector<VersionKind> kindsOf(const std::vector<HistoryEntry>& history) {
     return out;
 }
 
+Job job(const std::string& serial, int line) {
+    Job j;
+    j.id = newRecordId();
+    j.serial = serial;
+    j.templateName = "depot.dat";
+    j.tableText = "serial,mch_text@0\n" + serial + ",NORTH";
+    j.line = line;
+    return j;
+}
+
+std::vector<std::string> serialsOf(const std::vector<Job>& jobs) {
+    std::vector<std::string> out;
+    for (const Job& j : jobs)
+        out.push_back(j.serial);
+    return out;
+}
+
 enum class Backend { Sqlite, Postgres };
 
 // Every case runs against the embedded file and against a server.
@@ -82,6 +103,19 @@ protected:
     SqlConnection& sql() { return dynamic_cast<SqlStore&>(*store_).connection(); }
     int count(const std::string& table) {
         return std::stoi(*sql().query("SELECT COUNT(*) FROM " + table).at(0).at(0));
+    }
+    // The store as a program of an older schema left it.
+    void asOfSchema(int version) {
+        struct Added {
+            int version;
+            std::vector<const char*> tables;  // in the order they can go
+        };
+        const Added added[] = {{3, {"job_ends", "job_claims", "jobs"}}, {2, {"radio_search"}}};
+        for (const Added& a : added)
+            if (a.version > version)
+                for (const char* table : a.tables)
+                    sql().script(std::string("DROP TABLE ") + table);
+        sql().execute("UPDATE schema_version SET version = $1", {std::int64_t{version}});
     }
 
     // A location that cannot be reached now.
@@ -200,8 +234,7 @@ TEST_P(StoreTest, AStoreOfTheFirstSchemaMigratesKeepingEveryRecord) {
     for (const Version* v : std::initializer_list<const Version*>{&a, &b, &lone})
         ASSERT_TRUE(store_->record(*v));
     ASSERT_TRUE(store_->addNote(note));
-    sql().script("DROP TABLE radio_search");
-    sql().execute("UPDATE schema_version SET version = 1");
+    asOfSchema(1);
 
     store_ = open();
     ASSERT_TRUE(store_);
@@ -233,6 +266,153 @@ TEST_P(StoreTest, AStoreOfTheFirstSchemaMigratesKeepingEveryRecord) {
             got.push_back(r.radio);
         EXPECT_EQ(got, c.radios) << c.search;
     }
+}
+
+TEST_P(StoreTest, AStoreOfTheSecondSchemaMigratesKeepingEveryRecordAndTakesJobs) {
+    Version a = version("12340100482", VersionKind::Written, 1, 0);
+    a.channelNames = "NORTH DEPOT";
+    Note note{"", a.id, {}, "", "", "antenna replaced"};
+    stampHere(note);
+    ASSERT_TRUE(store_->record(a));
+    ASSERT_TRUE(store_->addNote(note));
+    asOfSchema(2);
+
+    store_ = open();
+    ASSERT_TRUE(store_);
+    EXPECT_EQ(store_->schemaVersion(), kSchemaVersion);
+    const auto history = store_->history("12340100482");
+    ASSERT_EQ(history.value.size(), 1u);
+    EXPECT_EQ(history.value[0].notes.at(0).text, note.text);
+    EXPECT_EQ(store_->get({"12340100482", 1, {}}).value.image, a.image);
+    EXPECT_EQ(store_->radios({"", {}, "depot"}).value.size(), 1u);
+    // The template is the image written before: still one image.
+    ASSERT_EQ(store_->addJobs(a.image, {job("12340100482", 2)}).value, 1);
+    EXPECT_EQ(count("images"), 1);
+    EXPECT_TRUE(store_->takeJob("12340100482", "bench-1").value);
+}
+
+TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
+    const std::vector<std::uint8_t> depot = imageOf(11);
+    const std::vector<Job> queued = {job("12340100482", 2), job("12340100483", 3),
+                                     job("12340100484", 4), job("12340100485", 6)};
+    const auto added = store_->addJobs(depot, queued);
+    ASSERT_TRUE(added) << added.status.message;
+    EXPECT_EQ(added.value, 4);
+    EXPECT_EQ(store_->addJobs(depot, queued).value, 0);  // sent again: no change
+    // A radio with a job waiting takes no second one, and a refusal queues
+    // nothing of its batch.
+    const auto refused =
+        store_->addJobs(imageOf(12), {job("12340100999", 2), job("12340100483", 3)});
+    EXPECT_EQ(refused.status.failure, ArchiveFailure::Refused);
+    EXPECT_NE(refused.status.message.find("12340100483 has a job waiting"), std::string::npos)
+        << refused.status.message;
+    EXPECT_EQ(store_->addJobs(depot, {job("12340100999", 2), job("12340100999", 3)}).status.failure,
+              ArchiveFailure::Refused);
+    EXPECT_EQ(count("jobs"), 4);
+    EXPECT_EQ(count("images"), 1);
+
+    const auto first = store_->takeJob("12340100482", "bench-north");
+    ASSERT_TRUE(first && first.value) << first.status.message;
+    const Job& taken = *first.value;
+    EXPECT_EQ(taken.id, queued[0].id);
+    EXPECT_EQ(taken.state, JobState::Taken);
+    EXPECT_EQ(taken.bench, "bench-north");
+    EXPECT_EQ(taken.tableText, queued[0].tableText);
+    EXPECT_EQ(taken.line, 2);
+    EXPECT_EQ(taken.templateName, "depot.dat");
+    EXPECT_EQ(taken.templateSha256, sha256Hex(depot));
+    EXPECT_EQ(store_->jobTemplate(taken).value, depot);
+    EXPECT_FALSE(store_->takeJob("12340100482", "bench-south").value);
+    EXPECT_FALSE(store_->takeJob("12340100999", "bench-south").value);
+
+    EXPECT_TRUE(store_->endJob(taken.id, true, 0, "written and verified").value);
+    EXPECT_FALSE(store_->endJob(taken.id, false, 3, "again").value);  // a job ends once
+    const auto second = store_->takeJob("12340100483", "bench-south");
+    ASSERT_TRUE(second.value);
+    EXPECT_TRUE(store_->endJob(second.value->id, false, 10, "not confirmed").value);
+    ASSERT_TRUE(store_->takeJob("12340100485", "bench-south").value);
+    EXPECT_EQ(store_->cancelJobs("12340100484").value, 1);
+    EXPECT_EQ(store_->cancelJobs("12340100484").value, 0);
+    EXPECT_EQ(store_->cancelJobs("12340100485").value, 0);  // taken: it goes on
+    EXPECT_EQ(store_->endJob(queued[2].id, true, 0, "").status.failure, ArchiveFailure::Refused);
+    EXPECT_EQ(store_->endJob(newRecordId(), true, 0, "").status.failure, ArchiveFailure::NotFound);
+    // Cancelled, the radio may be queued again.
+    ASSERT_EQ(store_->addJobs(depot, {job("12340100484", 4)}).value, 1);
+
+    struct Case {
+        std::optional<JobState> state;
+        std::vector<std::string> serials;
+    };
+    const Case cases[] = {
+        {{}, {"12340100484", "12340100485", "12340100484", "12340100483", "12340100482"}},
+        {JobState::Waiting, {"12340100484"}},
+        {JobState::Taken, {"12340100485"}},
+        {JobState::Done, {"12340100482"}},
+        {JobState::Failed, {"12340100483"}},
+        {JobState::Cancelled, {"12340100484"}},
+    };
+    for (const Case& c : cases) {
+        const auto listed = store_->jobs(c.state);
+        ASSERT_TRUE(listed) << listed.status.message;
+        EXPECT_EQ(serialsOf(listed.value), c.serials) << (c.state ? jobStateName(*c.state) : "all");
+    }
+    const Job failed = store_->jobs(JobState::Failed).value.at(0);
+    EXPECT_EQ(failed.bench, "bench-south");
+    EXPECT_EQ(failed.resultCode, 10);
+    EXPECT_EQ(failed.resultMessage, "not confirmed");
+    EXPECT_GE(failed.ended, failed.queued);
+
+    // A template whose stored bytes changed is never handed out.
+    const StoredImage other = storeImage(imageOf(9));
+    sql().execute("UPDATE images SET zstd = $1 WHERE sha256 = $2",
+                  {SqlBytes{other.compressed.data(), other.compressed.size()}, sha256Hex(depot)});
+    const auto damaged = store_->jobTemplate(taken);
+    EXPECT_EQ(damaged.status.failure, ArchiveFailure::Damaged);
+    EXPECT_TRUE(damaged.value.empty());
+}
+
+// Benches that see the same radios at once, each with a connection of its
+// own: every job goes to exactly one of them.
+TEST_P(StoreTest, RacingBenchesTakeEveryJobExactlyOnce) {
+    std::vector<Job> queued;
+    for (int i = 0; i < 24; ++i)
+        queued.push_back(job("1234020" + std::to_string(1000 + i), i + 2));
+    ASSERT_EQ(store_->addJobs(imageOf(3), queued).value, 24);
+    constexpr int kBenches = 6;
+    std::vector<std::unique_ptr<Store>> benches;
+    for (int b = 0; b < kBenches; ++b) {
+        benches.push_back(open());
+        ASSERT_TRUE(benches.back());
+    }
+    std::vector<std::vector<Job>> took(kBenches);
+    std::vector<std::string> trouble(kBenches);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int b = 0; b < kBenches; ++b)
+        threads.emplace_back([&, b] {
+            ++ready;
+            while (ready < kBenches)
+                std::this_thread::yield();
+            for (const Job& j : queued) {
+                auto got = benches[std::size_t(b)]->takeJob(j.serial, "bench-" + std::to_string(b));
+                if (!got) trouble[std::size_t(b)] += got.status.message + "\n";
+                if (got.value) took[std::size_t(b)].push_back(*got.value);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    std::map<std::string, std::string> benchOf;
+    for (int b = 0; b < kBenches; ++b) {
+        EXPECT_EQ(trouble[std::size_t(b)], "");
+        for (const Job& j : took[std::size_t(b)])
+            EXPECT_TRUE(benchOf.emplace(j.id, j.bench).second) << j.serial << " taken twice";
+    }
+    EXPECT_EQ(benchOf.size(), queued.size());
+    const auto stored = store_->jobs(JobState::Taken);
+    ASSERT_EQ(stored.value.size(), queued.size());
+    for (const Job& j : stored.value)
+        EXPECT_EQ(j.bench, benchOf[j.id]) << j.serial;
 }
 
 TEST_P(StoreTest, EachRecordAndEachImageIsStoredOnce) {

@@ -1,0 +1,145 @@
+// qxr jobs: radios' programming queued in the archive by serial number, for
+// whichever bench sees each radio first.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/JobQueue.h"
+#include "archive/SqlStore.h"
+#include "archive/Store.h"
+#include "cli/ArchiveAccess.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "cli/Session.h"
+#include "cli/Text.h"
+#include "common/AtomicFile.h"
+#include "image/FileResult.h"
+
+namespace qx::cli {
+namespace {
+
+std::string resultOf(const Job& job) {
+    if (job.state != JobState::Done && job.state != JobState::Failed) return "-";
+    return job.resultMessage.empty() ? std::to_string(job.resultCode)
+                                     : std::to_string(job.resultCode) + " " + job.resultMessage;
+}
+
+}  // namespace
+
+int runJobsAdd(Context& ctx) {
+    const std::string& templatePath = ctx.args.operands[0];
+    const std::string tablePath = ctx.args.value("table");
+    Session s(ctx);
+    if (const int code = s.open(templatePath))
+        return code == kFileErrOpen ? kExitNoInput : kExitRefused;
+    const FileRead text = readWholeFile(tablePath);
+    if (!text) {
+        std::fprintf(stderr, "qxr %s: cannot read %s: %s\n", ctx.command.name,
+                     escapedText(tablePath).c_str(), std::strerror(text.error));
+        return kExitNoInput;
+    }
+    JobsFromTable queued =
+        jobsFromTable(ctx.texts, ctx.screen, s.settings, templatePath, text.bytes);
+    if (!queued.problems.empty()) {
+        for (const FleetProblem& p : queued.problems)
+            std::fprintf(stderr, "qxr %s: %s: %s\n", ctx.command.name,
+                         escapedText(tablePath).c_str(), escapedText(p.text(queued.table)).c_str());
+        std::fprintf(stderr, "qxr %s: no job was queued\n", ctx.command.name);
+        return kExitRefused;
+    }
+    int status = 0;
+    const auto store = openArchive(ctx, status);
+    if (!store) return status;
+    for (Job& job : queued.jobs)
+        job.id = newRecordId();
+    const auto added = store->addJobs(queued.templateImage, queued.jobs);
+    if (!added) return archiveTrouble(ctx, added.status);
+    FieldReport report(ctx.args.has("json"));
+    report.add("archive", "archive", store->describe());
+    report.add("template", "template", templatePath);
+    report.add("queued", "queued", std::to_string(added.value), added.value);
+    Json jobs = Json::array();
+    std::string lines;
+    for (const Job& job : queued.jobs) {
+        jobs.add(Json::object().set("id", job.id).set("serial", job.serial).set("line", job.line));
+        lines += "  " + oneLine(job.serial) + "  line " + std::to_string(job.line) + "\n";
+    }
+    report.addText(lines);
+    report.addJson("jobs", std::move(jobs));
+    report.print();
+    return 0;
+}
+
+int runJobsList(Context& ctx) {
+    std::optional<JobState> state;
+    if (ctx.args.has("state")) {
+        state = jobStateNamed(ctx.args.value("state"));
+        if (!state)
+            return usageError(ctx.command,
+                              "--state takes waiting, taken, done, failed or cancelled");
+    }
+    int status = 0;
+    const auto store = openArchive(ctx, status);
+    if (!store) return status;
+    const auto jobs = store->jobs(state);
+    if (!jobs) return archiveTrouble(ctx, jobs.status);
+    const auto timeOrNull = [](ArchiveTime t) {
+        return t == ArchiveTime{} ? Json() : Json(archiveTimeText(t));
+    };
+    if (ctx.args.has("json")) {
+        Json list = Json::array();
+        for (const Job& j : jobs.value) {
+            const bool ended = j.state == JobState::Done || j.state == JobState::Failed;
+            list.add(Json::object()
+                         .set("id", j.id)
+                         .set("serial", j.serial)
+                         .set("state", jobStateName(j.state))
+                         .set("template", j.templateName)
+                         .set("template_sha256", j.templateSha256)
+                         .set("line", j.line)
+                         .set("bench", j.bench.empty() ? Json() : Json(j.bench))
+                         .set("queued", archiveTimeText(j.queued))
+                         .set("ended", timeOrNull(j.ended))
+                         .set("result_code", ended ? Json(j.resultCode) : Json())
+                         .set("result_message", ended ? Json(j.resultMessage) : Json()));
+        }
+        printJson(Json::object().set("archive", store->describe()).set("jobs", std::move(list)));
+        return 0;
+    }
+    std::vector<std::vector<std::string>> rows = {
+        {"serial", "state", "template", "line", "bench", "queued", "ended", "result"}};
+    for (const Job& j : jobs.value)
+        rows.push_back({oneLine(j.serial), jobStateName(j.state), oneLine(j.templateName),
+                        std::to_string(j.line), j.bench.empty() ? "-" : oneLine(j.bench),
+                        archiveTimeText(j.queued),
+                        j.ended == ArchiveTime{} ? "-" : archiveTimeText(j.ended),
+                        oneLine(resultOf(j))});
+    printTable(rows, false);
+    return 0;
+}
+
+int runJobsCancel(Context& ctx) {
+    int status = 0;
+    const auto store = openArchive(ctx, status);
+    if (!store) return status;
+    int cancelled = 0;
+    bool missing = false;
+    for (const std::string& serial : ctx.args.operands) {
+        const auto done = store->cancelJobs(serial);
+        if (!done) return archiveTrouble(ctx, done.status);
+        cancelled += done.value;
+        if (done.value == 0) {
+            std::fprintf(stderr, "qxr %s: radio %s has no waiting job\n", ctx.command.name,
+                         escapedText(serial).c_str());
+            missing = true;
+        }
+    }
+    FieldReport report(ctx.args.has("json"));
+    report.add("archive", "archive", store->describe());
+    report.add("cancelled", "cancelled", std::to_string(cancelled), cancelled);
+    report.print();
+    return missing ? kExitNoInput : 0;
+}
+
+}  // namespace qx::cli
