@@ -67,7 +67,7 @@ std::string benchAdvice(const BenchRadio& r) {
         case BenchOutcome::DoneBefore:
             return "done already, not written again; unplug";
         case BenchOutcome::NoJob:
-            return "no job, not written; unplug";
+            return "no job, unplug";
         case BenchOutcome::Failed:
             break;
     }
