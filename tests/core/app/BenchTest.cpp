@@ -8,6 +8,8 @@
 
 #include "app/Bench.h"
 #include "app/FleetTable.h"
+#include "archive/ArchiveLocation.h"
+#include "archive/Recorder.h"
 #include "comm/EventLoop.h"
 #include "comm/IdentityBlock.h"
 #include "image/CloneFile.h"
@@ -65,7 +67,11 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     EventLoop loop;
     TimerHostScope host(loop);
     TableBenchJobs jobs(tmpl, std::move(table));
-    Bench bench(t.texts, t.screen, t.settings, jobs, FleetOptions{}, {folder}, 20);
+    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
+    Recorder recorder(location, dir.file("spool.sqlite"));
+    FleetOptions options;
+    options.archive = &recorder;
+    Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
     bool pulled = false;
     bench.onChange = [&](int i) {
         const FleetRadio& r = bench.radios()[size_t(i)].radio;
@@ -141,6 +147,24 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
         << seen[radios.size() + 1].radio.message;
     EXPECT_EQ(firstChannelName(radios[failing]->memory()), "DELTA       ");
     bench.stop();
+
+    // Each radio's backup, write and verification are kept, as a fleet keeps
+    // them, and the bench's run with them; a radio without a job has none.
+    bench.recordRun();
+    auto store = openStore(location);
+    ASSERT_TRUE(store) << store.status.message;
+    const auto kinds = [&](const std::string& serial) {
+        std::vector<VersionKind> out;
+        for (const HistoryEntry& e : store.value->history(serial).value)
+            out.push_back(e.kind);
+        return out;
+    };
+    const std::vector<VersionKind> once = {VersionKind::Backup, VersionKind::Written,
+                                           VersionKind::Verified};
+    EXPECT_EQ(kinds("12340100480"), once) << "not again when plugged in again";
+    EXPECT_EQ(kinds("12340100483").size(), 5u) << "the failed write, then the one that took";
+    EXPECT_TRUE(kinds("12340100485").empty());
+    EXPECT_EQ(store.value->fleetRuns().value.size(), 1u);
     ::unsetenv("XDG_DATA_HOME");
 }
 
