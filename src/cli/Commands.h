@@ -116,6 +116,7 @@ int runImport(Context& ctx);
 int runCompare(Context& ctx);
 int runDiff(Context& ctx);
 int runFleet(Context& ctx);
+int runBench(Context& ctx);
 int runArchiveRadios(Context& ctx);
 int runArchiveHistory(Context& ctx);
 int runArchiveGet(Context& ctx);

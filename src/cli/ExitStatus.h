@@ -47,9 +47,9 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitCheckErrors, kExitCheckErrors, "errors", "check", "at least one error"},
     {kExitDiffer, kExitDiffer, "differ", "diff",
      "the images differ; its trouble ends with 64, 65 or 66, never with a file result"},
-    {kExitFleetFailed, kExitFleetFailed, "some failed", "fleet write",
+    {kExitFleetFailed, kExitFleetFailed, "some failed", "fleet write, bench",
      "some radios were not written: failed, partly written, skipped or cancelled (see the "
-     "report)"},
+     "report); on a bench, some radio failed"},
     {kExitUsage, kExitUsage, "usage", "", "a wrong command line"},
     {kExitRefused, kExitRefused, "refused", "",
      "the data are not fit for the job: a check failed, a value was refused, the overlay has "

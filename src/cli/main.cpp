@@ -297,6 +297,27 @@ const std::vector<Command>& commands() {
          .minOperands = 2,
          .maxOperands = 2,
          .run = runFleet},
+        {.name = "bench",
+         .synopsis = "[--table FLEET.csv TEMPLATE] [--watch DIR]... [--json] [--low-speed] "
+                     "[--archive LOCATION | --no-archive]",
+         .summary = "Program radio after radio on a bench: whenever a serial device appears in "
+                    "a watched folder (by default /dev/serial/by-id), its radio is identified, "
+                    "its job found by serial number (its row of FLEET.csv, written into "
+                    "TEMPLATE; a \"*\" row is no job here), backed up, written, verified and "
+                    "shown \"done, unplug\"; a radio without a job is never written, one done "
+                    "is not written twice. Runs until Ctrl+C, which lets radios being written "
+                    "stop at a safe point. Exit status 22 when any radio failed.",
+         .options = {{"table", 0, "FLEET.csv", "the fleet table the jobs come from"},
+                     {"watch", 0, "DIR", "a folder whose devices are radios; give one per folder",
+                      false, true},
+                     {"json", 0, nullptr, "each radio's changes as JSON, one object a line"},
+                     kLowSpeed,
+                     kArchiveOption,
+                     kNoArchiveOption},
+         .operand = "TEMPLATE",
+         .minOperands = 0,
+         .maxOperands = 1,
+         .run = runBench},
         {.name = "archive radios",
          .synopsis = "[--model VARIANT] [--since DATE] [--search TEXT] [--archive LOCATION] "
                      "[--json]",

@@ -30,25 +30,6 @@
 
 namespace qx {
 
-// One radio's job: its own clone manager on its own port, and the document
-// that personalises its copy of the template.
-struct FleetJob {
-    FleetJob(int i, cmcGTex& texts, Shell& shell) : index(i), clone(texts, shell) {}
-    int index;
-    indCloneMan clone;
-    std::unique_ptr<Document> doc;
-    std::vector<std::uint8_t> identity;
-    cmcEeprom written;
-    CloneRangeList ranges;
-    std::chrono::steady_clock::time_point started;
-    std::int64_t total = 0;
-    bool writeDone = false;
-    // The version the radio holds as far as the archive knows, and the lock
-    // on it while it is written.
-    std::string newestVersion;
-    RadioLock lock;
-};
-
 namespace {
 
 std::string localTimeNow() {
@@ -64,16 +45,17 @@ void ignoreResult(CloneResult&) {}
 
 // The first byte the radio holds other than was written, as a report says
 // it; empty when every written byte up to `usedEnd` came back.
-std::string firstMismatch(const FleetJob& job, const cmcEeprom& readBack, std::int32_t usedEnd) {
-    for (const CloneRange& range : job.ranges) {
+std::string firstMismatch(const CloneRangeList& ranges, const cmcEeprom& written,
+                          const cmcEeprom& readBack, std::int32_t usedEnd) {
+    for (const CloneRange& range : ranges) {
         if (range.end < range.start) break;
         for (std::int32_t a = range.start; a <= std::min(range.end, usedEnd); ++a) {
-            if (readBack.GetByte(a) == job.written.GetByte(a)) continue;
+            if (readBack.GetByte(a) == written.GetByte(a)) continue;
             char text[160];
             std::snprintf(text, sizeof text,
                           "verify: the radio holds %02X at %04X where %02X was written; "
                           "write it again with the radios that failed",
-                          readBack.GetByte(a), unsigned(a), job.written.GetByte(a));
+                          readBack.GetByte(a), unsigned(a), written.GetByte(a));
             return text;
         }
     }
@@ -118,13 +100,287 @@ const char* fleetStateName(FleetState state) {
     return "pending";
 }
 
+// The job's clone manager on its port, and the document that personalises
+// its copy of the template.
+struct FleetRadioJob::Clone {
+    Clone(cmcGTex& texts, Shell& shell) : clone(texts, shell) {}
+    indCloneMan clone;
+    std::unique_ptr<Document> doc;
+    std::vector<std::uint8_t> identity;
+    cmcEeprom written;
+    CloneRangeList ranges;
+    std::chrono::steady_clock::time_point started;
+    std::int64_t total = 0;
+    // The version the radio holds as far as the archive knows, and the lock
+    // on it while it is written.
+    std::string newestVersion;
+    RadioLock lock;
+};
+
+FleetRadioJob::FleetRadioJob(cmcGTex& texts, Shell& shell, Settings& settings,
+                             const FleetOptions& options, std::string runId, std::string port,
+                             Decide decide)
+    : texts_(texts),
+      shell_(shell),
+      settings_(settings),
+      options_(options),
+      runId_(std::move(runId)),
+      decide_(std::move(decide)),
+      c_(std::make_unique<Clone>(texts, shell)) {
+    radio_.port = std::move(port);
+}
+
+FleetRadioJob::~FleetRadioJob() = default;
+
+void FleetRadioJob::start() {
+    Clone& j = *c_;
+    j.clone.setQuiet(true);
+    j.clone.setPort(radio_.port);
+    j.clone.setHighSpeed(options_.highSpeed);
+    j.clone.setImageSize(place::kImageSize);
+    j.started = std::chrono::steady_clock::now();
+    radio_.start = localTimeNow();
+    radio_.phase = FleetPhase::Identity;
+    const bool started = j.clone.identityRead(
+        [](CloneResult& r) { r.error = identityError(r); },
+        [this](CloneResult& r) {
+            countWire();
+            if (r.error != kCloneOk) {
+                radio_.serial = "";
+                return end(cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
+                           oneLineMessage(c_->clone.errorMessage(r)));
+            }
+            c_->identity = r.identity;
+            radio_.serial = serialNumberShown(identityBlockOf(r));
+            identified();
+        });
+    if (!started) end(FleetState::Failed, kCloneErrPort, "the port is busy");
+    changed();
+}
+
+void FleetRadioJob::identified() {
+    Clone& job = *c_;
+    if (cancelled_) return end(FleetState::Untouched, kCloneErrCancelled, "cancelled");
+    FleetDecision decision = decide_(radio_);
+    if (!decision.work) return end(decision.state, decision.code, decision.message);
+    const FleetWork& work = *decision.work;
+    const FleetTable& table = *work.table;
+    const FleetRow& row = table.rows[work.row];
+    radio_.row = row.line;
+    radio_.counter = work.counter;
+
+    // The radio's own copy of the template, opened as File Open opens it.
+    job.doc = std::make_unique<Document>(texts_, shell_, settings_);
+    if (!work.templateMemory.empty()) {
+        job.doc->openMemory(work.templateMemory, work.templateName);
+    } else if (const FileOutcome opened = job.doc->open(work.templatePath, Tell::Nobody); !opened) {
+        return end(FleetState::Failed, kFleetRowRefused,
+                   work.templatePath + ": the template could not be opened (file result " +
+                       std::to_string(opened.code) + "); not written");
+    }
+    std::vector<FleetProblem> problems;
+    if (!personaliseImage(*job.doc, table, row, radio_.counter, problems)) {
+        std::string text;
+        for (const FleetProblem& p : problems)
+            text += (text.empty() ? "" : "; ") + p.text(table);
+        return end(FleetState::Failed, kFleetRowRefused, text + "; not written");
+    }
+    const ModelKind kind = job.doc->kind();
+    radio_.variant = kindShortName(kind);
+    if (const char* refusal = writeDataRefusal(texts_, *job.doc))
+        return end(FleetState::Failed, kFleetRowRefused,
+                   oneLineMessage(texts_.message(refusal)) + " (row of line " +
+                       std::to_string(row.line) + "); not written");
+    // The gate of every write: kind of set, then the image as it goes out.
+    if (!kindFitsRadio(job.identity, kind))
+        return end(FleetState::Failed, kCloneErrModel,
+                   oneLineMessage(texts_.message("GI_Mess_CloneErr2781_Head")));
+    if (prepareWriteImage(job.doc->image(), job.doc->initialImage(), kind, job.identity, false,
+                          job.written, job.ranges) != kCloneOk)
+        return end(FleetState::Failed, kCloneErrAddress,
+                   oneLineMessage(texts_.message("GI_Mess_CloneWrite_Overflow")));
+    const CloneRange& range = job.ranges.front();
+    radio_.sha256 = sha256Hex(std::span<const std::uint8_t>(job.written.bytes() + range.start,
+                                                            size_t(range.end - range.start + 1)));
+    if (options_.backup) return backupRead();
+    // Without a backup, a read of this radio kept earlier tells its variant.
+    if (const auto kept = keptVariantOf(radio_.serial);
+        kept && kindFitsRadio(job.identity, kept->kind))
+        if (!sameVariant(kept->kind, "its read kept in " + kept->path)) return;
+    write();
+}
+
+bool FleetRadioJob::sameVariant(ModelKind held, const std::string& source) {
+    const ModelKind kind = c_->doc->kind();
+    radio_.variant = kindShortName(held);
+    if (held == kind) return true;
+    end(FleetState::Failed, kFleetOtherVariant,
+        "the radio holds a " + std::string(kindShortName(held)) + " image (" + source +
+            "), the template a " + kindShortName(kind) + " one; not written");
+    return false;
+}
+
+void FleetRadioJob::backupRead() {
+    Clone& job = *c_;
+    radio_.phase = FleetPhase::Backup;
+    const std::int32_t readEnd = std::min(identityReadEnd(job.identity), place::kEepromSize - 1);
+    const CloneRangeList ranges = {{0x0000, readEnd}};
+    job.total = cloneRangeTotal(ranges);
+    const bool started = job.clone.cloneRead(ranges, ignoreResult, [this, readEnd](CloneResult& r) {
+        countWire();
+        if (r.error != kCloneOk)
+            return end(
+                cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
+                "backup read: " + oneLineMessage(c_->clone.errorMessage(r)) + "; not written");
+        cmcEeprom memory;
+        receivedMemory(r.image, readEnd, memory);
+        // Named by the radio's own variant, as a single read names it.
+        const ModelKind held = variantOfRead(memory);
+        const std::string path = readBackupPath(held, radio_.serial);
+        int systemError = 0;
+        if (saveCloneFile(path, memory, &systemError) != kFileOk)
+            return end(FleetState::Failed, kFleetBackupFailed,
+                       "the backup could not be written to " + path + ": " +
+                           std::strerror(systemError ? systemError : EIO) + "; not written");
+        radio_.backup = path;
+        archiveVersion(VersionKind::Backup, memory, kCloneOk, {});
+        if (!sameVariant(held, "its backup " + path)) return;
+        radio_.changes = settingsChangedFrom(path, *c_->doc);
+        if (cancelled_) return end(FleetState::Untouched, kCloneErrCancelled, "cancelled");
+        write();
+    });
+    if (!started) end(FleetState::Failed, kCloneErrPort, "the port is busy");
+    changed();
+}
+
+void FleetRadioJob::write() {
+    Clone& job = *c_;
+    if (Recorder* archive = options_.archive) {
+        Archived<RadioLock> lock = lockForWrite(*archive, radio_.serial);
+        if (!lock)
+            return end(FleetState::Failed, kCloneHeld,
+                       oneLineMessage(heldMessage(radio_.serial, lock.status)));
+        job.lock = std::move(lock.value);
+        if (job.newestVersion.empty()) job.newestVersion = newestVersionOf(*archive, radio_.serial);
+    }
+    radio_.phase = FleetPhase::Writing;
+    job.total = cloneRangeTotal(job.ranges);
+    job.clone.setImageSize(job.written.size());
+    const bool started = job.clone.cloneWrite(job.written, job.ranges, [this](CloneResult& r) {
+        Clone& job = *c_;
+        countWire();
+        archiveVersion(
+            VersionKind::Written, job.written, r.error,
+            r.error == kCloneOk ? std::string() : oneLineMessage(job.clone.errorMessage(r)));
+        if (r.error == kCloneOk) {
+            if (options_.verify && !cancelled_) return verify();
+            return end(
+                FleetState::Written, kCloneOk,
+                cancelled_ && options_.verify ? "written; not verified (cancelled)" : "written");
+        }
+        const std::int32_t taken = job.clone.driver().dataCount();
+        const std::string head = oneLineMessage(job.clone.errorMessage(r));
+        if (taken == 0)
+            return end(r.error == kCloneErrCancelled ? FleetState::Untouched : FleetState::Failed,
+                       r.error, head);
+        end(FleetState::PartlyWritten, r.error,
+            head +
+                " The radio is partly written and must be written again with the radios that "
+                "failed" +
+                (radio_.backup.empty()
+                     ? std::string(".")
+                     : "; its memory before the write is kept in " + radio_.backup + "."));
+    });
+    if (!started) end(FleetState::Failed, kCloneErrPort, "the port is busy");
+    changed();
+}
+
+void FleetRadioJob::verify() {
+    Clone& job = *c_;
+    radio_.phase = FleetPhase::Verifying;
+    // A radio reads out from its start through its used memory, which is
+    // now what was written; what the write sent beyond it is padding.
+    const std::int32_t usedEnd = std::min(packedEnd(job.written) | 0x000F, place::kEepromSize - 1);
+    const CloneRangeList ranges = {{0x0000, usedEnd}};
+    job.total = cloneRangeTotal(ranges);
+    const bool started = job.clone.cloneRead(ranges, ignoreResult, [this, usedEnd](CloneResult& r) {
+        Clone& job = *c_;
+        countWire();
+        if (r.error != kCloneOk)
+            return end(
+                r.error == kCloneErrCancelled ? FleetState::Written : FleetState::PartlyWritten,
+                r.error,
+                "written, but the read back failed: " + oneLineMessage(job.clone.errorMessage(r)));
+        // What the radio holds now is kept whether it matches or not.
+        const std::string mismatch = firstMismatch(job.ranges, job.written, r.image, usedEnd);
+        cmcEeprom readBack;
+        receivedMemory(r.image, usedEnd, readBack);
+        archiveVersion(VersionKind::Verified, readBack,
+                       mismatch.empty() ? kCloneOk : kCloneErrCheck, mismatch);
+        if (!mismatch.empty()) return end(FleetState::PartlyWritten, kCloneErrCheck, mismatch);
+        end(FleetState::Written, kCloneOk, "written and verified");
+    });
+    if (!started) end(FleetState::PartlyWritten, kCloneErrPort, "the port is busy");
+    changed();
+}
+
+void FleetRadioJob::end(FleetState state, int code, const std::string& message) {
+    radio_.phase = FleetPhase::Done;
+    radio_.state = state;
+    radio_.code = code;
+    radio_.message = message;
+    if (state != FleetState::Written && state != FleetState::PartlyWritten) radio_.sha256.clear();
+    radio_.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - c_->started).count();
+    radio_.done = radio_.total = 0;
+    // Its copy of the template is of no use any more; the clone manager
+    // stays, since this may be its completion.
+    c_->doc.reset();
+    c_->lock.release();
+    changed();
+}
+
+void FleetRadioJob::archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
+                                   const std::string& message) {
+    Recorder* archive = options_.archive;
+    if (!archive) return;
+    Version v = cloneVersion(kind, radio_.serial, c_->clone.port(), memory, code, message);
+    v.fleetRun = runId_;
+    if (kind == VersionKind::Written) v.replaces = c_->newestVersion;
+    const RecordOutcome kept = archive->record(v);
+    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
+        shell_.notice(notice);
+    if (code == kCloneOk) c_->newestVersion = v.id;
+}
+
+void FleetRadioJob::countWire() {
+    radio_.wireBytes += c_->clone.driver().byteCount();
+}
+
+void FleetRadioJob::changed() {
+    if (onChange) onChange();
+}
+
+void FleetRadioJob::cancel() {
+    cancelled_ = true;
+    c_->clone.cancel();
+}
+
+const FleetRadio& FleetRadioJob::radio() {
+    if (radio_.phase != FleetPhase::Done) {
+        radio_.total = c_->total;
+        radio_.done = c_->clone.busy() ? c_->clone.driver().dataCount() : 0;
+    }
+    return radio_;
+}
+
 FleetRun::FleetRun(cmcGTex& texts, Shell& shell, Settings& settings, std::string templatePath,
                    FleetTable table, FleetOptions options)
     : texts_(texts),
       shell_(shell),
       settings_(settings),
       template_(std::move(templatePath)),
-      table_(std::move(table)),
+      table_(std::make_shared<const FleetTable>(std::move(table))),
       options_(std::move(options)) {}
 
 FleetRun::~FleetRun() = default;
@@ -134,255 +390,50 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
     jobs_.clear();
     radios_.clear();
     arrivals_ = 0;
-    cancelled_ = false;
     runId_ = newRecordId();
     runRecorded_ = false;
     for (const std::string& port : ports) {
-        const int index = int(jobs_.size());
-        jobs_.push_back(std::make_unique<FleetJob>(index, texts_, shell_));
-        FleetRadio radio;
-        radio.port = port;
-        radios_.push_back(radio);
+        jobs_.push_back(std::make_unique<FleetRadioJob>(
+            texts_, shell_, settings_, options_, runId_, port,
+            [this](const FleetRadio& radio) { return decide(radio); }));
+        radios_.push_back(jobs_.back()->radio());
     }
-    for (auto& job : jobs_) {
-        FleetJob& j = *job;
-        FleetRadio& radio = radios_[size_t(j.index)];
-        j.clone.setQuiet(true);
-        j.clone.setPort(radio.port);
-        j.clone.setHighSpeed(options_.highSpeed);
-        j.clone.setImageSize(place::kImageSize);
-        j.started = std::chrono::steady_clock::now();
-        radio.start = localTimeNow();
-        radio.phase = FleetPhase::Identity;
-        const bool started = j.clone.identityRead(
-            [](CloneResult& r) { r.error = identityError(r); },
-            [this, &j](CloneResult& r) {
-                countWire(j);
-                if (r.error == kCloneOk) j.identity = r.identity;
-                if (r.error != kCloneOk) {
-                    radios_[size_t(j.index)].serial = "";
-                    end(j, cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
-                        oneLineMessage(j.clone.errorMessage(r)));
-                    return;
-                }
-                radios_[size_t(j.index)].serial = serialNumberShown(identityBlockOf(r));
-                identified(j);
-            });
-        if (!started) end(j, FleetState::Failed, kCloneErrPort, "the port is busy");
-        changed(j);
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        jobs_[i]->onChange = [this, i] {
+            radios_[i] = jobs_[i]->radio();
+            if (finished()) archiveRun();
+            if (onChange) onChange(int(i));
+        };
     }
+    for (auto& job : jobs_)
+        job->start();
     return true;
 }
 
-void FleetRun::identified(FleetJob& job) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
-    if (!options_.only.empty() && !options_.only.count(radio.serial))
-        return end(job, FleetState::Skipped, kFleetSkipped,
-                   "not among the failed radios of the earlier report; left as it is");
-    const FleetRow* row = table_.rowFor(radio.serial);
-    if (!row)
-        return end(job, FleetState::Skipped, kFleetSkipped,
-                   "no row for serial " + radio.serial + " in the table; not written");
-    radio.row = row->line;
+FleetDecision FleetRun::decide(const FleetRadio& radio) {
+    FleetDecision decision;
+    if (!options_.only.empty() && !options_.only.count(radio.serial)) {
+        decision.message = "not among the failed radios of the earlier report; left as it is";
+        return decision;
+    }
+    const FleetRow* row = table_->rowFor(radio.serial);
+    if (!row) {
+        decision.message = "no row for serial " + radio.serial + " in the table; not written";
+        return decision;
+    }
+    FleetWork work;
+    work.templatePath = template_;
+    work.table = table_;
+    work.row = std::size_t(row - table_->rows.data());
     if (row->key == kAnyRadio) {
         auto earlier = options_.only.find(radio.serial);
-        radio.counter =
+        work.counter =
             earlier != options_.only.end() && earlier->second > 0 ? earlier->second : ++arrivals_;
     } else {
-        radio.counter = int(row - table_.rows.data()) + 1;
+        work.counter = int(work.row) + 1;
     }
-
-    // The radio's own copy of the template, opened as File Open opens it.
-    job.doc = std::make_unique<Document>(texts_, shell_, settings_);
-    if (const FileOutcome opened = job.doc->open(template_, Tell::Nobody); !opened)
-        return end(job, FleetState::Failed, kFleetRowRefused,
-                   template_ + ": the template could not be opened (file result " +
-                       std::to_string(opened.code) + "); not written");
-    std::vector<FleetProblem> problems;
-    if (!personaliseImage(*job.doc, table_, *row, radio.counter, problems)) {
-        std::string text;
-        for (const FleetProblem& p : problems)
-            text += (text.empty() ? "" : "; ") + p.text(table_);
-        return end(job, FleetState::Failed, kFleetRowRefused, text + "; not written");
-    }
-    const ModelKind kind = job.doc->kind();
-    radio.variant = kindShortName(kind);
-    if (const char* refusal = writeDataRefusal(texts_, *job.doc))
-        return end(job, FleetState::Failed, kFleetRowRefused,
-                   oneLineMessage(texts_.message(refusal)) + " (row of line " +
-                       std::to_string(row->line) + "); not written");
-    // The gate of every write: kind of set, then the image as it goes out.
-    if (!kindFitsRadio(job.identity, kind))
-        return end(job, FleetState::Failed, kCloneErrModel,
-                   oneLineMessage(texts_.message("GI_Mess_CloneErr2781_Head")));
-    if (prepareWriteImage(job.doc->image(), job.doc->initialImage(), kind, job.identity, false,
-                          job.written, job.ranges) != kCloneOk)
-        return end(job, FleetState::Failed, kCloneErrAddress,
-                   oneLineMessage(texts_.message("GI_Mess_CloneWrite_Overflow")));
-    const CloneRange& range = job.ranges.front();
-    radio.sha256 = sha256Hex(std::span<const std::uint8_t>(job.written.bytes() + range.start,
-                                                           size_t(range.end - range.start + 1)));
-    if (options_.backup) return backupRead(job);
-    // Without a backup, a read of this radio kept earlier tells its variant.
-    if (const auto kept = keptVariantOf(radio.serial);
-        kept && kindFitsRadio(job.identity, kept->kind))
-        if (!sameVariant(job, kept->kind, "its read kept in " + kept->path)) return;
-    write(job);
-}
-
-bool FleetRun::sameVariant(FleetJob& job, ModelKind held, const std::string& source) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    const ModelKind kind = job.doc->kind();
-    radio.variant = kindShortName(held);
-    if (held == kind) return true;
-    end(job, FleetState::Failed, kFleetOtherVariant,
-        "the radio holds a " + std::string(kindShortName(held)) + " image (" + source +
-            "), the template a " + kindShortName(kind) + " one; not written");
-    return false;
-}
-
-void FleetRun::backupRead(FleetJob& job) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    radio.phase = FleetPhase::Backup;
-    const std::int32_t readEnd = std::min(identityReadEnd(job.identity), place::kEepromSize - 1);
-    const CloneRangeList ranges = {{0x0000, readEnd}};
-    job.total = cloneRangeTotal(ranges);
-    const bool started =
-        job.clone.cloneRead(ranges, ignoreResult, [this, &job, readEnd](CloneResult& r) {
-            countWire(job);
-            FleetRadio& radio = radios_[size_t(job.index)];
-            if (r.error != kCloneOk)
-                return end(
-                    job, cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
-                    "backup read: " + oneLineMessage(job.clone.errorMessage(r)) + "; not written");
-            cmcEeprom memory;
-            receivedMemory(r.image, readEnd, memory);
-            // Named by the radio's own variant, as a single read names it.
-            const ModelKind held = variantOfRead(memory);
-            const std::string path = readBackupPath(held, radio.serial);
-            int systemError = 0;
-            if (saveCloneFile(path, memory, &systemError) != kFileOk)
-                return end(job, FleetState::Failed, kFleetBackupFailed,
-                           "the backup could not be written to " + path + ": " +
-                               std::strerror(systemError ? systemError : EIO) + "; not written");
-            radio.backup = path;
-            archiveVersion(job, VersionKind::Backup, memory, kCloneOk, {});
-            if (!sameVariant(job, held, "its backup " + path)) return;
-            radio.changes = settingsChangedFrom(path, *job.doc);
-            if (cancelled_) return end(job, FleetState::Untouched, kCloneErrCancelled, "cancelled");
-            write(job);
-        });
-    if (!started) end(job, FleetState::Failed, kCloneErrPort, "the port is busy");
-    changed(job);
-}
-
-void FleetRun::write(FleetJob& job) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    if (Recorder* archive = options_.archive) {
-        Archived<RadioLock> lock = lockForWrite(*archive, radio.serial);
-        if (!lock)
-            return end(job, FleetState::Failed, kCloneHeld,
-                       oneLineMessage(heldMessage(radio.serial, lock.status)));
-        job.lock = std::move(lock.value);
-        if (job.newestVersion.empty()) job.newestVersion = newestVersionOf(*archive, radio.serial);
-    }
-    radio.phase = FleetPhase::Writing;
-    job.total = cloneRangeTotal(job.ranges);
-    job.clone.setImageSize(job.written.size());
-    const bool started =
-        job.clone.cloneWrite(job.written, job.ranges, [this, &job](CloneResult& r) {
-            countWire(job);
-            archiveVersion(
-                job, VersionKind::Written, job.written, r.error,
-                r.error == kCloneOk ? std::string() : oneLineMessage(job.clone.errorMessage(r)));
-            if (r.error == kCloneOk) {
-                job.writeDone = true;
-                if (options_.verify && !cancelled_) return verify(job);
-                return end(job, FleetState::Written, kCloneOk,
-                           cancelled_ && options_.verify ? "written; not verified (cancelled)"
-                                                         : "written");
-            }
-            const std::int32_t taken = job.clone.driver().dataCount();
-            const std::string head = oneLineMessage(job.clone.errorMessage(r));
-            if (taken == 0)
-                return end(
-                    job, r.error == kCloneErrCancelled ? FleetState::Untouched : FleetState::Failed,
-                    r.error, head);
-            const std::string& backup = radios_[size_t(job.index)].backup;
-            end(job, FleetState::PartlyWritten, r.error,
-                head +
-                    " The radio is partly written and must be written again with the radios that "
-                    "failed" +
-                    (backup.empty() ? std::string(".")
-                                    : "; its memory before the write is kept in " + backup + "."));
-        });
-    if (!started) end(job, FleetState::Failed, kCloneErrPort, "the port is busy");
-    changed(job);
-}
-
-void FleetRun::verify(FleetJob& job) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    radio.phase = FleetPhase::Verifying;
-    // A radio reads out from its start through its used memory, which is
-    // now what was written; what the write sent beyond it is padding.
-    const std::int32_t usedEnd = std::min(packedEnd(job.written) | 0x000F, place::kEepromSize - 1);
-    const CloneRangeList ranges = {{0x0000, usedEnd}};
-    job.total = cloneRangeTotal(ranges);
-    const bool started =
-        job.clone.cloneRead(ranges, ignoreResult, [this, &job, usedEnd](CloneResult& r) {
-            countWire(job);
-            if (r.error != kCloneOk)
-                return end(
-                    job,
-                    r.error == kCloneErrCancelled ? FleetState::Written : FleetState::PartlyWritten,
-                    r.error,
-                    "written, but the read back failed: " +
-                        oneLineMessage(job.clone.errorMessage(r)));
-            // What the radio holds now is kept whether it matches or not.
-            const std::string mismatch = firstMismatch(job, r.image, usedEnd);
-            cmcEeprom readBack;
-            receivedMemory(r.image, usedEnd, readBack);
-            archiveVersion(job, VersionKind::Verified, readBack,
-                           mismatch.empty() ? kCloneOk : kCloneErrCheck, mismatch);
-            if (!mismatch.empty())
-                return end(job, FleetState::PartlyWritten, kCloneErrCheck, mismatch);
-            end(job, FleetState::Written, kCloneOk, "written and verified");
-        });
-    if (!started) end(job, FleetState::PartlyWritten, kCloneErrPort, "the port is busy");
-    changed(job);
-}
-
-void FleetRun::end(FleetJob& job, FleetState state, int code, const std::string& message) {
-    FleetRadio& radio = radios_[size_t(job.index)];
-    radio.phase = FleetPhase::Done;
-    radio.state = state;
-    radio.code = code;
-    radio.message = message;
-    if (state != FleetState::Written && state != FleetState::PartlyWritten) radio.sha256.clear();
-    radio.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count();
-    radio.done = radio.total = 0;
-    // Its copy of the template is of no use any more; the job itself stays,
-    // since its clone manager is still on the stack of this completion.
-    job.doc.reset();
-    job.lock.release();
-    if (finished()) archiveRun();
-    changed(job);
-}
-
-void FleetRun::archiveVersion(FleetJob& job, VersionKind kind, const cmcEeprom& memory, int code,
-                              const std::string& message) {
-    Recorder* archive = options_.archive;
-    if (!archive) return;
-    const std::string& serial = radios_[size_t(job.index)].serial;
-    Version v = cloneVersion(kind, serial, job.clone.port(), memory, code, message);
-    v.fleetRun = runId_;
-    if (kind == VersionKind::Written) v.replaces = job.newestVersion;
-    const RecordOutcome kept = archive->record(v);
-    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
-        shell_.notice(notice);
-    if (code == kCloneOk) job.newestVersion = v.id;
+    decision.work = std::move(work);
+    return decision;
 }
 
 void FleetRun::archiveRun() {
@@ -397,23 +448,14 @@ void FleetRun::archiveRun() {
         shell_.notice(notice);
 }
 
-void FleetRun::countWire(FleetJob& job) {
-    radios_[size_t(job.index)].wireBytes += job.clone.driver().byteCount();
-}
-
-void FleetRun::changed(FleetJob& job) {
-    if (onChange) onChange(job.index);
-}
-
 void FleetRun::cancel() {
-    cancelled_ = true;
     for (auto& job : jobs_)
-        job->clone.cancel();
+        job->cancel();
 }
 
 bool FleetRun::finished() const {
-    for (const FleetRadio& r : radios_)
-        if (r.phase != FleetPhase::Done) return false;
+    for (const auto& job : jobs_)
+        if (!job->finished()) return false;
     return true;
 }
 
@@ -424,12 +466,8 @@ bool FleetRun::allWritten() const {
 }
 
 const std::vector<FleetRadio>& FleetRun::radios() {
-    for (auto& job : jobs_) {
-        FleetRadio& radio = radios_[size_t(job->index)];
-        if (radio.phase == FleetPhase::Done) continue;
-        radio.total = job->total;
-        radio.done = job->clone.busy() ? job->clone.driver().dataCount() : 0;
-    }
+    for (std::size_t i = 0; i < jobs_.size(); ++i)
+        radios_[i] = jobs_[i]->radio();
     return radios_;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ class Settings;
 class Shell;
 class Document;
 class Recorder;
-struct FleetJob;
 
 // The codes of a radio's failures that are no clone error: those of the
 // command line's exit statuses for the same failures, and the fleet's own
@@ -82,6 +82,80 @@ struct FleetRadio {
     std::int64_t wireBytes = 0;        // over the line, both ways, all phases
 };
 
+// What one radio is written with: a template and its row of a table.
+struct FleetWork {
+    // The template file, opened as File Open opens it; or, when
+    // `templateMemory` is not empty, that memory (a template kept elsewhere)
+    // named `templateName`.
+    std::string templatePath;
+    std::vector<std::uint8_t> templateMemory;
+    std::string templateName;
+    std::shared_ptr<const FleetTable> table;
+    std::size_t row = 0;  // of table->rows
+    int counter = 0;      // what the row's {n} stands for
+};
+
+// What becomes of an identified radio: its work, or else the end it is left
+// at, untouched.
+struct FleetDecision {
+    std::optional<FleetWork> work;
+    FleetState state = FleetState::Skipped;
+    int code = kFleetSkipped;
+    std::string message;
+};
+
+// One radio's part of a fleet write, on one port: its identity, the work its
+// serial number decides, the backup read, the write through the gate of
+// every write and the verification. Its own clone manager and its own copy of
+// the template; it shares nothing with the radios beside it.
+class FleetRadioJob {
+public:
+    using Decide = std::function<FleetDecision(const FleetRadio&)>;
+    FleetRadioJob(cmcGTex& texts, Shell& shell, Settings& settings, const FleetOptions& options,
+                  std::string runId, std::string port, Decide decide);
+    ~FleetRadioJob();
+    FleetRadioJob(const FleetRadioJob&) = delete;
+    FleetRadioJob& operator=(const FleetRadioJob&) = delete;
+
+    // Starts with the identity read; a port that cannot be opened ends the
+    // job at once.
+    void start();
+    // Stops at the next safe point; the radio then says what it holds.
+    void cancel();
+    bool finished() const { return radio_.phase == FleetPhase::Done; }
+    // The radio, its progress as of now.
+    const FleetRadio& radio();
+
+    // Called whenever the radio changes phase or ends. The job must not be
+    // destroyed from inside it: its clone manager may be on the stack.
+    std::function<void()> onChange;
+
+private:
+    struct Clone;
+    void identified();
+    void end(FleetState state, int code, const std::string& message);
+    void changed();
+    void countWire();
+    void backupRead();
+    // False, having ended the job, when the radio holds another variant than
+    // the template; `source` says how that is known.
+    bool sameVariant(ModelKind held, const std::string& source);
+    void write();
+    void verify();
+    void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
+                        const std::string& message);
+
+    cmcGTex& texts_;
+    Shell& shell_;
+    Settings& settings_;
+    FleetOptions options_;
+    std::string runId_;
+    Decide decide_;
+    FleetRadio radio_;
+    bool cancelled_ = false;
+    std::unique_ptr<Clone> c_;
+};
+
 // Writes one template into many radios at once, each personalised with its
 // row of the fleet table: one clone job per port, all driven by the one
 // timer host, sharing nothing but the template and the report. One radio's
@@ -109,19 +183,7 @@ public:
     std::function<void(int)> onChange;
 
 private:
-    friend struct FleetJob;
-    void identified(FleetJob& job);
-    void end(FleetJob& job, FleetState state, int code, const std::string& message);
-    void changed(FleetJob& job);
-    void countWire(FleetJob& job);
-    void backupRead(FleetJob& job);
-    // False, having ended the radio's job, when it holds another variant
-    // than the template; `source` says how that is known.
-    bool sameVariant(FleetJob& job, ModelKind held, const std::string& source);
-    void write(FleetJob& job);
-    void verify(FleetJob& job);
-    void archiveVersion(FleetJob& job, VersionKind kind, const cmcEeprom& memory, int code,
-                        const std::string& message);
+    FleetDecision decide(const FleetRadio& radio);
     // The run's report, once every radio is done.
     void archiveRun();
 
@@ -129,12 +191,11 @@ private:
     Shell& shell_;
     Settings& settings_;
     std::string template_;
-    FleetTable table_;
+    std::shared_ptr<const FleetTable> table_;
     FleetOptions options_;
-    std::vector<std::unique_ptr<FleetJob>> jobs_;
+    std::vector<std::unique_ptr<FleetRadioJob>> jobs_;
     std::vector<FleetRadio> radios_;
     int arrivals_ = 0;
-    bool cancelled_ = false;
     std::string runId_;
     bool runRecorded_ = false;
 };

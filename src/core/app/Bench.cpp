@@ -1,0 +1,237 @@
+#include "app/Bench.h"
+
+#include <cstdlib>
+
+#include "app/ArchiveRecords.h"
+#include "app/Shell.h"
+#include "archive/Recorder.h"
+#include "comm/DeviceWatcher.h"
+
+namespace qx {
+
+TableBenchJobs::TableBenchJobs(std::string templatePath, FleetTable table)
+    : template_(std::move(templatePath)),
+      table_(std::make_shared<const FleetTable>(std::move(table))) {}
+
+BenchLookup TableBenchJobs::take(const std::string& serial) {
+    BenchLookup lookup;
+    const FleetRow* row = table_->rowFor(serial);
+    if (!row || row->key == kAnyRadio) {
+        lookup.message = "no row for serial " + serial + " in the table; not written";
+        return lookup;
+    }
+    const std::string id = std::to_string(row->line);
+    if (done_.count(id) || taken_.count(id)) {
+        lookup.message = "its row (line " + id + ") is " +
+                         (done_.count(id) ? "done already" : "being written on another port") +
+                         "; not written";
+        return lookup;
+    }
+    taken_.insert(id);
+    lookup.kind = BenchLookup::Kind::Work;
+    lookup.jobId = id;
+    lookup.work.templatePath = template_;
+    lookup.work.table = table_;
+    lookup.work.row = std::size_t(row - table_->rows.data());
+    lookup.work.counter = int(lookup.work.row) + 1;
+    return lookup;
+}
+
+void TableBenchJobs::end(const std::string& jobId, bool done, int, const std::string&) {
+    taken_.erase(jobId);
+    if (done) done_.insert(jobId);
+}
+
+const char* benchOutcomeName(BenchOutcome outcome) {
+    switch (outcome) {
+        case BenchOutcome::Working:
+            return "working";
+        case BenchOutcome::Done:
+            return "done";
+        case BenchOutcome::DoneBefore:
+            return "done before";
+        case BenchOutcome::NoJob:
+            return "no job";
+        case BenchOutcome::Failed:
+            return "failed";
+    }
+    return "working";
+}
+
+std::string benchAdvice(const BenchRadio& r) {
+    switch (r.outcome) {
+        case BenchOutcome::Working:
+            return r.plugged ? fleetPhaseName(r.radio.phase) : "unplugged while working";
+        case BenchOutcome::Done:
+            return "done, unplug";
+        case BenchOutcome::DoneBefore:
+            return "done already, not written again; unplug";
+        case BenchOutcome::NoJob:
+            return "no job, unplug";
+        case BenchOutcome::Failed:
+            break;
+    }
+    switch (r.radio.state) {
+        case FleetState::PartlyWritten:
+            return "partly written: it must be written again before use";
+        case FleetState::Untouched:
+            return "not written: the bench stopped";
+        default:
+            return "not written: put right what the message says, then plug it in again";
+    }
+}
+
+// A device on the bench and the clone job that carries out its radio's work.
+struct Bench::Line {
+    std::string device;
+    std::string target;  // the device the name leads to: two names of one are one radio
+    std::chrono::steady_clock::time_point appeared;
+    std::unique_ptr<FleetRadioJob> job;
+};
+
+Bench::Bench(cmcGTex& texts, Shell& shell, Settings& settings, BenchJobs& jobs,
+             FleetOptions options, std::vector<std::string> folders, std::int32_t intervalMs)
+    : texts_(texts),
+      shell_(shell),
+      settings_(settings),
+      jobs_(jobs),
+      options_(std::move(options)),
+      watcher_(std::make_unique<DeviceWatcher>(std::move(folders), intervalMs)),
+      runId_(newRecordId()) {
+    options_.backup = true;
+    options_.verify = true;
+    options_.only.clear();
+    watcher_->onAppeared = [this](const std::string& device) { appeared(device); };
+    watcher_->onGone = [this](const std::string& device) { gone(device); };
+}
+
+Bench::~Bench() {
+    watcher_.reset();
+    lines_.clear();
+}
+
+bool Bench::start(std::string* error) {
+    stopped_ = false;
+    return watcher_->start(error);
+}
+
+void Bench::stop() {
+    stopped_ = true;
+    watcher_->stop();
+    for (auto& line : lines_)
+        if (line->job && !line->job->finished()) line->job->cancel();
+}
+
+bool Bench::busy() const {
+    for (const auto& line : lines_)
+        if (line->job && !line->job->finished()) return true;
+    return false;
+}
+
+const std::vector<BenchRadio>& Bench::radios() {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i]->job) radios_[i].radio = lines_[i]->job->radio();
+    return radios_;
+}
+
+void Bench::appeared(const std::string& device) {
+    if (stopped_) return;
+    sweep();
+    std::string target = device;
+    if (char* real = ::realpath(device.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (radios_[i].plugged && lines_[i]->target == target) return;
+    const std::size_t index = lines_.size();
+    auto line = std::make_unique<Line>();
+    line->device = device;
+    line->target = target;
+    line->appeared = std::chrono::steady_clock::now();
+    line->job = std::make_unique<FleetRadioJob>(
+        texts_, shell_, settings_, options_, runId_, device,
+        [this, index](const FleetRadio& radio) { return decide(index, radio); });
+    line->job->onChange = [this, index] { changed(index); };
+    BenchRadio radio;
+    radio.radio.port = device;
+    radios_.push_back(radio);
+    lines_.push_back(std::move(line));
+    lines_.back()->job->start();
+}
+
+void Bench::gone(const std::string& device) {
+    for (std::size_t i = lines_.size(); i-- > 0;) {
+        if (!radios_[i].plugged || lines_[i]->device != device) continue;
+        radios_[i].plugged = false;
+        // The radio has gone with its cable; its job ends at once.
+        if (lines_[i]->job && !lines_[i]->job->finished()) lines_[i]->job->cancel();
+        if (onChange) onChange(int(i));
+        break;
+    }
+    sweep();
+}
+
+FleetDecision Bench::decide(std::size_t index, const FleetRadio& radio) {
+    BenchRadio& r = radios_[index];
+    FleetDecision decision;
+    if (radio.serial.empty()) {
+        r.outcome = BenchOutcome::NoJob;
+        decision.message = "the radio tells no serial number; not written";
+        return decision;
+    }
+    if (done_.count(radio.serial)) {
+        r.outcome = BenchOutcome::DoneBefore;
+        decision.message = "its job was done earlier in this run; not written again";
+        return decision;
+    }
+    BenchLookup lookup = jobs_.take(radio.serial);
+    if (lookup.kind != BenchLookup::Kind::Work) {
+        r.outcome = BenchOutcome::NoJob;
+        decision.message = lookup.message;
+        return decision;
+    }
+    r.jobId = lookup.jobId;
+    decision.work = std::move(lookup.work);
+    return decision;
+}
+
+void Bench::changed(std::size_t index) {
+    BenchRadio& r = radios_[index];
+    Line& line = *lines_[index];
+    r.radio = line.job->radio();
+    if (r.secondsToWrite < 0 && r.radio.phase == FleetPhase::Writing)
+        r.secondsToWrite =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - line.appeared).count();
+    if (line.job->finished() && r.outcome == BenchOutcome::Working) {
+        const bool done = r.radio.state == FleetState::Written;
+        r.outcome = done ? BenchOutcome::Done : BenchOutcome::Failed;
+        if (done) done_.insert(r.radio.serial);
+        if (!r.jobId.empty()) jobs_.end(r.jobId, done, r.radio.code, r.radio.message);
+    }
+    if (onChange) onChange(int(index));
+}
+
+void Bench::sweep() {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (!radios_[i].plugged && lines_[i]->job && lines_[i]->job->finished()) {
+            radios_[i].radio = lines_[i]->job->radio();
+            lines_[i]->job.reset();
+        }
+}
+
+void Bench::recordRun() {
+    if (!options_.archive || radios_.empty()) return;
+    std::vector<FleetRadio> report;
+    for (const BenchRadio& r : radios())
+        report.push_back(r.radio);
+    FleetRunRecord run;
+    run.id = runId_;
+    run.report = fleetReportJson(report);
+    stampHere(run);
+    const RecordOutcome kept = options_.archive->recordFleetRun(run);
+    if (const std::string notice = recordNotice(kept, "bench run"); !notice.empty())
+        shell_.notice(notice);
+}
+
+}  // namespace qx
