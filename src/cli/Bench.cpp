@@ -28,7 +28,8 @@ void onStop(int) {
     stopAsked = 1;
 }
 
-// A bench given no table: every radio is shown as without a job.
+// A bench given no table and no archive: every radio is shown as without a
+// job.
 class NoBenchJobs : public BenchJobs {
 public:
     BenchLookup take(const std::string& serial) override {
@@ -111,7 +112,13 @@ int runBench(Context& ctx) {
     const bool tableGiven = ctx.args.has("table");
     if (tableGiven != (ops.size() == 1))
         return usageError(ctx.command, "--table FLEET.csv goes with a TEMPLATE clone data file");
-    std::unique_ptr<BenchJobs> jobs = std::make_unique<NoBenchJobs>();
+    CommandArchive archive = commandArchive(ctx.args);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
+    // The bench's own table first, then the jobs queued in the archive
+    // (qxr jobs add); with neither, no radio has a job.
+    NoBenchJobs none;
+    std::unique_ptr<BenchJobs> table, queued, inTurn;
+    if (archive.recorder) queued = std::make_unique<ArchiveBenchJobs>(*archive.recorder);
     if (tableGiven) {
         const std::string tablePath = ctx.args.value("table");
         const std::string& templatePath = ops[0];
@@ -138,19 +145,19 @@ int runBench(Context& ctx) {
                              "qxr bench: %s: line %d: a \"*\" row is no job on a bench; a radio "
                              "without a row of its own is not written\n",
                              tablePath.c_str(), row.line);
-        jobs = std::make_unique<TableBenchJobs>(templatePath, std::move(check.table));
+        table = std::make_unique<TableBenchJobs>(templatePath, std::move(check.table));
     }
+    if (table && queued) inTurn = std::make_unique<BenchJobsInTurn>(*table, *queued);
+    BenchJobs& jobs = inTurn ? *inTurn : table ? *table : queued ? *queued : none;
     std::vector<std::string> folders;
     for (const auto& [name, value] : ctx.args.options)
         if (name == "watch") folders.push_back(value);
     if (folders.empty()) folders.push_back(kSerialByIdFolder);
 
-    CommandArchive archive = commandArchive(ctx.args);
-    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     FleetOptions options;
     options.highSpeed = !ctx.args.has("low-speed");
     options.archive = archive.recorder.get();
-    Bench bench(ctx.texts, ctx.screen, s.settings, *jobs, options, folders);
+    Bench bench(ctx.texts, ctx.screen, s.settings, jobs, options, folders);
     BenchProgress progress(bench, ctx.args.has("json"));
     bench.onChange = [&progress](int i) { progress.changed(i); };
 

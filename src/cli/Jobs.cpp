@@ -51,8 +51,6 @@ int runJobsAdd(Context& ctx) {
     int status = 0;
     const auto store = openArchive(ctx, status);
     if (!store) return status;
-    for (Job& job : queued.jobs)
-        job.id = newRecordId();
     const auto added = store->addJobs(queued.templateImage, queued.jobs);
     if (!added) return archiveTrouble(ctx, added.status);
     FieldReport report(ctx.args.has("json"));

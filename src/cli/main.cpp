@@ -303,9 +303,12 @@ const std::vector<Command>& commands() {
          .summary = "Program radio after radio on a bench: whenever a serial device appears in "
                     "a watched folder (by default /dev/serial/by-id), its radio is identified, "
                     "its job found by serial number (its row of FLEET.csv, written into "
-                    "TEMPLATE; a \"*\" row is no job here), backed up, written, verified and "
-                    "shown \"done, unplug\"; a radio without a job is never written, one done "
-                    "is not written twice. Runs until Ctrl+C, which lets radios being written "
+                    "TEMPLATE, else a job queued in the archive with qxr jobs add, taken by "
+                    "exactly one bench of those sharing the archive; a \"*\" row is no job "
+                    "here), backed up, written, verified and shown \"done, unplug\"; a radio "
+                    "without a job is never written, one done is not written twice. While the "
+                    "archive cannot be reached no job of it is taken; the table's go on. Runs "
+                    "until Ctrl+C, which lets radios being written "
                     "stop at a safe point. Exit status 22 when any radio failed.",
          .options = {{"table", 0, "FLEET.csv", "the fleet table the jobs come from"},
                      {"watch", 0, "DIR", "a folder whose devices are radios; give one per folder",

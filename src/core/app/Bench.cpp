@@ -42,6 +42,102 @@ void TableBenchJobs::end(const std::string& jobId, bool done, int, const std::st
     if (done) done_.insert(jobId);
 }
 
+ArchiveBenchJobs::ArchiveBenchJobs(Recorder& archive, std::string bench)
+    : archive_(archive), bench_(bench.empty() ? benchName() : std::move(bench)) {}
+
+ArchiveBenchJobs::~ArchiveBenchJobs() {
+    untold();
+}
+
+std::size_t ArchiveBenchJobs::untold() {
+    if (untold_.empty()) return 0;
+    Store* store = archive_.store();
+    if (!store) return untold_.size();
+    std::vector<End> left;
+    for (const End& e : untold_)
+        if (const auto told = store->endJob(e.jobId, e.done, e.code, e.message);
+            !told && told.status.failure == ArchiveFailure::Unreachable)
+            left.push_back(e);
+    untold_ = std::move(left);
+    return untold_.size();
+}
+
+BenchLookup ArchiveBenchJobs::take(const std::string& serial) {
+    untold();
+    BenchLookup lookup;
+    const auto away = [&](const std::string& why) {
+        lookup.kind = BenchLookup::Kind::Away;
+        lookup.message = "the archive cannot be reached (" + why +
+                         "); no job of the archive is taken until it is back; not written";
+        return lookup;
+    };
+    std::string why;
+    Store* store = archive_.store(&why);
+    if (!store) return away(why);
+    auto taken = store->takeJob(serial, bench_);
+    if (!taken) return away(taken.status.message);
+    if (!taken.value) {
+        lookup.message = "no job for serial " + serial + " in the archive; not written";
+        return lookup;
+    }
+    const Job& job = *taken.value;
+    // A job taken that cannot be carried out ends failed at once, so that it
+    // waits on no bench.
+    const auto refuse = [&](const std::string& reason) {
+        store->endJob(job.id, false, kFleetRowRefused, reason);
+        lookup.message = "its job (line " + std::to_string(job.line) + " of " + job.templateName +
+                         "'s table) cannot be carried out: " + reason + "; not written";
+        return lookup;
+    };
+    auto image = store->jobTemplate(job);
+    if (!image) return refuse(image.status.message);
+    std::vector<FleetProblem> problems;
+    FleetTable table = parseFleetTable(job.tableText, problems);
+    if (!problems.empty() || table.rows.size() != 1)
+        return refuse(problems.empty() ? std::string("its row is no row of a fleet table")
+                                       : problems.front().text(table));
+    lookup.kind = BenchLookup::Kind::Work;
+    lookup.jobId = job.id;
+    lookup.work.templateMemory = std::move(image.value);
+    lookup.work.templateName = job.templateName;
+    lookup.work.table = std::make_shared<const FleetTable>(std::move(table));
+    lookup.work.row = 0;
+    // Queuing wrote each row's running count into its values.
+    lookup.work.counter = 1;
+    return lookup;
+}
+
+void ArchiveBenchJobs::end(const std::string& jobId, bool done, int code,
+                           const std::string& message) {
+    untold_.push_back({jobId, done, code, message});
+    untold();
+}
+
+BenchLookup BenchJobsInTurn::take(const std::string& serial) {
+    BenchLookup lookup = first_.take(serial);
+    if (lookup.kind == BenchLookup::Kind::Work) {
+        fromFirst_.insert(lookup.jobId);
+        return lookup;
+    }
+    BenchLookup then = then_.take(serial);
+    // Neither has a job: both say why, and once that it was not written.
+    if (then.kind == BenchLookup::Kind::None) {
+        std::string first = lookup.message;
+        if (const std::string tail = "; not written"; first.ends_with(tail))
+            first.resize(first.size() - tail.size());
+        then.message = first + "; " + then.message;
+    }
+    return then;
+}
+
+void BenchJobsInTurn::end(const std::string& jobId, bool done, int code,
+                          const std::string& message) {
+    if (fromFirst_.erase(jobId))
+        first_.end(jobId, done, code, message);
+    else
+        then_.end(jobId, done, code, message);
+}
+
 const char* benchOutcomeName(BenchOutcome outcome) {
     switch (outcome) {
         case BenchOutcome::Working:

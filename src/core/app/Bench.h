@@ -16,6 +16,7 @@ class cmcGTex;
 class Settings;
 class Shell;
 class DeviceWatcher;
+class Recorder;
 
 // What a bench's source of work answers for a serial number.
 struct BenchLookup {
@@ -54,6 +55,45 @@ private:
     std::string template_;
     std::shared_ptr<const FleetTable> table_;
     std::set<std::string> taken_, done_;
+};
+
+// The jobs queued in the archive by serial number: each taken by exactly one
+// bench of all those sharing the archive, however many see the radio. While
+// the archive cannot be reached no job of it is taken (Away); a job's end
+// that cannot be told then is told at the next chance.
+class ArchiveBenchJobs : public BenchJobs {
+public:
+    explicit ArchiveBenchJobs(Recorder& archive, std::string bench = {});
+    ~ArchiveBenchJobs() override;
+    BenchLookup take(const std::string& serial) override;
+    void end(const std::string& jobId, bool done, int code, const std::string& message) override;
+    // Ends not told yet (the archive away); each call tries them again.
+    std::size_t untold();
+
+private:
+    struct End {
+        std::string jobId;
+        bool done;
+        int code;
+        std::string message;
+    };
+    Recorder& archive_;
+    std::string bench_;
+    std::vector<End> untold_;
+};
+
+// The bench's own table first, then the archive's jobs: a job of the table
+// goes on while the archive is away.
+class BenchJobsInTurn : public BenchJobs {
+public:
+    BenchJobsInTurn(BenchJobs& first, BenchJobs& then) : first_(first), then_(then) {}
+    BenchLookup take(const std::string& serial) override;
+    void end(const std::string& jobId, bool done, int code, const std::string& message) override;
+
+private:
+    BenchJobs& first_;
+    BenchJobs& then_;
+    std::set<std::string> fromFirst_;
 };
 
 // How a radio on the bench stands, beyond the fleet's phases.

@@ -70,6 +70,7 @@ JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
         for (const channelcsv::Record& r : records)
             if (r.line == row.line) record = &r;
         Job job;
+        job.id = newRecordId();
         job.serial = row.key;
         job.templateName = templateName;
         job.tableText = header + "\n" + rowLine(tableText, *record, serialRowCount(out.table, row));

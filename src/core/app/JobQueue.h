@@ -20,7 +20,7 @@ struct JobsFromTable {
     FleetTable table;
     std::vector<FleetProblem> problems;
     std::vector<std::uint8_t> templateImage;  // the memory its clone data file keeps
-    std::vector<Job> jobs;                    // ids and times are the store's to give
+    std::vector<Job> jobs;                    // each its own id; times are the store's to give
 };
 JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
                             const std::string& templatePath, std::string_view tableText);

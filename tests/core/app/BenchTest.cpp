@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/Bench.h"
 #include "app/FleetTable.h"
+#include "app/JobQueue.h"
 #include "archive/ArchiveLocation.h"
 #include "archive/Recorder.h"
 #include "comm/EventLoop.h"
@@ -16,6 +18,7 @@
 #include "image/FileResult.h"
 #include "sim/VirtualRadio.h"
 #include "support/OneChannelRadio.h"
+#include "support/PostgresServer.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -165,6 +168,126 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     EXPECT_EQ(kinds("12340100483").size(), 5u) << "the failed write, then the one that took";
     EXPECT_TRUE(kinds("12340100485").empty());
     EXPECT_EQ(store.value->fleetRuns().value.size(), 1u);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+const auto* const kBenchServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
+
+// Two benches share one server; each of three queued radios shows up at both
+// (a radio of the same serial on each bench's cable): every job is carried
+// out by exactly one bench, the other leaves its radio alone, and the jobs
+// list says which bench did what. A radio with no job is written by none.
+TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
+    test::PostgresServer* server = nullptr;
+    QX_NEED_POSTGRES(server);
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    const ArchiveLocation location = ArchiveLocation::parse(server->newDatabase());
+
+    const std::string tmpl = dir.file("template.dat");
+    cmcEeprom memory = oneChannelRadio("DISPATCH");
+    ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
+    const std::vector<std::string> serials = {"12340100490", "12340100491", "12340100492"};
+    const std::string unqueued = "12340100493";
+    const JobsFromTable queued =
+        jobsFromTable(t.texts, t.screen, t.settings, tmpl,
+                      "serial,mch_text@0\n" + serials[0] + ",ALPHA\n" + serials[1] + ",BRAVO\n" +
+                          serials[2] + ",CHARLIE\n");
+    ASSERT_TRUE(queued.problems.empty());
+    {
+        auto store = openStore(location);
+        ASSERT_TRUE(store) << store.status.message;
+        const auto added = store.value->addJobs(queued.templateImage, queued.jobs);
+        ASSERT_TRUE(added) << added.status.message;
+    }
+
+    struct BenchSide {
+        std::string name, folder;
+        std::unique_ptr<Recorder> recorder;
+        std::unique_ptr<ArchiveBenchJobs> jobs;
+        std::unique_ptr<Bench> bench;
+        std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    };
+    EventLoop loop;
+    TimerHostScope host(loop);
+    BenchSide sides[2];
+    for (int b = 0; b < 2; ++b) {
+        BenchSide& side = sides[b];
+        side.name = b == 0 ? "bench-north" : "bench-south";
+        side.folder = dir.file(side.name);
+        std::filesystem::create_directory(side.folder);
+        // Each bench its own connection, as two programs have.
+        side.recorder = std::make_unique<Recorder>(location, dir.file(side.name + ".spool"));
+        side.recorder->openWait = std::chrono::seconds(60);
+        side.jobs = std::make_unique<ArchiveBenchJobs>(*side.recorder, side.name);
+        FleetOptions options;
+        options.archive = side.recorder.get();
+        side.bench = std::make_unique<Bench>(t.texts, t.screen, t.settings, *side.jobs, options,
+                                             std::vector<std::string>{side.folder}, 20);
+        ASSERT_TRUE(side.bench->start());
+    }
+    // Every radio at both benches, plugged in at nearly the same moment.
+    std::vector<std::string> all = serials;
+    all.push_back(unqueued);
+    for (const std::string& serial : all)
+        for (BenchSide& side : sides) {
+            side.radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
+            sim::RadioIdentity id;
+            id.serial = *serialNumberStoredForm(serial);
+            side.radios.back()->setIdentity(id);
+            std::string error;
+            ASSERT_TRUE(side.radios.back()->start(&error)) << error;
+            const std::string link = side.folder + "/usb-" + serial;
+            ASSERT_EQ(::symlink(side.radios.back()->devicePath().c_str(), link.c_str()), 0);
+        }
+    const auto settled = [&] {
+        for (const BenchSide& side : sides) {
+            if (side.bench->radios().size() < all.size()) return false;
+            for (const BenchRadio& r : side.bench->radios())
+                if (r.outcome == BenchOutcome::Working) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(loop.runUntil(settled, 120000));
+
+    auto store = openStore(location);
+    ASSERT_TRUE(store) << store.status.message;
+    const auto jobs = store.value->jobs(std::nullopt);
+    ASSERT_TRUE(jobs) << jobs.status.message;
+    ASSERT_EQ(jobs.value.size(), serials.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]);
+        int written = 0;
+        std::string by;
+        for (const BenchSide& side : sides) {
+            const sim::VirtualRadio& radio = *side.radios[i];
+            if (radio.activity().writesStarted == 0) {
+                EXPECT_EQ(firstChannelName(radio.memory()), "OLD         ");
+                continue;
+            }
+            ++written;
+            by = side.name;
+            EXPECT_EQ(radio.activity().writesStarted, 1);
+        }
+        if (all[i] == unqueued) {
+            EXPECT_EQ(written, 0) << "no job, never written";
+            continue;
+        }
+        EXPECT_EQ(written, 1) << "once, by one bench";
+        const auto job = std::find_if(jobs.value.begin(), jobs.value.end(),
+                                      [&](const Job& j) { return j.serial == all[i]; });
+        ASSERT_NE(job, jobs.value.end());
+        EXPECT_EQ(job->state, JobState::Done) << job->resultMessage;
+        EXPECT_EQ(job->bench, by);
+    }
     ::unsetenv("XDG_DATA_HOME");
 }
 
