@@ -82,32 +82,40 @@ BenchTile::BenchTile(QWidget* parent) : QFrame(parent) {
     advice_ = new QLabel(this);
     advice_->setFont(scaledFont(base, 1.9, true));
     advice_->setWordWrap(true);
+    message_ = new QLabel(this);
+    message_->setFont(scaledFont(base, 1.2, false));
+    message_->setWordWrap(true);
     layout->addWidget(port_);
     layout->addLayout(line);
     layout->addWidget(phase_);
     layout->addWidget(progress_);
     layout->addWidget(advice_);
+    layout->addWidget(message_);
     layout->addStretch(1);
 }
 
 void BenchTile::showRadio(const BenchRadio& b) {
     const FleetRadio& r = b.radio;
-    port_->setText(qs(r.port));
+    port_->setText(b.plugged ? qs(r.port) : tr("%1  (unplugged)").arg(qs(r.port)));
     port_->setToolTip(qs(r.port));
     serial_->setText(r.serial.empty() ? tr("serial not read yet") : qs(r.serial));
     row_->setText(r.row ? tr("row %1").arg(r.row) : QString());
-    phase_->setText(qs(fleetPhaseName(r.phase)) + (b.plugged ? QString() : tr(", unplugged")));
+    // While it works the phase and its bar say all; once it has ended the
+    // advice takes their place, large, with why a radio was not written.
+    const bool working = b.outcome == BenchOutcome::Working;
+    phase_->setText(qs(fleetPhaseName(r.phase)));
+    phase_->setVisible(working && b.plugged);
     int percent = r.total > 0 ? int(r.done * 100 / r.total) : 0;
     if (b.outcome == BenchOutcome::Done) percent = 100;
     // A radio not written shows no share of a write it never finished.
     const bool notWritten = b.outcome == BenchOutcome::NoJob || b.outcome == BenchOutcome::Failed;
     progress_->setValue(notWritten ? 0 : percent);
     progress_->setFormat(notWritten ? QString() : QStringLiteral("%p%"));
-    QString advice = qs(benchAdvice(b));
-    if ((b.outcome == BenchOutcome::Failed || b.outcome == BenchOutcome::NoJob) &&
-        !r.message.empty())
-        advice += "\n" + qs(r.message);
-    advice_->setText(advice);
+    progress_->setVisible(!notWritten);
+    advice_->setText(qs(benchAdvice(b)));
+    advice_->setVisible(!working || !b.plugged);
+    message_->setText(notWritten ? qs(r.message) : QString());
+    message_->setVisible(notWritten && !r.message.empty());
     const bool red = b.outcome == BenchOutcome::Failed;
     const bool green = b.outcome == BenchOutcome::Done || b.outcome == BenchOutcome::DoneBefore;
     advice_->setStyleSheet(red     ? QStringLiteral("color: #a00000;")
@@ -130,6 +138,9 @@ QString BenchTile::phase() const {
 }
 QString BenchTile::advice() const {
     return advice_->text();
+}
+QString BenchTile::message() const {
+    return message_->text();
 }
 int BenchTile::percent() const {
     return progress_->value();
@@ -181,6 +192,9 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
     auto* tileColumn = new QVBoxLayout(tileArea_);
     tileGrid_ = new QGridLayout;
     tileGrid_->setSpacing(12);
+    // Tiles keep one width however many radios there are.
+    for (int c = 0; c < kTileColumns; ++c)
+        tileGrid_->setColumnStretch(c, 1);
     noRadio_ = new QLabel(tr("Press Start, then plug the radios in."), tileArea_);
     noRadio_->setFont(scaledFont(font(), 1.5, false));
     noRadio_->setAlignment(Qt::AlignCenter);

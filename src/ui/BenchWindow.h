@@ -38,6 +38,8 @@ public:
     QString row() const;
     QString phase() const;
     QString advice() const;
+    // Why a radio was not written, as the bench tells it.
+    QString message() const;
     int percent() const;
 
 private:
@@ -47,6 +49,7 @@ private:
     QLabel* phase_;
     QProgressBar* progress_;
     QLabel* advice_;
+    QLabel* message_;
 };
 
 // Clone > Bench mode: radio after radio plugged into any cable, each found

@@ -127,9 +127,9 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     }
     BenchTile* other = tileOf(*bench, serials[2]);
     ASSERT_NE(other, nullptr);
-    EXPECT_TRUE(other->advice().startsWith(QStringLiteral("no job, unplug")))
-        << other->advice().toStdString();
-    EXPECT_TRUE(other->advice().contains(QString::fromStdString(serials[2])));
+    EXPECT_EQ(other->advice(), QStringLiteral("no job, unplug"));
+    EXPECT_TRUE(other->message().contains(QString::fromStdString(serials[2])))
+        << other->message().toStdString();
     EXPECT_EQ(radios[2]->activity().readsStarted, 0);
     EXPECT_EQ(radios[2]->activity().writesStarted, 0);
     EXPECT_EQ(firstChannelName(radios[2]->memory()), "OLD         ");
