@@ -319,22 +319,25 @@ bool BenchWindow::start() {
     options.highSpeed = app_.settings.highSpeed;
     options.archive = archive;
     const std::string folder = folder_->text().trimmed().toStdString();
-    auto bench = std::make_unique<Bench>(app_.texts, app_.shell, app_.settings, sources->jobs(),
-                                         options, std::vector<std::string>{folder});
-    std::string error;
-    if (!bench->start(&error)) {
-        showStatus(tr("%1 cannot be watched: %2").arg(qs(folder), qs(error)), true);
-        return false;
-    }
+    // The last run's tiles give way, and the new bench is in place before
+    // it starts: radios already in the folder are told from its start on.
     if (bench_) bench_->onChange = nullptr;
     for (BenchTile* tile : tiles_)
         delete tile;
     tiles_.clear();
     told_.clear();
-    bench_ = std::move(bench);
+    bench_ = std::make_unique<Bench>(app_.texts, app_.shell, app_.settings, sources->jobs(),
+                                     options, std::vector<std::string>{folder});
     sources_ = std::move(sources);
     stopping_ = false;
     bench_->onChange = [this](int index) { radioChanged(index); };
+    std::string error;
+    if (!bench_->start(&error)) {
+        bench_.reset();
+        sources_.reset();
+        showStatus(tr("%1 cannot be watched: %2").arg(qs(folder), qs(error)), true);
+        return false;
+    }
     notes.prepend(tr("Watching %1: plug the radios in.").arg(qs(folder)));
     showStatus(notes.join('\n'), false);
     noRadio_->hide();
