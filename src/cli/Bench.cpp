@@ -28,18 +28,6 @@ void onStop(int) {
     stopAsked = 1;
 }
 
-// A bench given no table and no archive: every radio is shown as without a
-// job.
-class NoBenchJobs : public BenchJobs {
-public:
-    BenchLookup take(const std::string& serial) override {
-        BenchLookup lookup;
-        lookup.message = "no job for serial " + serial + "; not written";
-        return lookup;
-    }
-    void end(const std::string&, bool, int, const std::string&) override {}
-};
-
 std::string benchLine(const BenchRadio& b) {
     const FleetRadio& r = b.radio;
     char head[256];
@@ -114,11 +102,7 @@ int runBench(Context& ctx) {
         return usageError(ctx.command, "--table FLEET.csv goes with a TEMPLATE clone data file");
     CommandArchive archive = commandArchive(ctx.args);
     if (!archive.error.empty()) return usageError(ctx.command, archive.error);
-    // The bench's own table first, then the jobs queued in the archive
-    // (qxr jobs add); with neither, no radio has a job.
-    NoBenchJobs none;
-    std::unique_ptr<BenchJobs> table, queued, inTurn;
-    if (archive.recorder) queued = std::make_unique<ArchiveBenchJobs>(*archive.recorder);
+    std::unique_ptr<TableBenchJobs> table;
     if (tableGiven) {
         const std::string tablePath = ctx.args.value("table");
         const std::string& templatePath = ops[0];
@@ -139,16 +123,14 @@ int runBench(Context& ctx) {
                              escapedText(p.text(check.table)).c_str());
             return kExitRefused;
         }
-        for (const FleetRow& row : check.table.rows)
-            if (row.key == kAnyRadio)
-                std::fprintf(stderr,
-                             "qxr bench: %s: line %d: a \"*\" row is no job on a bench; a radio "
-                             "without a row of its own is not written\n",
-                             tablePath.c_str(), row.line);
+        for (const std::string& note : benchTableNotes(check.table))
+            std::fprintf(stderr, "qxr bench: %s: %s\n", tablePath.c_str(), note.c_str());
         table = std::make_unique<TableBenchJobs>(templatePath, std::move(check.table));
     }
-    if (table && queued) inTurn = std::make_unique<BenchJobsInTurn>(*table, *queued);
-    BenchJobs& jobs = inTurn ? *inTurn : table ? *table : queued ? *queued : none;
+    // The bench's own table first, then the jobs queued in the archive
+    // (qxr jobs add).
+    BenchJobSources sources(std::move(table), archive.recorder.get());
+    BenchJobs& jobs = sources.jobs();
     std::vector<std::string> folders;
     for (const auto& [name, value] : ctx.args.options)
         if (name == "watch") folders.push_back(value);

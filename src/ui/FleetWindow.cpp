@@ -31,7 +31,19 @@
 namespace qx::ui {
 namespace {
 
-enum Column { Port, Serial, Model, Row, Phase, Progress, Result, Code, Changes, Message, Columns };
+enum FleetColumn {
+    Port,
+    Serial,
+    Model,
+    Row,
+    Phase,
+    Progress,
+    Result,
+    Code,
+    Changes,
+    Message,
+    Columns
+};
 
 constexpr int kProgressMs = 200;
 constexpr int kDeviceCheckMs = 2000;

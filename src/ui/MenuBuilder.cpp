@@ -92,6 +92,9 @@ void MenuBuilder::addDesktopEntries(QMenu* menu, int item) {
         fleet->setObjectName(QStringLiteral("fleetWrite"));
         connect(fleet, &QAction::triggered, this,
                 [this] { main_.sideWindows()->showFleetWrite(); });
+        QAction* bench = menu->addAction(tr("Bench mode..."));
+        bench->setObjectName(QStringLiteral("benchMode"));
+        connect(bench, &QAction::triggered, this, [this] { main_.sideWindows()->showBench(); });
         QAction* archive = menu->addAction(tr("Radio &archive..."));
         archive->setObjectName(QStringLiteral("radioArchive"));
         connect(archive, &QAction::triggered, this, [this] { main_.sideWindows()->showArchive(); });

@@ -21,7 +21,7 @@ class MainWindow;
 // entry and button stands for an item: its state comes from the item
 // handler's query, a click goes to it as Enter. This desktop adds its own
 // entries where they belong (channel plans and the comparison beside Save
-// As, the fleet write, the print preview, the warnings and messages windows).
+// As, the fleet write, the bench, the print preview, the warnings and messages windows).
 class MenuBuilder final : public QObject {
     Q_OBJECT
 public:

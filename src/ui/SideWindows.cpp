@@ -13,6 +13,7 @@
 #include "app/Main.h"
 #include "common/Paths.h"
 #include "ui/ArchiveWindow.h"
+#include "ui/BenchWindow.h"
 #include "ui/CharacterEditorWindow.h"
 #include "ui/CompareWindow.h"
 #include "ui/Dialogs.h"
@@ -174,6 +175,17 @@ ArchiveWindow* SideWindows::showArchive() {
     return archive_;
 }
 
+BenchWindow* SideWindows::showBench() {
+    if (!bench_) {
+        bench_ = new BenchWindow(main_.app(), &main_);
+        bench_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        bench_->refreshJobs();
+    }
+    bringUp(bench_);
+    return bench_;
+}
+
 FleetWindow* SideWindows::showFleetWrite() {
     if (!fleet_) {
         fleet_ = new FleetWindow(main_.app().doc, &main_);
@@ -199,7 +211,8 @@ void SideWindows::followChecks() {
 }
 
 bool SideWindows::stopFleetWrite() {
-    return !(fleet_ && fleet_->running() && !fleet_->close());
+    if (fleet_ && fleet_->running() && !fleet_->close()) return false;
+    return !(bench_ && bench_->running() && !bench_->close());
 }
 
 void SideWindows::showHelp(int context) {

@@ -16,6 +16,7 @@ struct FindingLine;
 namespace qx::ui {
 
 class ArchiveWindow;
+class BenchWindow;
 class CharacterEditorWindow;
 class CompareWindow;
 class FleetWindow;
@@ -25,8 +26,8 @@ class WarningsWindow;
 
 // The windows beside the main one, each shown once and raised when asked for
 // again: the repeater set, the character pattern editor, the clone
-// information, the warnings, the messages, the comparison and the fleet
-// write; and the help pages in the user's browser.
+// information, the warnings, the messages, the comparison, the fleet
+// write and the bench; and the help pages in the user's browser.
 class SideWindows final : public QObject, public ShellWindows {
     Q_OBJECT
 public:
@@ -64,6 +65,9 @@ public:
     // Clone > Fleet write...: the open image or a file written into many
     // radios at once, in a window of its own; the one already open is raised.
     FleetWindow* showFleetWrite();
+    // Clone > Bench mode...: radios written one after another as they are
+    // plugged in, in a window of its own; the one already open is raised.
+    BenchWindow* showBench();
     // Clone > Radio archive...: the radios and versions the archive keeps;
     // the one already open is asked again and raised.
     ArchiveWindow* showArchive();
@@ -74,7 +78,7 @@ public:
     // The open windows that show the checks' findings follow a new run.
     void followChecks();
     // Radios half written when the program ends would be lost: the fleet
-    // window stops them first. False when it would not stop.
+    // and bench windows stop them first. False when one would not stop.
     bool stopFleetWrite();
 
 private:
@@ -88,6 +92,7 @@ private:
     QPointer<CompareWindow> compare_;
     QPointer<FleetWindow> fleet_;
     QPointer<ArchiveWindow> archive_;
+    QPointer<BenchWindow> bench_;
     QPointer<MessagesWindow> messages_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
 };

@@ -138,6 +138,50 @@ void BenchJobsInTurn::end(const std::string& jobId, bool done, int code,
         then_.end(jobId, done, code, message);
 }
 
+namespace {
+
+// A bench given no table and no archive: every radio is shown as without a
+// job.
+class NoBenchJobs : public BenchJobs {
+public:
+    BenchLookup take(const std::string& serial) override {
+        BenchLookup lookup;
+        lookup.message = "no job for serial " + serial + "; not written";
+        return lookup;
+    }
+    void end(const std::string&, bool, int, const std::string&) override {}
+};
+
+}  // namespace
+
+BenchJobSources::BenchJobSources(std::unique_ptr<TableBenchJobs> table, Recorder* archive)
+    : table_(std::move(table)) {
+    if (archive) queued_ = std::make_unique<ArchiveBenchJobs>(*archive);
+    if (table_ && queued_) {
+        inTurn_ = std::make_unique<BenchJobsInTurn>(*table_, *queued_);
+        jobs_ = inTurn_.get();
+    } else if (table_) {
+        jobs_ = table_.get();
+    } else if (queued_) {
+        jobs_ = queued_.get();
+    } else {
+        none_ = std::make_unique<NoBenchJobs>();
+        jobs_ = none_.get();
+    }
+}
+
+BenchJobSources::~BenchJobSources() = default;
+
+std::vector<std::string> benchTableNotes(const FleetTable& table) {
+    std::vector<std::string> notes;
+    for (const FleetRow& row : table.rows)
+        if (row.key == kAnyRadio)
+            notes.push_back("line " + std::to_string(row.line) +
+                            ": a \"*\" row is no job on a bench; a radio without a row of its "
+                            "own is not written");
+    return notes;
+}
+
 const char* benchOutcomeName(BenchOutcome outcome) {
     switch (outcome) {
         case BenchOutcome::Working:

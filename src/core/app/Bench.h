@@ -96,6 +96,26 @@ private:
     std::set<std::string> fromFirst_;
 };
 
+// The jobs a bench takes, as every front end composes them: its own table's
+// first (when it has one), then those queued in the archive (when there is
+// one); with neither, no radio has a job.
+class BenchJobSources {
+public:
+    BenchJobSources(std::unique_ptr<TableBenchJobs> table, Recorder* archive);
+    ~BenchJobSources();
+    BenchJobs& jobs() { return *jobs_; }
+
+private:
+    std::unique_ptr<TableBenchJobs> table_;
+    std::unique_ptr<ArchiveBenchJobs> queued_;
+    std::unique_ptr<BenchJobs> inTurn_, none_;
+    BenchJobs* jobs_;
+};
+
+// What a bench tells of its table before it starts: each "*" row, which is
+// no job on a bench, by its line.
+std::vector<std::string> benchTableNotes(const FleetTable& table);
+
 // How a radio on the bench stands, beyond the fleet's phases.
 enum class BenchOutcome {
     Working,
