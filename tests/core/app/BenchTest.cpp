@@ -291,5 +291,54 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// While the archive cannot be reached a bench takes none of its jobs and
+// says why; the jobs of its own table go on. Back, the archive's job is
+// taken once, and its end is kept with the bench that did it.
+TEST(BenchJobs, AnArchiveAwayGivesNoJobWhileTheTablesGoOn) {
+    test::TempDir dir;
+    test::TestDocument t;
+    const std::string tmpl = dir.file("template.dat");
+    cmcEeprom memory = oneChannelRadio("DISPATCH");
+    ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
+    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
+    {
+        const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl,
+                                                   "serial,mch_text@0\n12340100482,A\n");
+        ASSERT_TRUE(queued.problems.empty());
+        auto store = openStore(location);
+        ASSERT_TRUE(store) << store.status.message;
+        ASSERT_TRUE(store.value->addJobs(queued.templateImage, queued.jobs));
+    }
+    std::vector<FleetProblem> problems;
+    TableBenchJobs table(tmpl, parseFleetTable("serial,mch_text@0\n12340100777,B\n", problems));
+    ASSERT_TRUE(problems.empty());
+
+    test::writeFile(dir.file("a-file"), "");
+    Recorder away(ArchiveLocation::sqliteFile(dir.file("a-file") + "/archive.sqlite"),
+                  dir.file("away.spool"));
+    ArchiveBenchJobs fromAway(away, "bench-north");
+    BenchJobsInTurn both(table, fromAway);
+    const BenchLookup queuedThere = both.take("12340100482");
+    EXPECT_EQ(queuedThere.kind, BenchLookup::Kind::Away);
+    EXPECT_TRUE(has(queuedThere.message, "cannot be reached")) << queuedThere.message;
+    EXPECT_EQ(both.take("12340100777").kind, BenchLookup::Kind::Work) << "the table's goes on";
+
+    Recorder here(location, dir.file("here.spool"));
+    here.openWait = std::chrono::seconds(60);
+    ArchiveBenchJobs jobs(here, "bench-north");
+    const BenchLookup taken = jobs.take("12340100482");
+    ASSERT_EQ(taken.kind, BenchLookup::Kind::Work) << taken.message;
+    EXPECT_FALSE(taken.work.templateMemory.empty());
+    ASSERT_TRUE(taken.work.table);
+    EXPECT_EQ(taken.work.table->rows.size(), 1u);
+    EXPECT_EQ(jobs.take("12340100482").kind, BenchLookup::Kind::None) << "taken once";
+    jobs.end(taken.jobId, true, 0, "written and verified");
+    EXPECT_EQ(jobs.untold(), 0u);
+    const auto listed = here.store()->jobs(JobState::Done);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].bench, "bench-north");
+}
+
 }  // namespace
 }  // namespace qx
