@@ -223,8 +223,10 @@ void radiosList(benchmark::State& state, Backend backend) {
 BENCHMARK_CAPTURE(radiosList, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(radiosList, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
 
-// Forty radios written from one template: one stored image, forty rows.
-void fleetFromOneTemplate(benchmark::State& state, Backend backend) {
+// Records `versions` into an empty store at each iteration; what the
+// store's tables grew by, per version, is the figure.
+void storedPerVersion(benchmark::State& state, Backend backend,
+                      const std::vector<Version>& versions, double imageBytes) {
     double perVersion = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -233,22 +235,30 @@ void fleetFromOneTemplate(benchmark::State& state, Backend backend) {
         if (!store) return;
         const double before = storedBytes(*store);
         state.ResumeTiming();
-        for (int i = 0; i < kFleet; ++i) {
-            Version v = versionOf(serialOf(i), factoryImage());
-            v.kind = VersionKind::Written;
+        for (const Version& v : versions)
             store->record(v);
-        }
         state.PauseTiming();
-        perVersion = (storedBytes(*store) - before) / kFleet;
+        perVersion = (storedBytes(*store) - before) / double(versions.size());
         state.ResumeTiming();
     }
     state.counters["stored_bytes_per_version"] = perVersion;
-    state.counters["image_bytes"] = double(factoryImage().size());
+    state.counters["image_bytes"] = imageBytes;
 }
+
+// Forty radios written from one template: one stored image, forty rows.
+void fleetFromOneTemplate(benchmark::State& state, Backend backend) {
+    std::vector<Version> fleet;
+    for (int i = 0; i < kFleet; ++i) {
+        fleet.push_back(versionOf(serialOf(i), factoryImage()));
+        fleet.back().kind = VersionKind::Written;
+    }
+    storedPerVersion(state, backend, fleet, double(factoryImage().size()));
+}
+
 // Each image the program ships, read from a radio once: every one stored
 // anew, so the figure is what one distinct memory costs.
 void shippedImages(benchmark::State& state, Backend backend) {
-    std::vector<std::vector<std::uint8_t>> images;
+    std::vector<Version> reads;
     for (const char* name :
          {"Initial_Lmr.dat", "Initial_Lmr_Mob.dat", "Initial_LmrLtr.dat", "Initial_LmrLtr_Mob.dat",
           "Initial_LmrP25.dat", "Initial_LmrP25_Mob.dat", "Initial_Pmr.dat", "Initial_Pmr_Mob.dat",
@@ -259,24 +269,10 @@ void shippedImages(benchmark::State& state, Backend backend) {
             return;
         }
         // What a clone data file keeps: the memory exchanged with the radio.
-        images.emplace_back(image.bytes(), image.bytes() + place::kEepromSize);
+        reads.push_back(versionOf(serialOf(int(reads.size())),
+                                  {image.bytes(), image.bytes() + place::kEepromSize}));
     }
-    double perVersion = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Folder folder;
-        const auto store = emptyStore(state, backend, folder);
-        if (!store) return;
-        const double before = storedBytes(*store);
-        state.ResumeTiming();
-        for (std::size_t i = 0; i < images.size(); ++i)
-            store->record(versionOf(serialOf(int(i)), images[i]));
-        state.PauseTiming();
-        perVersion = (storedBytes(*store) - before) / double(images.size());
-        state.ResumeTiming();
-    }
-    state.counters["stored_bytes_per_version"] = perVersion;
-    state.counters["image_bytes"] = double(place::kEepromSize);
+    storedPerVersion(state, backend, reads, double(place::kEepromSize));
 }
 BENCHMARK_CAPTURE(shippedImages, Sqlite, Backend::Sqlite)
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "QuietShell.h"
 #include "app/CloneMan.h"
 #include "comm/EventLoop.h"
 #include "common/Paths.h"
@@ -21,15 +22,6 @@
 using namespace qx;
 
 namespace {
-
-class QuietScreen : public Screen {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string& text, MsgIcon,
-                         MsgButtons) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return MsgAnswer::Ok;
-    }
-};
 
 struct Figures {
     int code = -1;
@@ -81,7 +73,7 @@ int main(int argc, char** argv) {
     TimerHostScope host(loop);
     cmcGTex texts;
     texts.setFileSource(dataFilePath("KT5513B.OVL"));
-    QuietScreen screen;
+    qx::bench::QuietShell screen;
     indCloneMan man(texts, screen);
     man.setPort(radio.devicePath());
     man.setHighSpeed(true);

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "QuietShell.h"
 #include "app/CellSearch.h"
 #include "app/Document.h"
 #include "app/Settings.h"
@@ -22,13 +23,6 @@
 
 namespace qx {
 namespace {
-
-// No one to answer: messages are dropped.
-struct QuietScreen : Shell {
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-        return MsgAnswer::Ok;
-    }
-};
 
 struct FullImage {
     explicit FullImage(int banksUsed) {
@@ -53,7 +47,7 @@ struct FullImage {
     }
 
     cmcGTex texts;
-    QuietScreen screen;
+    qx::bench::QuietShell screen;
     Settings settings;
     Document doc{texts, screen, settings};
     std::unique_ptr<ModelTree> tree;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietShell.h"
 #include "app/FileCommands.h"
 #include "app/Fleet.h"
 #include "app/Settings.h"
@@ -34,15 +35,6 @@
 using namespace qx;
 
 namespace {
-
-class QuietShell : public Shell {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string& text, MsgIcon,
-                         MsgButtons) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return MsgAnswer::Ok;
-    }
-};
 
 double threadCpuSeconds() {
     timespec t{};
@@ -86,7 +78,7 @@ int main(int argc, char** argv) {
 
     cmcGTex texts;
     texts.setFileSource(dataFilePath("KT5513B.OVL"));
-    QuietShell shell;
+    qx::bench::QuietShell shell;
     Settings settings;
     std::vector<FleetProblem> problems;
     const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n:02}\n", problems);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "QuietShell.h"
 #include "app/Document.h"
 #include "app/ImageCompare.h"
 #include "app/Settings.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr int kBanksUsed = 4;
 
 // No one to answer: messages are dropped.
-struct QuietScreen : Shell {
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-        return MsgAnswer::Ok;
-    }
-};
-
 struct Pair {
     Pair() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
@@ -66,7 +61,7 @@ struct Pair {
     }
 
     cmcGTex texts;
-    QuietScreen screen;
+    qx::bench::QuietShell screen;
     Settings settings;
     Document a{texts, screen, settings};
     Document b{texts, screen, settings};

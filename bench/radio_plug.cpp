@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietShell.h"
 #include "app/Bench.h"
 #include "app/FileCommands.h"
 #include "app/Settings.h"
@@ -39,15 +40,6 @@ using namespace qx;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class QuietShell : public Shell {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string& text, MsgIcon,
-                         MsgButtons) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return MsgAnswer::Ok;
-    }
-};
 
 double processCpuSeconds() {
     rusage u{};
@@ -98,7 +90,7 @@ int main(int argc, char** argv) {
 
     cmcGTex texts;
     texts.setFileSource(dataFilePath("KT5513B.OVL"));
-    QuietShell shell;
+    qx::bench::QuietShell shell;
     Settings settings;
     EventLoop loop;
     TimerHostScope host(loop);

@@ -19,19 +19,13 @@
 #include <QApplication>
 #include <QPdfWriter>
 
+#include "QuietShell.h"
 #include "ui/QtTimerHost.h"
 #include "ui/SheetPrinter.h"
 
 namespace {
 
 using namespace qx;
-
-class QuietScreen final : public Screen {
-public:
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-        return MsgAnswer::Ok;
-    }
-};
 
 void fillEveryChannel(indMain& app) {
     std::uint8_t* bytes = app.doc.image().bytes();
@@ -62,7 +56,7 @@ void fillEveryChannel(indMain& app) {
 void PrintEverySheetToPdf(benchmark::State& state) {
     ui::QtTimerHost timers;
     TimerHostScope scope(timers);
-    QuietScreen screen;
+    qx::bench::QuietShell screen;
     Settings settings;
     indMain app(screen, settings);
     app.start();

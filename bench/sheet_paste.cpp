@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "QuietShell.h"
 #include "app/Document.h"
 #include "app/Settings.h"
 #include "app/Shell.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr const char* kSheet = "[St_ChBank]GI_Sheet_Mch_Lmr,Bank 0";
 
 // No one to answer: messages are dropped.
-struct QuietScreen : Shell {
-    MsgAnswer messageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-        return MsgAnswer::Ok;
-    }
-};
-
 struct Desk {
     Desk() {
         texts.setFileSource(dataFilePath("KT5513B.OVL"));
@@ -54,7 +49,7 @@ struct Desk {
     cmcEeprom& image() { return doc.image(); }
 
     cmcGTex texts;
-    QuietScreen screen;
+    qx::bench::QuietShell screen;
     Settings settings;
     Document doc{texts, screen, settings};
     cmcEeprom initial;
