@@ -5,11 +5,15 @@
 // tell by the channel's name which image the radio holds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "comm/IdentityBlock.h"
 #include "image/FieldAccess.h"
 #include "image/MemoryMap.h"
 #include "sim/RadioMemory.h"
+#include "sim/VirtualRadio.h"
 
 namespace qx::test {
 
@@ -34,6 +38,20 @@ inline std::string firstChannelName(cmcEeprom image) {
     FieldAccess ch(image.bytes());
     ch.load(RecordKind::LmrChannel, 0);
     return ch.text(FieldId::Mch_Text);
+}
+
+// Radios holding one channel of that name, one for each serial number (as
+// the clone information shows it), started on their own terminals. Fewer
+// when one could not start, the reason told as a test failure.
+inline std::vector<std::unique_ptr<sim::VirtualRadio>> oneChannelRadios(
+    const char* name, const std::vector<std::string>& serials) {
+    std::vector<std::string> stored;
+    for (const std::string& serial : serials)
+        stored.push_back(serialNumberStoredForm(serial).value_or(serial));
+    std::string error;
+    auto radios = sim::startRadios(oneChannelRadio(name), stored, error);
+    EXPECT_EQ(radios.size(), serials.size()) << error;
+    return radios;
 }
 
 }  // namespace qx::test

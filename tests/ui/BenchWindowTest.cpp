@@ -43,16 +43,6 @@ struct BenchHere {
     test::TempDir dir;
 };
 
-std::unique_ptr<sim::VirtualRadio> radioWithSerial(const std::string& serial) {
-    auto radio = std::make_unique<sim::VirtualRadio>(test::oneChannelRadio("OLD"));
-    sim::RadioIdentity id;
-    id.serial = *serialNumberStoredForm(serial);
-    radio->setIdentity(id);
-    std::string error;
-    EXPECT_TRUE(radio->start(&error)) << error;
-    return radio;
-}
-
 BenchTile* tileOf(BenchWindow& bench, const std::string& serial) {
     for (int i = 0; i < bench.tileCount(); ++i)
         if (bench.tile(i)->serial() == QString::fromStdString(serial)) return bench.tile(i);
@@ -100,11 +90,11 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     EXPECT_FALSE(bench->startButton()->isEnabled());
     EXPECT_TRUE(bench->stopButton()->isEnabled());
 
-    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
-    for (std::size_t i = 0; i < serials.size(); ++i) {
-        radios.push_back(radioWithSerial(serials[i]));
+    const auto radios = test::oneChannelRadios("OLD", serials);
+    ASSERT_EQ(radios.size(), serials.size());
+    for (std::size_t i = 0; i < radios.size(); ++i) {
         const std::string link = folder + "/usb-radio-" + std::to_string(i);
-        ASSERT_EQ(::symlink(radios.back()->devicePath().c_str(), link.c_str()), 0);
+        ASSERT_EQ(::symlink(radios[i]->devicePath().c_str(), link.c_str()), 0);
     }
     int ended = 0;
     QObject::connect(bench, &BenchWindow::radioEnded, [&ended] { ++ended; });

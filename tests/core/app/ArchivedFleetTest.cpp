@@ -61,15 +61,10 @@ protected:
         // A loaded machine may take longer to open the archive than a
         // clone would wait; this test is about what is kept, not when.
         recorder->openWait = std::chrono::seconds(60);
-        for (const char* serial : kSerials) {
-            radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
-            sim::RadioIdentity id;
-            id.serial = *serialNumberStoredForm(serial);
-            radios.back()->setIdentity(id);
-            std::string error;
-            ASSERT_TRUE(radios.back()->start(&error)) << error;
-            ports.push_back(radios.back()->devicePath());
-        }
+        radios = test::oneChannelRadios("OLD", {std::begin(kSerials), std::end(kSerials)});
+        ASSERT_EQ(radios.size(), std::size(kSerials));
+        for (const auto& radio : radios)
+            ports.push_back(radio->devicePath());
         const std::string path = dir.file("template.dat");
         cmcEeprom memory = oneChannelRadio("DISPATCH");
         ASSERT_EQ(saveCloneFile(path, memory), 0);

@@ -52,15 +52,11 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     ASSERT_TRUE(problems.empty());
 
     const std::size_t failing = 3, rowless = 5;
-    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
-    for (std::size_t i = 0; i <= rowless; ++i) {
-        radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
-        sim::RadioIdentity id;
-        id.serial = *serialNumberStoredForm("1234010048" + std::to_string(i));
-        radios.back()->setIdentity(id);
-        std::string error;
-        ASSERT_TRUE(radios.back()->start(&error)) << error;
-    }
+    std::vector<std::string> serials;
+    for (std::size_t i = 0; i <= rowless; ++i)
+        serials.push_back("1234010048" + std::to_string(i));
+    const auto radios = test::oneChannelRadios("OLD", serials);
+    ASSERT_EQ(radios.size(), serials.size());
     const auto link = [&](std::size_t i, const std::string& name) {
         const std::string path = folder + "/" + name;
         EXPECT_EQ(::symlink(radios[i]->devicePath().c_str(), path.c_str()), 0);
@@ -237,16 +233,14 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
     // Every radio at both benches, plugged in at nearly the same moment.
     std::vector<std::string> all = serials;
     all.push_back(unqueued);
-    for (const std::string& serial : all)
+    for (BenchSide& side : sides) {
+        side.radios = test::oneChannelRadios("OLD", all);
+        ASSERT_EQ(side.radios.size(), all.size());
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
         for (BenchSide& side : sides) {
-            side.radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
-            sim::RadioIdentity id;
-            id.serial = *serialNumberStoredForm(serial);
-            side.radios.back()->setIdentity(id);
-            std::string error;
-            ASSERT_TRUE(side.radios.back()->start(&error)) << error;
-            const std::string link = side.folder + "/usb-" + serial;
-            ASSERT_EQ(::symlink(side.radios.back()->devicePath().c_str(), link.c_str()), 0);
+            const std::string link = side.folder + "/usb-" + all[i];
+            ASSERT_EQ(::symlink(side.radios[i]->devicePath().c_str(), link.c_str()), 0);
         }
     const auto settled = [&] {
         for (const BenchSide& side : sides) {
