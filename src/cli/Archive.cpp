@@ -293,7 +293,8 @@ int runArchiveSync(Context& ctx) {
     int status = 0;
     const auto store = openArchive(ctx, status);
     if (!store) return status;
-    Spool spool;
+    std::string error;
+    Spool spool(defaultSpoolPath(), ArchiveLocation::chosen(ctx.args.value("archive"), "", &error));
     const auto sent = store->sync(spool);
     if (!sent) return archiveTrouble(ctx, sent.status);
     FieldReport report(ctx.args.has("json"));

@@ -393,7 +393,7 @@ TEST_F(QxrRadio, AnotherBenchsRadioIsNotWrittenAndAnArchiveAwayHoldsNothingUp) {
     auto read = qxr({"read", "--port", port, "-o", file, "--quiet", "--archive", away});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_TRUE(has(read.err, "qxr archive sync")) << read.err;
-    Spool spool(defaultSpoolPath());
+    Spool spool(defaultSpoolPath(), ArchiveLocation::parse(away));
     EXPECT_EQ(spool.pending().value, 1);
     EXPECT_EQ(otherBench.value->sync(spool).value.sent, 1);
 }

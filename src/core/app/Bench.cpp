@@ -55,7 +55,7 @@ std::size_t ArchiveBenchJobs::untold() {
     if (!store) return untold_.size();
     std::vector<End> left;
     for (const End& e : untold_)
-        if (const auto told = store->endJob(e.jobId, e.done, e.code, e.message);
+        if (const auto told = store->endJob({e.jobId, e.done, e.code, e.message, {}, {}});
             !told && told.status.failure == ArchiveFailure::Unreachable)
             left.push_back(e);
     untold_ = std::move(left);
@@ -84,7 +84,7 @@ BenchLookup ArchiveBenchJobs::take(const std::string& serial) {
     // A job taken that cannot be carried out ends failed at once, so that it
     // waits on no bench.
     const auto refuse = [&](const std::string& reason) {
-        store->endJob(job.id, false, kFleetRowRefused, reason);
+        store->endJob({job.id, false, kFleetRowRefused, reason, {}, {}});
         lookup.message = "its job (line " + std::to_string(job.line) + " of " + job.templateName +
                          "'s table) cannot be carried out: " + reason + "; not written";
         return lookup;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "common/Paths.h"
@@ -76,6 +77,23 @@ std::string ArchiveLocation::describe() const {
     const Conninfo options(PQconninfoParse(target_.c_str(), nullptr));
     std::string out = "PostgreSQL";
     if (!options) return out;
+    for (const char* key : {"service", "host", "hostaddr", "port", "dbname", "user"})
+        for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+            if (o->val && *o->val && std::string(o->keyword) == key)
+                out.append(" ").append(key).append("=").append(o->val);
+    return out;
+}
+
+std::string ArchiveLocation::identity() const {
+    if (!valid_) return {};
+    if (kind_ == Kind::Sqlite) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(target_, ec);
+        return "sqlite:" + (ec ? target_ : absolute.lexically_normal().string());
+    }
+    const Conninfo options(PQconninfoParse(target_.c_str(), nullptr));
+    std::string out = "postgresql:";
+    if (!options) return out + target_;
     for (const char* key : {"service", "host", "hostaddr", "port", "dbname", "user"})
         for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
             if (o->val && *o->val && std::string(o->keyword) == key)

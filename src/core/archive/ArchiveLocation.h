@@ -31,6 +31,10 @@ public:
     const std::string& target() const { return target_; }
     // In words, for messages; never with a password.
     std::string describe() const;
+    // What tells this archive from every other, however it was named: the
+    // file's absolute path, or the server's host, port, database and user
+    // as libpq reads them. Empty for an unusable location.
+    std::string identity() const;
 
 private:
     Kind kind_ = Kind::Sqlite;

@@ -14,7 +14,9 @@ namespace qx {
 class PostgresStore : public SqlStore {
 public:
     static Archived<std::unique_ptr<PostgresStore>> open(const std::string& conninfo,
-                                                         const std::string& description);
+                                                         const std::string& description,
+                                                         OpenFor purpose = OpenFor::Recording,
+                                                         std::shared_ptr<StopSignal> stop = {});
 
     Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) override;
 

@@ -3,7 +3,7 @@
 namespace qx {
 
 Recorder::Recorder(ArchiveLocation location, std::string spoolPath)
-    : location_(std::move(location)), spool_(std::move(spoolPath)) {}
+    : location_(location), spool_(std::move(spoolPath), location) {}
 
 Recorder::~Recorder() {
     // An opening under way ends by its own time-out; the future waits for it.

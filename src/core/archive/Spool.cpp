@@ -6,12 +6,13 @@
 
 namespace qx {
 
-Spool::Spool(std::string path) : path_(std::move(path)) {}
+Spool::Spool(std::string path, ArchiveLocation archive)
+    : path_(std::move(path)), archive_(std::move(archive)) {}
 Spool::~Spool() = default;
 
 ArchiveStatus Spool::open() {
     if (store_) return {};
-    auto opened = SqliteStore::open(path_);
+    auto opened = SqliteStore::open(path_, OpenFor::Recording);
     if (!opened) return opened.status;
     try {
         opened.value->connection().script(
@@ -38,6 +39,10 @@ Archived<bool> Spool::add(const Note& note) {
     // The note may be on a version the archive holds and the spool does not:
     // the archive checks it when it is sent.
     return store_->addNote(note, SqlStore::NoteOn::AnyVersion);
+}
+
+Archived<bool> Spool::add(const JobEnd& end) {
+    return {false, {ArchiveFailure::Refused, "job " + end.jobId + "'s end cannot be spooled", {}}};
 }
 
 bool Spool::empty() const {

@@ -15,7 +15,9 @@ class SqliteStore;
 // midway, two syncs at once) is still stored once.
 class Spool {
 public:
-    explicit Spool(std::string path = defaultSpoolPath());
+    // The spool at `path` of the records meant for `archive`: it keeps
+    // them for that archive and sends them only there.
+    Spool(std::string path, ArchiveLocation archive);
     ~Spool();
 
     const std::string& path() const { return path_; }
@@ -23,6 +25,7 @@ public:
     Archived<bool> add(const Version& version);
     Archived<bool> add(const FleetRunRecord& run);
     Archived<bool> add(const Note& note);
+    Archived<bool> add(const JobEnd& end);
 
     // Records not yet sent.
     Archived<int> pending();
@@ -42,6 +45,7 @@ private:
     ArchiveStatus sendEach(const std::vector<R>& records, Send&& send, SyncCount& count);
 
     std::string path_;
+    ArchiveLocation archive_;
     std::unique_ptr<SqliteStore> store_;
 };
 

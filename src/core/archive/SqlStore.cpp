@@ -274,6 +274,23 @@ Archived<std::vector<HistoryEntry>> SqlStore::history(const std::string& radio) 
                                               [&] { return historyRows(radio); });
 }
 
+Archived<std::optional<HistoryEntry>> SqlStore::newestVersion(const std::string& radio) {
+    return guarded<std::optional<HistoryEntry>>(
+        "cannot read the history", [&]() -> std::optional<HistoryEntry> {
+            std::vector<HistoryEntry> all = historyRows(radio);
+            if (all.empty()) return std::nullopt;
+            return std::move(all.back());
+        });
+}
+
+Archived<int> SqlStore::versionCount(const std::string& radio) {
+    return guarded<int>("cannot count the versions", [&] {
+        const SqlRows rows =
+            connection_->query("SELECT COUNT(*) FROM versions WHERE radio = $1", {radio});
+        return rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
+    });
+}
+
 std::string SqlStore::keepImage(std::span<const std::uint8_t> image) {
     const std::string sha = sha256Hex(image);
     if (connection_->query("SELECT 1 FROM images WHERE sha256 = $1", {sha}).empty()) {
@@ -467,10 +484,11 @@ Archived<int> SqlStore::addJobs(std::span<const std::uint8_t> templateImage,
     });
 }
 
-Archived<std::vector<Job>> SqlStore::jobs(std::optional<JobState> state) {
+Archived<std::vector<Job>> SqlStore::jobs(std::optional<JobState> state, int limit) {
     return guarded<std::vector<Job>>("cannot list the jobs", [&] {
         return jobRows(std::string(state ? " WHERE " : "") + (state ? jobsIn(*state) : "") +
-                           " ORDER BY j.queued_at DESC, j.seq DESC",
+                           " ORDER BY j.queued_at DESC, j.seq DESC" +
+                           (limit > 0 ? " LIMIT " + std::to_string(limit) : std::string()),
                        {});
     });
 }
@@ -511,8 +529,11 @@ Archived<std::vector<std::uint8_t>> SqlStore::jobTemplate(const Job& job) {
     });
 }
 
-Archived<bool> SqlStore::endJob(const std::string& jobId, bool done, int resultCode,
-                                const std::string& message) {
+Archived<bool> SqlStore::endJob(const JobEnd& end) {
+    const std::string& jobId = end.jobId;
+    const bool done = end.done;
+    const int resultCode = end.resultCode;
+    const std::string& message = end.message;
     if (ArchiveStatus s = writable(); !s) return {false, s};
     return guarded<bool>("cannot end the job", [&] {
         SqlConnection& db = *connection_;

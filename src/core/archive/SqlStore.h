@@ -31,12 +31,13 @@ public:
     Archived<std::vector<FleetRunRecord>> fleetRuns() override;
     Archived<int> addJobs(std::span<const std::uint8_t> templateImage,
                           const std::vector<Job>& jobs) override;
-    Archived<std::vector<Job>> jobs(std::optional<JobState> state) override;
+    Archived<std::optional<HistoryEntry>> newestVersion(const std::string& radio) override;
+    Archived<int> versionCount(const std::string& radio) override;
+    Archived<std::vector<Job>> jobs(std::optional<JobState> state, int limit = 0) override;
     Archived<std::optional<Job>> takeJob(const std::string& serial,
                                          const std::string& bench) override;
     Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) override;
-    Archived<bool> endJob(const std::string& jobId, bool done, int resultCode,
-                          const std::string& message) override;
+    Archived<bool> endJob(const JobEnd& end) override;
     Archived<int> cancelJobs(const std::string& serial) override;
 
     // A whole version by its id, image checked; for sending it on.

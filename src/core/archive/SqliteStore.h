@@ -11,7 +11,9 @@ namespace qx {
 // first use. One bench writes it: the radio lock is held within the program.
 class SqliteStore : public SqlStore {
 public:
-    static Archived<std::unique_ptr<SqliteStore>> open(const std::string& path);
+    static Archived<std::unique_ptr<SqliteStore>> open(const std::string& path,
+                                                       OpenFor purpose = OpenFor::Recording,
+                                                       std::shared_ptr<StopSignal> stop = {});
 
     Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) override;
 

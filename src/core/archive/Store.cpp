@@ -121,6 +121,11 @@ void stampHere(Note& note) {
     stampCommon(note);
 }
 
+void stampHere(JobEnd& end) {
+    if (end.time == ArchiveTime{}) end.time = archiveNow();
+    if (end.bench.empty()) end.bench = benchName();
+}
+
 RadioLock& RadioLock::operator=(RadioLock&& other) noexcept {
     if (this != &other) {
         release();
@@ -137,18 +142,20 @@ Archived<SyncCount> Store::sync(Spool& spool) {
     return spool.sendTo(*this);
 }
 
-Archived<std::unique_ptr<Store>> openStore(const ArchiveLocation& location) {
+Archived<std::unique_ptr<Store>> openStore(const ArchiveLocation& location, OpenFor purpose,
+                                           std::shared_ptr<StopSignal> stop) {
     Archived<std::unique_ptr<Store>> out;
     if (!location.valid()) {
         out.status = {ArchiveFailure::Refused, "no archive location given", {}};
         return out;
     }
     if (location.kind() == ArchiveLocation::Kind::Sqlite) {
-        auto opened = SqliteStore::open(location.target());
+        auto opened = SqliteStore::open(location.target(), purpose, std::move(stop));
         out.value = std::move(opened.value);
         out.status = std::move(opened.status);
     } else {
-        auto opened = PostgresStore::open(location.target(), location.describe());
+        auto opened =
+            PostgresStore::open(location.target(), location.describe(), purpose, std::move(stop));
         out.value = std::move(opened.value);
         out.status = std::move(opened.status);
     }

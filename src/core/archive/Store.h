@@ -14,6 +14,7 @@ namespace qx {
 
 class ArchiveLocation;
 class Spool;
+class StopSignal;
 
 // Times in the archive: UTC, to the millisecond.
 using ArchiveTime = std::chrono::sys_time<std::chrono::milliseconds>;
@@ -96,11 +97,23 @@ struct Job {
     std::string resultMessage;
 };
 
+// What a bench tells of a job it took: done or failed, with the result.
+// Kept in the spool like a record while the archive cannot be told.
+struct JobEnd {
+    std::string jobId;
+    bool done = false;
+    int resultCode = 0;
+    std::string message;
+    std::string bench;  // the bench that took the job
+    ArchiveTime time{};
+};
+
 // The record as each caller fills it the same way: a new id and the time,
 // bench (host name), user and program version of now where they are empty.
 void stampHere(Version& version);
 void stampHere(FleetRunRecord& run);
 void stampHere(Note& note);
+void stampHere(JobEnd& end);
 std::string newRecordId();  // a random UUID (version 4)
 std::string benchName();
 std::string userName();
@@ -123,6 +136,10 @@ struct RadioFilter {
     std::optional<ArchiveTime> since;  // radios with a version at or after it
     // Part of a serial, a channel name or a bench, letter case aside.
     std::string search;
+    // A page of the list: at most `limit` radios (0: all) after the first
+    // `offset`.
+    int limit = 0;
+    int offset = 0;
 };
 
 struct HistoryEntry : VersionFacts {
@@ -222,6 +239,11 @@ public:
     // Newest first.
     virtual Archived<std::vector<RadioSummary>> radios(const RadioFilter& filter) = 0;
     virtual Archived<std::vector<HistoryEntry>> history(const std::string& radio) = 0;
+    // The newest version of a radio in the order the archive took them
+    // (its history's last line, notes aside), none when it holds none;
+    // and how many it holds. Neither reads an image.
+    virtual Archived<std::optional<HistoryEntry>> newestVersion(const std::string& radio) = 0;
+    virtual Archived<int> versionCount(const std::string& radio) = 0;
     virtual Archived<Retrieved> get(const VersionWanted& wanted) = 0;
     virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
 
@@ -236,8 +258,9 @@ public:
     // is no change).
     virtual Archived<int> addJobs(std::span<const std::uint8_t> templateImage,
                                   const std::vector<Job>& jobs) = 0;
-    // Newest first; every job when no state is given.
-    virtual Archived<std::vector<Job>> jobs(std::optional<JobState> state) = 0;
+    // Newest first; every job when no state is given; at most `limit` (0:
+    // all).
+    virtual Archived<std::vector<Job>> jobs(std::optional<JobState> state, int limit = 0) = 0;
     // The waiting job of the serial, now taken by `bench`; none when there is
     // none. However many benches ask at once, one of them gets it.
     virtual Archived<std::optional<Job>> takeJob(const std::string& serial,
@@ -246,8 +269,7 @@ public:
     virtual Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) = 0;
     // Ends a taken job, done or failed, once: true when this call ended it,
     // false when it had ended already; a job no bench took is refused.
-    virtual Archived<bool> endJob(const std::string& jobId, bool done, int resultCode,
-                                  const std::string& message) = 0;
+    virtual Archived<bool> endJob(const JobEnd& end) = 0;
     // Cancels the waiting jobs of the serial; how many. A taken job goes on.
     virtual Archived<int> cancelJobs(const std::string& serial) = 0;
 
@@ -255,9 +277,16 @@ public:
     Archived<SyncCount> sync(Spool& spool);
 };
 
-// The store at a location: the SQLite file made at first use, or a
-// PostgreSQL server. Forward migrations are applied on opening; a store of a
-// newer schema opens for reading only.
-Archived<std::unique_ptr<Store>> openStore(const ArchiveLocation& location);
+// What a store is opened for. Reading never makes an archive where there is
+// none; Setup (qxr archive init) makes or migrates one.
+enum class OpenFor { Reading, Recording, Setup };
+
+// The store at a location: a SQLite file or a PostgreSQL server. A store of
+// a newer schema opens for reading only. `stop`, when given, ends the
+// opening and every later call on the store at once (as unreachable), from
+// any thread.
+Archived<std::unique_ptr<Store>> openStore(const ArchiveLocation& location,
+                                           OpenFor purpose = OpenFor::Recording,
+                                           std::shared_ptr<StopSignal> stop = {});
 
 }  // namespace qx

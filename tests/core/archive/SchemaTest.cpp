@@ -63,7 +63,7 @@ TEST(ArchiveSchema, TechniciansAddAndReadButNeverChangeOrRemove) {
     job.tableText = "serial\n12340100482";
     ASSERT_EQ(store.addJobs(v.image, {job}).value, 1);
     ASSERT_TRUE(store.takeJob("12340100482", "bench-1").value);
-    EXPECT_TRUE(store.endJob(job.id, true, 0, "written").value);
+    EXPECT_TRUE(store.endJob({job.id, true, 0, "written", {}, {}}).value);
 
     SqlConnection& db = dynamic_cast<SqlStore&>(store).connection();
     for (const char* forbidden :

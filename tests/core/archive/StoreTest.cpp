@@ -325,17 +325,19 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     EXPECT_FALSE(store_->takeJob("12340100482", "bench-south").value);
     EXPECT_FALSE(store_->takeJob("12340100999", "bench-south").value);
 
-    EXPECT_TRUE(store_->endJob(taken.id, true, 0, "written and verified").value);
-    EXPECT_FALSE(store_->endJob(taken.id, false, 3, "again").value);  // a job ends once
+    EXPECT_TRUE(store_->endJob({taken.id, true, 0, "written and verified", {}, {}}).value);
+    EXPECT_FALSE(store_->endJob({taken.id, false, 3, "again", {}, {}}).value);  // a job ends once
     const auto second = store_->takeJob("12340100483", "bench-south");
     ASSERT_TRUE(second.value);
-    EXPECT_TRUE(store_->endJob(second.value->id, false, 10, "not confirmed").value);
+    EXPECT_TRUE(store_->endJob({second.value->id, false, 10, "not confirmed", {}, {}}).value);
     ASSERT_TRUE(store_->takeJob("12340100485", "bench-south").value);
     EXPECT_EQ(store_->cancelJobs("12340100484").value, 1);
     EXPECT_EQ(store_->cancelJobs("12340100484").value, 0);
     EXPECT_EQ(store_->cancelJobs("12340100485").value, 0);  // taken: it goes on
-    EXPECT_EQ(store_->endJob(queued[2].id, true, 0, "").status.failure, ArchiveFailure::Refused);
-    EXPECT_EQ(store_->endJob(newRecordId(), true, 0, "").status.failure, ArchiveFailure::NotFound);
+    EXPECT_EQ(store_->endJob({queued[2].id, true, 0, "", {}, {}}).status.failure,
+              ArchiveFailure::Refused);
+    EXPECT_EQ(store_->endJob({newRecordId(), true, 0, "", {}, {}}).status.failure,
+              ArchiveFailure::NotFound);
     // Cancelled, the radio may be queued again.
     ASSERT_EQ(store_->addJobs(depot, {job("12340100484", 4)}).value, 1);
 
@@ -505,7 +507,7 @@ TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
         EXPECT_EQ(away.addNote(stray).kept, RecordOutcome::Kept::Spooled);
         EXPECT_EQ(away.spool().pending().value, 3);
     }
-    Spool spool(spoolPath);
+    Spool spool(spoolPath, unreachable());
     const auto sent = store_->sync(spool);
     ASSERT_TRUE(sent) << sent.status.message;
     EXPECT_EQ(sent.value.sent, 2);
