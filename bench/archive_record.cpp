@@ -1,6 +1,7 @@
-// What keeping a clone read in the archive adds to the read: the record of
-// the memory (its variant and channel names), the image's digest and
-// compression, and the insert, on the embedded file and, when
+// What keeping a clone read in the archive costs: the record of the memory
+// (its variant and channel names), computed on the loop, then the image's
+// digest, compression and the insert on the archive's own thread, waited for
+// here; on the embedded file and, when
 // QX_BENCH_POSTGRES names a database, on a server. Every read differs from
 // the one before, so each stores an image of its own: the dearer case. A
 // read of the whole memory takes about 49 s on the wire.
@@ -48,7 +49,10 @@ cmcEeprom fullMemory() {
 void recordReads(benchmark::State& state, const ArchiveLocation& location,
                  const std::string& spool) {
     Recorder recorder(location, spool);
-    recorder.openWait = std::chrono::seconds(60);
+    // Here the store's time is measured: nothing goes to the spool.
+    recorder.recordWait = std::chrono::seconds(60);
+    std::string notTaken;
+    recorder.notice = [&notTaken](const std::string& text) { notTaken = text; };
     cmcEeprom memory = fullMemory();
     int n = 0;
     for (auto _ : state) {
@@ -56,8 +60,10 @@ void recordReads(benchmark::State& state, const ArchiveLocation& location,
         memory.SetByte(0x0100 + n % 64, std::uint8_t(n));
         Version v = cloneVersion(VersionKind::Read, std::to_string(12340100000LL + n % 100),
                                  "/dev/ttyUSB0", memory);
-        const RecordOutcome kept = recorder.record(v);
-        if (kept.kept != RecordOutcome::Kept::Stored) state.SkipWithError(kept.message.c_str());
+        // Posted to the archive's thread, then waited for until stored.
+        recorder.record(v);
+        recorder.finish();
+        if (!notTaken.empty()) state.SkipWithError(notTaken.c_str());
         ++n;
     }
 }

@@ -100,7 +100,7 @@ int runBench(Context& ctx) {
     const bool tableGiven = ctx.args.has("table");
     if (tableGiven != (ops.size() == 1))
         return usageError(ctx.command, "--table FLEET.csv goes with a TEMPLATE clone data file");
-    CommandArchive archive = commandArchive(ctx.args);
+    CommandArchive archive = commandArchive(ctx.args, ctx.screen);
     if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     std::unique_ptr<TableBenchJobs> table;
     if (tableGiven) {

@@ -138,26 +138,8 @@ int runIdentify(Context& ctx) {
     return kCloneOk;
 }
 
-int runRead(Context& ctx) {
-    const std::string output = ctx.args.value("output");
-    // A read takes the better part of a minute: a file it could not be saved
-    // in stops it before the radio is asked, and leaves nothing behind.
-    FileImage probe;
-    if (probe.probeWrite(output) != kFileOk) {
-        std::fprintf(stderr, "qxr read: cannot write %s: %s; the radio was not read\n",
-                     output.c_str(),
-                     std::strerror(probe.systemError() ? probe.systemError() : EIO));
-        return kExitCannotCreate;
-    }
-    CommandArchive archive = commandArchive(ctx.args);
-    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
-    Radio radio(ctx);
-    radio.commands.archive = archive.recorder.get();
-    const int code = runToCompletion(
-        ctx, [&](CloneCommands::Done done) { return radio.commands.cloneRead(done); },
-        kCloneErrPort);
-    finishArchive(archive.recorder.get(), "read");
-    if (code != kCloneOk) return code;
+// The memory read saved as the user asked; the exit status.
+int saveRead(Radio& radio, const std::string& output) {
     // A read is a backup: the memory as the radio sent it, not as prepared for
     // editing. The file stores the memory only; the working area unpacked
     // from it gives the comment line.
@@ -176,11 +158,35 @@ int runRead(Context& ctx) {
     return kCloneOk;
 }
 
+int runRead(Context& ctx) {
+    const std::string output = ctx.args.value("output");
+    // A read takes the better part of a minute: a file it could not be saved
+    // in stops it before the radio is asked, and leaves nothing behind.
+    FileImage probe;
+    if (probe.probeWrite(output) != kFileOk) {
+        std::fprintf(stderr, "qxr read: cannot write %s: %s; the radio was not read\n",
+                     output.c_str(),
+                     std::strerror(probe.systemError() ? probe.systemError() : EIO));
+        return kExitCannotCreate;
+    }
+    CommandArchive archive = commandArchive(ctx.args, ctx.screen);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
+    Radio radio(ctx);
+    radio.commands.archive = archive.recorder.get();
+    const int code = runToCompletion(
+        ctx, [&](CloneCommands::Done done) { return radio.commands.cloneRead(done); },
+        kCloneErrPort);
+    // The file first: the archive never holds up what the user asked for.
+    const int saved = code == kCloneOk ? saveRead(radio, output) : code;
+    finishArchive(archive.recorder.get(), "read");
+    return saved;
+}
+
 int runWrite(Context& ctx) {
     const std::string& file = ctx.args.operands[0];
     const bool yes = ctx.args.has("yes");
     ctx.screen.assumeYes = yes;
-    CommandArchive archive = commandArchive(ctx.args);
+    CommandArchive archive = commandArchive(ctx.args, ctx.screen);
     if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     Radio radio(ctx);
     radio.commands.archive = archive.recorder.get();

@@ -200,7 +200,7 @@ int runFleet(Context& ctx) {
         return kExitNotConfirmed;
     }
 
-    CommandArchive archive = commandArchive(ctx.args);
+    CommandArchive archive = commandArchive(ctx.args, ctx.screen);
     if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     options.archive = archive.recorder.get();
     FleetRun run(ctx.texts, ctx.screen, s.settings, templatePath, table, options);

@@ -1,6 +1,11 @@
 #include "cli/Recording.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
+
+#include "common/Screen.h"
 
 namespace qx::cli {
 
@@ -11,24 +16,43 @@ const Option kArchiveOption = {"archive", 0, "LOCATION",
 const Option kNoArchiveOption = {"no-archive", 0, nullptr,
                                  "keep nothing of this command in the archive"};
 
-CommandArchive commandArchive(const Args& args) {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+}  // namespace
+
+CommandArchive commandArchive(const Args& args, Screen& screen) {
     CommandArchive out;
     if (args.has("no-archive")) return out;
     const ArchiveLocation location = ArchiveLocation::chosen(args.value("archive"), {}, &out.error);
     if (!location.valid()) return out;
     out.recorder = std::make_unique<Recorder>(location);
+    out.recorder->notice = [&screen](const std::string& text) { screen.notice(text); };
     return out;
 }
 
 void finishArchive(Recorder* recorder, const char* command) {
     if (!recorder) return;
-    const int waiting = recorder->finish();
+    // Ctrl+C ends the wait for the archive at once; what it has not taken
+    // stays in the spool.
+    struct sigaction onCtrlC = {}, previous = {};
+    onCtrlC.sa_handler = onInterrupt;
+    sigemptyset(&onCtrlC.sa_mask);
+    interrupted = 0;
+    ::sigaction(SIGINT, &onCtrlC, &previous);
+    const int waiting = recorder->finish([] { return interrupted != 0; });
+    ::sigaction(SIGINT, &previous, nullptr);
     if (waiting > 0)
         std::fprintf(stderr,
                      "qxr %s: %d record%s of this bench wait%s in %s for the archive (%s); "
                      "qxr archive sync sends them\n",
                      command, waiting, waiting == 1 ? "" : "s", waiting == 1 ? "s" : "",
-                     recorder->spool().path().c_str(), recorder->location().describe().c_str());
+                     recorder->spoolPath().c_str(), recorder->location().describe().c_str());
 }
 
 }  // namespace qx::cli

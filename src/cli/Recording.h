@@ -6,6 +6,10 @@
 #include "archive/Recorder.h"
 #include "cli/Commands.h"
 
+namespace qx {
+class Screen;
+}
+
 namespace qx::cli {
 
 // The options of every radio command that keeps what it reads and writes.
@@ -19,10 +23,12 @@ struct CommandArchive {
     std::unique_ptr<Recorder> recorder;
     std::string error;
 };
-CommandArchive commandArchive(const Args& args);
+// Its notices (a record the archive did not take at once) go to `screen`.
+CommandArchive commandArchive(const Args& args, Screen& screen);
 
-// At the command's end: what waited in the spool is sent, and what still
-// waits is told on standard error with how to send it later.
+// At the command's end: what waited in the spool is sent while the archive
+// makes progress (Ctrl+C stops the waiting), and what still waits is told on
+// standard error with how to send it later.
 void finishArchive(Recorder* recorder, const char* command);
 
 }  // namespace qx::cli

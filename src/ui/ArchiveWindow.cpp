@@ -144,15 +144,6 @@ void ArchiveWindow::done(int result) {
     QDialog::done(result);
 }
 
-Store* ArchiveWindow::store() {
-    std::string why;
-    // Asked by the user, not by a clone on the line: a server may take the
-    // time a connection takes.
-    Store* store = app_.archive.store(&why, std::chrono::seconds(3));
-    if (!store) showProblem(why);
-    return store;
-}
-
 void ArchiveWindow::showProblem(const std::string& why) {
     status_->setText(qs(why));
     status_->setToolTip(qs(why));
@@ -165,18 +156,26 @@ void ArchiveWindow::refresh() {
 }
 
 void ArchiveWindow::listRadios(bool historyToo) {
+    RadioFilter filter;
+    filter.search = search_->text().trimmed().toStdString();
+    // Only the answer to the last question is shown: typing on replaces it.
+    radiosCall_ = app_.archive.ask<std::vector<RadioSummary>>(
+        [filter](Store& store) { return store.radios(filter); },
+        [this, historyToo](Archived<std::vector<RadioSummary>> found) {
+            showRadios(found, historyToo);
+        });
+}
+
+void ArchiveWindow::showRadios(const Archived<std::vector<RadioSummary>>& found, bool historyToo) {
     const std::string was = chosenRadio();
     const QSignalBlocker quiet(radios_);
     radios_->clear();
-    Store* archive = store();
-    if (!archive) {
-        listHistory();
+    showProblem(found ? std::string() : found.status.message);
+    if (!found) {
+        history_->clear();
+        followChoice();
         return;
     }
-    RadioFilter filter;
-    filter.search = search_->text().trimmed().toStdString();
-    const auto found = archive->radios(filter);
-    showProblem(found ? std::string() : found.status.message);
     QTreeWidgetItem* chosen = nullptr;
     for (const RadioSummary& r : found.value) {
         auto* item = new QTreeWidgetItem(radios_);
@@ -204,30 +203,41 @@ void ArchiveWindow::listRadios(bool historyToo) {
 }
 
 void ArchiveWindow::listHistory() {
-    history_->clear();
     const std::string radio = chosenRadio();
-    Store* archive = radio.empty() ? nullptr : store();
-    if (archive) {
-        const auto entries = archive->history(radio);
-        if (!entries) showProblem(entries.status.message);
-        // The newest version on top, as the radios are.
-        for (auto e = entries.value.rbegin(); e != entries.value.rend(); ++e) {
-            auto* item = new QTreeWidgetItem(history_);
-            item->setData(kNumber, Qt::UserRole, e->number);
-            item->setText(kNumber, QString::number(e->number));
-            item->setTextAlignment(kNumber, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(kTime, localTime(e->time));
-            item->setText(kKind, QString::fromLatin1(versionKindName(e->kind)));
-            item->setText(kBench, qs(e->bench));
-            item->setText(kUser, qs(e->user));
-            item->setText(kResult, resultText(*e));
-            item->setText(kNotes, notesText(*e));
-            item->setToolTip(kNotes, item->text(kNotes));
-        }
-        for (int c = 0; c < kNotes; ++c)
-            history_->resizeColumnToContents(c);
-        if (history_->topLevelItemCount() > 0) history_->setCurrentItem(history_->topLevelItem(0));
+    if (radio.empty()) {
+        historyCall_.cancel();
+        history_->clear();
+        followChoice();
+        return;
     }
+    historyCall_ = app_.archive.ask<std::vector<HistoryEntry>>(
+        [radio](Store& store) { return store.history(radio); },
+        [this, radio](Archived<std::vector<HistoryEntry>> entries) {
+            // Another radio chosen meanwhile asked for its own.
+            if (radio == chosenRadio()) showHistory(entries);
+        });
+}
+
+void ArchiveWindow::showHistory(const Archived<std::vector<HistoryEntry>>& entries) {
+    history_->clear();
+    if (!entries) showProblem(entries.status.message);
+    // The newest version on top, as the radios are.
+    for (auto e = entries.value.rbegin(); e != entries.value.rend(); ++e) {
+        auto* item = new QTreeWidgetItem(history_);
+        item->setData(kNumber, Qt::UserRole, e->number);
+        item->setText(kNumber, QString::number(e->number));
+        item->setTextAlignment(kNumber, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(kTime, localTime(e->time));
+        item->setText(kKind, QString::fromLatin1(versionKindName(e->kind)));
+        item->setText(kBench, qs(e->bench));
+        item->setText(kUser, qs(e->user));
+        item->setText(kResult, resultText(*e));
+        item->setText(kNotes, notesText(*e));
+        item->setToolTip(kNotes, item->text(kNotes));
+    }
+    for (int c = 0; c < kNotes; ++c)
+        history_->resizeColumnToContents(c);
+    if (history_->topLevelItemCount() > 0) history_->setCurrentItem(history_->topLevelItem(0));
     followChoice();
 }
 
@@ -254,15 +264,15 @@ std::vector<int> ArchiveWindow::chosenVersions() const {
 bool ArchiveWindow::openChosen() {
     const std::vector<int> chosen = chosenVersions();
     if (chosen.size() != 1) return false;
-    Store* archive = store();
-    return archive && openArchivedVersion(app_.doc, *archive, chosenRadio(), chosen.front());
+    openCall_ = openArchivedVersion(app_.doc, app_.archive, chosenRadio(), chosen.front());
+    return openCall_.pending();
 }
 
 bool ArchiveWindow::writeChosen() {
     const std::vector<int> chosen = chosenVersions();
     if (chosen.size() != 1) return false;
-    Store* archive = store();
-    return archive && writeArchivedVersion(app_.doc, *archive, chosenRadio(), chosen.front());
+    openCall_ = writeArchivedVersion(app_.doc, app_.archive, chosenRadio(), chosen.front());
+    return openCall_.pending();
 }
 
 }  // namespace qx::ui

@@ -9,9 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
+#include "archive/Recorder.h"
+
 namespace qx {
 class indMain;
-class Store;
 }  // namespace qx
 
 namespace qx::ui {
@@ -33,6 +34,11 @@ public:
     // Asks the store again for the radios (and the chosen radio's history).
     void refresh();
 
+    // Whether the window waits for an answer of the archive.
+    bool asking() const {
+        return radiosCall_.pending() || historyCall_.pending() || openCall_.pending();
+    }
+
     QLabel* status() const { return status_; }
     QLineEdit* search() const { return search_; }
     QTreeWidget* radios() const { return radios_; }
@@ -42,7 +48,9 @@ public:
     // The numbers of the versions chosen in the history, in list order.
     std::vector<int> chosenVersions() const;
 
-    // The buttons' commands on the chosen version(s).
+    // The buttons' commands on the chosen version(s): false when nothing
+    // was asked of the archive (nothing chosen, the unsaved changes kept),
+    // else the version opens (and is written) once the archive answers.
     bool openChosen();
     bool writeChosen();
 
@@ -54,12 +62,13 @@ protected:
     void done(int result) override;
 
 private:
-    // The open store, or null with the reason shown.
-    Store* store();
     // The radios found by the search; the chosen one's history too when
-    // asked, or when another radio is chosen now.
+    // asked, or when another radio is chosen now. Each asks the archive's
+    // thread and shows the answer when it comes.
     void listRadios(bool historyToo);
+    void showRadios(const Archived<std::vector<RadioSummary>>& found, bool historyToo);
     void listHistory();
+    void showHistory(const Archived<std::vector<HistoryEntry>>& entries);
     void showProblem(const std::string& why);
     void followChoice();
 
@@ -72,6 +81,8 @@ private:
     QPushButton* open_;
     QPushButton* compare_;
     QPushButton* write_;
+    // The questions under way; their answers go with the window.
+    ArchiveCall radiosCall_, historyCall_, openCall_;
 };
 
 }  // namespace qx::ui

@@ -408,21 +408,21 @@ void BenchWindow::refreshTiles() {
 }
 
 void BenchWindow::refreshJobs() {
-    jobs_->clear();
     if (!app_.settings.archive) {
+        jobs_->clear();
         jobCounts_->setText(tr("The archive is off in the settings: no queued job is taken."));
         jobs_->hide();
         return;
     }
-    std::string why;
-    Store* store = app_.archive.store(&why);
-    Archived<std::vector<Job>> listed;
-    if (store) {
-        listed = store->jobs(std::nullopt);
-        if (!listed) why = listed.status.message;
-    }
-    if (!store || !listed) {
-        jobCounts_->setText(tr("The archive cannot be reached: %1").arg(qs(why)));
+    jobsCall_ = app_.archive.ask<std::vector<Job>>(
+        [](Store& store) { return store.jobs(std::nullopt); },
+        [this](Archived<std::vector<Job>> listed) { showJobs(listed); });
+}
+
+void BenchWindow::showJobs(const Archived<std::vector<Job>>& listed) {
+    jobs_->clear();
+    if (!listed) {
+        jobCounts_->setText(tr("The archive cannot be reached: %1").arg(qs(listed.status.message)));
         jobCounts_->setStyleSheet(QStringLiteral("color: #a00000;"));
         jobs_->hide();
         return;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "archive/Recorder.h"
+
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -81,7 +83,9 @@ public:
     bool running() const;
 
     // The archive's jobs asked again.
+    // Asks the archive for its jobs; shown when the answer comes.
     void refreshJobs();
+    void showJobs(const Archived<std::vector<Job>>& listed);
 
     int tileCount() const { return int(tiles_.size()); }
     BenchTile* tile(int index) const { return tiles_.at(std::size_t(index)); }
@@ -117,6 +121,7 @@ private:
     bool stopping_ = false;
     bool closeWhenStopped_ = false;
     bool jobsPending_ = false;
+    ArchiveCall jobsCall_;
     std::map<int, bool> told_;
     std::vector<BenchTile*> tiles_;
     QTimer progressTimer_;

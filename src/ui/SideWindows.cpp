@@ -142,22 +142,35 @@ CompareWindow* SideWindows::showComparison(CompareWindow* window) {
     return compare_;
 }
 
-CompareWindow* SideWindows::compareVersions(const std::string& radio, int first, int second) {
+void SideWindows::compareVersions(const std::string& radio, int first, int second) {
     indMain& app = main_.app();
-    std::string why;
-    Store* store = app.archive.store(&why);
-    std::string firstName, secondName;
-    std::unique_ptr<Document> older, newer;
-    if (store) older = archivedVersionBeside(app.doc, *store, radio, first, &firstName, &why);
-    if (older) newer = archivedVersionBeside(app.doc, *store, radio, second, &secondName, &why);
-    if (!newer) {
-        app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"),
-                             "The versions could not be taken from the archive.\n" + why,
-                             MsgIcon::Error, MsgButtons::Ok);
-        return nullptr;
-    }
-    return showComparison(
-        new CompareWindow(std::move(older), firstName, std::move(newer), secondName, &main_));
+    // Both versions are asked at once; the window opens when both came.
+    auto older = std::make_shared<VersionBeside>();
+    auto newer = std::make_shared<VersionBeside>();
+    const auto bothCame = [this, older, newer] {
+        if (!older->doc && older->why.empty()) return;
+        if (!newer->doc && newer->why.empty()) return;
+        indMain& app = main_.app();
+        if (!older->doc || !newer->doc) {
+            app.shell.messageBox(app.texts.text("GI_Sys_AppTitle"),
+                                 "The versions could not be taken from the archive.\n" +
+                                     (older->doc ? newer->why : older->why),
+                                 MsgIcon::Error, MsgButtons::Ok);
+            return;
+        }
+        showComparison(new CompareWindow(std::move(older->doc), older->name, std::move(newer->doc),
+                                         newer->name, &main_));
+    };
+    compareCalls_[0] = archivedVersionBeside(app.doc, app.archive, radio, first,
+                                             [older, bothCame](VersionBeside got) {
+                                                 *older = std::move(got);
+                                                 bothCame();
+                                             });
+    compareCalls_[1] = archivedVersionBeside(app.doc, app.archive, radio, second,
+                                             [newer, bothCame](VersionBeside got) {
+                                                 *newer = std::move(got);
+                                                 bothCame();
+                                             });
 }
 
 ArchiveWindow* SideWindows::showArchive() {
@@ -274,7 +287,12 @@ void SideWindows::showCloneInformation() {
         versions->setContentsMargins(8, 0, 8, 8);
         cloneInfo_->layout()->addWidget(versions);
     }
-    versions->setText(qs(archivedVersionsLine(app.archive, app.cloneCommands.radioSerial())));
+    versions->setText(tr("Versions in the archive: asking..."));
+    versionsCall_ = archivedVersionCount(app.archive, app.cloneCommands.radioSerial(),
+                                         [versions = QPointer<QLabel>(versions)](Archived<int> n) {
+                                             if (versions)
+                                                 versions->setText(qs(archivedVersionsLine(n)));
+                                         });
     bringUp(cloneInfo_);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Shell.h"
+#include "archive/Recorder.h"
 
 namespace qx {
 struct FindingLine;
@@ -72,8 +73,9 @@ public:
     // the one already open is asked again and raised.
     ArchiveWindow* showArchive();
     // Two versions of a radio kept in the archive, compared in the
-    // comparison window; none when either cannot be taken (told in a box).
-    CompareWindow* compareVersions(const std::string& radio, int first, int second);
+    // comparison window once the archive has handed out both; when either
+    // cannot be taken, a box says why.
+    void compareVersions(const std::string& radio, int first, int second);
 
     // The open windows that show the checks' findings follow a new run.
     void followChecks();
@@ -95,6 +97,9 @@ private:
     QPointer<BenchWindow> bench_;
     QPointer<MessagesWindow> messages_;
     int patternSheet_ = 0;  // the sheet the pattern editor was opened from
+    // The archive's answers under way for the windows made here.
+    ArchiveCall compareCalls_[2];
+    ArchiveCall versionsCall_;
 };
 
 // A window of its own over `owner`, gone once closed, its one column

@@ -86,6 +86,11 @@ QStringList column(const QTreeWidget* list, int c) {
     return texts;
 }
 
+// The window's questions to the archive's thread answered.
+bool answered(ArchiveWindow* window) {
+    return QTest::qWaitFor([window] { return !window->asking(); }, 30000);
+}
+
 void choose(QTreeWidget* list, const QStringList& firstColumn) {
     list->clearSelection();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -97,9 +102,10 @@ void choose(QTreeWidget* list, const QStringList& firstColumn) {
 // them), a write into another, a read of one that told no serial number.
 struct FilledArchive : ArchiveHere {
     FilledArchive() {
-        Store* store = w.controller.archive.store();
-        EXPECT_NE(store, nullptr);
-        if (!store) return;
+        auto opened = openStore(w.controller.archive.location());
+        EXPECT_TRUE(opened) << opened.status.message;
+        if (!opened) return;
+        Store* store = opened.value.get();
         first = sampleWithTimeout(w, "60", dir.file("first.dat"));
         second = sampleWithTimeout(w, "120", dir.file("second.dat"));
         keep(*store, VersionKind::Read, kSerial, first, 5);
@@ -114,7 +120,9 @@ struct FilledArchive : ArchiveHere {
         QAction* entry = w.window.menuBar()->findChild<QAction*>("radioArchive");
         EXPECT_NE(entry, nullptr) << "Clone > Radio archive...";
         if (entry) entry->trigger();
-        return w.window.findChild<ArchiveWindow*>();
+        ArchiveWindow* window = w.window.findChild<ArchiveWindow*>();
+        EXPECT_TRUE(window && answered(window));
+        return window;
     }
     WindowFixture w{ModelKind::Lmr};
     std::vector<std::uint8_t> first, second;
@@ -145,6 +153,7 @@ TEST(ArchiveWindow, ListsTheRadiosNewestFirstFindsThemAsTypedAndShowsAHistory) {
          {Case{"5678", {kOtherSerial}}, Case{"0100", {kSerial}}, Case{"nothing like it", {}},
           Case{"", {kSerial, kOtherSerial, "no serial"}}}) {
         window->search()->setText(c.typed);
+        ASSERT_TRUE(answered(window));
         EXPECT_EQ(column(radios, 0), c.found) << c.typed;
     }
 
@@ -177,6 +186,7 @@ TEST(ArchiveWindow, AVersionOpensAsAnUntitledImageNamedByItsRadioAfterTheUsualQu
 
     a.w.screen.answer(MsgAnswer::No);
     ASSERT_TRUE(window->openChosen());
+    ASSERT_TRUE(answered(window));
     ASSERT_TRUE(caughtUp(a.w));
     // The image is the version's bytes as File Open makes a file's.
     std::unique_ptr<Document> file = doc.openBeside(a.dir.file("first.dat"));
@@ -198,7 +208,10 @@ TEST(ArchiveWindow, TwoVersionsCompareTheirSettingsAndPrintAsAReport) {
     auto* compare = window->findChild<QPushButton*>("archiveCompare");
     ASSERT_TRUE(compare && compare->isEnabled());
     compare->click();
-    auto* compared = a.w.window.findChild<CompareWindow*>();
+    // Opened once the archive has handed out both versions.
+    CompareWindow* compared = nullptr;
+    (void)QTest::qWaitFor([&] { return (compared = a.w.window.findChild<CompareWindow*>()); },
+                          30000);
     ASSERT_NE(compared, nullptr) << "boxes: " << a.w.screen.boxes.size();
     QTreeWidget* list = compared->list();
     ASSERT_EQ(list->topLevelItemCount(), 1) << compared->summary()->text().toStdString();
@@ -231,8 +244,9 @@ TEST(ArchiveWindow, WritesAVersionThroughTheCloneWriteIntoTheRadio) {
     auto* write = window->findChild<QPushButton*>("archiveWrite");
     ASSERT_TRUE(write && write->isEnabled());
     write->click();
+    ASSERT_TRUE(answered(window));
     EXPECT_EQ(a.w.controller.doc.title(), std::string(kSerial) + " #2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.w.controller.clone.busy(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.w.controller.cloneCommands.busy(); }, 60000));
     EXPECT_TRUE(std::none_of(a.w.screen.boxes.begin(), a.w.screen.boxes.end(),
                              [](const auto& b) { return b.icon == MsgIcon::Error; }));
 
@@ -256,6 +270,7 @@ TEST(ArchiveWindow, AnArchiveOutOfReachIsSaidInOneLineUntilRefreshFindsIt) {
     WindowFixture w(ModelKind::Lmr);
     ArchiveWindow* window = w.window.sideWindows()->showArchive();
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(answered(window));
     EXPECT_TRUE(window->status()->isVisibleTo(window));
     EXPECT_FALSE(window->status()->text().isEmpty());
     EXPECT_FALSE(window->status()->text().contains('\n'));
@@ -266,6 +281,7 @@ TEST(ArchiveWindow, AnArchiveOutOfReachIsSaidInOneLineUntilRefreshFindsIt) {
     auto* refresh = window->findChild<QPushButton*>("archiveRefresh");
     ASSERT_NE(refresh, nullptr);
     refresh->click();
+    ASSERT_TRUE(answered(window));
     EXPECT_FALSE(window->status()->isVisibleTo(window)) << window->status()->text().toStdString();
 }
 

@@ -70,9 +70,9 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     const JobsFromTable queued = jobsFromTable(w.controller.texts, w.controller.shell, w.settings,
                                                tmpl, "serial,mch_text@0\n12340100489,ZULU\n");
     ASSERT_TRUE(queued.problems.empty());
-    Store* store = w.controller.archive.store();
-    ASSERT_NE(store, nullptr);
-    ASSERT_TRUE(store->addJobs(queued.templateImage, queued.jobs));
+    auto store = openStore(w.controller.archive.location());
+    ASSERT_TRUE(store) << store.status.message;
+    ASSERT_TRUE(store.value->addJobs(queued.templateImage, queued.jobs));
 
     QAction* entry = w.window.findChild<QAction*>(QStringLiteral("benchMode"));
     ASSERT_NE(entry, nullptr) << "Clone > Bench mode...";
@@ -80,8 +80,13 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     auto* bench = w.window.findChild<BenchWindow*>();
     ASSERT_NE(bench, nullptr);
     EXPECT_FALSE(bench->isModal());
-    EXPECT_EQ(bench->jobCounts()->text(),
-              QStringLiteral("Jobs in the archive: 1 waiting, 0 done, 0 failed."));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bench->jobCounts()->text() ==
+                   QStringLiteral("Jobs in the archive: 1 waiting, 0 done, 0 failed.");
+        },
+        30000))
+        << bench->jobCounts()->text().toStdString();
 
     bench->setWatchedFolder(QString::fromStdString(folder));
     bench->setTemplatePath(QString::fromStdString(tmpl));
@@ -111,9 +116,10 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
         EXPECT_EQ(tile->percent(), 100);
         EXPECT_TRUE(tile->port().endsWith(QStringLiteral("usb-radio-%1").arg(i)));
         EXPECT_EQ(firstChannelName(radios[i]->memory()), names[i]);
-        const auto history = store->history(serials[i]);
-        ASSERT_TRUE(history);
-        EXPECT_EQ(history.value.size(), 3u) << "its backup, the write and the verification";
+        // Kept through the archive's thread, a moment after the radio ended.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return store.value->history(serials[i]).value.size() == 3u; }, 10000))
+            << "its backup, the write and the verification";
     }
     BenchTile* other = tileOf(*bench, serials[2]);
     ASSERT_NE(other, nullptr);
@@ -134,7 +140,9 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     QTRY_VERIFY_WITH_TIMEOUT(!bench->running(), 10000);
     EXPECT_TRUE(bench->startButton()->isEnabled());
     EXPECT_FALSE(bench->stopButton()->isEnabled());
-    EXPECT_EQ(store->fleetRuns().value.size(), 1u) << "the bench's run is kept";
+    // Kept through the archive's thread: there as soon as it answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.value->fleetRuns().value.size() == 1u; }, 10000))
+        << "the bench's run is kept";
 }
 
 // An archive out of reach is said in one line where its jobs would be.
@@ -147,6 +155,8 @@ TEST(BenchWindow, AnArchiveOutOfReachIsSaidInOneLine) {
     {
         WindowFixture w(ModelKind::Lmr);
         BenchWindow bench(w.controller);
+        (void)QTest::qWaitFor([&] { return bench.jobCounts()->text().startsWith("The archive"); },
+                              30000);
         const QString line = bench.jobCounts()->text();
         EXPECT_TRUE(line.startsWith(QStringLiteral("The archive cannot be reached")))
             << line.toStdString();

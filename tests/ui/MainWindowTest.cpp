@@ -527,7 +527,10 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     EXPECT_FALSE(note->isVisibleTo(window)) << "no read of this radio is kept";
     auto* versions = window->findChild<QLabel*>(QStringLiteral("cloneInformationVersions"));
     ASSERT_NE(versions, nullptr);
-    EXPECT_EQ(versions->text(), QStringLiteral("Versions in the archive: 0"));
+    // Asked of the archive's thread: the line follows when it answers.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return versions->text() == QStringLiteral("Versions in the archive: 0"); }, 30000))
+        << versions->text().toStdString();
 
     // A read of this radio kept, then one setting changed in the open image.
     const std::string kept = readBackupPath(
@@ -538,12 +541,12 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
                     .taken);
     // Two versions of it in the archive, and one of a radio whose serial
     // holds this one's.
-    Store* archive = w.controller.archive.store();
-    ASSERT_NE(archive, nullptr);
+    auto archive = openStore(w.controller.archive.location());
+    ASSERT_TRUE(archive) << archive.status.message;
     for (const char* serial : {"12340100482", "12340100482", "123401004820"}) {
         Version v = versionOfMemory(VersionKind::Read, serial, w.controller.doc.image());
         stampHere(v);
-        ASSERT_TRUE(archive->record(v));
+        ASSERT_TRUE(archive.value->record(v));
     }
     w.controller.doc.commands().cloneInformation();
     deadline.setRemainingTime(30000);
@@ -551,7 +554,9 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(note->text().toStdString(), "The read of this radio kept in " + fileNameOf(kept) +
                                               " differs from the open image in 1 setting.");
-    EXPECT_EQ(versions->text(), QStringLiteral("Versions in the archive: 2"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return versions->text() == QStringLiteral("Versions in the archive: 2"); }, 30000))
+        << versions->text().toStdString();
     qunsetenv("XDG_DATA_HOME");
 }
 

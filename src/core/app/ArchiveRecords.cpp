@@ -43,56 +43,10 @@ Version cloneVersion(VersionKind kind, const std::string& serial, const std::str
     return v;
 }
 
-std::string newestVersionOf(Recorder& recorder, const std::string& serial) {
-    if (serial.empty()) return {};
-    Store* store = recorder.store();
-    if (!store) return {};
-    const auto history = store->history(serial);
-    if (!history || history.value.empty()) return {};
-    // Numbered in the order taken; the newest is the latest in time.
-    const auto newest = std::max_element(
-        history.value.begin(), history.value.end(),
-        [](const HistoryEntry& a, const HistoryEntry& b) { return a.time < b.time; });
-    return newest->id;
-}
-
-Archived<RadioLock> lockForWrite(Recorder& recorder, const std::string& serial) {
-    Archived<RadioLock> out;
-    if (serial.empty()) return out;
-    Store* store = recorder.store();
-    if (!store) return out;
-    Archived<RadioLock> lock = store->lockRadio(serial, benchName());
-    if (lock || lock.status.failure == ArchiveFailure::Held) return lock;
-    return out;
-}
-
 std::string heldMessage(const std::string& serial, const ArchiveStatus& held) {
     return "The radio " + serial + " is being written at the bench " +
            (held.holder.empty() ? std::string("of another user") : "\"" + held.holder + "\"") +
            "; it was not written. Write it when that bench is done.";
-}
-
-std::string recordNotice(const RecordOutcome& outcome, const char* what) {
-    using Kept = RecordOutcome::Kept;
-    // A server's own message runs over lines; a notice is one.
-    std::string why;
-    for (const char c : outcome.message)
-        if (c != '\n' && c != '\t')
-            why += c;
-        else if (!why.empty() && why.back() != ' ')
-            why += ' ';
-    switch (outcome.kept) {
-        case Kept::Stored:
-        case Kept::AlreadyStored:
-            return {};
-        case Kept::Spooled:
-            return std::string("The archive did not take the ") + what + " now (" + why + ").";
-        case Kept::Refused:
-            return std::string("The archive refused the ") + what + ": " + why;
-        case Kept::Lost:
-            return std::string("The ") + what + " could not be kept in the archive: " + why;
-    }
-    return {};
 }
 
 int saveVersionFile(const std::string& path, std::span<const std::uint8_t> image,

@@ -29,24 +29,9 @@ Version cloneVersion(VersionKind kind, const std::string& serial, const std::str
                      const cmcEeprom& memory, int resultCode = 0,
                      const std::string& resultMessage = {});
 
-// The id of the newest version the archive holds of the radio of `serial`;
-// empty when it holds none, the radio told no serial, or the archive cannot
-// be asked now.
-std::string newestVersionOf(Recorder& recorder, const std::string& serial);
-
-// The lock a write of the radio of `serial` holds while it runs, so that no
-// other bench writes it at the same time. Refused (Held, naming the bench
-// that writes it) only then: a radio without serial, or an archive that
-// cannot be reached, is written without one, as an offline bench must.
-Archived<RadioLock> lockForWrite(Recorder& recorder, const std::string& serial);
-
 // The refusal of a write of a radio another bench writes, in the user's
 // words.
 std::string heldMessage(const std::string& serial, const ArchiveStatus& held);
-
-// What the user is told of a record the archive did not take at once (kept
-// in the spool, or lost); empty when the archive holds it.
-std::string recordNotice(const RecordOutcome& outcome, const char* what);
 
 // A kept version as a clone data file: its bytes are the file's data, byte
 // for byte. The file result code.

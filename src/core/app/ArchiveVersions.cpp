@@ -3,7 +3,6 @@
 #include "app/ArchiveCommands.h"
 #include "app/ArchiveRecords.h"
 #include "app/Document.h"
-#include "archive/Recorder.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 
@@ -18,6 +17,14 @@ VersionWanted numbered(const std::string& radio, int number) {
     return wanted;
 }
 
+// The version's bytes, asked on the archive's thread.
+ArchiveCall retrieve(Recorder& archive, const std::string& radio, int number,
+                     std::function<void(Archived<Retrieved>)> done) {
+    return archive.ask<Retrieved>(
+        [wanted = numbered(radio, number)](Store& store) { return store.get(wanted); },
+        std::move(done));
+}
+
 void tellNotTaken(Document& doc, const std::string& radio, int number,
                   const ArchiveStatus& status) {
     doc.shell().messageBox(doc.texts().text("GI_Sys_AppTitle"),
@@ -28,63 +35,63 @@ void tellNotTaken(Document& doc, const std::string& radio, int number,
 
 }  // namespace
 
-bool openArchivedVersion(Document& doc, Store& store, const std::string& radio, int number) {
-    // Asked before the store: a declined question costs no round trip.
-    if (!doc.commands().askUnsavedChanges(false)) return false;
-    if (const ArchiveStatus opened = openVersion(store, numbered(radio, number), doc); !opened) {
-        tellNotTaken(doc, radio, number, opened);
-        return false;
+ArchiveCall openArchivedVersion(Document& doc, Recorder& archive, const std::string& radio,
+                                int number, std::function<void(bool)> done) {
+    if (!doc.commands().askUnsavedChanges(false)) {
+        if (done) done(false);
+        return {};
     }
-    if (cmcEvMan* bus = doc.bus()) bus->post(busmsg::kTreeRebuild);
-    return true;
+    return retrieve(archive, radio, number, [&doc, radio, number, done](Archived<Retrieved> got) {
+        if (!got) {
+            tellNotTaken(doc, radio, number, got.status);
+            if (done) done(false);
+            return;
+        }
+        doc.openMemory(got.value.image,
+                       versionTitle(got.value.entry.serial, got.value.entry.number));
+        if (cmcEvMan* bus = doc.bus()) bus->post(busmsg::kTreeRebuild);
+        if (done) done(true);
+    });
 }
 
-bool writeArchivedVersion(Document& doc, Store& store, const std::string& radio, int number) {
-    if (!openArchivedVersion(doc, store, radio, number)) return false;
-    doc.commands().cloneWrite();
-    return true;
+ArchiveCall writeArchivedVersion(Document& doc, Recorder& archive, const std::string& radio,
+                                 int number, std::function<void(bool)> done) {
+    return openArchivedVersion(doc, archive, radio, number, [&doc, done](bool opened) {
+        if (opened) doc.commands().cloneWrite();
+        if (done) done(opened);
+    });
 }
 
-std::unique_ptr<Document> archivedVersionBeside(Document& doc, Store& store,
-                                                const std::string& radio, int number,
-                                                std::string* name, std::string* why) {
-    auto other = std::make_unique<Document>(doc.texts(), doc.shell(), doc.settings());
-    if (const ArchiveStatus opened = openVersion(store, numbered(radio, number), *other); !opened) {
-        if (why) *why = opened.message;
-        return nullptr;
-    }
-    if (name) *name = other->title();
-    return other;
+ArchiveCall archivedVersionBeside(Document& doc, Recorder& archive, const std::string& radio,
+                                  int number, std::function<void(VersionBeside)> done) {
+    return retrieve(archive, radio, number, [&doc, done](Archived<Retrieved> got) {
+        VersionBeside out;
+        if (!got) {
+            out.why = got.status.message;
+        } else {
+            out.doc = std::make_unique<Document>(doc.texts(), doc.shell(), doc.settings());
+            out.doc->openMemory(got.value.image,
+                                versionTitle(got.value.entry.serial, got.value.entry.number));
+            out.name = out.doc->title();
+        }
+        if (done) done(std::move(out));
+    });
 }
 
-Archived<int> archivedVersionCount(Recorder& archive, const std::string& serial) {
-    Archived<int> count;
+ArchiveCall archivedVersionCount(Recorder& archive, const std::string& serial,
+                                 std::function<void(Archived<int>)> done) {
     if (serial.empty()) {
         // A radio without a serial number is never matched with another read.
+        Archived<int> count;
         count.status = {ArchiveFailure::NotFound, "the radio told no serial number", {}};
-        return count;
+        if (done) done(count);
+        return {};
     }
-    std::string why;
-    Store* store = archive.store(&why);
-    if (!store) {
-        count.status = {ArchiveFailure::Unreachable, why, {}};
-        return count;
-    }
-    RadioFilter filter;
-    filter.search = serial;
-    const auto radios = store->radios(filter);
-    if (!radios) {
-        count.status = radios.status;
-        return count;
-    }
-    // The search also finds the serial inside other serials and names.
-    for (const RadioSummary& r : radios.value)
-        if (r.serial == serial) count.value = r.versions;
-    return count;
+    return archive.ask<int>([serial](Store& store) { return store.versionCount(serial); },
+                            std::move(done));
 }
 
-std::string archivedVersionsLine(Recorder& archive, const std::string& serial) {
-    const Archived<int> count = archivedVersionCount(archive, serial);
+std::string archivedVersionsLine(const Archived<int>& count) {
     if (!count) {
         std::string why = count.status.message;
         if (!why.empty() && why.back() == '.') why.pop_back();

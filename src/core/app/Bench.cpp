@@ -42,92 +42,87 @@ void TableBenchJobs::end(const std::string& jobId, bool done, int, const std::st
     if (done) done_.insert(jobId);
 }
 
+void TableBenchJobs::take(const std::string& serial, Answer answer) {
+    answer(take(serial));
+}
+
 ArchiveBenchJobs::ArchiveBenchJobs(Recorder& archive, std::string bench)
     : archive_(archive), bench_(bench.empty() ? benchName() : std::move(bench)) {}
 
-ArchiveBenchJobs::~ArchiveBenchJobs() {
-    untold();
-}
+ArchiveBenchJobs::~ArchiveBenchJobs() = default;
 
-std::size_t ArchiveBenchJobs::untold() {
-    if (untold_.empty()) return 0;
-    Store* store = archive_.store();
-    if (!store) return untold_.size();
-    std::vector<End> left;
-    for (const End& e : untold_)
-        if (const auto told = store->endJob({e.jobId, e.done, e.code, e.message, {}, {}});
-            !told && told.status.failure == ArchiveFailure::Unreachable)
-            left.push_back(e);
-    untold_ = std::move(left);
-    return untold_.size();
-}
-
-BenchLookup ArchiveBenchJobs::take(const std::string& serial) {
-    untold();
-    BenchLookup lookup;
-    const auto away = [&](const std::string& why) {
-        lookup.kind = BenchLookup::Kind::Away;
-        lookup.message = "the archive cannot be reached (" + why +
-                         "); no job of the archive is taken until it is back; not written";
-        return lookup;
-    };
-    std::string why;
-    Store* store = archive_.store(&why);
-    if (!store) return away(why);
-    auto taken = store->takeJob(serial, bench_);
-    if (!taken) return away(taken.status.message);
-    if (!taken.value) {
-        lookup.message = "no job for serial " + serial + " in the archive; not written";
-        return lookup;
-    }
-    const Job& job = *taken.value;
-    // A job taken that cannot be carried out ends failed at once, so that it
-    // waits on no bench.
-    const auto refuse = [&](const std::string& reason) {
-        store->endJob({job.id, false, kFleetRowRefused, reason, {}, {}});
-        lookup.message = "its job (line " + std::to_string(job.line) + " of " + job.templateName +
-                         "'s table) cannot be carried out: " + reason + "; not written";
-        return lookup;
-    };
-    auto image = store->jobTemplate(job);
-    if (!image) return refuse(image.status.message);
-    std::vector<FleetProblem> problems;
-    FleetTable table = parseFleetTable(job.tableText, problems);
-    if (!problems.empty() || table.rows.size() != 1)
-        return refuse(problems.empty() ? std::string("its row is no row of a fleet table")
-                                       : problems.front().text(table));
-    lookup.kind = BenchLookup::Kind::Work;
-    lookup.jobId = job.id;
-    lookup.work.templateMemory = std::move(image.value);
-    lookup.work.templateName = job.templateName;
-    lookup.work.table = std::make_shared<const FleetTable>(std::move(table));
-    lookup.work.row = 0;
-    // Queuing wrote each row's running count into its values.
-    lookup.work.counter = 1;
-    return lookup;
+void ArchiveBenchJobs::take(const std::string& serial, Answer answer) {
+    std::erase_if(calls_, [](const ArchiveCall& c) { return !c.pending(); });
+    calls_.push_back(
+        archive_.takeJob(serial, bench_, [serial, answer](Archived<std::optional<TakenJob>> taken) {
+            BenchLookup lookup;
+            if (!taken && taken.status.failure != ArchiveFailure::Damaged &&
+                taken.status.failure != ArchiveFailure::NotFound) {
+                lookup.kind = BenchLookup::Kind::Away;
+                lookup.message = "the archive cannot be reached (" + taken.status.message +
+                                 "); no job of the archive is taken until it is back; not written";
+                return answer(std::move(lookup));
+            }
+            if (!taken) {
+                lookup.message =
+                    "its job cannot be carried out: " + taken.status.message + "; not written";
+                return answer(std::move(lookup));
+            }
+            if (!taken.value) {
+                lookup.message = "no job for serial " + serial + " in the archive; not written";
+                return answer(std::move(lookup));
+            }
+            const Job& job = taken.value->job;
+            std::vector<FleetProblem> problems;
+            FleetTable table = parseFleetTable(job.tableText, problems);
+            if (!problems.empty() || table.rows.size() != 1) {
+                lookup.message =
+                    "its job (line " + std::to_string(job.line) + " of " + job.templateName +
+                    "'s table) cannot be carried out: " +
+                    (problems.empty() ? std::string("its row is no row of a fleet table")
+                                      : problems.front().text(table)) +
+                    "; not written";
+                // Ended failed at once, so that it waits on no bench.
+                lookup.jobId = job.id;
+                lookup.kind = BenchLookup::Kind::None;
+                return answer(std::move(lookup));
+            }
+            lookup.kind = BenchLookup::Kind::Work;
+            lookup.jobId = job.id;
+            lookup.work.templateMemory = std::move(taken.value->templateImage);
+            lookup.work.templateName = job.templateName;
+            lookup.work.table = std::make_shared<const FleetTable>(std::move(table));
+            lookup.work.row = 0;
+            // Queuing wrote each row's running count into its values.
+            lookup.work.counter = 1;
+            answer(std::move(lookup));
+        }));
 }
 
 void ArchiveBenchJobs::end(const std::string& jobId, bool done, int code,
                            const std::string& message) {
-    untold_.push_back({jobId, done, code, message});
-    untold();
+    JobEnd e{jobId, done, code, message, bench_, {}};
+    stampHere(e);
+    // Kept in the spool while the archive cannot be told.
+    archive_.endJob(e);
 }
 
-BenchLookup BenchJobsInTurn::take(const std::string& serial) {
-    BenchLookup lookup = first_.take(serial);
-    if (lookup.kind == BenchLookup::Kind::Work) {
-        fromFirst_.insert(lookup.jobId);
-        return lookup;
-    }
-    BenchLookup then = then_.take(serial);
-    // Neither has a job: both say why, and once that it was not written.
-    if (then.kind == BenchLookup::Kind::None) {
-        std::string first = lookup.message;
-        if (const std::string tail = "; not written"; first.ends_with(tail))
-            first.resize(first.size() - tail.size());
-        then.message = first + "; " + then.message;
-    }
-    return then;
+void BenchJobsInTurn::take(const std::string& serial, Answer answer) {
+    first_.take(serial, [this, serial, answer](BenchLookup lookup) {
+        if (lookup.kind == BenchLookup::Kind::Work) {
+            fromFirst_.insert(lookup.jobId);
+            return answer(std::move(lookup));
+        }
+        then_.take(serial, [first = std::move(lookup.message), answer](BenchLookup then) mutable {
+            // Neither has a job: both say why, and once that it was not written.
+            if (then.kind == BenchLookup::Kind::None) {
+                if (const std::string tail = "; not written"; first.ends_with(tail))
+                    first.resize(first.size() - tail.size());
+                then.message = first + "; " + then.message;
+            }
+            answer(std::move(then));
+        });
+    });
 }
 
 void BenchJobsInTurn::end(const std::string& jobId, bool done, int code,
@@ -144,10 +139,10 @@ namespace {
 // job.
 class NoBenchJobs : public BenchJobs {
 public:
-    BenchLookup take(const std::string& serial) override {
+    void take(const std::string& serial, Answer answer) override {
         BenchLookup lookup;
         lookup.message = "no job for serial " + serial + "; not written";
-        return lookup;
+        answer(std::move(lookup));
     }
     void end(const std::string&, bool, int, const std::string&) override {}
 };
@@ -291,7 +286,9 @@ void Bench::appeared(const std::string& device) {
     line->appeared = std::chrono::steady_clock::now();
     line->job = std::make_unique<FleetRadioJob>(
         texts_, shell_, settings_, options_, runId_, device,
-        [this, index](const FleetRadio& radio) { return decide(index, radio); });
+        [this, index](const FleetRadio& radio, FleetRadioJob::Decided decided) {
+            decide(index, radio, std::move(decided));
+        });
     line->job->onChange = [this, index] { changed(index); };
     BenchRadio radio;
     radio.radio.port = device;
@@ -312,28 +309,34 @@ void Bench::gone(const std::string& device) {
     sweep();
 }
 
-FleetDecision Bench::decide(std::size_t index, const FleetRadio& radio) {
+void Bench::decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::Decided decided) {
     BenchRadio& r = radios_[index];
     FleetDecision decision;
     if (radio.serial.empty()) {
         r.outcome = BenchOutcome::NoJob;
         decision.message = "the radio tells no serial number; not written";
-        return decision;
+        return decided(std::move(decision));
     }
     if (done_.count(radio.serial)) {
         r.outcome = BenchOutcome::DoneBefore;
         decision.message = "its job was done earlier in this run; not written again";
-        return decision;
+        return decided(std::move(decision));
     }
-    BenchLookup lookup = jobs_.take(radio.serial);
-    if (lookup.kind != BenchLookup::Kind::Work) {
-        r.outcome = BenchOutcome::NoJob;
-        decision.message = lookup.message;
-        return decision;
-    }
-    r.jobId = lookup.jobId;
-    decision.work = std::move(lookup.work);
-    return decision;
+    jobs_.take(radio.serial, [this, index, decided](BenchLookup lookup) {
+        BenchRadio& r = radios_[index];
+        FleetDecision decision;
+        if (lookup.kind != BenchLookup::Kind::Work) {
+            // A job taken that cannot be carried out ends failed at once.
+            if (!lookup.jobId.empty())
+                jobs_.end(lookup.jobId, false, kFleetRowRefused, lookup.message);
+            r.outcome = BenchOutcome::NoJob;
+            decision.message = lookup.message;
+            return decided(std::move(decision));
+        }
+        r.jobId = lookup.jobId;
+        decision.work = std::move(lookup.work);
+        decided(std::move(decision));
+    });
 }
 
 void Bench::changed(std::size_t index) {
@@ -369,9 +372,7 @@ void Bench::recordRun() {
     run.id = runId_;
     run.report = fleetReportJson(report);
     stampHere(run);
-    const RecordOutcome kept = options_.archive->recordFleetRun(run);
-    if (const std::string notice = recordNotice(kept, "bench run"); !notice.empty())
-        shell_.notice(notice);
+    options_.archive->recordFleetRun(run, "bench run");
 }
 
 }  // namespace qx

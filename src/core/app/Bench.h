@@ -9,6 +9,7 @@
 
 #include "app/Fleet.h"
 #include "app/FleetTable.h"
+#include "archive/Recorder.h"
 
 namespace qx {
 
@@ -36,8 +37,11 @@ struct BenchLookup {
 // taken again by this bench while it runs.
 class BenchJobs {
 public:
+    using Answer = std::function<void(BenchLookup)>;
     virtual ~BenchJobs() = default;
-    virtual BenchLookup take(const std::string& serial) = 0;
+    // Answers now or later (the archive's answer comes through the loop),
+    // once, and never after the source is gone.
+    virtual void take(const std::string& serial, Answer answer) = 0;
     virtual void end(const std::string& jobId, bool done, int code, const std::string& message) = 0;
 };
 
@@ -48,7 +52,8 @@ public:
 class TableBenchJobs : public BenchJobs {
 public:
     TableBenchJobs(std::string templatePath, FleetTable table);
-    BenchLookup take(const std::string& serial) override;
+    void take(const std::string& serial, Answer answer) override;
+    BenchLookup take(const std::string& serial);
     void end(const std::string& jobId, bool done, int code, const std::string& message) override;
 
 private:
@@ -59,27 +64,20 @@ private:
 
 // The jobs queued in the archive by serial number: each taken by exactly one
 // bench of all those sharing the archive, however many see the radio. While
-// the archive cannot be reached no job of it is taken (Away); a job's end
-// that cannot be told then is told at the next chance.
+// the archive cannot be reached (or does not answer in time) no job of it is
+// taken (Away); a job's end that cannot be told then waits in the spool.
 class ArchiveBenchJobs : public BenchJobs {
 public:
     explicit ArchiveBenchJobs(Recorder& archive, std::string bench = {});
     ~ArchiveBenchJobs() override;
-    BenchLookup take(const std::string& serial) override;
+    void take(const std::string& serial, Answer answer) override;
     void end(const std::string& jobId, bool done, int code, const std::string& message) override;
-    // Ends not told yet (the archive away); each call tries them again.
-    std::size_t untold();
 
 private:
-    struct End {
-        std::string jobId;
-        bool done;
-        int code;
-        std::string message;
-    };
     Recorder& archive_;
     std::string bench_;
-    std::vector<End> untold_;
+    // The questions under way: their answers go with this source.
+    std::vector<ArchiveCall> calls_;
 };
 
 // The bench's own table first, then the archive's jobs: a job of the table
@@ -87,7 +85,7 @@ private:
 class BenchJobsInTurn : public BenchJobs {
 public:
     BenchJobsInTurn(BenchJobs& first, BenchJobs& then) : first_(first), then_(then) {}
-    BenchLookup take(const std::string& serial) override;
+    void take(const std::string& serial, Answer answer) override;
     void end(const std::string& jobId, bool done, int code, const std::string& message) override;
 
 private:
@@ -174,7 +172,7 @@ private:
     struct Line;
     void appeared(const std::string& device);
     void gone(const std::string& device);
-    FleetDecision decide(std::size_t index, const FleetRadio& radio);
+    void decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::Decided decided);
     void changed(std::size_t index);
     // Drops the clone jobs of radios unplugged and ended.
     void sweep();

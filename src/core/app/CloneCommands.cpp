@@ -136,8 +136,8 @@ void receivedMemory(const cmcEeprom& image, std::int32_t end, cmcEeprom& out) {
 
 std::string readBackupPath(ModelKind kind, const std::string& tag) {
     const std::string folder = userDataFolder() + "reads/";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    // A failure shows when the backup is written there.
+    (void)makePrivateFolders(folder);
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -236,7 +236,7 @@ void CloneCommands::readHandler(CloneResult& result) {
 }
 
 bool CloneCommands::cloneInformation(Done done) {
-    if (clone_.busy()) return false;
+    if (busy()) return false;
     return clone_.identityRead([this](CloneResult& r) { identityHandler(r); },
                                [done](CloneResult& r) {
                                    if (done) done(r.error);
@@ -245,7 +245,7 @@ bool CloneCommands::cloneInformation(Done done) {
 
 bool CloneCommands::cloneRead(Done done) {
     if (files && !files->askUnsavedChanges(false)) return false;
-    if (clone_.busy()) return false;
+    if (busy()) return false;
     return clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
         [this, done](CloneResult& id) {
@@ -282,9 +282,7 @@ void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, in
     const std::string serial = radioSerial();
     Version v = cloneVersion(kind, serial, clone_.port(), memory, code, message);
     if (kind == VersionKind::Written) v.replaces = replaces_;
-    const RecordOutcome kept = archive->record(v);
-    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
-        screen_.notice(notice);
+    archive->record(v);
     // A write that failed leaves the radio holding what it held before.
     if (!serial.empty() && code == kCloneOk) newestVersion_[serial] = v.id;
 }
@@ -336,7 +334,7 @@ bool CloneCommands::cloneWrite(Done done) {
         errorBox("GI_Mess_DataError");
         return false;
     }
-    if (clone_.busy()) return false;
+    if (busy()) return false;
     otherVariantAgreed_.clear();
     return clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
@@ -431,28 +429,39 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
 }
 
 void CloneCommands::startWrite(Done done) {
-    cmcEeprom copy(images_.main());
-    CloneRangeList ranges;
+    auto copy = std::make_shared<cmcEeprom>(images_.main());
+    auto ranges = std::make_shared<CloneRangeList>();
     if (prepareWriteImage(images_.main(), images_.initial(), models_.kind(), identity_, makerMode,
-                          copy, ranges) != kCloneOk) {
+                          *copy, *ranges) != kCloneOk) {
         errorBox("GI_Mess_CloneWrite_Overflow");
         if (done) done(kCloneErrAddress);
         return;
     }
-    if (archive) {
-        const std::string serial = radioSerial();
-        Archived<RadioLock> lock = lockForWrite(*archive, serial);
-        if (!lock) {
-            screen_.messageBox(texts_.text("GI_Sys_AppTitle"), heldMessage(serial, lock.status),
-                               MsgIcon::Error, MsgButtons::Ok);
-            if (done) done(kCloneHeld);
-            return;
-        }
-        writeLock_ = std::move(lock.value);
-        const auto known = newestVersion_.find(serial);
-        replaces_ =
-            known != newestVersion_.end() ? known->second : newestVersionOf(*archive, serial);
-    }
+    const std::string serial = radioSerial();
+    // A radio that tells no serial is written without a lock: no other
+    // bench could name it either.
+    if (!archive || serial.empty()) return sendImage(*copy, *ranges, done);
+    // The radio waits on the line meanwhile, idle: nothing is sent to it
+    // until the archive has answered or its time is up.
+    holdCall_ =
+        archive->holdForWrite(serial, [this, serial, copy, ranges, done](Archived<WriteHold> hold) {
+            if (hold.status.failure == ArchiveFailure::Held) {
+                screen_.messageBox(texts_.text("GI_Sys_AppTitle"), heldMessage(serial, hold.status),
+                                   MsgIcon::Error, MsgButtons::Ok);
+                if (done) done(kCloneHeld);
+                return;
+            }
+            // An archive out of reach holds nothing up, as an offline bench
+            // writes: the version replaced is the newest this program kept.
+            const auto known = newestVersion_.find(serial);
+            replaces_ = known != newestVersion_.end() ? known->second : hold.value.newestVersion;
+            writeLock_ = std::move(hold.value.lock);
+            sendImage(*copy, *ranges, done);
+        });
+}
+
+void CloneCommands::sendImage(const cmcEeprom& image, const CloneRangeList& ranges, Done done) {
+    cmcEeprom copy(image);
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done, copy](CloneResult& r) {
         otherVariantAgreed_.clear();

@@ -45,6 +45,9 @@ public:
     // Each returns false when it could not start (driver busy, user
     // cancelled, a check refused); `done` then is not called.
     bool cloneInformation(Done done);
+    // Whether a command runs: on the line, or a write waiting for its hold
+    // on the radio in the archive.
+    bool busy() const { return clone_.busy() || holdCall_.pending(); }
     bool cloneRead(Done done);
     bool cloneWrite(Done done);
 
@@ -96,7 +99,8 @@ public:
     std::function<void(const std::string& keptRead)> showChanges;
     bool makerMode = false;
     // Every read and write is kept in this archive (none: in no archive), and
-    // while a write runs no other bench may write the radio.
+    // while a write runs no other bench may write the radio. Whoever attaches
+    // it has set where its notices go.
     Recorder* archive = nullptr;
     // The warning check list that gates clone write: an error found keeps the
     // image from the radio, warnings do not. None: nothing is checked.
@@ -111,7 +115,9 @@ private:
     // Whether the image may go into a radio that holds another variant:
     // asked once per radio and write. False: the write stops.
     bool otherVariantAccepted(Done& done);
+    // Takes the radio's hold in the archive, then sends the image.
     void startWrite(Done done);
+    void sendImage(const cmcEeprom& image, const CloneRangeList& ranges, Done done);
     void errorBox(const char* key);
     void keepRead();
     // Keeps `memory` in the archive as a version of the radio last
@@ -143,6 +149,7 @@ private:
     // The newest version this program kept of each radio, by serial number.
     std::map<std::string, std::string> newestVersion_;
     // While a write runs: the lock on the radio and the version it replaces.
+    ArchiveCall holdCall_;
     RadioLock writeLock_;
     std::string replaces_;
 };

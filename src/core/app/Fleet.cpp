@@ -114,6 +114,7 @@ struct FleetRadioJob::Clone {
     // The version the radio holds as far as the archive knows, and the lock
     // on it while it is written.
     std::string newestVersion;
+    ArchiveCall hold;
     RadioLock lock;
 };
 
@@ -159,9 +160,15 @@ void FleetRadioJob::start() {
 }
 
 void FleetRadioJob::identified() {
-    Clone& job = *c_;
     if (cancelled_) return end(FleetState::Untouched, kCloneErrCancelled, "cancelled");
-    FleetDecision decision = decide_(radio_);
+    decide_(radio_, [this](FleetDecision decision) { carryOut(std::move(decision)); });
+}
+
+void FleetRadioJob::carryOut(FleetDecision decision) {
+    Clone& job = *c_;
+    if (finished()) return;
+    // Stopped while the work was being decided: nothing was written.
+    if (cancelled_) return end(FleetState::Untouched, kCloneErrCancelled, "cancelled");
     if (!decision.work) return end(decision.state, decision.code, decision.message);
     const FleetWork& work = *decision.work;
     const FleetTable& table = *work.table;
@@ -254,15 +261,24 @@ void FleetRadioJob::backupRead() {
 }
 
 void FleetRadioJob::write() {
-    Clone& job = *c_;
-    if (Recorder* archive = options_.archive) {
-        Archived<RadioLock> lock = lockForWrite(*archive, radio_.serial);
-        if (!lock)
+    Recorder* archive = options_.archive;
+    if (!archive || radio_.serial.empty()) return send();
+    // The radio waits idle on its line meanwhile; the others go on.
+    c_->hold = archive->holdForWrite(radio_.serial, [this](Archived<WriteHold> hold) {
+        if (hold.status.failure == ArchiveFailure::Held)
             return end(FleetState::Failed, kCloneHeld,
-                       oneLineMessage(heldMessage(radio_.serial, lock.status)));
-        job.lock = std::move(lock.value);
-        if (job.newestVersion.empty()) job.newestVersion = newestVersionOf(*archive, radio_.serial);
-    }
+                       oneLineMessage(heldMessage(radio_.serial, hold.status)));
+        // An archive out of reach holds nothing up: the write goes on
+        // without a lock, as an offline bench's does.
+        c_->lock = std::move(hold.value.lock);
+        if (c_->newestVersion.empty()) c_->newestVersion = hold.value.newestVersion;
+        if (cancelled_) return end(FleetState::Untouched, kCloneErrCancelled, "cancelled");
+        send();
+    });
+}
+
+void FleetRadioJob::send() {
+    Clone& job = *c_;
     radio_.phase = FleetPhase::Writing;
     job.total = cloneRangeTotal(job.ranges);
     job.clone.setImageSize(job.written.size());
@@ -336,6 +352,7 @@ void FleetRadioJob::end(FleetState state, int code, const std::string& message) 
     // Its copy of the template is of no use any more; the clone manager
     // stays, since this may be its completion.
     c_->doc.reset();
+    c_->hold.cancel();
     c_->lock.release();
     changed();
 }
@@ -347,9 +364,7 @@ void FleetRadioJob::archiveVersion(VersionKind kind, const cmcEeprom& memory, in
     Version v = cloneVersion(kind, radio_.serial, c_->clone.port(), memory, code, message);
     v.fleetRun = runId_;
     if (kind == VersionKind::Written) v.replaces = c_->newestVersion;
-    const RecordOutcome kept = archive->record(v);
-    if (const std::string notice = recordNotice(kept, versionKindName(kind)); !notice.empty())
-        shell_.notice(notice);
+    archive->record(v);
     if (code == kCloneOk) c_->newestVersion = v.id;
 }
 
@@ -395,7 +410,9 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
     for (const std::string& port : ports) {
         jobs_.push_back(std::make_unique<FleetRadioJob>(
             texts_, shell_, settings_, options_, runId_, port,
-            [this](const FleetRadio& radio) { return decide(radio); }));
+            [this](const FleetRadio& radio, FleetRadioJob::Decided decided) {
+                decided(decide(radio));
+            }));
         radios_.push_back(jobs_.back()->radio());
     }
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
@@ -443,9 +460,7 @@ void FleetRun::archiveRun() {
     run.id = runId_;
     run.report = fleetReportJson(radios_);
     stampHere(run);
-    const RecordOutcome kept = options_.archive->recordFleetRun(run);
-    if (const std::string notice = recordNotice(kept, "fleet run"); !notice.empty())
-        shell_.notice(notice);
+    options_.archive->recordFleetRun(run);
 }
 
 void FleetRun::cancel() {

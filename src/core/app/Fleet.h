@@ -110,7 +110,10 @@ struct FleetDecision {
 // the template; it shares nothing with the radios beside it.
 class FleetRadioJob {
 public:
-    using Decide = std::function<FleetDecision(const FleetRadio&)>;
+    // Decides the radio's work, now or later (a bench asks the archive):
+    // `decided` is called once, on the loop, while the job lives.
+    using Decided = std::function<void(FleetDecision)>;
+    using Decide = std::function<void(const FleetRadio&, Decided decided)>;
     FleetRadioJob(cmcGTex& texts, Shell& shell, Settings& settings, const FleetOptions& options,
                   std::string runId, std::string port, Decide decide);
     ~FleetRadioJob();
@@ -133,6 +136,7 @@ public:
 private:
     struct Clone;
     void identified();
+    void carryOut(FleetDecision decision);
     void end(FleetState state, int code, const std::string& message);
     void changed();
     void countWire();
@@ -140,7 +144,9 @@ private:
     // False, having ended the job, when the radio holds another variant than
     // the template; `source` says how that is known.
     bool sameVariant(ModelKind held, const std::string& source);
+    // Takes the radio's hold in the archive, then writes.
     void write();
+    void send();
     void verify();
     void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                         const std::string& message);

@@ -45,6 +45,8 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
     cloneCommands.files = &doc.commands();
     cloneCommands.keepReads = true;
     cloneCommands.archive = settings.archive ? &archive : nullptr;
+    // What the archive did not take at once is said on the status line.
+    archive.notice = [this](const std::string& text) { shell.notice(text); };
     // A write tells what it changes in a radio whose read is kept.
     cloneCommands.countChanges = [this](const std::string& kept) {
         return settingsChangedFrom(kept, doc);

@@ -1,96 +1,462 @@
 #include "archive/Recorder.h"
 
+#include <algorithm>
+#include <thread>
+
+#include "comm/TimerHost.h"
+
 namespace qx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the loop looks for answers while any is outstanding: well within
+// the shortest deadline, and nothing at all while none is.
+constexpr std::int32_t kPollMs = 10;
+
+// A record's way into the store, on the archive's thread.
+template <class R>
+Archived<bool> storeRecord(Store& store, const R& record);
+template <>
+Archived<bool> storeRecord(Store& store, const Version& v) {
+    return store.record(v);
+}
+template <>
+Archived<bool> storeRecord(Store& store, const FleetRunRecord& run) {
+    return store.recordFleetRun(run);
+}
+template <>
+Archived<bool> storeRecord(Store& store, const Note& note) {
+    return store.addNote(note);
+}
+template <>
+Archived<bool> storeRecord(Store& store, const JobEnd& end) {
+    return store.endJob(end);
+}
+
+// The end of a job taken that is not carried out: that of a row or a
+// template refused.
+constexpr int kJobNotCarriedOut = 65;
+
+bool refusedOutright(ArchiveFailure f) {
+    return f == ArchiveFailure::Refused || f == ArchiveFailure::NotFound;
+}
+
+class HoldRequest : public ArchiveWorker::Request {
+public:
+    HoldRequest(std::string serial, std::string bench)
+        : serial_(std::move(serial)), bench_(std::move(bench)) {}
+    Archived<WriteHold> result;
+
+protected:
+    ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
+        if (!store) {
+            result.status = unavailable;
+            return {};
+        }
+        Archived<RadioLock> lock = store->lockRadio(serial_, bench_);
+        if (!lock) {
+            result.status = lock.status;
+            return lock.status;
+        }
+        result.value.lock = std::move(lock.value);
+        // Without the newest version the write still goes: it names none.
+        if (const auto newest = store->newestVersion(serial_); newest && newest.value)
+            result.value.newestVersion = newest.value->id;
+        return {};
+    }
+    // Nobody writes under a lock taken after the write stopped waiting.
+    void late(Store*) override { result.value.lock.release(); }
+
+private:
+    std::string serial_, bench_;
+};
+
+class TakeRequest : public ArchiveWorker::Request {
+public:
+    TakeRequest(std::string serial, std::string bench)
+        : serial_(std::move(serial)), bench_(std::move(bench)) {}
+    Archived<std::optional<TakenJob>> result;
+
+protected:
+    ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
+        if (!store) {
+            result.status = unavailable;
+            return {};
+        }
+        auto taken = store->takeJob(serial_, bench_);
+        if (!taken || !taken.value) {
+            result.status = taken.status;
+            return taken.status;
+        }
+        auto image = store->jobTemplate(*taken.value);
+        if (!image) {
+            // A job that cannot be carried out ends failed at once, so that
+            // it waits on no bench.
+            end(*store, *taken.value, image.status.message);
+            result.status = image.status;
+            return image.status.failure == ArchiveFailure::Unreachable ? image.status
+                                                                       : ArchiveStatus{};
+        }
+        result.value = TakenJob{std::move(*taken.value), std::move(image.value)};
+        return {};
+    }
+    void late(Store* store) override {
+        if (store && result.value)
+            end(*store, result.value->job,
+                "taken after the bench had stopped waiting for the archive; not written: "
+                "queue it again");
+    }
+
+private:
+    void end(Store& store, const Job& job, const std::string& why) {
+        JobEnd e{job.id, false, kJobNotCarriedOut, why, bench_, {}};
+        stampHere(e);
+        store.endJob(e);
+    }
+    std::string serial_, bench_;
+};
+
+}  // namespace
+
+// Named outside the file's own namespace: the recorder's members hold it.
+namespace detail {
+
+// A record on its way: the archive's answer is its outcome.
+template <class R>
+class RecordRequest : public ArchiveWorker::Request {
+public:
+    explicit RecordRequest(R record) : record(std::move(record)) {}
+    R record;
+    Archived<bool> result;
+
+protected:
+    ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
+        if (!store) {
+            result.status = unavailable;
+            return {};
+        }
+        result = storeRecord(*store, record);
+        return result.status;
+    }
+};
+
+// A lock given back, released on the archive's thread.
+class ReleaseRequest : public ArchiveWorker::Request {
+public:
+    explicit ReleaseRequest(std::shared_ptr<RadioLock> lock) : lock_(std::move(lock)) {}
+
+protected:
+    ArchiveStatus run(Store*, const ArchiveStatus&) override {
+        lock_->release();
+        return {};
+    }
+    void late(Store*) override {}
+
+private:
+    std::shared_ptr<RadioLock> lock_;
+};
+
+}  // namespace detail
+
+std::string recordNotice(const RecordOutcome& outcome, const char* what) {
+    using Kept = RecordOutcome::Kept;
+    // A server's own message runs over lines; a notice is one.
+    std::string why;
+    for (const char c : outcome.message)
+        if (c != '\n' && c != '\t')
+            why += c;
+        else if (!why.empty() && why.back() != ' ')
+            why += ' ';
+    switch (outcome.kept) {
+        case Kept::Stored:
+        case Kept::AlreadyStored:
+            return {};
+        case Kept::Spooled:
+            return std::string("The archive did not take the ") + what + " now (" + why + ").";
+        case Kept::Refused:
+            return std::string("The archive refused the ") + what + ": " + why;
+        case Kept::Lost:
+            return std::string("The ") + what + " could not be kept in the archive: " + why;
+    }
+    return {};
+}
+
+ArchiveCall& ArchiveCall::operator=(ArchiveCall&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        slot_ = std::move(other.slot_);
+    }
+    return *this;
+}
+
+bool ArchiveCall::pending() const {
+    return slot_ && !slot_->cancelled && !slot_->answered;
+}
+
+void ArchiveCall::cancel() {
+    if (slot_) slot_->cancelled = true;
+    slot_.reset();
+}
 
 Recorder::Recorder(ArchiveLocation location, std::string spoolPath)
-    : location_(location), spool_(std::move(spoolPath), location) {}
+    : location_(location),
+      spool_(spoolPath, location),
+      worker_(
+          std::make_unique<ArchiveWorker>(std::move(location), std::move(spoolPath), kRetryAfter)),
+      poll_(cmcTask::create()) {
+    poll_->setCallback(&Recorder::tick, this);
+}
 
 Recorder::~Recorder() {
-    // An opening under way ends by its own time-out; the future waits for it.
+    poll_->detach();
+    // Records on their way are kept in the spool; answers nobody gets.
+    settle(true, true);
+    worker_.reset();
 }
 
-Store* Recorder::store(std::string* why) {
-    return store(why, openWait);
+void Recorder::tick(void* self, cmcTask*) {
+    static_cast<Recorder*>(self)->settle(false);
 }
 
-Store* Recorder::store(std::string* why, std::chrono::milliseconds wait) {
-    if (store_) return store_.get();
-    if (!opening_.valid()) {
-        if (Clock::now() < retryAt_) {
-            if (why) *why = lastFailure_;
-            return nullptr;
-        }
-        opening_ =
-            std::async(std::launch::async, [location = location_] { return openStore(location); });
+void Recorder::expect(Outstanding o) {
+    worker_->post(o.request);
+    outstanding_.push_back(std::move(o));
+    if (poll_->idle() && TimerHost::installed()) poll_->setInterval(kPollMs);
+}
+
+bool Recorder::settle(bool giveUpAll, bool quiet) {
+    // A delivery may post again, or run a nested loop that ticks here: the
+    // list is taken whole and what remains put back.
+    if (settling_) return !outstanding_.empty();
+    settling_ = true;
+    const Clock::time_point now = Clock::now();
+    std::vector<Outstanding> due, left;
+    for (Outstanding& o : outstanding_) {
+        if (o.request->done())
+            due.push_back(std::move(o));
+        else if ((giveUpAll || now >= o.deadline) && o.request->abandon())
+            due.push_back(std::move(o));
+        else if (o.request->done())  // it ended between the two looks
+            due.push_back(std::move(o));
+        else
+            left.push_back(std::move(o));
     }
-    if (opening_.wait_for(wait) != std::future_status::ready) {
-        if (why) *why = "the archive (" + location_.describe() + ") did not answer yet";
-        return nullptr;
+    outstanding_ = std::move(left);
+    for (Outstanding& o : due) {
+        if (o.request->done())
+            o.deliver(quiet);
+        else
+            o.giveUp(quiet);
     }
-    auto opened = opening_.get();
-    if (!opened) {
-        lastFailure_ = opened.status.message;
-        retryAt_ = Clock::now() + kRetryAfter;
-        if (why) *why = lastFailure_;
-        return nullptr;
-    }
-    store_ = std::move(opened.value);
-    // What waited in the spool goes first, so the archive keeps the bench's
-    // records in the order they were made.
-    store_->sync(spool_);
-    return store_.get();
+    settling_ = false;
+    if (outstanding_.empty() && !poll_->idle()) poll_->setInterval(-1);
+    return !outstanding_.empty();
 }
 
-int Recorder::finish() {
-    // A failure a moment ago is no reason to give up on the spool now.
-    tryAgain();
-    if (Store* s = store(nullptr, std::chrono::hours(1))) s->sync(spool_);
-    const Archived<int> left = spool_.pending();
-    return left ? left.value : 0;
-}
-
-template <class R, class ToStore>
-RecordOutcome Recorder::keep(const R& record, ToStore&& toStore) {
+template <class R>
+RecordOutcome Recorder::spool(const R& record, const std::string& why) {
     RecordOutcome out;
-    std::string why;
-    if (Store* s = store(&why)) {
-        const Archived<bool> stored = toStore(*s);
-        if (stored) {
-            out.kept =
-                stored.value ? RecordOutcome::Kept::Stored : RecordOutcome::Kept::AlreadyStored;
-            return out;
-        }
-        why = stored.status.message;
-        if (stored.status.failure == ArchiveFailure::Refused ||
-            stored.status.failure == ArchiveFailure::NotFound) {
-            out.kept = RecordOutcome::Kept::Refused;
-            out.message = why;
-            return out;
-        }
-        // A connection lost is opened afresh, after a while.
-        if (stored.status.failure == ArchiveFailure::Unreachable) {
-            store_.reset();
-            lastFailure_ = why;
-            retryAt_ = Clock::now() + kRetryAfter;
-        }
-    }
     const Archived<bool> spooled = spool_.add(record);
+    if (spooled) worker_->spoolGrew();
     out.kept = spooled ? RecordOutcome::Kept::Spooled : RecordOutcome::Kept::Lost;
     out.message = spooled ? why + "; kept in the spool " + spool_.path() + " to send later"
                           : why + "; and the spool failed too: " + spooled.status.message;
     return out;
 }
 
-RecordOutcome Recorder::record(const Version& version) {
-    return keep(version, [&](Store& s) { return s.record(version); });
+void Recorder::tell(const RecordOutcome& outcome, const char* what) {
+    if (!notice) return;
+    if (const std::string text = recordNotice(outcome, what); !text.empty()) notice(text);
 }
 
-RecordOutcome Recorder::recordFleetRun(const FleetRunRecord& run) {
-    return keep(run, [&](Store& s) { return s.recordFleetRun(run); });
+template <class R>
+void Recorder::keep(const R& record, const char* what) {
+    auto request = std::make_shared<detail::RecordRequest<R>>(record);
+    const std::string where = location_.describe();
+    Outstanding o;
+    o.request = request;
+    o.deadline = Clock::now() + recordWait;
+    o.deliver = [this, request, what](bool quiet) {
+        const Archived<bool>& stored = request->result;
+        RecordOutcome out;
+        if (stored) {
+            out.kept =
+                stored.value ? RecordOutcome::Kept::Stored : RecordOutcome::Kept::AlreadyStored;
+        } else if (refusedOutright(stored.status.failure)) {
+            out.kept = RecordOutcome::Kept::Refused;
+            out.message = stored.status.message;
+        } else {
+            out = spool(request->record, stored.status.message);
+        }
+        if (!quiet) tell(out, what);
+    };
+    o.giveUp = [this, request, what, where](bool quiet) {
+        const RecordOutcome out =
+            spool(request->record, "the archive (" + where + ") did not answer in time");
+        if (!quiet) tell(out, what);
+    };
+    expect(std::move(o));
 }
 
-RecordOutcome Recorder::addNote(const Note& note) {
-    return keep(note, [&](Store& s) { return s.addNote(note); });
+void Recorder::record(const Version& version) {
+    keep(version, versionKindName(version.kind));
+}
+
+void Recorder::recordFleetRun(const FleetRunRecord& run, const char* what) {
+    keep(run, what);
+}
+
+void Recorder::endJob(const JobEnd& end) {
+    keep(end, "job's end");
+}
+
+ArchiveCall Recorder::addNote(const Note& note, std::function<void(RecordOutcome)> told) {
+    auto slot = std::make_shared<ArchiveCall::Slot>();
+    auto request = std::make_shared<detail::RecordRequest<Note>>(note);
+    const std::string where = location_.describe();
+    const auto answer = [this, slot, told](const RecordOutcome& out) {
+        tell(out, "note");
+        if (slot->cancelled || slot->answered) return;
+        slot->answered = true;
+        if (told) told(out);
+    };
+    Outstanding o;
+    o.request = request;
+    // Asked by a user, who may wait for a server that takes its time.
+    o.deadline = Clock::now() + kAskWait;
+    o.deliver = [this, request, answer](bool quiet) {
+        const Archived<bool>& stored = request->result;
+        RecordOutcome out;
+        if (stored) {
+            out.kept =
+                stored.value ? RecordOutcome::Kept::Stored : RecordOutcome::Kept::AlreadyStored;
+        } else if (refusedOutright(stored.status.failure)) {
+            out.kept = RecordOutcome::Kept::Refused;
+            out.message = stored.status.message;
+        } else {
+            out = spool(request->record, stored.status.message);
+        }
+        if (!quiet) answer(out);
+    };
+    o.giveUp = [this, request, answer, where](bool quiet) {
+        const RecordOutcome out =
+            spool(request->record, "the archive (" + where + ") did not answer in time");
+        if (!quiet) answer(out);
+    };
+    expect(std::move(o));
+    return ArchiveCall(slot);
+}
+
+ArchiveCall Recorder::holdForWrite(const std::string& serial,
+                                   std::function<void(Archived<WriteHold>)> done) {
+    auto slot = std::make_shared<ArchiveCall::Slot>();
+    const auto answer = [slot, done](Archived<WriteHold> result) {
+        if (slot->cancelled || slot->answered) return;  // the lock goes with it
+        slot->answered = true;
+        if (done) done(std::move(result));
+    };
+    auto request = std::make_shared<HoldRequest>(serial, benchName());
+    const std::string where = location_.describe();
+    Outstanding o;
+    o.request = request;
+    o.deadline = Clock::now() + holdWait;
+    o.deliver = [this, request, answer](bool quiet) {
+        Archived<WriteHold> result = std::move(request->result);
+        result.value.lock = releasedThere(std::move(result.value.lock));
+        if (!quiet) answer(std::move(result));
+    };
+    o.giveUp = [answer, where](bool quiet) {
+        if (quiet) return;
+        Archived<WriteHold> none;
+        none.status = {
+            ArchiveFailure::Unreachable, "the archive (" + where + ") did not answer in time", {}};
+        answer(std::move(none));
+    };
+    expect(std::move(o));
+    return ArchiveCall(slot);
+}
+
+ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& bench,
+                              std::function<void(Archived<std::optional<TakenJob>>)> done) {
+    auto slot = std::make_shared<ArchiveCall::Slot>();
+    auto request = std::make_shared<TakeRequest>(serial, bench);
+    const std::string where = location_.describe();
+    // A job taken for a caller that is gone waits on no bench either.
+    const auto answer = [this, slot, done](Archived<std::optional<TakenJob>> result) {
+        if (slot->cancelled || slot->answered) {
+            if (result && result.value) endTaken(result.value->job);
+            return;
+        }
+        slot->answered = true;
+        if (done) done(std::move(result));
+    };
+    Outstanding o;
+    o.request = request;
+    o.deadline = Clock::now() + takeWait;
+    o.deliver = [this, request, answer](bool quiet) {
+        if (!quiet) return answer(std::move(request->result));
+        if (request->result && request->result.value) endTaken(request->result.value->job);
+    };
+    o.giveUp = [answer, where](bool quiet) {
+        if (quiet) return;
+        Archived<std::optional<TakenJob>> none;
+        none.status = {
+            ArchiveFailure::Unreachable, "the archive (" + where + ") did not answer in time", {}};
+        answer(std::move(none));
+    };
+    expect(std::move(o));
+    return ArchiveCall(slot);
+}
+
+void Recorder::endTaken(const Job& job) {
+    JobEnd e{job.id,
+             false,
+             kJobNotCarriedOut,
+             "taken after the bench had stopped waiting for it; not written: queue it again",
+             job.bench,
+             {}};
+    stampHere(e);
+    endJob(e);
+}
+
+RadioLock Recorder::releasedThere(RadioLock lock) {
+    if (!lock.held()) return {};
+    // The lock's own release runs statements on the archive's connection:
+    // it goes back to that thread, and with the recorder gone it is the
+    // closing connection that releases it.
+    auto kept = std::make_shared<RadioLock>(std::move(lock));
+    return RadioLock([worker = std::weak_ptr<ArchiveWorker>(worker_), kept] {
+        if (const auto alive = worker.lock())
+            alive->post(std::make_shared<detail::ReleaseRequest>(kept));
+    });
+}
+
+int Recorder::finish(const std::function<bool()>& interrupted) {
+    // A failure a moment ago is no reason to give up on the spool now.
+    worker_->tryAgain();
+    // An empty request behind the others: the spool is sent before it
+    // whenever the archive is reached, so its end means all was sent.
+    ArchiveCall flushed = ask<bool>(
+        [](Store&) {
+            return Archived<bool>{true, {}};
+        },
+        {}, std::chrono::hours(1));
+    worker_->spoolGrew();
+    std::uint64_t progress = worker_->ended();
+    Clock::time_point quiet = Clock::now() + kFinishWait;
+    while (settle(false)) {
+        if (interrupted && interrupted()) break;
+        if (const std::uint64_t now = worker_->ended(); now != progress) {
+            progress = now;
+            quiet = Clock::now() + kFinishWait;
+        }
+        if (Clock::now() >= quiet) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    settle(true);
+    const Archived<int> left = spool_.pending();
+    return left ? left.value : 0;
 }
 
 }  // namespace qx

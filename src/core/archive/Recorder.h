@@ -1,13 +1,17 @@
 #pragma once
 
 #include <chrono>
-#include <future>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/ArchiveLocation.h"
+#include "archive/ArchiveWorker.h"
 #include "archive/Spool.h"
 #include "archive/Store.h"
+#include "comm/Task.h"
 
 namespace qx {
 
@@ -22,62 +26,216 @@ struct RecordOutcome {
     std::string message;
 };
 
-// How the clone commands keep what they read and write: into the archive,
-// or, when it cannot take the record now, into the bench's spool, so that the
-// clone goes on and nothing is lost. Every time the archive is reached the
-// spool is sent first.
-//
-// A clone must never wait on the archive: a server that does not answer
-// could hold the program for the connection's whole time-out while radios
-// wait on the line. So the archive is opened on a thread of its own, waited
-// for only a moment; meanwhile records go to the spool, and after a failure
-// no new attempt is made for a while.
+// What the user is told of a record the archive did not take at once (kept
+// in the spool, or lost); empty when the archive holds it.
+std::string recordNotice(const RecordOutcome& outcome, const char* what);
+
+// An answer the archive owes a caller on the loop: delivered only while
+// this lives, so that an object waiting for one simply keeps it as a member.
+class ArchiveCall {
+public:
+    struct Slot;
+    ArchiveCall() = default;
+    explicit ArchiveCall(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+    ArchiveCall(ArchiveCall&&) noexcept = default;
+    ArchiveCall& operator=(ArchiveCall&& other) noexcept;
+    ArchiveCall(const ArchiveCall&) = delete;
+    ArchiveCall& operator=(const ArchiveCall&) = delete;
+    ~ArchiveCall() { cancel(); }
+
+    // Whether the answer is still to come.
+    bool pending() const;
+    // The answer is never delivered.
+    void cancel();
+
+private:
+    std::shared_ptr<Slot> slot_;
+};
+
+// A write's hold on a radio: its lock, and the id of the newest version the
+// archive holds of it (what the write replaces; empty when none).
+struct WriteHold {
+    RadioLock lock;
+    std::string newestVersion;
+};
+
+// A job a bench took, with its template, ready to be carried out.
+struct TakenJob {
+    Job job;
+    std::vector<std::uint8_t> templateImage;
+};
+
+// How the clone commands and the bench keep what they read and write, and
+// ask the archive what they need, without ever waiting for it: every
+// request goes to the archive's own thread (ArchiveWorker) and its answer
+// comes back through the timer host, each within a deadline. A record the
+// archive does not take within its deadline goes into the bench's spool,
+// bound to this archive and sent when it is reached again; a question not
+// answered in time is answered "unreachable", and whoever asked takes the
+// way an offline bench takes.
 class Recorder {
 public:
     Recorder(ArchiveLocation location, std::string spoolPath = defaultSpoolPath());
+    // Records not taken yet go into the spool; whatever waits on the server
+    // is stopped.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // How long a record waits for the archive to open, and how long after a
-    // failure to open it the next attempt waits.
-    static constexpr std::chrono::milliseconds kOpenWait{150};
+    // How long a record waits for the archive before it is spooled, a
+    // write for its lock on the radio, a bench for its job, a user for an
+    // answer; how long after a failure to reach the archive the next attempt
+    // waits; how long a command's end waits while the archive makes no
+    // progress.
+    static constexpr std::chrono::milliseconds kRecordWait{150};
+    static constexpr std::chrono::milliseconds kHoldWait{2000};
+    static constexpr std::chrono::milliseconds kTakeWait{2000};
+    static constexpr std::chrono::milliseconds kAskWait{10000};
     static constexpr std::chrono::seconds kRetryAfter{30};
+    static constexpr std::chrono::milliseconds kFinishWait{800};
 
     const ArchiveLocation& location() const { return location_; }
-    // What a record waits; a test on a loaded machine may wait longer.
-    std::chrono::milliseconds openWait = kOpenWait;
+    // Told of every record the archive did not take at once, in the user's
+    // words (recordNotice); none: told nowhere.
+    std::function<void(const std::string&)> notice;
+    // The deadlines in force; a test on a loaded machine, about what is
+    // kept rather than when, lets them all wait longer (waitLonger).
+    std::chrono::milliseconds recordWait = kRecordWait;
+    std::chrono::milliseconds holdWait = kHoldWait;
+    std::chrono::milliseconds takeWait = kTakeWait;
+    void waitLonger(std::chrono::milliseconds wait) { recordWait = holdWait = takeWait = wait; }
 
-    RecordOutcome record(const Version& version);
-    RecordOutcome recordFleetRun(const FleetRunRecord& run);
-    RecordOutcome addNote(const Note& note);
+    void record(const Version& version);
+    // `what` names the run in a notice ("fleet run", "bench run").
+    void recordFleetRun(const FleetRunRecord& run, const char* what = "fleet run");
+    void endJob(const JobEnd& end);
+    // A note, told to `told` (and to `notice` when not stored).
+    ArchiveCall addNote(const Note& note, std::function<void(RecordOutcome)> told = {});
 
-    // The open archive, or nothing with why not. Opening is started when
-    // needed and waited for up to `wait` (openWait when not given).
-    Store* store(std::string* why = nullptr);
-    Store* store(std::string* why, std::chrono::milliseconds wait);
-    // The user asks again (Refresh): the next call tries to open the archive
-    // even if it failed a moment ago.
-    void tryAgain() { retryAt_ = {}; }
-    // Before the program ends: the archive waited for as long as it takes to
-    // open (its own time-out) and the spool sent, so that a command leaves
-    // nothing behind that could have been stored. The records still in the
-    // spool.
-    int finish();
-    Spool& spool() { return spool_; }
+    // The lock a write of the radio of `serial` holds while it runs, and
+    // the version it replaces. Held (naming the bench) when another bench
+    // writes it; unreachable when the archive did not answer within
+    // kHoldWait, and a write then goes on without, as an offline bench must.
+    ArchiveCall holdForWrite(const std::string& serial,
+                             std::function<void(Archived<WriteHold>)> done);
+    // The waiting job of `serial`, now taken by `bench`, with its template;
+    // none when there is none. A job whose template is damaged is ended
+    // failed and not handed out. A job taken after the bench stopped
+    // waiting is ended failed at once, so that it waits on no bench.
+    ArchiveCall takeJob(const std::string& serial, const std::string& bench,
+                        std::function<void(Archived<std::optional<TakenJob>>)> done);
+
+    // Any question to the store, run on the archive's thread (`work` must
+    // touch nothing of the loop's), its answer to `done` on the loop.
+    template <class T>
+    ArchiveCall ask(std::function<Archived<T>(Store&)> work, std::function<void(Archived<T>)> done,
+                    std::chrono::milliseconds wait = kAskWait);
+
+    // The user asks again (Refresh): the next request opens the archive even
+    // if it failed a moment ago.
+    void tryAgain() { worker_->tryAgain(); }
+    // Before a command ends: waits for what is under way and for the spool
+    // to be sent, as long as the archive makes progress (at most
+    // kFinishWait without any) and `interrupted` says nothing; what is not
+    // taken by then stays in the spool. The records still waiting there.
+    int finish(const std::function<bool()>& interrupted = {});
+    // The records of this archive waiting in the spool.
+    Archived<int> pending() { return spool_.pending(); }
+    const std::string& spoolPath() const { return spool_.path(); }
+
+    // What is still to be answered; for tests.
+    std::size_t outstanding() const { return outstanding_.size(); }
 
 private:
-    template <class R, class ToStore>
-    RecordOutcome keep(const R& record, ToStore&& toStore);
-
-    using Clock = std::chrono::steady_clock;
+    struct Outstanding {
+        std::shared_ptr<ArchiveWorker::Request> request;
+        std::chrono::steady_clock::time_point deadline;
+        // It ended, or its deadline passed first. `quiet` while the
+        // recorder goes: a record is still kept, nobody is told.
+        std::function<void(bool quiet)> deliver;
+        std::function<void(bool quiet)> giveUp;
+    };
+    template <class R>
+    void keep(const R& record, const char* what);
+    template <class R>
+    RecordOutcome spool(const R& record, const std::string& why);
+    void tell(const RecordOutcome& outcome, const char* what);
+    // The loop's hold on a lock the archive's thread took.
+    RadioLock releasedThere(RadioLock lock);
+    // A job taken for nobody ends failed, so that it waits on no bench.
+    void endTaken(const Job& job);
+    void expect(Outstanding outstanding);
+    // Delivers what ended and gives up what is overdue (with `giveUpAll`,
+    // all that has not ended); true while anything is outstanding.
+    bool settle(bool giveUpAll, bool quiet = false);
+    static void tick(void* self, cmcTask*);
 
     ArchiveLocation location_;
-    Spool spool_;
-    std::unique_ptr<Store> store_;
-    std::future<Archived<std::unique_ptr<Store>>> opening_;
-    Clock::time_point retryAt_{};
-    std::string lastFailure_;
+    Spool spool_;  // the loop's: records added here while the archive is away
+    std::shared_ptr<ArchiveWorker> worker_;
+    std::vector<Outstanding> outstanding_;
+    TaskPtr poll_;
+    bool settling_ = false;
 };
+
+// The typed request behind Recorder::ask.
+struct ArchiveCall::Slot {
+    bool cancelled = false;
+    bool answered = false;
+};
+
+namespace detail {
+
+template <class T>
+class AskRequest : public ArchiveWorker::Request {
+public:
+    explicit AskRequest(std::function<Archived<T>(Store&)> work) : work_(std::move(work)) {}
+    Archived<T> result;
+
+protected:
+    ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
+        if (!store) {
+            result.status = unavailable;
+            return {};
+        }
+        result = work_(*store);
+        return result.status;
+    }
+
+private:
+    std::function<Archived<T>(Store&)> work_;
+};
+
+}  // namespace detail
+
+template <class T>
+ArchiveCall Recorder::ask(std::function<Archived<T>(Store&)> work,
+                          std::function<void(Archived<T>)> done, std::chrono::milliseconds wait) {
+    auto request = std::make_shared<detail::AskRequest<T>>(std::move(work));
+    auto slot = std::make_shared<ArchiveCall::Slot>();
+    const std::string where = location_.describe();
+    const auto answer = [slot, done](Archived<T> result) {
+        if (slot->cancelled || slot->answered) return;
+        slot->answered = true;
+        if (done) done(std::move(result));
+    };
+    Outstanding o;
+    o.request = request;
+    o.deadline = std::chrono::steady_clock::now() + wait;
+    o.deliver = [request, answer](bool quiet) {
+        if (!quiet) answer(std::move(request->result));
+    };
+    o.giveUp = [answer, where, wait](bool quiet) {
+        if (quiet) return;
+        Archived<T> none;
+        none.status = {ArchiveFailure::Unreachable,
+                       "the archive (" + where + ") did not answer within " +
+                           std::to_string(wait.count()) + " ms",
+                       {}};
+        answer(std::move(none));
+    };
+    expect(std::move(o));
+    return ArchiveCall(slot);
+}
 
 }  // namespace qx

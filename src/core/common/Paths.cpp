@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 namespace qx {
@@ -59,6 +60,20 @@ std::string userDataFolder() {
     if (data && *data == '/') return withSlash(data) + "qx-r4410/";
     const char* home = std::getenv("HOME");
     return withSlash(home && *home ? home : "/tmp") + ".local/share/qx-r4410/";
+}
+
+int makePrivateFolders(const std::string& folder) {
+    std::string path = withSlash(folder);
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        // The mode is asked for whatever the umask says.
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (::chmod(part.c_str(), 0700) != 0) return errno;
+        } else if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 std::string fileNameOf(const std::string& path) {

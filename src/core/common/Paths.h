@@ -28,4 +28,10 @@ std::string fileNameOf(const std::string& path);
 // ~/.local/share, then qx-r4410), with a trailing '/'; not created here.
 std::string userDataFolder();
 
+// Makes a folder and those above it that are missing, as `mkdir -p` does,
+// each one made readable by its owner alone (0700): the data folder holds
+// radios' memories and the archive's records. Folders there already keep
+// their mode. The errno of the first failure, 0 when the folder is there.
+int makePrivateFolders(const std::string& folder);
+
 }  // namespace qx

@@ -60,7 +60,8 @@ protected:
         recorder = std::make_unique<Recorder>(location, dir.file("spool.sqlite"));
         // A loaded machine may take longer to open the archive than a
         // clone would wait; this test is about what is kept, not when.
-        recorder->openWait = std::chrono::seconds(60);
+        recorder->waitLonger(std::chrono::seconds(60));
+        recorder->notice = [this](const std::string& text) { t.screen.notice(text); };
         radios = test::oneChannelRadios("OLD", {std::begin(kSerials), std::end(kSerials)});
         ASSERT_EQ(radios.size(), std::size(kSerials));
         for (const auto& radio : radios)
@@ -92,6 +93,8 @@ protected:
         if (onChange) run.onChange = [&](int i) { onChange(run, i); };
         EXPECT_TRUE(run.start(ports));
         EXPECT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
+        // As a command ends: what is on its way to the archive is kept.
+        recorder->finish();
         return run.radios();
     }
 
@@ -175,7 +178,7 @@ TEST_P(ArchivedRadiosOnAServer, AServerGoneMidRunLosesNothing) {
     stopping.join();
     for (const FleetRadio& r : report)
         EXPECT_EQ(r.state, FleetState::Written) << r.serial << ": " << r.message;
-    EXPECT_GT(recorder->spool().pending().value, 0);
+    EXPECT_GT(recorder->pending().value, 0);
     EXPECT_TRUE(
         std::any_of(t.screen.messages.entries().begin(), t.screen.messages.entries().end(),
                     [](const LoggedMessage& m) { return has(m.text, "kept in the spool"); }))
@@ -184,10 +187,11 @@ TEST_P(ArchivedRadiosOnAServer, AServerGoneMidRunLosesNothing) {
     ASSERT_TRUE(server->resume());
     const std::unique_ptr<Store> store = openArchive();
     ASSERT_TRUE(store);
-    const auto sent = store->sync(recorder->spool());
+    Spool spool(dir.file("spool.sqlite"), location);
+    const auto sent = store->sync(spool);
     ASSERT_TRUE(sent) << sent.status.message;
     EXPECT_GT(sent.value.sent, 0);
-    EXPECT_EQ(store->sync(recorder->spool()).value.sent, 0) << "sent once";
+    EXPECT_EQ(store->sync(spool).value.sent, 0) << "sent once";
     for (const char* serial : kSerials) {
         SCOPED_TRACE(serial);
         EXPECT_EQ(kindsOf(store->history(serial).value),

@@ -68,6 +68,7 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     TableBenchJobs jobs(tmpl, std::move(table));
     const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
     Recorder recorder(location, dir.file("spool.sqlite"));
+    recorder.waitLonger(std::chrono::seconds(60));
     FleetOptions options;
     options.archive = &recorder;
     Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
@@ -150,6 +151,7 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     // Each radio's backup, write and verification are kept, as a fleet keeps
     // them, and the bench's run with them; a radio without a job has none.
     bench.recordRun();
+    EXPECT_EQ(recorder.finish(), 0) << "all kept";
     auto store = openStore(location);
     ASSERT_TRUE(store) << store.status.message;
     const auto kinds = [&](const std::string& serial) {
@@ -222,7 +224,7 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
         std::filesystem::create_directory(side.folder);
         // Each bench its own connection, as two programs have.
         side.recorder = std::make_unique<Recorder>(location, dir.file(side.name + ".spool"));
-        side.recorder->openWait = std::chrono::seconds(60);
+        side.recorder->waitLonger(std::chrono::seconds(60));
         side.jobs = std::make_unique<ArchiveBenchJobs>(*side.recorder, side.name);
         FleetOptions options;
         options.archive = side.recorder.get();
@@ -308,27 +310,38 @@ TEST(BenchJobs, AnArchiveAwayGivesNoJobWhileTheTablesGoOn) {
     ASSERT_TRUE(problems.empty());
 
     test::writeFile(dir.file("a-file"), "");
+    EventLoop loop;
+    TimerHostScope host(loop);
+    // A source's answer, waited for as a bench's loop waits.
+    const auto take = [&loop](BenchJobs& jobs, const std::string& serial) {
+        std::optional<BenchLookup> answer;
+        jobs.take(serial, [&answer](BenchLookup lookup) { answer = std::move(lookup); });
+        EXPECT_TRUE(loop.runUntil([&] { return answer.has_value(); }, 60000));
+        return answer.value_or(BenchLookup{});
+    };
     Recorder away(ArchiveLocation::sqliteFile(dir.file("a-file") + "/archive.sqlite"),
                   dir.file("away.spool"));
     ArchiveBenchJobs fromAway(away, "bench-north");
     BenchJobsInTurn both(table, fromAway);
-    const BenchLookup queuedThere = both.take("12340100482");
+    const BenchLookup queuedThere = take(both, "12340100482");
     EXPECT_EQ(queuedThere.kind, BenchLookup::Kind::Away);
     EXPECT_TRUE(has(queuedThere.message, "cannot be reached")) << queuedThere.message;
-    EXPECT_EQ(both.take("12340100777").kind, BenchLookup::Kind::Work) << "the table's goes on";
+    EXPECT_EQ(take(both, "12340100777").kind, BenchLookup::Kind::Work) << "the table's goes on";
 
     Recorder here(location, dir.file("here.spool"));
-    here.openWait = std::chrono::seconds(60);
+    here.waitLonger(std::chrono::seconds(60));
     ArchiveBenchJobs jobs(here, "bench-north");
-    const BenchLookup taken = jobs.take("12340100482");
+    const BenchLookup taken = take(jobs, "12340100482");
     ASSERT_EQ(taken.kind, BenchLookup::Kind::Work) << taken.message;
     EXPECT_FALSE(taken.work.templateMemory.empty());
     ASSERT_TRUE(taken.work.table);
     EXPECT_EQ(taken.work.table->rows.size(), 1u);
-    EXPECT_EQ(jobs.take("12340100482").kind, BenchLookup::Kind::None) << "taken once";
+    EXPECT_EQ(take(jobs, "12340100482").kind, BenchLookup::Kind::None) << "taken once";
     jobs.end(taken.jobId, true, 0, "written and verified");
-    EXPECT_EQ(jobs.untold(), 0u);
-    const auto listed = here.store()->jobs(JobState::Done);
+    EXPECT_EQ(here.finish(), 0) << "its end told";
+    auto store = openStore(location);
+    ASSERT_TRUE(store) << store.status.message;
+    const auto listed = store.value->jobs(JobState::Done);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed.value.size(), 1u);
     EXPECT_EQ(listed.value[0].bench, "bench-north");
