@@ -1,10 +1,12 @@
 // The archive's connections: a stop that ends any wait on a server or file
-// that does not answer, the options every connection is made with, and files
-// a power cut leaves whole and no one else reads.
+// that does not answer, the options every connection is made with, files a
+// power cut leaves whole and no one else reads, and locations that never
+// show a password.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -246,6 +248,76 @@ TEST(ArchiveConnection, FilesAndFoldersMadeAreTheUsersAlone) {
         for (const std::string& f : {folder, folder + "/qx", dir.file("spool-folder")})
             EXPECT_EQ(mode(f), 0700) << f;
     }
+}
+
+// A password has no place in a location, however it is hidden in one, and
+// the refusal never quotes it.
+TEST(ArchiveLocation, APasswordIsRefusedWithoutBeingShown) {
+    struct Case {
+        const char* text;
+        const char* said;  // part of the refusal
+    };
+    const Case cases[] = {
+        {"postgresql://bob:secretpw@shop-server/radios", "~/.pgpass"},
+        {"postgresql://shop-server/radios?password=secretpw", "~/.pgpass"},
+        {"host=shop-server sslpassword=secretpw", "~/.pgpass"},
+        // A URL, or a connection string, given as the database's name.
+        {"dbname=postgresql://bob:secretpw@shop-server/radios", "~/.pgpass"},
+        {"host=shop-server dbname='user=bob password=secretpw'", "~/.pgpass"},
+        {"dbname=postgresql://shop-server/radios", "is itself a connection string"},
+        // Malformed: libpq's own message quotes the text whole.
+        {"postgresql://bob:secretpw@[::1", "not a PostgreSQL connection string: end of string"},
+        {"postgresql://bob:secret%zzpw@shop-server/radios", "invalid percent-encoded token"},
+        {"host=shop-server password secretpw", "not a PostgreSQL connection string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const ArchiveLocation l = ArchiveLocation::parse(c.text, &error);
+        EXPECT_FALSE(l.valid());
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+    }
+}
+
+// Records wait for the archive they were meant for: one archive, however it
+// is named, is one identity, and two archives are two.
+TEST(ArchiveLocation, TheIdentityTellsArchivesApartHoweverTheyAreNamed) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::create_directory_symlink(dir.file("real"), dir.file("link"));
+    const std::string login = userName();
+    const auto identity = [](const std::string& text) {
+        std::string error;
+        const ArchiveLocation l = ArchiveLocation::parse(text, &error);
+        EXPECT_TRUE(l.valid()) << text << ": " << error;
+        return l.identity();
+    };
+    const std::vector<std::vector<std::string>> same = {
+        {"sqlite:" + dir.file("real/archive.sqlite"), "sqlite:" + dir.file("link/archive.sqlite"),
+         "sqlite:" + dir.file("real/../real/./archive.sqlite")},
+        {"postgresql://shop-server:5432/radios?user=tech1",
+         "host=shop-server port=5432 dbname=radios user=tech1",
+         "host=shop-server dbname=radios user=tech1"},
+        {"host=shop-server user=tech1", "postgresql://tech1@shop-server/tech1"},
+        {"postgresql://shop-server/radios", "host=shop-server dbname=radios user=" + login},
+        {"service=shop", "service=shop connect_timeout=3"},
+    };
+    std::vector<std::string> archives;
+    for (const auto& names : same) {
+        for (const std::string& name : names)
+            EXPECT_EQ(identity(name), identity(names[0])) << name << " and " << names[0];
+        archives.push_back(identity(names[0]));
+    }
+    for (const std::string& other : {"sqlite:" + dir.file("real/other.sqlite"),
+                                     std::string("postgresql://shop-server2/radios"),
+                                     std::string("postgresql://shop-server:5433/radios?user=tech1"),
+                                     std::string("postgresql://tech2@shop-server/radios"),
+                                     std::string("postgresql://tech1@shop-server/radios2")})
+        archives.push_back(identity(other));
+    std::sort(archives.begin(), archives.end());
+    EXPECT_EQ(std::adjacent_find(archives.begin(), archives.end()), archives.end())
+        << "two archives with one identity";
 }
 
 }  // namespace
