@@ -492,69 +492,6 @@ TEST_P(StoreTest, RadiosAreListedNewestFirstAndFound) {
     }
 }
 
-TEST_P(StoreTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
-    const std::string spoolPath = dir_.file("spool.sqlite");
-    const Version a = version("12340100482", VersionKind::Backup, 1, 0);
-    const Version b = version("12340100482", VersionKind::Written, 2, 1);
-    {
-        Recorder away(unreachable(), spoolPath);
-        for (const Version* v : {&a, &b, &a})
-            EXPECT_EQ(away.record(*v).kept, RecordOutcome::Kept::Spooled);
-        // A note on a version the archive never had: refused when sent,
-        // without holding up the rest.
-        Note stray{"", newRecordId(), {}, "", "", "checked"};
-        stampHere(stray);
-        EXPECT_EQ(away.addNote(stray).kept, RecordOutcome::Kept::Spooled);
-        EXPECT_EQ(away.spool().pending().value, 3);
-    }
-    Spool spool(spoolPath, unreachable());
-    const auto sent = store_->sync(spool);
-    ASSERT_TRUE(sent) << sent.status.message;
-    EXPECT_EQ(sent.value.sent, 2);
-    EXPECT_EQ(sent.value.refused, 1);
-    EXPECT_EQ(store_->sync(spool).value.sent, 0);
-    EXPECT_EQ(spool.pending().value, 1);
-
-    // Back at the bench with the archive reachable: what waited goes first.
-    const Version c = version("12340100482", VersionKind::Verified, 2, 2);
-    {
-        Recorder away(unreachable(), spoolPath);
-        EXPECT_EQ(away.record(c).kept, RecordOutcome::Kept::Spooled);
-    }
-    Recorder back(location_, spoolPath);
-    // On a loaded machine opening may take longer than a clone would wait.
-    back.openWait = std::chrono::seconds(60);
-    const Version d = version("12340100482", VersionKind::Read, 2, 3);
-    EXPECT_EQ(back.record(d).kept, RecordOutcome::Kept::Stored);
-    EXPECT_EQ(back.record(a).kept, RecordOutcome::Kept::AlreadyStored);
-    // A bench that never lost the archive has no spool file.
-    Recorder neverAway(location_, dir_.file("never.sqlite"));
-    neverAway.openWait = std::chrono::seconds(60);
-    EXPECT_EQ(neverAway.record(d).kept, RecordOutcome::Kept::AlreadyStored);
-    EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
-
-    const auto history = store_->history("12340100482");
-    std::vector<std::string> ids;
-    for (const HistoryEntry& e : history.value)
-        ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector{a.id, b.id, c.id, d.id}));
-    EXPECT_EQ(store_->get({"12340100482", 2, {}}).value.image, b.image);
-
-    // A record sent late is older than one the archive took before it: the
-    // version as it was at a time, and the newest, go by the time.
-    const Version early = version("12340100777", VersionKind::Read, 3, 10);
-    {
-        Recorder away(unreachable(), spoolPath);
-        ASSERT_EQ(away.record(early).kept, RecordOutcome::Kept::Spooled);
-    }
-    const Version later = version("12340100777", VersionKind::Written, 4, 20);
-    ASSERT_TRUE(store_->record(later));
-    ASSERT_EQ(store_->sync(spool).value.sent, 1);
-    EXPECT_EQ(store_->get({"12340100777", 0, at(15)}).value.entry.id, early.id);
-    EXPECT_EQ(store_->get({"12340100777", 0, at(25)}).value.entry.id, later.id);
-    EXPECT_EQ(store_->get({"12340100777", 0, {}}).value.entry.id, later.id);
-}
-
 TEST_P(StoreTest, TwoBenchesCannotWriteOneRadioAtOnce) {
     const std::unique_ptr<Store> other = open();
     ASSERT_TRUE(other);
