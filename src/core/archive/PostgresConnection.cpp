@@ -150,7 +150,7 @@ private:
             if (left < 0) throw lost();
             // The server may be answering while it reads: take that in, so
             // that neither side waits for the other.
-            if (waitForSocket(PQsocket(conn_), POLLIN | POLLOUT, stop_.get()) & POLLIN)
+            if (waitForSocket(socket(), POLLIN | POLLOUT, stop_.get()) & POLLIN)
                 if (!PQconsumeInput(conn_)) throw lost();
         }
     }
@@ -162,7 +162,7 @@ private:
         Result last, failed;
         for (;;) {
             while (PQisBusy(conn_)) {
-                waitForSocket(PQsocket(conn_), POLLIN, stop_.get());
+                waitForSocket(socket(), POLLIN, stop_.get());
                 if (!PQconsumeInput(conn_)) throw lost();
             }
             Result r(PQgetResult(conn_));
@@ -176,6 +176,13 @@ private:
         if (failed) return failed;
         if (!last) throw lost();
         return last;
+    }
+
+    // The connection's socket; a connection without one is lost.
+    int socket() const {
+        const int fd = PQsocket(conn_);
+        if (fd < 0) throw lost();
+        return fd;
     }
 
     SqlError lost() const {
