@@ -205,6 +205,14 @@ void carryOver(SqlConnection& db) {
     transaction.commit();
 }
 
+// A spool an earlier version made may be readable by all; it holds the
+// bench's records and is the user's alone.
+void keepPrivate(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
+        (void)::chmod(path.c_str(), st.st_mode & 0700);
+}
+
 int sendingOrder(const std::string& kind) {
     if (kind == "fleet_run") return 0;
     if (kind == "version") return 1;
@@ -229,6 +237,8 @@ SqlConnection& Spool::db() {
     std::string why;
     auto connection = connectSqlite(path_, true, nullptr, &why);
     if (!connection) throw SqlError(why, false);
+    for (const char* file : {"", "-wal", "-shm"})
+        keepPrivate(path_ + file);
     for (const char* statement : kSpoolSchema)
         connection->script(statement);
     carryOver(*connection);

@@ -275,8 +275,11 @@ TEST_P(SpoolTest, AnEarlierVersionsSpoolIsKeptForTheArchiveASyncNames) {
         s.connection().script("CREATE TABLE spool_sent (id TEXT PRIMARY KEY)");
         s.connection().execute("INSERT INTO spool_sent (id) VALUES ($1)", {sentBefore.id});
     }
+    // As an earlier version left it, readable by all.
+    std::filesystem::permissions(spoolPath_, std::filesystem::perms(0644));
     Spool spool(spoolPath_, location_);
     EXPECT_EQ(spool.pending().value, 0);
+    EXPECT_EQ(std::filesystem::status(spoolPath_).permissions(), std::filesystem::perms(0600));
     const auto waiting = spool.waiting();
     ASSERT_TRUE(waiting) << waiting.status.message;
     ASSERT_EQ(waiting.value.size(), 1u);
