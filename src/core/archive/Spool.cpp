@@ -141,10 +141,11 @@ void carryOver(SqlConnection& db) {
     const std::string now = archiveTimeText(archiveNow());
     const auto keep = [&](const char* kind, const std::string& id, const std::string& fields,
                           std::vector<SqlParam> image) {
+        const bool withImage = !image.empty();
         std::vector<SqlParam> params = {std::string(kind), id, fields, now};
         for (SqlParam& p : image)
             params.push_back(std::move(p));
-        db.execute(image.empty()
+        db.execute(!withImage
                        ? "INSERT INTO spool_records (archive, archive_shown, kind, id, fields, "
                          "added_at) VALUES ('', '', $1, $2, $3, $4) ON CONFLICT DO NOTHING"
                        : "INSERT INTO spool_records (archive, archive_shown, kind, id, fields, "
@@ -161,13 +162,12 @@ void carryOver(SqlConnection& db) {
                            cellText(r[4]), cellText(r[5])};
         keep("fleet_run", run.id, spoolFieldsOf(run), {});
     }
-    for (const SqlRow& r : db.query(
-             "SELECT v.id, v.serial, v.model, v.kind, v.recorded_at, v.bench, v.user_name, "
-             "v.port, v.program_version, v.result_code, v.result_message, v.replaces, "
-             "v.fleet_run, v.channel_names, i.sha256, i.size, i.zstd FROM versions v "
-             "LEFT JOIN images i ON i.sha256 = v.image_sha256" +
-             std::string(unsent.empty() ? "" : " WHERE v.id NOT IN (SELECT id FROM spool_sent)") +
-             " ORDER BY v.seq")) {
+    for (const SqlRow& r :
+         db.query("SELECT v.id, v.serial, v.model, v.kind, v.recorded_at, v.bench, v.user_name, "
+                  "v.port, v.program_version, v.result_code, v.result_message, v.replaces, "
+                  "v.fleet_run, v.channel_names, i.sha256, i.size, i.zstd FROM versions v "
+                  "LEFT JOIN images i ON i.sha256 = v.image_sha256" +
+                  unsent + " ORDER BY v.seq")) {
         Version v;
         v.id = cellText(r[0]);
         v.serial = cellText(r[1]);
