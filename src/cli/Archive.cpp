@@ -293,13 +293,23 @@ int runArchiveSync(Context& ctx) {
     int status = 0;
     const auto store = openArchive(ctx, status);
     if (!store) return status;
-    std::string error;
-    Spool spool(defaultSpoolPath(), ArchiveLocation::chosen(ctx.args.value("archive"), "", &error));
+    // The location openArchive opened: it was read without fault there.
+    Spool spool(defaultSpoolPath(), ArchiveLocation::chosen(ctx.args.value("archive"), ""));
+    // Records an earlier version spooled without naming their archive go
+    // to the one the user names here, and to no other.
+    const auto claimed = spool.claimUnbound();
+    if (!claimed) return archiveTrouble(ctx, claimed.status);
     const auto sent = store->sync(spool);
     if (!sent) return archiveTrouble(ctx, sent.status);
     FieldReport report(ctx.args.has("json"));
     report.add("archive", "archive", store->describe());
     report.add("spool", "spool", spool.path());
+    if (claimed.value)
+        report.add("unnamed before", "unnamed_before",
+                   std::to_string(claimed.value) +
+                       " (spooled by an earlier version without naming an archive: sent to "
+                       "this one)",
+                   claimed.value);
     report.add("sent", "sent", std::to_string(sent.value.sent), sent.value.sent);
     report.add("already there", "already_there", std::to_string(sent.value.alreadyThere),
                sent.value.alreadyThere);
@@ -307,7 +317,33 @@ int runArchiveSync(Context& ctx) {
     if (sent.value.refused)
         report.add("first refusal", "first_refusal", oneLine(sent.value.firstRefusal),
                    sent.value.firstRefusal);
+    // What waits for other archives is sent only there: the user is told
+    // where, so that it is not forgotten.
+    const auto waiting = spool.waiting();
+    if (!waiting) return archiveTrouble(ctx, waiting.status);
+    Json elsewhere = Json::array();
+    std::string lines;
+    for (const SpoolWaiting& w : waiting.value) {
+        if (w.identity == spool.archive().identity()) continue;
+        const std::string archive =
+            w.identity.empty() ? "no archive named (an earlier version's)" : w.archive;
+        char head[32];
+        std::snprintf(head, sizeof head, "%-18s", "waiting");
+        lines += head + std::to_string(w.records) + (w.records == 1 ? " record" : " records") +
+                 " for " + oneLine(archive) + "\n";
+        elsewhere.add(Json::object()
+                          .set("archive", w.identity.empty() ? Json() : Json(w.archive))
+                          .set("records", w.records)
+                          .set("refused", w.refused));
+    }
+    report.addText(lines);
+    report.addJson("waiting_elsewhere", std::move(elsewhere));
     report.print();
+    if (!lines.empty())
+        std::fprintf(stderr,
+                     "qxr %s: records of this bench wait for other archives; qxr archive sync "
+                     "--archive LOCATION sends them there\n",
+                     ctx.command.name);
     return sent.value.refused ? kExitRefused : 0;
 }
 

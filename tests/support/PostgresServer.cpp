@@ -2,10 +2,14 @@
 
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "support/TempDir.h"
@@ -40,6 +44,26 @@ std::string serverPrograms() {
 std::string tail(const std::string& path) {
     std::string text = readFile(path);
     return text.size() > 600 ? text.substr(text.size() - 600) : text;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::set<pid_t> childrenOf(pid_t parent) {
+    std::set<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and
+        // parentheses, so the fields are read after its last ')'.
+        const std::string stat = readFile(entry.path().string() + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            out.insert(pid);
+    }
+    return out;
 }
 
 }  // namespace
@@ -117,7 +141,40 @@ bool PostgresServer::pause() {
     return stopped;
 }
 
+// The postmaster first, so that it starts no process while its children
+// are being stopped; then its children, until no new one turns up.
+bool PostgresServer::freeze() {
+    std::ifstream pidFile(folder_ + "/data/postmaster.pid");
+    pid_t postmaster = 0;
+    if (!running_ || !(pidFile >> postmaster) || postmaster <= 0) return false;
+    if (::kill(postmaster, SIGSTOP) != 0) return false;
+    frozen_ = true;
+    std::set<pid_t> stopped;
+    for (bool more = true; more;) {
+        more = false;
+        for (const pid_t child : childrenOf(postmaster))
+            if (stopped.insert(child).second) {
+                ::kill(child, SIGSTOP);
+                more = true;
+            }
+    }
+    return true;
+}
+
+bool PostgresServer::thaw() {
+    std::ifstream pidFile(folder_ + "/data/postmaster.pid");
+    pid_t postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0) return false;
+    for (const pid_t child : childrenOf(postmaster))
+        ::kill(child, SIGCONT);
+    const bool thawed = ::kill(postmaster, SIGCONT) == 0;
+    if (thawed) frozen_ = false;
+    return thawed;
+}
+
 PostgresServer::~PostgresServer() {
+    // A test that failed with the server frozen: it could not be stopped.
+    if (frozen_) thaw();
     if (running_) {
         const std::string stop = asServer_ + bin_ + "pg_ctl -D " + folder_ +
                                  "/data -m immediate -w stop >/dev/null 2>&1";

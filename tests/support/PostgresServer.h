@@ -34,6 +34,12 @@ public:
     bool pause();
     bool resume();
 
+    // The server, every process of it, stopped where it stands (SIGSTOP) and
+    // let go on (SIGCONT): to its clients, a server that no longer answers
+    // while their connections stay open, as behind a network gone.
+    bool freeze();
+    bool thaw();
+
 private:
     PostgresServer() = default;
     bool start(std::string* why);
@@ -42,6 +48,7 @@ private:
     std::string bin_;
     std::string asServer_;  // the command prefix that runs as the server's user
     bool running_ = false;
+    bool frozen_ = false;
     int databases_ = 0;
 };
 

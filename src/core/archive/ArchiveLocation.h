@@ -8,7 +8,8 @@ namespace qx {
 // (postgresql://host/db) or any libpq connection string. Passwords come only
 // from libpq's own sources (~/.pgpass, PGPASSFILE, the service file): a
 // location that carries one is refused, so that no password is ever kept in
-// a setting or shown. TLS and other options pass through to libpq.
+// a setting or shown, and so is a database name that is itself a
+// connection string. TLS and other options pass through to libpq.
 class ArchiveLocation {
 public:
     enum class Kind { Sqlite, Postgres };
@@ -31,9 +32,11 @@ public:
     const std::string& target() const { return target_; }
     // In words, for messages; never with a password.
     std::string describe() const;
-    // What tells this archive from every other, however it was named: the
-    // file's absolute path, or the server's host, port, database and user
-    // as libpq reads them. Empty for an unusable location.
+    // What tells this archive from every other, however it was named:
+    // "sqlite:" and the file's absolute path, links resolved; or
+    // "postgresql:" and the service, host, port, database and user libpq
+    // would connect to (its defaults filled in) as key=value pairs. Never
+    // with a password. Empty for an unusable location.
     std::string identity() const;
 
 private:

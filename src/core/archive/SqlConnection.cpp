@@ -20,4 +20,8 @@ std::string storableText(std::string_view text) {
     return out;
 }
 
+SqlError stoppedError() {
+    return SqlError("stopped before the archive answered", true);
+}
+
 }  // namespace qx

@@ -37,6 +37,10 @@ struct SqlError : std::runtime_error {
     bool unreachable;
 };
 
+// The failure of work a StopSignal ended: unreachable, as the archive did not
+// answer before the program gave up on it.
+SqlError stoppedError();
+
 // One open connection. Every statement is prepared once and run with bound
 // parameters, written with $1, $2, ... in both dialects.
 class SqlConnection {

@@ -1,9 +1,14 @@
 #include "archive/SqliteConnection.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -12,9 +17,24 @@
 namespace qx {
 namespace {
 
+// How long a writer waits for another connection's write lock before it
+// gives up, as long as nobody stops it first.
+constexpr std::chrono::seconds kBusyWait{10};
+// SQLite instructions between two looks at the stop: a long statement ends
+// within a moment of it.
+constexpr int kStopCheckInstructions = 1000;
+
 class SqliteConnection : public SqlConnection {
 public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    SqliteConnection(sqlite3* db, std::shared_ptr<StopSignal> stop)
+        : db_(db), stop_(std::move(stop)) {
+        sqlite3_busy_handler(db_, &SqliteConnection::busy, this);
+        if (stop_)
+            sqlite3_progress_handler(
+                db_, kStopCheckInstructions,
+                [](void* stop) { return static_cast<StopSignal*>(stop)->stopped() ? 1 : 0; },
+                stop_.get());
+    }
     ~SqliteConnection() override {
         for (auto& [sql, statement] : prepared_)
             sqlite3_finalize(statement);
@@ -51,10 +71,12 @@ public:
     }
 
     void script(const std::string& sql) override {
+        throwIfStopped();
         char* message = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string why = message ? message : sqlite3_errmsg(db_);
             sqlite3_free(message);
+            throwIfStopped();
             throw SqlError(why, false);
         }
     }
@@ -62,7 +84,25 @@ public:
     void beginWrite() override { script("BEGIN IMMEDIATE"); }
 
 private:
+    bool stopped() const { return stop_ && stop_->stopped(); }
+    void throwIfStopped() const {
+        if (stopped()) throw stoppedError();
+    }
+
+    // Waits for another connection's write lock in short sleeps that a stop
+    // cuts short, instead of SQLite's own sleep, which nothing wakes.
+    static int busy(void* self, int count) {
+        auto* c = static_cast<SqliteConnection*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) c->busySince_ = now;
+        if (c->stopped() || now - c->busySince_ >= kBusyWait) return 0;
+        pollfd stop{c->stop_ ? c->stop_->fd() : -1, POLLIN, 0};
+        (void)::poll(&stop, 1, std::min(1 + 2 * count, 25));
+        return c->stopped() ? 0 : 1;
+    }
+
     sqlite3_stmt* bound(const std::string& sql, const std::vector<SqlParam>& params) {
+        throwIfStopped();
         sqlite3_stmt*& s = prepared_[sql];
         if (!s && sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                      &s, nullptr) != SQLITE_OK) {
@@ -92,32 +132,55 @@ private:
 
     void finish(sqlite3_stmt* s, int rc) {
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE) throw SqlError(sqlite3_errmsg(db_), false);
+        if (rc == SQLITE_DONE) return;
+        throwIfStopped();
+        throw SqlError(sqlite3_errmsg(db_), false);
     }
 
     sqlite3* db_;
+    std::shared_ptr<StopSignal> stop_;
+    std::chrono::steady_clock::time_point busySince_{};
     std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
-// Makes the folders of a path, as `mkdir -p` would; errno of the first failure.
+// Makes the folders of a path, as `mkdir -p` would, each one made private
+// whatever the umask; errno of the first failure.
 int makeFolders(const std::string& path) {
     for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        const std::string folder = path.substr(0, at);
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            if (::chmod(folder.c_str(), 0700) != 0) return errno;
+        } else if (errno != EEXIST) {
+            return errno;
+        }
     }
     return 0;
+}
+
+// Makes the file empty and private when it is not there yet: SQLite makes a
+// file readable by all (less the umask), and gives its -wal and -shm files
+// the mode of the file itself.
+int makePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? 0 : errno;
+    const int e = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    ::close(fd);
+    return e;
 }
 
 }  // namespace
 
 std::unique_ptr<SqlConnection> connectSqlite(const std::string& path, bool create,
                                              std::shared_ptr<StopSignal> stop, std::string* why) {
-    (void)stop;
     const auto fail = [&](const std::string& reason) -> std::unique_ptr<SqlConnection> {
         if (why) *why = reason;
         return nullptr;
     };
-    if (create)
+    if (stop && stop->stopped()) return fail(stoppedError().what());
+    if (create) {
         if (const int e = makeFolders(path)) return fail(std::strerror(e));
+        if (const int e = makePrivateFile(path)) return fail(std::strerror(e));
+    }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -125,12 +188,14 @@ std::unique_ptr<SqlConnection> connectSqlite(const std::string& path, bool creat
         sqlite3_close(db);
         return fail(reason);
     }
-    auto connection = std::make_unique<SqliteConnection>(db);
+    auto connection = std::make_unique<SqliteConnection>(db, std::move(stop));
     try {
-        // A reader never waits for the writer in WAL; writers wait their turn.
-        sqlite3_busy_timeout(db, 10000);
+        // A reader never waits for the writer in WAL; writers wait their
+        // turn. FULL: a record once committed survives a power cut, as the
+        // radio's backup file written beside it does.
         connection->script("PRAGMA journal_mode = WAL");
-        connection->script("PRAGMA synchronous = NORMAL");
+        connection->script("PRAGMA synchronous = FULL");
+        connection->script("PRAGMA foreign_keys = ON");
     } catch (const SqlError& e) {
         return fail(e.what());
     }
