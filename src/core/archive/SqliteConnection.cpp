@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "archive/StopSignal.h"
+#include "common/Paths.h"
 
 namespace qx {
 namespace {
@@ -143,20 +144,6 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
-// Makes the folders of a path, as `mkdir -p` would, each one made private
-// whatever the umask; errno of the first failure.
-int makeFolders(const std::string& path) {
-    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (::mkdir(folder.c_str(), 0700) == 0) {
-            if (::chmod(folder.c_str(), 0700) != 0) return errno;
-        } else if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
 // Makes the file empty and private when it is not there yet: SQLite makes a
 // file readable by all (less the umask), and gives its -wal and -shm files
 // the mode of the file itself.
@@ -178,7 +165,9 @@ std::unique_ptr<SqlConnection> connectSqlite(const std::string& path, bool creat
     };
     if (stop && stop->stopped()) return fail(stoppedError().what());
     if (create) {
-        if (const int e = makeFolders(path)) return fail(std::strerror(e));
+        if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+            if (const int e = makePrivateFolders(path.substr(0, slash)))
+                return fail(std::strerror(e));
         if (const int e = makePrivateFile(path)) return fail(std::strerror(e));
     }
     sqlite3* db = nullptr;

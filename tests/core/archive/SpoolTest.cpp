@@ -127,14 +127,14 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     const Version b = spooledVersion("12340100482", VersionKind::Written, 2, 1);
     away();
     {
+        // The bench's records, the archive away when each was made.
         Recorder bench(location_, spoolPath_);
         for (const Version* v : {&a, &b, &a})
-            EXPECT_EQ(bench.record(*v).kept, RecordOutcome::Kept::Spooled);
+            bench.record(*v);
         // A note on a version the archive never had: refused when sent,
         // without holding up the rest.
-        EXPECT_EQ(bench.addNote(noteOn(newRecordId(), "checked")).kept,
-                  RecordOutcome::Kept::Spooled);
-        EXPECT_EQ(bench.spool().pending().value, 3);
+        bench.addNote(noteOn(newRecordId(), "checked"));
+        EXPECT_EQ(bench.finish(), 3);
     }
     back();
     // Back at the bench with the archive reachable: what waited goes first.
@@ -142,9 +142,10 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     {
         Recorder bench(location_, spoolPath_);
         // On a loaded machine opening may take longer than a clone would wait.
-        bench.openWait = 60s;
-        EXPECT_EQ(bench.record(d).kept, RecordOutcome::Kept::Stored);
-        EXPECT_EQ(bench.record(a).kept, RecordOutcome::Kept::AlreadyStored);
+        bench.waitLonger(60s);
+        bench.record(d);
+        bench.record(a);
+        EXPECT_EQ(bench.finish(), 1) << "the refused note stays";
     }
     EXPECT_EQ(idsOf(store_->history("12340100482").value), (std::vector{a.id, b.id, d.id}));
     EXPECT_EQ(store_->get({"12340100482", 2, {}}).value.image, b.image);
@@ -163,8 +164,9 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
 
     // A bench that never lost the archive has no spool file.
     Recorder neverAway(location_, dir_.file("never.sqlite"));
-    neverAway.openWait = 60s;
-    EXPECT_EQ(neverAway.record(d).kept, RecordOutcome::Kept::AlreadyStored);
+    neverAway.waitLonger(60s);
+    neverAway.record(d);
+    EXPECT_EQ(neverAway.finish(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
 
     // A record sent late is older than one the archive took before it: the
@@ -173,7 +175,8 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     away();
     {
         Recorder bench(location_, spoolPath_);
-        ASSERT_EQ(bench.record(early).kept, RecordOutcome::Kept::Spooled);
+        bench.record(early);
+        ASSERT_EQ(bench.finish(), 2) << "with the refused note";
     }
     back();
     const Version later = spooledVersion("12340100777", VersionKind::Written, 4, 20);
@@ -220,10 +223,11 @@ TEST_P(SpoolTest, RecordsWaitForTheArchiveTheyWereMeantForAndGoOnlyThere) {
     // The bench records to its own archive: the other's records stay.
     {
         Recorder bench(location_, spoolPath_);
-        bench.openWait = 60s;
-        EXPECT_EQ(bench.record(spooledVersion("12340100482", VersionKind::Read, 6, 1)).kept,
-                  RecordOutcome::Kept::Stored);
-        EXPECT_EQ(store_->sync(bench.spool()).value.sent, 0);
+        bench.waitLonger(60s);
+        bench.record(spooledVersion("12340100482", VersionKind::Read, 6, 1));
+        EXPECT_EQ(bench.finish(), 0);
+        Spool own(spoolPath_, location_);
+        EXPECT_EQ(store_->sync(own).value.sent, 0);
     }
     EXPECT_TRUE(store_->history(x.serial).value.empty());
     EXPECT_TRUE(store_->fleetRuns().value.empty());
