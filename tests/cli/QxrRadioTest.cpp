@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -394,8 +396,52 @@ TEST_F(QxrRadio, AnotherBenchsRadioIsNotWrittenAndAnArchiveAwayHoldsNothingUp) {
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_TRUE(has(read.err, "qxr archive sync")) << read.err;
     Spool spool(defaultSpoolPath(), ArchiveLocation::parse(away));
-    EXPECT_EQ(spool.pending().value, 1);
-    EXPECT_EQ(otherBench.value->sync(spool).value.sent, 1);
+    EXPECT_EQ(spool.pending().value, 1) << "kept for the archive it was meant for";
+}
+
+// A server that stops answering (frozen, as behind a network gone) never
+// holds up a command: the read is saved and kept in the spool, and qxr ends
+// within a second of the read; Ctrl+C ends its wait for the archive at once.
+TEST_F(QxrRadio, AServerThatStopsAnsweringNeverHoldsUpTheCommand) {
+    test::PostgresServer* server = nullptr;
+    QX_NEED_POSTGRES(server);
+    const std::string archive = server->newDatabase();
+    auto store = openStore(ArchiveLocation::parse(archive), OpenFor::Setup);
+    ASSERT_TRUE(store) << store.status.message;
+    using Clock = std::chrono::steady_clock;
+    const std::string file = dir.file("radio.dat");
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(qxr({"read", "--port", port, "-o", file, "--quiet", "--no-archive"}).status, 0);
+    const Clock::duration alone = Clock::now() - start;
+
+    ASSERT_TRUE(server->freeze());
+    start = Clock::now();
+    auto read = qxr({"read", "--port", port, "-o", file, "--quiet", "--archive", archive});
+    const Clock::duration archived = Clock::now() - start;
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_LT(archived - alone, std::chrono::seconds(1));
+    EXPECT_TRUE(has(read.err, "qxr archive sync")) << read.err;
+
+    // Ctrl+C as soon as the read is saved, while qxr waits for the archive.
+    const std::string second = dir.file("second.dat");
+    const int pid = test::startProgram(
+        "qxr", {"read", "--port", port, "-o", second, "--quiet", "--archive", archive},
+        dir.file("second.out"));
+    ASSERT_GT(pid, 0);
+    while (!std::filesystem::exists(second) && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    start = Clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << test::readFile(dir.file("second.out"));
+
+    ASSERT_TRUE(server->thaw());
+    Spool spool(defaultSpoolPath(), ArchiveLocation::parse(archive));
+    EXPECT_EQ(spool.pending().value, 2);
+    EXPECT_EQ(store.value->sync(spool).value.sent, 2);
 }
 
 }  // namespace

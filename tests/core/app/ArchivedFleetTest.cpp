@@ -16,6 +16,7 @@
 #include "comm/IdentityBlock.h"
 #include "image/FixedPlaces.h"
 #include "sim/VirtualRadio.h"
+#include "support/LoopGap.h"
 #include "support/OneChannelRadio.h"
 #include "support/PostgresServer.h"
 #include "support/Run.h"
@@ -193,6 +194,65 @@ TEST_P(ArchivedRadiosOnAServer, AServerGoneMidRunLosesNothing) {
     EXPECT_GT(sent.value.sent, 0);
     EXPECT_EQ(store->sync(spool).value.sent, 0) << "sent once";
     for (const char* serial : kSerials) {
+        SCOPED_TRACE(serial);
+        EXPECT_EQ(kindsOf(store->history(serial).value),
+                  (std::vector{VersionKind::Backup, VersionKind::Written, VersionKind::Verified}));
+    }
+    EXPECT_EQ(store->fleetRuns().value.size(), 1u);
+}
+
+// The server stops answering (frozen, as behind a network gone, its
+// connections left open) while four radios on paced lines are being
+// written: every radio is written and verified all the same, the loop that
+// drives them never waits on the server, and what the archive could not take
+// waits in the spool until it answers again, then goes there once.
+TEST_P(ArchivedRadiosOnAServer, AFrozenServerHoldsNoRadioUp) {
+    const std::vector<std::string> serials = {"12340100491", "12340100492", "12340100493",
+                                              "12340100494"};
+    auto paced = test::oneChannelRadios("OLD", serials);
+    ASSERT_EQ(paced.size(), serials.size());
+    std::vector<std::string> lines;
+    for (auto& radio : paced) {
+        radio->setPace(115200);
+        lines.push_back(radio->devicePath());
+    }
+    // The deadlines a bench works with: this is about the radios' time.
+    recorder = std::make_unique<Recorder>(location, dir.file("spool.sqlite"));
+    recorder->notice = [this](const std::string& text) { t.screen.notice(text); };
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable("serial\n*\n", problems);
+    ASSERT_TRUE(problems.empty());
+    FleetOptions options;
+    options.verify = true;
+    options.archive = recorder.get();
+    EventLoop loop;
+    TimerHostScope host(loop);
+    test::LoopGap gap;
+    bool frozen = false;
+    FleetRun run(t.texts, t.screen, t.settings, templatePath, table, options);
+    run.onChange = [&](int i) {
+        if (!frozen && run.radios()[std::size_t(i)].phase == FleetPhase::Backup) {
+            frozen = true;
+            EXPECT_TRUE(server->freeze());
+        }
+    };
+    ASSERT_TRUE(run.start(lines));
+    ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
+    EXPECT_TRUE(frozen);
+    EXPECT_LT(gap.longest(), std::chrono::milliseconds(200)) << "the loop waited on the server";
+    for (const FleetRadio& r : run.radios()) {
+        EXPECT_EQ(r.state, FleetState::Written) << r.serial << ": " << r.message;
+        EXPECT_EQ(r.message, "written and verified") << r.serial;
+    }
+    loop.runUntil(nullptr, 300);
+    EXPECT_EQ(recorder->outstanding(), 0u);
+    EXPECT_GT(recorder->pending().value, 0) << "the records wait in the spool";
+
+    ASSERT_TRUE(server->thaw());
+    EXPECT_EQ(recorder->finish(), 0) << "sent once the server answers";
+    const std::unique_ptr<Store> store = openArchive();
+    ASSERT_TRUE(store);
+    for (const std::string& serial : serials) {
         SCOPED_TRACE(serial);
         EXPECT_EQ(kindsOf(store->history(serial).value),
                   (std::vector{VersionKind::Backup, VersionKind::Written, VersionKind::Verified}));

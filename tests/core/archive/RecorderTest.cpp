@@ -16,6 +16,7 @@
 #include "archive/SqlStore.h"
 #include "comm/EventLoop.h"
 #include "comm/Task.h"
+#include "support/LoopGap.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
 
@@ -41,28 +42,7 @@ Version madeVersion(const std::string& serial, VersionKind kind, unsigned seed) 
     return v;
 }
 
-// The longest the loop went without ticking while it ran.
-class LoopGap {
-public:
-    LoopGap() : task_(cmcTask::create()) {
-        task_->setCallback(&LoopGap::tick, this);
-        task_->setInterval(5);
-    }
-    std::chrono::milliseconds longest() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(longest_);
-    }
-
-private:
-    static void tick(void* self, cmcTask*) {
-        auto* gap = static_cast<LoopGap*>(self);
-        const Clock::time_point now = Clock::now();
-        gap->longest_ = std::max(gap->longest_, now - gap->last_);
-        gap->last_ = now;
-    }
-    TaskPtr task_;
-    Clock::time_point last_ = Clock::now();
-    Clock::duration longest_{};
-};
+using test::LoopGap;
 
 std::vector<std::string> keptIds(Store& store, const std::string& radio) {
     std::vector<std::string> ids;
@@ -210,11 +190,53 @@ TEST_P(RecorderTest, AWriteIsHeldByTheArchiveOrGoesOnWithoutIt) {
     EXPECT_LT(Clock::now() - asked, Recorder::kHoldWait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, RecorderTest,
-                         ::testing::Values(Kept::Sqlite, Kept::Postgres),
+INSTANTIATE_TEST_SUITE_P(Stores, RecorderTest, ::testing::Values(Kept::Sqlite, Kept::Postgres),
                          [](const auto& info) {
                              return info.param == Kept::Sqlite ? "Sqlite" : "Postgres";
                          });
+
+// A server frozen while a bench asks for a radio's job: the bench is told
+// at its deadline that the archive is away and writes nothing; the job the
+// server hands out once it answers again waits on no bench, it is ended
+// failed with why, for the shop to queue again.
+TEST(Recorder, AJobTakenAfterTheBenchStoppedWaitingWaitsOnNoBench) {
+    test::PostgresServer* server = nullptr;
+    QX_NEED_POSTGRES(server);
+    test::TempDir dir;
+    EventLoop loop;
+    TimerHostScope host(loop);
+    LoopGap ticking;
+    const ArchiveLocation location = ArchiveLocation::parse(server->newDatabase());
+    auto store = openStore(location, OpenFor::Setup);
+    ASSERT_TRUE(store) << store.status.message;
+    Job job;
+    job.id = newRecordId();
+    job.serial = "12340100482";
+    job.tableText = "serial\n12340100482";
+    ASSERT_EQ(store.value->addJobs(std::vector<std::uint8_t>(64, 0xFF), {job}).value, 1);
+
+    Recorder recorder(location, dir.file("spool.sqlite"));
+    recorder.takeWait = 300ms;
+    // Opened first, as a bench's archive is by its first record.
+    std::optional<Archived<int>> counted;
+    ArchiveCall count = recorder.ask<int>([](Store& s) { return s.versionCount("12340100482"); },
+                                          [&](Archived<int> n) { counted = n; });
+    ASSERT_TRUE(loop.runUntil([&] { return counted.has_value(); }, 30000));
+    ASSERT_TRUE(server->freeze());
+    std::optional<Archived<std::optional<TakenJob>>> taken;
+    ArchiveCall take =
+        recorder.takeJob("12340100482", "bench-north",
+                         [&](Archived<std::optional<TakenJob>> got) { taken = std::move(got); });
+    ASSERT_TRUE(loop.runUntil([&] { return taken.has_value(); }, 10000));
+    EXPECT_EQ(taken->status.failure, ArchiveFailure::Unreachable);
+    ASSERT_TRUE(server->thaw());
+    EXPECT_EQ(recorder.finish(), 0);
+    const auto failed = store.value->jobs(JobState::Failed);
+    ASSERT_TRUE(failed) << failed.status.message;
+    ASSERT_EQ(failed.value.size(), 1u);
+    EXPECT_NE(failed.value[0].resultMessage.find("stopped waiting"), std::string::npos)
+        << failed.value[0].resultMessage;
+}
 
 // A file another program holds for writing makes a record wait there, on
 // the archive's thread: the loop ticks on, the record goes to the spool in
