@@ -270,14 +270,24 @@ void Recorder::tell(const RecordOutcome& outcome, const char* what) {
     if (const std::string text = recordNotice(outcome, what); !text.empty()) notice(text);
 }
 
+ArchiveStatus Recorder::notInTime() const {
+    return {ArchiveFailure::Unreachable,
+            "the archive (" + location_.describe() + ") did not answer in time",
+            {}};
+}
+
 template <class R>
-void Recorder::keep(const R& record, const char* what) {
+void Recorder::keep(const R& record, const char* what, std::chrono::milliseconds wait,
+                    std::function<void(const RecordOutcome&)> told) {
     auto request = std::make_shared<detail::RecordRequest<R>>(record);
-    const std::string where = location_.describe();
+    const auto tellBoth = [this, what, told](const RecordOutcome& out) {
+        tell(out, what);
+        if (told) told(out);
+    };
     Outstanding o;
     o.request = request;
-    o.deadline = Clock::now() + recordWait;
-    o.deliver = [this, request, what](bool quiet) {
+    o.deadline = Clock::now() + wait;
+    o.deliver = [this, request, tellBoth](bool quiet) {
         const Archived<bool>& stored = request->result;
         RecordOutcome out;
         if (stored) {
@@ -289,62 +299,35 @@ void Recorder::keep(const R& record, const char* what) {
         } else {
             out = spool(request->record, stored.status.message);
         }
-        if (!quiet) tell(out, what);
+        if (!quiet) tellBoth(out);
     };
-    o.giveUp = [this, request, what, where](bool quiet) {
-        const RecordOutcome out =
-            spool(request->record, "the archive (" + where + ") did not answer in time");
-        if (!quiet) tell(out, what);
+    o.giveUp = [this, request, tellBoth](bool quiet) {
+        const RecordOutcome out = spool(request->record, notInTime().message);
+        if (!quiet) tellBoth(out);
     };
     expect(std::move(o));
 }
 
 void Recorder::record(const Version& version) {
-    keep(version, versionKindName(version.kind));
+    keep(version, versionKindName(version.kind), recordWait);
 }
 
 void Recorder::recordFleetRun(const FleetRunRecord& run, const char* what) {
-    keep(run, what);
+    keep(run, what, recordWait);
 }
 
 void Recorder::endJob(const JobEnd& end) {
-    keep(end, "job's end");
+    keep(end, "job's end", recordWait);
 }
 
 ArchiveCall Recorder::addNote(const Note& note, std::function<void(RecordOutcome)> told) {
     auto slot = std::make_shared<ArchiveCall::Slot>();
-    auto request = std::make_shared<detail::RecordRequest<Note>>(note);
-    const std::string where = location_.describe();
-    const auto answer = [this, slot, told](const RecordOutcome& out) {
-        tell(out, "note");
+    // Asked by a user, who may wait for a server that takes its time.
+    keep(note, "note", kAskWait, [slot, told](const RecordOutcome& out) {
         if (slot->cancelled || slot->answered) return;
         slot->answered = true;
         if (told) told(out);
-    };
-    Outstanding o;
-    o.request = request;
-    // Asked by a user, who may wait for a server that takes its time.
-    o.deadline = Clock::now() + kAskWait;
-    o.deliver = [this, request, answer](bool quiet) {
-        const Archived<bool>& stored = request->result;
-        RecordOutcome out;
-        if (stored) {
-            out.kept =
-                stored.value ? RecordOutcome::Kept::Stored : RecordOutcome::Kept::AlreadyStored;
-        } else if (refusedOutright(stored.status.failure)) {
-            out.kept = RecordOutcome::Kept::Refused;
-            out.message = stored.status.message;
-        } else {
-            out = spool(request->record, stored.status.message);
-        }
-        if (!quiet) answer(out);
-    };
-    o.giveUp = [this, request, answer, where](bool quiet) {
-        const RecordOutcome out =
-            spool(request->record, "the archive (" + where + ") did not answer in time");
-        if (!quiet) answer(out);
-    };
-    expect(std::move(o));
+    });
     return ArchiveCall(slot);
 }
 
@@ -357,7 +340,6 @@ ArchiveCall Recorder::holdForWrite(const std::string& serial,
         if (done) done(std::move(result));
     };
     auto request = std::make_shared<HoldRequest>(serial, benchName());
-    const std::string where = location_.describe();
     Outstanding o;
     o.request = request;
     o.deadline = Clock::now() + holdWait;
@@ -366,12 +348,8 @@ ArchiveCall Recorder::holdForWrite(const std::string& serial,
         result.value.lock = releasedThere(std::move(result.value.lock));
         if (!quiet) answer(std::move(result));
     };
-    o.giveUp = [answer, where](bool quiet) {
-        if (quiet) return;
-        Archived<WriteHold> none;
-        none.status = {
-            ArchiveFailure::Unreachable, "the archive (" + where + ") did not answer in time", {}};
-        answer(std::move(none));
+    o.giveUp = [this, answer](bool quiet) {
+        if (!quiet) answer({{}, notInTime()});
     };
     expect(std::move(o));
     return ArchiveCall(slot);
@@ -381,7 +359,6 @@ ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& benc
                               std::function<void(Archived<std::optional<TakenJob>>)> done) {
     auto slot = std::make_shared<ArchiveCall::Slot>();
     auto request = std::make_shared<TakeRequest>(serial, bench);
-    const std::string where = location_.describe();
     // A job taken for a caller that is gone waits on no bench either.
     const auto answer = [this, slot, done](Archived<std::optional<TakenJob>> result) {
         if (slot->cancelled || slot->answered) {
@@ -398,12 +375,8 @@ ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& benc
         if (!quiet) return answer(std::move(request->result));
         if (request->result && request->result.value) endTaken(request->result.value->job);
     };
-    o.giveUp = [answer, where](bool quiet) {
-        if (quiet) return;
-        Archived<std::optional<TakenJob>> none;
-        none.status = {
-            ArchiveFailure::Unreachable, "the archive (" + where + ") did not answer in time", {}};
-        answer(std::move(none));
+    o.giveUp = [this, answer](bool quiet) {
+        if (!quiet) answer({{}, notInTime()});
     };
     expect(std::move(o));
     return ArchiveCall(slot);

@@ -155,8 +155,13 @@ private:
         std::function<void(bool quiet)> deliver;
         std::function<void(bool quiet)> giveUp;
     };
+    // A record on its way, spooled when the archive does not take it
+    // within `wait`; its outcome told to `notice` (as `what`) and `told`.
     template <class R>
-    void keep(const R& record, const char* what);
+    void keep(const R& record, const char* what, std::chrono::milliseconds wait,
+              std::function<void(const RecordOutcome&)> told = {});
+    // Why an answer did not come: the archive took longer than its deadline.
+    ArchiveStatus notInTime() const;
     template <class R>
     RecordOutcome spool(const R& record, const std::string& why);
     void tell(const RecordOutcome& outcome, const char* what);
@@ -213,7 +218,6 @@ ArchiveCall Recorder::ask(std::function<Archived<T>(Store&)> work,
                           std::function<void(Archived<T>)> done, std::chrono::milliseconds wait) {
     auto request = std::make_shared<detail::AskRequest<T>>(std::move(work));
     auto slot = std::make_shared<ArchiveCall::Slot>();
-    const std::string where = location_.describe();
     const auto answer = [slot, done](Archived<T> result) {
         if (slot->cancelled || slot->answered) return;
         slot->answered = true;
@@ -225,14 +229,8 @@ ArchiveCall Recorder::ask(std::function<Archived<T>(Store&)> work,
     o.deliver = [request, answer](bool quiet) {
         if (!quiet) answer(std::move(request->result));
     };
-    o.giveUp = [answer, where, wait](bool quiet) {
-        if (quiet) return;
-        Archived<T> none;
-        none.status = {ArchiveFailure::Unreachable,
-                       "the archive (" + where + ") did not answer within " +
-                           std::to_string(wait.count()) + " ms",
-                       {}};
-        answer(std::move(none));
+    o.giveUp = [this, answer](bool quiet) {
+        if (!quiet) answer({{}, notInTime()});
     };
     expect(std::move(o));
     return ArchiveCall(slot);
