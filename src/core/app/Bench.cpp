@@ -322,21 +322,24 @@ void Bench::decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::De
         decision.message = "its job was done earlier in this run; not written again";
         return decided(std::move(decision));
     }
-    jobs_.take(radio.serial, [this, index, decided](BenchLookup lookup) {
-        BenchRadio& r = radios_[index];
-        FleetDecision decision;
-        if (lookup.kind != BenchLookup::Kind::Work) {
-            // A job taken that cannot be carried out ends failed at once.
-            if (!lookup.jobId.empty())
-                jobs_.end(lookup.jobId, false, kFleetRowRefused, lookup.message);
-            r.outcome = BenchOutcome::NoJob;
-            decision.message = lookup.message;
-            return decided(std::move(decision));
-        }
-        r.jobId = lookup.jobId;
-        decision.work = std::move(lookup.work);
-        decided(std::move(decision));
-    });
+    // The source may outlive this bench: its answer then goes nowhere.
+    jobs_.take(radio.serial,
+               [this, alive = std::weak_ptr<int>(alive_), index, decided](BenchLookup lookup) {
+                   if (alive.expired()) return;
+                   BenchRadio& r = radios_[index];
+                   FleetDecision decision;
+                   if (lookup.kind != BenchLookup::Kind::Work) {
+                       // A job taken that cannot be carried out ends failed at once.
+                       if (!lookup.jobId.empty())
+                           jobs_.end(lookup.jobId, false, kFleetRowRefused, lookup.message);
+                       r.outcome = BenchOutcome::NoJob;
+                       decision.message = lookup.message;
+                       return decided(std::move(decision));
+                   }
+                   r.jobId = lookup.jobId;
+                   decision.work = std::move(lookup.work);
+                   decided(std::move(decision));
+               });
 }
 
 void Bench::changed(std::size_t index) {

@@ -188,6 +188,7 @@ private:
     std::set<std::string> done_;  // serials whose job was done in this run
     std::string runId_;
     bool stopped_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace qx
