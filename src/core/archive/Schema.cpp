@@ -576,14 +576,16 @@ bool rolesHere(SqlConnection& c) {
                 .empty();
 }
 
-// What setting up runs on an archive of `version` (0: none), in order.
-std::vector<std::string> setupStatements(SqlDialect dialect, int version,
+// What setting up runs on an archive of `version` (0: none), in order. The
+// archive's schema is made only where it is missing: making one takes a
+// right on the whole database that its administrator needs no more after.
+std::vector<std::string> setupStatements(SqlDialect dialect, int version, bool schemaMissing,
                                          const std::string& legacySchema,
                                          const std::vector<std::string>& legacyTables, bool roles) {
     const bool server = dialect == SqlDialect::Postgres;
     std::vector<std::string> out;
     if (server) {
-        out.push_back("CREATE SCHEMA IF NOT EXISTS " + std::string(kArchiveSchema));
+        if (schemaMissing) out.push_back("CREATE SCHEMA " + std::string(kArchiveSchema));
         for (const std::string& t : legacyTables)
             out.push_back("ALTER TABLE " + quotedName(legacySchema) + "." + t + " SET SCHEMA " +
                           kArchiveSchema);
@@ -682,9 +684,14 @@ int migrate(SqlConnection& connection) {
                             {found.legacySchema, std::string(table)})
                      .empty())
                 legacyTables.push_back(table);
+    const bool schemaMissing =
+        server && connection
+                      .query("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1",
+                             {std::string(kArchiveSchema)})
+                      .empty();
     for (const std::string& s :
-         setupStatements(connection.dialect(), found.version, found.legacySchema, legacyTables,
-                         server && rolesHere(connection)))
+         setupStatements(connection.dialect(), found.version, schemaMissing, found.legacySchema,
+                         legacyTables, server && rolesHere(connection)))
         connection.script(s);
     transaction.commit();
     return std::max(found.version, kSchemaVersion);
@@ -712,7 +719,7 @@ std::string initSql() {
         "brings it forward with qxr archive init';\n"
         "  END IF;\n"
         "END $$;\n";
-    for (const std::string& s : setupStatements(SqlDialect::Postgres, 0, {}, {}, true))
+    for (const std::string& s : setupStatements(SqlDialect::Postgres, 0, true, {}, {}, true))
         out += s + ";\n";
     out +=
         "COMMIT;\n"

@@ -214,8 +214,11 @@ TEST(ArchiveSchema, OnlyTheAdministratorMakesOrBringsForwardAServersArchive) {
     test::PostgresServer* server = nullptr;
     QX_NEED_POSTGRES(server);
     const std::string tech = server->login("tech3", kTechnicianRole);
-    const std::string admin = server->newDatabase();
-    const std::string db = test::PostgresServer::databaseOf(admin);
+    const std::string db = test::PostgresServer::databaseOf(server->newDatabase());
+    // The shop's administrator: no superuser, a login in the administrator
+    // role, which a superuser once let make the archive's schema.
+    const std::string admin = server->conninfo(db, server->login("shopadmin", kAdministratorRole));
+    ASSERT_EQ(server->run(db, "GRANT CREATE ON DATABASE " + db + " TO " + kAdministratorRole), "");
     const auto schemaThere = [&] {
         auto store = openStore(ArchiveLocation::parse(admin), OpenFor::Reading);
         return store.status.failure != ArchiveFailure::NotFound;
@@ -273,6 +276,10 @@ TEST(ArchiveSchema, OnlyTheAdministratorMakesOrBringsForwardAServersArchive) {
     const auto setUp = opened(admin, OpenFor::Setup);
     ASSERT_TRUE(setUp);
     EXPECT_EQ(setUp->schemaVersion(), kSchemaVersion);
+    // Set up again later, the right on the database taken back.
+    ASSERT_EQ(server->run(db, "REVOKE CREATE ON DATABASE " + db + " FROM " + kAdministratorRole),
+              "");
+    EXPECT_TRUE(opened(admin, OpenFor::Setup));
     const auto store = opened(server->conninfo(db, tech));
     ASSERT_TRUE(store);
     const auto kept = store->get({"12340100482", 0, {}});
