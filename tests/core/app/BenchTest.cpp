@@ -186,7 +186,7 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
     test::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
     test::TestDocument t;
-    const ArchiveLocation location = ArchiveLocation::parse(server->newDatabase());
+    const ArchiveLocation location = ArchiveLocation::parse(server->newArchive());
 
     const std::string tmpl = dir.file("template.dat");
     cmcEeprom memory = oneChannelRadio("DISPATCH");
@@ -326,6 +326,13 @@ TEST(BenchJobs, AnArchiveAwayGivesNoJobWhileTheTablesGoOn) {
     ASSERT_TRUE(taken.work.table);
     EXPECT_EQ(taken.work.table->rows.size(), 1u);
     EXPECT_EQ(jobs.take("12340100482").kind, BenchLookup::Kind::None) << "taken once";
+    // A job ends done only after its write is kept.
+    Version written;
+    written.serial = "12340100482";
+    written.kind = VersionKind::Written;
+    written.image = taken.work.templateMemory;
+    stampHere(written);
+    ASSERT_EQ(here.record(written).kept, RecordOutcome::Kept::Stored);
     jobs.end(taken.jobId, true, 0, "written and verified");
     EXPECT_EQ(jobs.untold(), 0u);
     const auto listed = here.store()->jobs(JobState::Done);
