@@ -16,6 +16,7 @@
 #include <string>
 
 #include "archive/ArchiveLocation.h"
+#include "archive/Schema.h"
 #include "archive/SqlStore.h"
 #include "archive/Store.h"
 #include "archive/StoredImage.h"
@@ -58,21 +59,23 @@ enum class Backend { Sqlite, Postgres };
 // search for one finds a handful of radios.
 const char* const kFillSqlite =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
-    "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, bench, "
-    "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
-    "channel_names) SELECT printf('v%07d', i), printf('1234%07d', i % 100000), "
+    "INSERT INTO {S}versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
+    "bench, user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
+    "channel_names, arrived_at) SELECT printf('v%07d', i), printf('1234%07d', i % 100000), "
     "printf('1234%07d', i % 100000), 'LMR', "
     "CASE WHEN (i / 100000) % 3 = 0 THEN 'read' ELSE 'written' END, "
     "CASE i % 4 WHEN 0 THEN $1 WHEN 1 THEN $2 WHEN 2 THEN $3 ELSE $4 END, "
     "strftime('%Y-%m-%dT%H:%M:%fZ', 1700000000 + i * 60, 'unixepoch'), 'bench-' || (i % 7), "
     "'tech', 'usb-FTDI_A1-if00', 'bench', 0, '', '', '', "
     "'SITE ' || ((i % 100000) * 3 % 50000) || char(10) || 'DEPOT ' || (i % 100000 % 977) || "
-    "char(10) || 'UNIT ' || (i % 100000) FROM n";
+    "char(10) || 'UNIT ' || (i % 100000), "
+    "strftime('%Y-%m-%dT%H:%M:%fZ', 1700000000 + i * 60, 'unixepoch') FROM n";
 
 const char* const kFillPostgres =
-    "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, bench, "
-    "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
-    "channel_names) SELECT 'v' || lpad(i::text, 7, '0'), '1234' || lpad((i % 100000)::text, 7, "
+    "INSERT INTO {S}versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
+    "bench, user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
+    "channel_names, arrived_at) SELECT 'v' || lpad(i::text, 7, '0'), '1234' || lpad((i % "
+    "100000)::text, 7, "
     "'0'), '1234' || lpad((i % 100000)::text, 7, '0'), 'LMR', "
     "CASE WHEN (i / 100000) % 3 = 0 THEN 'read' ELSE 'written' END, "
     "CASE i % 4 WHEN 0 THEN $1 WHEN 1 THEN $2 WHEN 2 THEN $3 ELSE $4 END, "
@@ -80,32 +83,46 @@ const char* const kFillPostgres =
     "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 'bench-' || (i % 7), "
     "'tech', 'usb-FTDI_A1-if00', 'bench', 0, '', '', '', "
     "'SITE ' || ((i % 100000) * 3 % 50000) || chr(10) || 'DEPOT ' || (i % 100000 % 977) || "
-    "chr(10) || 'UNIT ' || (i % 100000) FROM generate_series(0, 999999) AS i";
+    "chr(10) || 'UNIT ' || (i % 100000), to_char(to_timestamp(1700000000 + i * 60) AT TIME ZONE "
+    "'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM generate_series(0, 999999) AS i";
 
 const char* const kBusySqlite =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-    "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, bench, "
-    "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
-    "channel_names) SELECT printf('b%07d', i), '12349999999', '12349999999', 'LMR', 'read', "
+    "INSERT INTO {S}versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
+    "bench, user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
+    "channel_names, arrived_at) SELECT printf('b%07d', i), '12349999999', '12349999999', 'LMR', "
+    "'read', "
     "CASE i % 4 WHEN 0 THEN $1 WHEN 1 THEN $2 WHEN 2 THEN $3 ELSE $4 END, "
     "strftime('%Y-%m-%dT%H:%M:%fZ', 1700000000 + i * 3000, 'unixepoch'), 'bench-1', 'tech', "
-    "'usb-FTDI_A1-if00', 'bench', 0, '', '', '', 'TEST BENCH' FROM n";
+    "'usb-FTDI_A1-if00', 'bench', 0, '', '', '', 'TEST BENCH', "
+    "strftime('%Y-%m-%dT%H:%M:%fZ', 1700000000 + i * 3000, 'unixepoch') FROM n";
 
 const char* const kBusyPostgres =
-    "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, bench, "
-    "user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
-    "channel_names) SELECT 'b' || lpad(i::text, 7, '0'), '12349999999', '12349999999', 'LMR', "
+    "INSERT INTO {S}versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
+    "bench, user_name, port, program_version, result_code, result_message, replaces, fleet_run, "
+    "channel_names, arrived_at) SELECT 'b' || lpad(i::text, 7, '0'), '12349999999', '12349999999', "
+    "'LMR', "
     "'read', CASE i % 4 WHEN 0 THEN $1 WHEN 1 THEN $2 WHEN 2 THEN $3 ELSE $4 END, "
     "to_char(to_timestamp(1700000000 + i * 3000) AT TIME ZONE 'UTC', "
     "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 'bench-1', 'tech', 'usb-FTDI_A1-if00', 'bench', 0, "
-    "'', '', '', 'TEST BENCH' FROM generate_series(0, 19999) AS i";
+    "'', '', '', 'TEST BENCH', to_char(to_timestamp(1700000000 + i * 3000) AT TIME ZONE 'UTC', "
+    "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM generate_series(0, 19999) AS i";
 
-// What the search looks in, from the versions as the store derives it.
-const char* const kSearchTexts =
-    "INSERT INTO radio_search (radio, text) SELECT DISTINCT radio, LOWER(text) FROM ("
-    "SELECT radio, serial AS text FROM versions UNION ALL SELECT radio, bench FROM versions "
-    "UNION ALL SELECT radio, channel_names FROM versions) AS texts WHERE text <> '' "
-    "ON CONFLICT DO NOTHING";
+// What each record adds beside its version, for all of them at once: the
+// search's texts and each radio's row of the list.
+const char* const kDerived[] = {
+    "INSERT INTO {S}radio_texts (radio, text) SELECT DISTINCT radio, LOWER(text) FROM ("
+    "SELECT radio, serial AS text FROM {S}versions UNION ALL SELECT radio, bench FROM "
+    "{S}versions UNION ALL SELECT radio, channel_names FROM {S}versions) AS texts "
+    "WHERE text <> '' ON CONFLICT DO NOTHING",
+    "INSERT INTO {S}radios (radio, serial, model, port, newest_at, newest_seq, last_read, "
+    "last_write, versions) SELECT v.radio, v.serial, v.model, v.port, s.newest_at, s.newest_seq, "
+    "s.last_read, s.last_write, s.versions FROM (SELECT radio, MAX(recorded_at) AS newest_at, "
+    "MAX(seq) AS newest_seq, MAX(CASE WHEN kind IN ('read', 'backup') THEN recorded_at END) AS "
+    "last_read, MAX(CASE WHEN kind IN ('written', 'verified') THEN recorded_at END) AS "
+    "last_write, COUNT(*) AS versions FROM {S}versions GROUP BY radio) AS s "
+    "JOIN {S}versions v ON v.seq = s.newest_seq",
+};
 
 void fill(Store& store) {
     const auto began = std::chrono::steady_clock::now();
@@ -117,14 +134,16 @@ void fill(Store& store) {
     SqlTransaction transaction(db);
     for (const StoredImage& image : images) {
         db.execute(
-            "INSERT INTO images (sha256, size, zstd) VALUES ($1, $2, $3)",
+            archiveSql("INSERT INTO {S}images (sha256, size, zstd) VALUES ($1, $2, $3)",
+                       db.dialect()),
             {image.sha256, image.size, SqlBytes{image.compressed.data(), image.compressed.size()}});
         shas.emplace_back(image.sha256);
     }
     const bool lite = db.dialect() == SqlDialect::Sqlite;
-    db.execute(lite ? kFillSqlite : kFillPostgres, shas);
-    db.execute(lite ? kBusySqlite : kBusyPostgres, shas);
-    db.execute(kSearchTexts);
+    db.execute(archiveSql(lite ? kFillSqlite : kFillPostgres, db.dialect()), shas);
+    db.execute(archiveSql(lite ? kBusySqlite : kBusyPostgres, db.dialect()), shas);
+    for (const char* derived : kDerived)
+        db.execute(archiveSql(derived, db.dialect()));
     transaction.commit();
     db.script(lite ? "ANALYZE" : "VACUUM ANALYZE");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
@@ -141,7 +160,7 @@ std::unique_ptr<Store> emptyStore(Backend backend, const std::string& folder, st
         if (!server) return nullptr;
         location = ArchiveLocation::parse(server->newDatabase());
     }
-    auto opened = openStore(location);
+    auto opened = openStore(location, OpenFor::Setup);
     if (!opened) *why = opened.status.message;
     return std::move(opened.value);
 }
@@ -183,12 +202,13 @@ void radiosPage(benchmark::State& state, Backend backend) {
 BENCHMARK_CAPTURE(radiosPage, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(radiosPage, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
 
-// A channel name carried by a few radios.
-void radiosSearch(benchmark::State& state, Backend backend) {
+// A channel name carried by a few radios; a bench's name, which every radio
+// has; two digits, shorter than the trigrams an index holds.
+void radiosSearch(benchmark::State& state, Backend backend, const char* search) {
     Store* store = bigArchive(state, backend);
     if (!store) return;
     RadioFilter filter;
-    filter.search = "site 4242";
+    filter.search = search;
     filter.limit = 50;
     std::size_t found = 0;
     for (auto _ : state) {
@@ -198,8 +218,22 @@ void radiosSearch(benchmark::State& state, Backend backend) {
     }
     state.counters["radios_found"] = double(found);
 }
-BENCHMARK_CAPTURE(radiosSearch, Sqlite, Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(radiosSearch, Postgres, Backend::Postgres)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, Sqlite, Backend::Sqlite, "site 4242")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, Postgres, Backend::Postgres, "site 4242")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, SqliteEveryRadio, Backend::Sqlite, "bench-")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, PostgresEveryRadio, Backend::Postgres, "bench-")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, SqliteShort, Backend::Sqlite, "42")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, PostgresShort, Backend::Postgres, "42")
+    ->Unit(benchmark::kMillisecond);
+// The worst of them: shorter than a trigram, and on no radio.
+BENCHMARK_CAPTURE(radiosSearch, SqliteShortNowhere, Backend::Sqlite, "zq")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(radiosSearch, PostgresShortNowhere, Backend::Postgres, "zq")
+    ->Unit(benchmark::kMillisecond);
 
 void historyOfOneRadio(benchmark::State& state, Backend backend) {
     Store* store = bigArchive(state, backend);

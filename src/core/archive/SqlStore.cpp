@@ -125,6 +125,10 @@ const char* jobsIn(JobState state) {
     return "c.job_id IS NULL";
 }
 
+// How many texts a search's index may find for it to look them up one by one
+// (each radio has a few): beyond, a page is found sooner among the radios.
+constexpr int kFewTexts = 2000;
+
 // At most `limit` rows, 0 for all, as one statement's parameter.
 std::int64_t rowsAtMost(int limit) {
     return limit > 0 ? std::int64_t{limit} : std::int64_t{INT64_MAX};
@@ -300,6 +304,9 @@ ArchiveStatus SqlStore::prepare(OpenFor purpose) {
             failed.message +=
                 "; only its administrator sets it up or brings it forward, with 'qxr archive init'";
         return failed;
+    } catch (const std::exception& e) {
+        return problem(ArchiveFailure::Failed,
+                       "cannot set up the archive (" + description_ + "): " + e.what());
     }
     return {};
 }
@@ -405,20 +412,36 @@ Archived<std::vector<RadioSummary>> SqlStore::radios(const RadioFilter& filter) 
             if (connection_->dialect() == SqlDialect::Postgres) {
                 pick("r.radio IN (SELECT radio FROM {S}radio_texts WHERE text LIKE " +
                      param(likePattern(filter.search)) + ")");
-            } else if (characters(needle) >= 3) {
-                // The trigram index finds the few texts that may hold it, as
-                // a phrase of their trigrams; each is then compared whole.
+            } else {
+                // The trigram index finds the texts that may hold it, as a
+                // phrase of their trigrams, each then compared whole. Where
+                // it finds many (a bench's name, which every radio has), or
+                // the search is shorter than a trigram, the radios are
+                // walked newest first instead, each looked at in its own
+                // few texts, so that a page is found after a few radios.
                 std::string phrase = "\"";
                 for (char c : needle)
                     phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
-                pick(
-                    "r.radio IN (SELECT t.radio FROM radio_texts t WHERE t.seq IN (SELECT rowid "
-                    "FROM radio_text_trigrams WHERE radio_text_trigrams MATCH " +
-                    param(phrase + "\"") + ") AND instr(t.text, " + param(needle) + ") > 0)");
-            } else {
-                // Shorter than a trigram: every text is looked at.
-                pick("r.radio IN (SELECT radio FROM radio_texts WHERE instr(text, " +
-                     param(needle) + ") > 0)");
+                phrase += "\"";
+                const bool few =
+                    characters(needle) >= 3 &&
+                    connection_
+                            ->query(
+                                "SELECT COUNT(*) FROM (SELECT rowid FROM radio_text_trigrams "
+                                "WHERE radio_text_trigrams MATCH $1 LIMIT $2)",
+                                {phrase, std::int64_t{kFewTexts}})
+                            .at(0)
+                            .at(0) != std::to_string(kFewTexts);
+                if (few)
+                    pick(
+                        "r.radio IN (SELECT t.radio FROM radio_texts t WHERE t.seq IN (SELECT "
+                        "rowid FROM radio_text_trigrams WHERE radio_text_trigrams MATCH " +
+                        param(phrase) + ") AND instr(t.text, " + param(needle) + ") > 0)");
+                else
+                    pick(
+                        "EXISTS (SELECT 1 FROM radio_texts t WHERE t.radio = r.radio AND "
+                        "instr(t.text, " +
+                        param(needle) + ") > 0)");
             }
         }
         const std::string limit = param(rowsAtMost(filter.limit));
@@ -570,8 +593,11 @@ Archived<Retrieved> SqlStore::get(const VersionWanted& wanted) {
     return guarded<Retrieved>("cannot get the version", [&] {
         std::optional<HistoryEntry> pick;
         if (wanted.number > 0)
-            pick = oneVersion("WHERE v.radio = $1 ORDER BY v.seq LIMIT 1 OFFSET $2",
-                              {wanted.radio, std::int64_t{wanted.number - 1}});
+            // Counted on the index alone; only the version picked is read.
+            pick = oneVersion(
+                "WHERE v.seq = (SELECT c.seq FROM {S}versions c WHERE c.radio = $1 "
+                "ORDER BY c.seq LIMIT 1 OFFSET $2)",
+                {wanted.radio, std::int64_t{wanted.number - 1}});
         else if (wanted.atOrBefore)
             pick =
                 oneVersion("WHERE v.radio = $1 AND v.recorded_at <= $2 ORDER BY v.seq DESC LIMIT 1",
