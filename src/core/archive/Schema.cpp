@@ -576,6 +576,15 @@ bool rolesHere(SqlConnection& c) {
                 .empty();
 }
 
+// Does this login act for the owner of the archive's schema?
+bool administers(SqlConnection& c) {
+    return !c.query(
+                 "SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1 AND "
+                 "pg_catalog.pg_has_role(current_user, nspowner, 'MEMBER')",
+                 {std::string(kArchiveSchema)})
+                .empty();
+}
+
 // What setting up runs on an archive of `version` (0: none), in order. The
 // archive's schema is made only where it is missing: making one takes a
 // right on the whole database that its administrator needs no more after.
@@ -664,9 +673,11 @@ int storedSchemaVersion(SqlConnection& connection) {
 int migrate(SqlConnection& connection) {
     const bool server = connection.dialect() == SqlDialect::Postgres;
     const auto done = [&](const Found& f) {
-        // A server's functions and rights are made again at each setting
-        // up, so that an administrator can always put them right.
-        return f.version > kSchemaVersion || (!server && f.version == kSchemaVersion);
+        // A server's functions and rights are made again each time its
+        // administrator sets it up, so that they can always be put right;
+        // for anyone else an archive of this version has nothing to do.
+        return f.version > kSchemaVersion ||
+               (f.version == kSchemaVersion && (!server || !administers(connection)));
     };
     if (Found f = locate(connection); done(f) && f.legacySchema.empty()) return f.version;
     SqlTransaction transaction(connection);

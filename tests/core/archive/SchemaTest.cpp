@@ -323,6 +323,8 @@ TEST(ArchiveSchema, ThePrintedSqlSetsUpEachNewDatabaseOfAServer) {
               std::string::npos);
     EXPECT_EQ(opened(server->conninfo(databases[0], tech))->history("12340100482").value.size(),
               1u);
+    // Set up by a technician, an archive of this version has nothing to do.
+    EXPECT_TRUE(opened(server->conninfo(databases[1], tech), OpenFor::Setup));
 }
 
 TEST(ArchiveLocation, TakesFilesAndServersButNoPassword) {

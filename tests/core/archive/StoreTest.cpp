@@ -694,6 +694,31 @@ TEST_P(StoreTest, TwoBenchesCannotWriteOneRadioAtOnce) {
     EXPECT_TRUE(other->lockRadio("12340100482", "bench-south"));
 }
 
+// Opened for reading where there is no archive, a store says so and makes
+// none; recording makes one only in a file, setting up anywhere.
+TEST_P(StoreTest, OnlyRecordingInAFileOrSettingUpMakesAnArchive) {
+    const ArchiveLocation none =
+        server() ? ArchiveLocation::parse(server_->newDatabase())
+                 : ArchiveLocation::sqliteFile(dir_.file("none/archive.sqlite"));
+    const auto there = [&] {
+        if (!server()) return std::filesystem::exists(dir_.file("none"));
+        return server_->run(test::PostgresServer::databaseOf(none.target()),
+                            "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = "
+                            "'qx_archive') THEN RAISE EXCEPTION 'made'; END IF; END $$") != "";
+    };
+    const auto reading = openStore(none, OpenFor::Reading);
+    EXPECT_EQ(reading.status.failure, ArchiveFailure::NotFound);
+    EXPECT_NE(reading.status.message.find(server() ? "qxr archive init" : "no such file"),
+              std::string::npos)
+        << reading.status.message;
+    EXPECT_FALSE(there());
+    const auto recording = openStore(none, OpenFor::Recording);
+    EXPECT_EQ(bool(recording), !server()) << recording.status.message;
+    EXPECT_EQ(there(), !server());
+    EXPECT_TRUE(openStore(none, OpenFor::Setup));
+    EXPECT_TRUE(openStore(none, OpenFor::Reading));
+}
+
 // The archive takes what a bench could have recorded, by the rules the
 // store and the server share, and the newest is the one it took last: a
 // bench's time picks among versions, never which is the newest.
