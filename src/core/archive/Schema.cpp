@@ -457,18 +457,32 @@ std::vector<std::string> functionStatements() {
                    "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
                    "RAISE EXCEPTION USING MESSAGE = '[' || failure || '] ' || message; END $$",
                    SqlDialect::Postgres));
+    // Each the steps as the file runs them, in a function that keeps its
+    // statements' plans for the connection's life.
     for (const Change& c : changes()) {
-        std::string body;
+        std::string body = "BEGIN\n";
         for (const Step& s : c.steps) {
-            std::string sql = archiveSql(s.sql, SqlDialect::Postgres);
-            if (s.kind == Step::Refuse || s.kind == Step::NotFound)
-                sql = "SELECT " + std::string(kArchiveSchema) + ".refuse('" +
-                      (s.kind == Step::Refuse ? "refused" : "not found") + "', m) FROM (" + sql +
-                      ") AS refusal (m)";
-            body += sql + ";\n";
+            const std::string sql = archiveSql(s.sql, SqlDialect::Postgres);
+            switch (s.kind) {
+                case Step::Refuse:
+                case Step::NotFound:
+                    body += "PERFORM " + std::string(kArchiveSchema) + ".refuse('" +
+                            (s.kind == Step::Refuse ? "refused" : "not found") + "', m) FROM (" +
+                            sql + ") AS refusal (m);\n";
+                    break;
+                case Step::Run:
+                    body += sql + ";\n";
+                    break;
+                case Step::Serialize:
+                    body += "PERFORM " + sql.substr(sql.find(' ') + 1) + ";\n";
+                    break;
+                case Step::Result:
+                    body += "RETURN QUERY " + sql + ";\n";
+                    break;
+            }
         }
         out.push_back("CREATE OR REPLACE FUNCTION " + signature(c) + " RETURNS SETOF " + c.returns +
-                      " LANGUAGE sql" + fixed + body + "$change$");
+                      " LANGUAGE plpgsql" + fixed + body + "END\n$change$");
     }
     out.push_back(archiveSql(
         "CREATE OR REPLACE FUNCTION {S}lock_radio(text, text) "

@@ -543,11 +543,16 @@ Archived<int> SqlStore::versionCount(const std::string& radio) {
 }
 
 std::optional<std::vector<std::uint8_t>> SqlStore::restoredImage(const std::string& sha256) {
-    // The first copy nearly always; a later one where it was found damaged.
+    // The first copy nearly always; a later one where it was found damaged,
+    // and none at all where there is no first.
+    bool first = true;
     for (const char* table : {"images", "image_copies"}) {
-        for (const SqlRow& cells : connection_->query(
-                 sql("SELECT size, zstd FROM {S}" + std::string(table) + " WHERE sha256 = $1"),
-                 {sha256})) {
+        const SqlRows copies = connection_->query(
+            sql("SELECT size, zstd FROM {S}" + std::string(table) + " WHERE sha256 = $1"),
+            {sha256});
+        if (first && copies.empty()) break;
+        first = false;
+        for (const SqlRow& cells : copies) {
             const ArchiveRow r(kImageColumns, cells);
             const std::string stored = r.text("zstd");
             if (auto image = restoreImage(
@@ -566,8 +571,11 @@ std::string SqlStore::keepImage(std::span<const std::uint8_t> image) {
     if (restoredImage(sha)) return sha;
     const StoredImage stored = storeImage(image);
     const std::vector<SqlParam> copy = {stored.sha256, stored.size, bytesOf(stored.compressed)};
-    if (change(*connection_, ArchiveChange::KeepImage, copy).empty())
-        change(*connection_, ArchiveChange::KeepImageCopy, copy);
+    // The first copy, this one as compressed here; or one beside what is
+    // there (damaged, or stored by another bench a moment ago), checked as
+    // the archive keeps it.
+    if (!change(*connection_, ArchiveChange::KeepImage, copy).empty()) return sha;
+    change(*connection_, ArchiveChange::KeepImageCopy, copy);
     if (!restoredImage(sha))
         throw problem(ArchiveFailure::Failed,
                       "the image (SHA-256 " + sha +

@@ -132,7 +132,7 @@ struct RadioSummary {
 };
 
 struct RadioFilter {
-    std::string model;                 // exact model variant; empty: any
+    std::string model;                 // its newest version's model variant; empty: any
     std::optional<ArchiveTime> since;  // radios with a version at or after it
     // Part of a serial, a channel name or a bench, letter case aside.
     std::string search;
@@ -260,8 +260,8 @@ public:
     virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
-    // (Held, naming this bench). A lock that outlives its store is released
-    // with it.
+    // (Held, naming this bench and since when), whichever program or host
+    // asks. A lock that outlives its store is released with it.
     virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
 
     // Queues one job a radio, all with the same template (stored once), all
