@@ -457,8 +457,8 @@ std::vector<std::string> functionStatements() {
                    "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
                    "RAISE EXCEPTION USING MESSAGE = '[' || failure || '] ' || message; END $$",
                    SqlDialect::Postgres));
-    // Each the steps as the file runs them, in a function that keeps its
-    // statements' plans for the connection's life.
+    // Each change's steps as the file runs them, in a function that keeps
+    // its statements' plans for the connection's life.
     for (const Change& c : changes()) {
         std::string body = "BEGIN\n";
         for (const Step& s : c.steps) {
