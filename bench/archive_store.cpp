@@ -65,7 +65,7 @@ struct Folder {
 };
 
 std::unique_ptr<Store> openOrDie(const ArchiveLocation& location) {
-    auto opened = openStore(location);
+    auto opened = openStore(location, OpenFor::Setup);
     if (!opened) {
         std::fprintf(stderr, "%s\n", opened.status.message.c_str());
         std::exit(1);
@@ -80,7 +80,11 @@ std::unique_ptr<Store> serverStore(benchmark::State& state) {
     if (named && *named) {
         auto store = openOrDie(ArchiveLocation::parse(named));
         SqlConnection& db = dynamic_cast<SqlStore&>(*store).connection();
-        db.script("TRUNCATE notes, versions, fleet_runs, images, radio_locks, radio_search");
+        db.script(
+            "TRUNCATE qx_archive.notes, qx_archive.versions, qx_archive.fleet_runs, "
+            "qx_archive.images, qx_archive.image_copies, qx_archive.radio_locks, "
+            "qx_archive.radios, qx_archive.radio_texts, qx_archive.job_ends, "
+            "qx_archive.job_claims, qx_archive.jobs");
         return store;
     }
     std::string why;
@@ -121,7 +125,7 @@ double storedBytes(Store& store) {
             ? "SELECT page_count * page_size - freelist_count * page_size FROM "
               "pragma_page_count(), pragma_page_size(), pragma_freelist_count()"
             : "SELECT SUM(pg_total_relation_size(c.oid)) FROM pg_class c JOIN pg_namespace n "
-              "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r'";
+              "ON n.oid = c.relnamespace WHERE n.nspname = 'qx_archive' AND c.relkind = 'r'";
     return std::stod(db.query(sql).at(0).at(0).value_or("0"));
 }
 

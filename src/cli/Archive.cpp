@@ -48,14 +48,14 @@ int archiveTrouble(const Context& ctx, const ArchiveStatus& status) {
     return archiveExit(status);
 }
 
-std::unique_ptr<Store> openArchive(const Context& ctx, int& status) {
+std::unique_ptr<Store> openArchive(const Context& ctx, int& status, OpenFor purpose) {
     std::string error;
     const ArchiveLocation location = ArchiveLocation::chosen(ctx.args.value("archive"), "", &error);
     if (!location.valid()) {
         status = usageError(ctx.command, error);
         return nullptr;
     }
-    auto opened = openStore(location);
+    auto opened = openStore(location, purpose);
     if (!opened) {
         status = archiveTrouble(ctx, opened.status);
         return nullptr;
@@ -100,7 +100,7 @@ int runArchiveRadios(Context& ctx) {
                               "(2026-03-01T14:05:09), UTC");
     }
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Reading);
     if (!store) return status;
     const auto radios = store->radios(filter);
     if (!radios) return archiveTrouble(ctx, radios.status);
@@ -135,7 +135,7 @@ int runArchiveRadios(Context& ctx) {
 
 int runArchiveHistory(Context& ctx) {
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Reading);
     if (!store) return status;
     Settings settings;
     const auto history = historyWithChanges(*store, ctx.args.operands[0], [&] {
@@ -159,6 +159,7 @@ int runArchiveHistory(Context& ctx) {
                              .set("number", e.number)
                              .set("id", e.id)
                              .set("time", archiveTimeText(e.time))
+                             .set("arrived", timeOrNull(e.arrived))
                              .set("kind", versionKindName(e.kind))
                              .set("model", e.model)
                              .set("bench", e.bench)
@@ -180,15 +181,15 @@ int runArchiveHistory(Context& ctx) {
                       .set("versions", std::move(versions)));
     } else {
         std::vector<std::vector<std::string>> rows = {
-            {"#", "time", "kind", "bench", "user", "port", "result", "changes"}};
+            {"#", "time", "arrived", "kind", "bench", "user", "port", "result", "changes"}};
         std::string notes;
         for (const HistoryLine& line : history.value) {
             const HistoryEntry& e = line.entry;
             damaged = damaged || line.damaged;
             std::string kind = versionKindName(e.kind);
             if (e.replacedNumber) kind += " (over #" + std::to_string(e.replacedNumber) + ")";
-            rows.push_back({std::to_string(e.number), archiveTimeText(e.time), kind,
-                            oneLine(e.bench), oneLine(e.user),
+            rows.push_back({std::to_string(e.number), archiveTimeText(e.time),
+                            timeOrDash(e.arrived), kind, oneLine(e.bench), oneLine(e.user),
                             oneLine(e.port.empty() ? "-" : e.port), oneLine(resultText(e)),
                             changesText(line)});
             for (const Note& n : e.notes)
@@ -210,7 +211,7 @@ int runArchiveGet(Context& ctx) {
     const auto wanted = parseVersionWanted(ctx.args.operands[0], &why);
     if (!wanted) return usageError(ctx.command, why);
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Reading);
     if (!store) return status;
     const auto got = store->get(*wanted);
     if (!got) return archiveTrouble(ctx, got.status);
@@ -229,6 +230,7 @@ int runArchiveGet(Context& ctx) {
                e.serial.empty() ? Json() : Json(e.serial));
     report.add("version", "number", std::to_string(e.number), e.number);
     report.add("time", "time", archiveTimeText(e.time));
+    report.add("arrived", "arrived", timeOrDash(e.arrived), timeOrNull(e.arrived));
     report.add("kind", "kind", versionKindName(e.kind));
     report.add("model", "model", e.model);
     report.add("sha256", "sha256", e.sha256);
@@ -258,7 +260,7 @@ int runArchiveDiff(Context& ctx) {
         const auto wanted = parseVersionWanted(operand, &why);
         if (!wanted) return usageError(ctx.command, "'" + operand + "' is no file, and " + why);
         int status = 0;
-        if (!store && !(store = openArchive(ctx, status))) return status;
+        if (!store && !(store = openArchive(ctx, status, OpenFor::Reading))) return status;
         if (const ArchiveStatus opened = openVersion(*store, *wanted, sides[i]->doc); !opened)
             return archiveTrouble(ctx, opened);
     }
@@ -267,7 +269,7 @@ int runArchiveDiff(Context& ctx) {
 
 int runArchiveImport(Context& ctx) {
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Recording);
     if (!store) return status;
     const ImportCount count = importKeptReads(*store, ctx.args.operands);
     for (const ImportRefusal& r : count.refused)
@@ -353,7 +355,7 @@ int runArchiveInit(Context& ctx) {
         return 0;
     }
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Setup);
     if (!store) return status;
     const int schema = store->schemaVersion();
     FieldReport report(ctx.args.has("json"));

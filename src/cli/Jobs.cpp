@@ -49,7 +49,7 @@ int runJobsAdd(Context& ctx) {
         return kExitRefused;
     }
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Recording);
     if (!store) return status;
     const auto added = store->addJobs(queued.templateImage, queued.jobs);
     if (!added) return archiveTrouble(ctx, added.status);
@@ -78,7 +78,7 @@ int runJobsList(Context& ctx) {
                               "--state takes waiting, taken, done, failed or cancelled");
     }
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Reading);
     if (!store) return status;
     const auto jobs = store->jobs(state);
     if (!jobs) return archiveTrouble(ctx, jobs.status);
@@ -119,7 +119,7 @@ int runJobsList(Context& ctx) {
 
 int runJobsCancel(Context& ctx) {
     int status = 0;
-    const auto store = openArchive(ctx, status);
+    const auto store = openArchive(ctx, status, OpenFor::Recording);
     if (!store) return status;
     int cancelled = 0;
     bool missing = false;

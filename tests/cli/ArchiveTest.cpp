@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "app/ArchiveRecords.h"
 #include "app/FileCommands.h"
@@ -83,6 +84,10 @@ TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
     EXPECT_LT(radios.out.find("34820100580"), radios.out.find("12340100482")) << "newest first";
     const auto found = qxr({"archive", "radios", "--search", "yard", "--since", "2026-02-01"});
     EXPECT_TRUE(has(found.out, "12340100482") && !has(found.out, "34820100580")) << found.out;
+    // A search longer than any text kept finds nothing, and says nothing went wrong.
+    const auto long_ = qxr({"archive", "radios", "--search", std::string(50000, 'y')});
+    EXPECT_EQ(long_.status, 0) << long_.err;
+    EXPECT_FALSE(has(long_.out, "12340100482"));
 }
 
 TEST_F(QxrArchive, HistoryGetAndDiffOfVersions) {
@@ -90,8 +95,13 @@ TEST_F(QxrArchive, HistoryGetAndDiffOfVersions) {
 
     const auto history = qxr({"archive", "history", "12340100482"});
     ASSERT_EQ(history.status, 0) << history.err;
-    EXPECT_TRUE(has(history.out, "1  2026-01-02T10:11:12.000Z  read  imported")) << history.out;
-    EXPECT_TRUE(has(history.out, "2  2026-02-03T09:00:00.000Z  read  imported"));
+    // The bench's time, then the archive's own when it took the version.
+    const std::string arrived = "  [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z  ";
+    EXPECT_TRUE(std::regex_search(
+        history.out, std::regex("\n1  2026-01-02T10:11:12\\.000Z" + arrived + "read  imported")))
+        << history.out;
+    EXPECT_TRUE(std::regex_search(
+        history.out, std::regex("\n2  2026-02-03T09:00:00\\.000Z" + arrived + "read  imported")));
     EXPECT_TRUE(has(history.out, "12340100482.dat  -\n"));
     EXPECT_TRUE(has(history.out, "12340100482.dat  2\n")) << "two settings changed";
 
@@ -169,6 +179,7 @@ TEST_F(QxrArchive, ARadioWithoutSerialIsListedByItsPortAndId) {
 TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
     ASSERT_EQ(qxr({"archive", "import", first}).status, 0);
     const std::string noServer = "postgresql:///archive?host=" + dir.file("no-server");
+    const std::string none = "sqlite:" + dir.file("none.sqlite");
     struct {
         std::vector<std::string> args;
         int status;
@@ -190,6 +201,13 @@ TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
          cli::kExitUsage,
          "password"},
         {{"archive", "nothing"}, cli::kExitUsage, "one of radios history get"},
+        // Reading names a file that is not there rather than making it.
+        {{"archive", "radios", "--archive", none}, cli::kExitNoInput, "no archive at"},
+        {{"archive", "history", "12340100482", "--archive", none}, cli::kExitNoInput, "no such"},
+        {{"archive", "get", "12340100482", "-o", dir.file("x.dat"), "--archive", none},
+         cli::kExitNoInput,
+         "no archive at"},
+        {{"jobs", "list", "--archive", none}, cli::kExitNoInput, "no archive at"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -205,6 +223,7 @@ TEST_F(QxrArchive, ExitStatusesOfWhatIsMissingOrUnreachable) {
             << "fails fast";
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.dat"))) << "nothing handed out";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.sqlite"))) << "no archive made";
 }
 
 TEST_F(QxrArchive, InitTellsTheSchemaAndPrintsTheServersSql) {

@@ -371,7 +371,7 @@ TEST_F(QxrRadio, ReadsAndWritesAreKeptInTheArchive) {
 TEST_F(QxrRadio, AnotherBenchsRadioIsNotWrittenAndAnArchiveAwayHoldsNothingUp) {
     test::PostgresServer* server = nullptr;
     QX_NEED_POSTGRES(server);
-    const std::string archive = server->newDatabase();
+    const std::string archive = server->newArchive();
     auto otherBench = openStore(ArchiveLocation::parse(archive));
     ASSERT_TRUE(otherBench) << otherBench.status.message;
     auto held = otherBench.value->lockRadio("12340100482", "bench-south");

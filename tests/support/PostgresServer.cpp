@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "archive/Schema.h"
 #include "support/TempDir.h"
 
 namespace qx::test {
@@ -200,6 +201,46 @@ std::string PostgresServer::newDatabase() {
     PQfinish(conn);
     if (!ok) throw std::runtime_error("cannot make a database: " + message);
     return conninfo(name);
+}
+
+std::string PostgresServer::databaseOf(const std::string& conninfo) {
+    return conninfo.substr(conninfo.rfind("dbname=") + 7);
+}
+
+std::string PostgresServer::run(const std::string& database, const std::string& sql,
+                                const std::string& user) {
+    PGconn* conn = PQconnectdb(conninfo(database, user).c_str());
+    std::string error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = PQerrorMessage(conn);
+    } else {
+        PGresult* r = PQexec(conn, sql.c_str());
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            error = PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PQfinish(conn);
+    return error;
+}
+
+std::string PostgresServer::newArchive() {
+    const std::string admin = newDatabase();
+    if (const std::string error = run(databaseOf(admin), initSql()); !error.empty())
+        throw std::runtime_error("cannot set up an archive: " + error);
+    return admin;
+}
+
+std::string PostgresServer::login(const std::string& name, const std::string& role) {
+    const std::string error =
+        run("postgres", "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" +
+                            role + "') THEN CREATE ROLE " + role +
+                            " NOLOGIN; END IF; IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE "
+                            "rolname = '" +
+                            name + "') THEN CREATE ROLE \"" + name + "\" LOGIN IN ROLE " + role +
+                            "; END IF; END $$");
+    if (!error.empty()) throw std::runtime_error("cannot make the login " + name + ": " + error);
+    return name;
 }
 
 }  // namespace qx::test

@@ -27,6 +27,20 @@ public:
     std::string newDatabase();
     // The connection string of a database of the server.
     std::string conninfo(const std::string& database, const std::string& user = "qxtest") const;
+    // The database a connection string of this server names.
+    static std::string databaseOf(const std::string& conninfo);
+
+    // A new database holding the archive, set up as a shop's administrator
+    // does with the SQL `qxr archive init --print-sql` prints; its
+    // connection string (as the superuser).
+    std::string newArchive();
+    // Runs SQL (any number of statements) in a database as a user; the
+    // server's message when it fails, empty when it went through.
+    std::string run(const std::string& database, const std::string& sql,
+                    const std::string& user = "qxtest");
+    // A login of its own in `role`, the role made too where the server has
+    // none (made once per server: roles are the whole server's); its name.
+    std::string login(const std::string& name, const std::string& role);
     const std::string& folder() const { return folder_; }
 
     // The server gone away in the middle of work (its clients' connections

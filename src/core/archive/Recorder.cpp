@@ -294,8 +294,11 @@ void Recorder::keep(const R& record, const char* what, std::chrono::milliseconds
             out.kept =
                 stored.value ? RecordOutcome::Kept::Stored : RecordOutcome::Kept::AlreadyStored;
         } else if (refusedOutright(stored.status.failure)) {
-            out.kept = RecordOutcome::Kept::Refused;
-            out.message = stored.status.message;
+            // Kept all the same, with why: a bench's clock ahead of the
+            // server's, or a job's end before its write, is taken later;
+            // what never will be stays there to be seen.
+            out = spool(request->record, stored.status.message);
+            if (out.kept == RecordOutcome::Kept::Spooled) out.kept = RecordOutcome::Kept::Refused;
         } else {
             out = spool(request->record, stored.status.message);
         }

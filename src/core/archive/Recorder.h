@@ -17,9 +17,10 @@ namespace qx {
 
 // What became of a record handed to the recorder.
 struct RecordOutcome {
-    // Refused: the record itself is not one the archive takes (no id, a
-    // note on a version it does not hold); Lost: neither the archive nor the
-    // spool could keep it.
+    // Refused: the archive would not take the record now (a note on a
+    // version it does not hold, a time later than its clock allows); it is
+    // kept in the spool with why, and sent again at each sync. Lost: neither
+    // the archive nor the spool could keep it.
     enum class Kept { Stored, AlreadyStored, Spooled, Refused, Lost };
     Kept kept = Kept::Lost;
     // Why the archive did not take it; empty when it did.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/SqlConnection.h"
@@ -9,31 +10,79 @@ namespace qx {
 
 // The schema version this program writes. Each step of the migration list
 // takes a store from the version before it to its own.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
-// The statements of the migration to `version` in a dialect.
-std::vector<std::string> migrationStatements(int version, SqlDialect dialect);
-
-// The statement that adds what the radios' search looks in (serial, bench
-// and channel names, lowercased) for the version whose id is $1, or for
-// every version.
-std::string addSearchTexts(bool oneVersion);
-
-// The version a store's tables hold; 0 for a store without tables.
-int storedSchemaVersion(SqlConnection& connection);
-
-// Brings a store up to kSchemaVersion in one transaction (on PostgreSQL under
-// a lock, so that two benches meeting a new server migrate once). Returns the
-// version the store holds afterwards: a newer one is left as it is.
-int migrate(SqlConnection& connection);
-
-// The SQL an administrator runs once on a PostgreSQL server: the tables, owned
-// by the administrator role, and the technicians' role, which may add and
-// read but never change or remove a record.
-std::string initSql();
+// On a server the archive's tables and functions live in this schema, named
+// in every statement, so that a login's own schema (which a server's search
+// path looks in first) can never stand in for the shop's archive.
+inline constexpr const char* kArchiveSchema = "qx_archive";
 
 // The roles initSql makes.
 inline constexpr const char* kAdministratorRole = "qx_archive_admin";
 inline constexpr const char* kTechnicianRole = "qx_archive_technician";
+
+// How far a bench's clock may run ahead of the archive's: a record dated
+// later than the archive's now by more was not made by a bench.
+inline constexpr int kClockSkewMinutes = 5;
+
+// A statement of the archive in a dialect. Placeholders name what differs:
+// {S} the archive's schema as a prefix ("qx_archive." on a server, nothing
+// in a SQLite file), {SEQ} the column numbering rows in the order they came,
+// {BYTES} a column of bytes, {TEXT_KEY} a text column as a unique index
+// holds it, {NOW} the archive's clock as an archive time, {LATEST} the
+// latest time a bench may give, {USER:$n} who records (on a server the
+// login, in a file the user parameter $n), {TIME:$n} whether $n is an
+// archive time in its exact form.
+std::string archiveSql(std::string_view statement, SqlDialect dialect);
+
+// The statements of the migration to `version` in a dialect, as the program
+// of that version shipped them (placeholders aside).
+std::vector<std::string> migrationStatements(int version, SqlDialect dialect);
+
+// The version of the archive a connection reaches; 0 when there is none. On
+// a server the archive's schema, else the tables a program of schema 3 or
+// before made in the login's own search path (an older archive).
+int storedSchemaVersion(SqlConnection& connection);
+
+// Makes the archive or brings it up to kSchemaVersion in one transaction (on
+// PostgreSQL under a lock, so that two administrators meeting it migrate
+// once); on a server also moves an archive of schema 3 or before into the
+// archive's schema, and (re)makes the functions technicians write through
+// and their rights. Returns the version the store holds afterwards: a newer
+// one is left as it is. Throws SqlError.
+int migrate(SqlConnection& connection);
+
+// The SQL an administrator runs once as a superuser in a new database of a
+// PostgreSQL server: the roles (where the server has none yet), the archive
+// owned by the administrator role, and the technicians' rights: they read
+// the tables and write only through the archive's functions, which check
+// what they are given and stamp the server's time and the login.
+std::string initSql();
+
+// What the archive takes from a store: each a list of rules and the rows it
+// adds, one list for both stores. In a SQLite file the store runs the list
+// in its write transaction; on a server the list is the body of a function
+// of the archive's schema, owned by the administrator, so that a technician
+// can add nothing the rules refuse, however they connect.
+enum class ArchiveChange {
+    KeepImage,       // sha256, size, zstd: a row if the image was new
+    KeepImageCopy,   // sha256, size, zstd: a sound copy beside a damaged one
+    RecordVersion,   // id, serial, model, kind, sha256, time, bench, user, port,
+                     // program version, result code, result message, replaces,
+                     // fleet run, channel names
+    AddNote,         // id, version id, time, bench, user, text
+    RecordFleetRun,  // id, time, bench, user, program version, report
+    QueueJob,        // id, serial, template name, template sha256, table text,
+                     // line, bench, user
+    TakeJob,         // serial, bench, user: the id of the job taken, if any
+    CancelJobs,      // serial, bench, user: the ids of the jobs cancelled
+    EndJob,          // job id, done (1 or 0), result code, message, bench (may be
+                     // empty), the bench's time, user: a row if it ended now
+};
+
+// Carries out a change inside the caller's write transaction: the rows of
+// its result. A rule it breaks is thrown as the ArchiveStatus saying which
+// (Refused, or NotFound); a failed statement as SqlError.
+SqlRows change(SqlConnection& connection, ArchiveChange which, const std::vector<SqlParam>& params);
 
 }  // namespace qx

@@ -1,8 +1,12 @@
 #include "archive/SqlStore.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <span>
 
 #include "archive/Schema.h"
 #include "archive/StoredImage.h"
@@ -12,15 +16,7 @@ namespace qx {
 namespace {
 
 ArchiveStatus problem(ArchiveFailure failure, std::string message) {
-    return ArchiveStatus{failure, std::move(message), {}};
-}
-
-std::string text(const std::optional<std::string>& cell) {
-    return cell.value_or(std::string());
-}
-
-ArchiveTime timeOf(const std::optional<std::string>& cell) {
-    return parseArchiveTime(text(cell)).value_or(ArchiveTime{});
+    return ArchiveStatus{failure, std::move(message)};
 }
 
 std::optional<VersionKind> kindNamed(const std::string& name) {
@@ -34,346 +30,83 @@ SqlBytes bytesOf(const std::vector<std::uint8_t>& bytes) {
     return SqlBytes{bytes.data(), bytes.size()};
 }
 
-// The radio a version belongs to: its serial, or for one without a serial
-// its own id, so that such a radio is never merged with another.
-const std::string& radioOf(const Version& v) {
-    return v.serial.empty() ? v.id : v.serial;
+// A version's line of its radio's history. The numbers are counted where a
+// query reads one version alone.
+constexpr SqlColumn kEntryColumns[] = {
+    {"id", "v.id"},
+    {"serial", "v.serial"},
+    {"model", "v.model"},
+    {"kind", "v.kind"},
+    {"time", "v.recorded_at"},
+    {"arrived", "v.arrived_at"},
+    {"bench", "v.bench"},
+    {"user", "v.user_name"},
+    {"port", "v.port"},
+    {"program", "v.program_version"},
+    {"result_code", "v.result_code"},
+    {"result_message", "v.result_message"},
+    {"replaces", "v.replaces"},
+    {"fleet_run", "v.fleet_run"},
+    {"sha256", "v.image_sha256"},
+    {"size", "i.size"},
+    {"number", "(SELECT COUNT(*) FROM {S}versions c WHERE c.radio = v.radio AND c.seq <= v.seq)"},
+    {"replaced_number",
+     "(SELECT COUNT(*) FROM {S}versions r JOIN {S}versions c ON c.radio = r.radio "
+     "AND c.seq <= r.seq WHERE r.id = v.replaces AND r.radio = v.radio)"},
+};
+// The same for every version of a radio, numbered as they are read.
+const std::span<const SqlColumn> kHistoryColumns(kEntryColumns, std::size(kEntryColumns) - 2);
+
+HistoryEntry entryOf(const ArchiveRow& r) {
+    HistoryEntry e;
+    e.id = r.text("id");
+    e.serial = r.text("serial");
+    e.model = r.text("model");
+    e.kind = r.kind("kind");
+    e.time = r.time("time");
+    e.arrived = r.timeIfAny("arrived");
+    e.bench = r.text("bench");
+    e.user = r.text("user");
+    e.port = r.text("port");
+    e.programVersion = r.text("program");
+    e.resultCode = r.count("result_code");
+    e.resultMessage = r.text("result_message");
+    e.replaces = r.text("replaces");
+    e.fleetRun = r.text("fleet_run");
+    e.sha256 = r.text("sha256");
+    e.size = r.number("size");
+    return e;
 }
 
-std::string likePattern(const std::string& search) {
-    std::string out = "%";
-    for (char c : search) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
-    return out + "%";
+constexpr SqlColumn kNoteColumns[] = {
+    {"id", "n.id"},       {"version_id", "n.version_id"}, {"time", "n.recorded_at"},
+    {"bench", "n.bench"}, {"user", "n.user_name"},        {"text", "n.text"},
+};
+
+Note noteOf(const ArchiveRow& r) {
+    return {r.text("id"),    r.text("version_id"), r.time("time"),
+            r.text("bench"), r.text("user"),       r.text("text")};
 }
 
-}  // namespace
-
-std::string archiveTimeText(ArchiveTime time) {
-    const auto ms = time.time_since_epoch().count();
-    const std::time_t seconds = std::time_t(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    const int milli = int(((ms % 1000) + 1000) % 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, milli);
-    return buf;
-}
-
-std::optional<ArchiveTime> parseArchiveTime(const std::string& text) {
-    std::tm tm{};
-    int milli = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &tm.tm_year, &tm.tm_mon,
-                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &milli, &used) != 7 ||
-        used != int(text.size()))
-        return std::nullopt;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    const std::time_t seconds = timegm(&tm);
-    return ArchiveTime(std::chrono::milliseconds(std::int64_t(seconds) * 1000 + milli));
-}
-
-ArchiveStatus sqlFailure(const std::string& where, const SqlError& error) {
-    return problem(error.unreachable ? ArchiveFailure::Unreachable : ArchiveFailure::Failed,
-                   where + ": " + error.what());
-}
-
-ArchiveStatus radioHeld(const std::string& serial, const std::string& holder) {
-    std::string message = "radio ";
-    message.append(serial).append(" is being written by bench ").append(holder);
-    return ArchiveStatus{ArchiveFailure::Held, std::move(message), holder};
-}
-
-SqlStore::SqlStore(std::unique_ptr<SqlConnection> connection, std::string description)
-    : connection_(std::move(connection)), description_(std::move(description)) {
-    try {
-        schema_ = migrate(*connection_);
-    } catch (const SqlError& e) {
-        opened_ = sqlFailure("cannot open the archive (" + description_ + ")", e);
-        if (e.unreachable) return;
-        // A technician may not change a server's tables: say who can.
-        try {
-            const int held = storedSchemaVersion(*connection_);
-            if (held > 0 && held < kSchemaVersion)
-                opened_.message =
-                    "the archive (" + description_ + ") has schema version " +
-                    std::to_string(held) + ", older than the " + std::to_string(kSchemaVersion) +
-                    " this program writes, and this login cannot bring it forward (" + e.what() +
-                    "): its administrator opens it once with this program, as the "
-                    "owner of its tables";
-        } catch (const SqlError&) {
-            // The first failure says enough.
-        }
-    }
-}
-
-ArchiveStatus SqlStore::writable() const {
-    if (schema_ <= kSchemaVersion) return {};
-    return problem(ArchiveFailure::NewerSchema,
-                   "the archive (" + description_ + ") has schema version " +
-                       std::to_string(schema_) + ", newer than the " +
-                       std::to_string(kSchemaVersion) +
-                       " this program knows: it is read, never written, by this version; "
-                       "update the program to record into it");
-}
-
-Archived<bool> SqlStore::record(const Version& v) {
-    if (ArchiveStatus s = writable(); !s) return {false, s};
-    if (v.id.empty() || v.image.empty())
-        return {false, problem(ArchiveFailure::Refused, "a version needs an id and an image")};
-    return guarded<bool>("cannot record the version", [&] {
-        SqlConnection& db = *connection_;
-        SqlTransaction transaction(db);
-        if (!db.query("SELECT 1 FROM versions WHERE id = $1", {v.id}).empty()) return false;
-        const std::string sha = keepImage(v.image);
-        const std::int64_t added = db.execute(
-            "INSERT INTO versions (id, radio, serial, model, kind, image_sha256, recorded_at, "
-            "bench, user_name, port, program_version, result_code, result_message, replaces, "
-            "fleet_run, channel_names) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, "
-            "$13, $14, $15, $16) ON CONFLICT (id) DO NOTHING",
-            {v.id, radioOf(v), v.serial, v.model, std::string(versionKindName(v.kind)), sha,
-             archiveTimeText(v.time), v.bench, v.user, v.port, v.programVersion,
-             std::int64_t{v.resultCode}, v.resultMessage, v.replaces, v.fleetRun, v.channelNames});
-        if (added > 0) db.execute(addSearchTexts(true), {v.id});
-        transaction.commit();
-        return added > 0;
-    });
-}
-
-Archived<bool> SqlStore::recordFleetRun(const FleetRunRecord& run) {
-    if (ArchiveStatus s = writable(); !s) return {false, s};
-    if (run.id.empty()) return {false, problem(ArchiveFailure::Refused, "a fleet run needs an id")};
-    return guarded<bool>("cannot record the fleet run", [&] {
-        return connection_->execute(
-                   "INSERT INTO fleet_runs (id, recorded_at, bench, user_name, program_version, "
-                   "report) VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (id) DO NOTHING",
-                   {run.id, archiveTimeText(run.time), run.bench, run.user, run.programVersion,
-                    run.report}) > 0;
-    });
-}
-
-Archived<bool> SqlStore::addNote(const Note& note, NoteOn on) {
-    if (ArchiveStatus s = writable(); !s) return {false, s};
-    if (note.id.empty()) return {false, problem(ArchiveFailure::Refused, "a note needs an id")};
-    return guarded<bool>("cannot add the note", [&] {
-        SqlConnection& db = *connection_;
-        SqlTransaction transaction(db);
-        if (on == NoteOn::HeldVersion &&
-            db.query("SELECT 1 FROM versions WHERE id = $1", {note.versionId}).empty())
-            throw problem(ArchiveFailure::NotFound,
-                          "the archive holds no version " + note.versionId + " to note");
-        const std::int64_t added = db.execute(
-            "INSERT INTO notes (id, version_id, recorded_at, bench, user_name, text) "
-            "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (id) DO NOTHING",
-            {note.id, note.versionId, archiveTimeText(note.time), note.bench, note.user,
-             note.text});
-        transaction.commit();
-        return added > 0;
-    });
-}
-
-Archived<std::vector<RadioSummary>> SqlStore::radios(const RadioFilter& filter) {
-    return guarded<std::vector<RadioSummary>>("cannot list the radios", [&] {
-        // Filters pick radios; the times and counts are of all their versions.
-        // Only the filters given are in the statement, so that the store
-        // looks up the few radios a filter picks by the index instead of
-        // going over every version.
-        std::vector<SqlParam> params;
-        const auto param = [&](std::string value) {
-            params.emplace_back(std::move(value));
-            return "$" + std::to_string(params.size());
-        };
-        std::string where;
-        const auto pick = [&](const std::string& radios) {
-            where += (where.empty() ? " WHERE " : " AND ") + ("radio IN (" + radios + ")");
-        };
-        if (!filter.model.empty())
-            pick("SELECT radio FROM versions WHERE model = " + param(filter.model));
-        if (!filter.search.empty())
-            pick("SELECT radio FROM radio_search WHERE text LIKE " +
-                 param(likePattern(filter.search)) + " ESCAPE '\\'");
-        const std::string since =
-            filter.since ? " HAVING MAX(recorded_at) >= " + param(archiveTimeText(*filter.since))
-                         : std::string();
-        const SqlRows rows = connection_->query(
-            "SELECT radio, MAX(serial), MAX(model), MAX(port), MAX(recorded_at), "
-            "MAX(CASE WHEN kind IN ('read', 'backup') THEN recorded_at END), "
-            "MAX(CASE WHEN kind IN ('written', 'verified') THEN recorded_at END), COUNT(*) "
-            "FROM versions" +
-                where + " GROUP BY radio" + since +
-                " ORDER BY MAX(recorded_at) DESC, MAX(seq) DESC",
-            params);
-        std::vector<RadioSummary> out;
-        for (const SqlRow& r : rows) {
-            RadioSummary s;
-            s.radio = text(r[0]);
-            s.serial = text(r[1]);
-            s.model = text(r[2]);
-            s.port = text(r[3]);
-            s.newest = timeOf(r[4]);
-            if (r[5]) s.lastRead = timeOf(r[5]);
-            if (r[6]) s.lastWrite = timeOf(r[6]);
-            s.versions = std::stoi(text(r[7]));
-            out.push_back(std::move(s));
-        }
-        return out;
-    });
-}
-
-std::vector<HistoryEntry> SqlStore::historyRows(const std::string& radio) {
-    const SqlRows rows = connection_->query(
-        std::string("SELECT v.id, v.serial, v.model, v.kind, v.recorded_at, v.bench, v.user_name, "
-                    "v.port, v.program_version, v.result_code, v.result_message, v.replaces, "
-                    "v.fleet_run, v.image_sha256, i.size FROM versions v "
-                    "JOIN images i ON i.sha256 = v.image_sha256 WHERE v.radio = $1 "
-                    "ORDER BY v.seq"),
-        {radio});
-    std::vector<HistoryEntry> out;
-    std::map<std::string, int> numberOf;
-    for (const SqlRow& r : rows) {
-        HistoryEntry e;
-        e.number = int(out.size()) + 1;
-        e.id = text(r[0]);
-        e.serial = text(r[1]);
-        e.model = text(r[2]);
-        e.kind = kindNamed(text(r[3])).value_or(VersionKind::Read);
-        e.time = timeOf(r[4]);
-        e.bench = text(r[5]);
-        e.user = text(r[6]);
-        e.port = text(r[7]);
-        e.programVersion = text(r[8]);
-        e.resultCode = std::stoi(text(r[9]));
-        e.resultMessage = text(r[10]);
-        e.replaces = text(r[11]);
-        e.fleetRun = text(r[12]);
-        e.sha256 = text(r[13]);
-        e.size = std::stoll(text(r[14]));
-        if (auto it = numberOf.find(e.replaces); it != numberOf.end())
-            e.replacedNumber = it->second;
-        numberOf[e.id] = e.number;
-        out.push_back(std::move(e));
-    }
-    if (out.empty()) return out;
-    const SqlRows notes = connection_->query(
-        std::string("SELECT n.id, n.version_id, n.recorded_at, n.bench, n.user_name, n.text "
-                    "FROM notes n JOIN versions v ON v.id = n.version_id WHERE v.radio = $1 "
-                    "ORDER BY n.seq"),
-        {radio});
-    for (const SqlRow& r : notes) {
-        Note n{text(r[0]), text(r[1]), timeOf(r[2]), text(r[3]), text(r[4]), text(r[5])};
-        out[std::size_t(numberOf[n.versionId] - 1)].notes.push_back(std::move(n));
-    }
-    return out;
-}
-
-Archived<std::vector<HistoryEntry>> SqlStore::history(const std::string& radio) {
-    return guarded<std::vector<HistoryEntry>>("cannot read the history",
-                                              [&] { return historyRows(radio); });
-}
-
-Archived<std::optional<HistoryEntry>> SqlStore::newestVersion(const std::string& radio) {
-    return guarded<std::optional<HistoryEntry>>(
-        "cannot read the history", [&]() -> std::optional<HistoryEntry> {
-            std::vector<HistoryEntry> all = historyRows(radio);
-            if (all.empty()) return std::nullopt;
-            return std::move(all.back());
-        });
-}
-
-Archived<int> SqlStore::versionCount(const std::string& radio) {
-    return guarded<int>("cannot count the versions", [&] {
-        const SqlRows rows =
-            connection_->query("SELECT COUNT(*) FROM versions WHERE radio = $1", {radio});
-        return rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
-    });
-}
-
-std::string SqlStore::keepImage(std::span<const std::uint8_t> image) {
-    const std::string sha = sha256Hex(image);
-    if (connection_->query("SELECT 1 FROM images WHERE sha256 = $1", {sha}).empty()) {
-        const StoredImage stored = storeImage(image);
-        connection_->execute(
-            "INSERT INTO images (sha256, size, zstd) VALUES ($1, $2, $3) "
-            "ON CONFLICT (sha256) DO NOTHING",
-            {stored.sha256, stored.size, bytesOf(stored.compressed)});
-    }
-    return sha;
-}
-
-std::optional<std::vector<std::uint8_t>> SqlStore::restoredImage(const std::string& sha256) {
-    const SqlRows rows =
-        connection_->query("SELECT size, zstd FROM images WHERE sha256 = $1", {sha256});
-    if (rows.empty()) return std::nullopt;
-    const std::string stored = text(rows[0][1]);
-    return restoreImage(
-        std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), sha256,
-        std::stoll(text(rows[0][0])));
-}
-
-std::vector<std::uint8_t> SqlStore::image(const HistoryEntry& entry) {
-    auto bytes = restoredImage(entry.sha256);
-    if (!bytes) {
-        const std::string which =
-            entry.serial.empty() ? "the radio without serial number" : "radio " + entry.serial;
-        throw problem(ArchiveFailure::Damaged,
-                      "the stored image of version " + std::to_string(entry.number) + " of " +
-                          which + " is damaged (it no longer matches its SHA-256 " + entry.sha256 +
-                          "); it is not handed out");
-    }
-    return std::move(*bytes);
-}
-
-Archived<Retrieved> SqlStore::get(const VersionWanted& wanted) {
-    return guarded<Retrieved>("cannot get the version", [&] {
-        const std::vector<HistoryEntry> all = historyRows(wanted.radio);
-        const HistoryEntry* pick = nullptr;
-        for (const HistoryEntry& e : all) {
-            if (wanted.number > 0) {
-                if (e.number == wanted.number) pick = &e;
-            } else if (!wanted.atOrBefore || e.time <= *wanted.atOrBefore) {
-                // By its time, not by the order the archive took it: a
-                // record a spool sent late may be older than the one before.
-                if (!pick || e.time >= pick->time) pick = &e;
-            }
-        }
-        if (!pick) {
-            std::string what = wanted.number > 0 ? "version " + std::to_string(wanted.number)
-                               : wanted.atOrBefore
-                                   ? "version at or before " + archiveTimeText(*wanted.atOrBefore)
-                                   : std::string("version");
-            throw problem(ArchiveFailure::NotFound,
-                          "the archive holds no " + what + " of radio " + wanted.radio);
-        }
-        Retrieved out;
-        out.entry = *pick;
-        out.image = image(*pick);
-        return out;
-    });
-}
-
-Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
-    return guarded<std::vector<FleetRunRecord>>("cannot list the fleet runs", [&] {
-        std::vector<FleetRunRecord> out;
-        for (const SqlRow& r :
-             connection_->query("SELECT id, recorded_at, bench, user_name, program_version, report "
-                                "FROM fleet_runs ORDER BY seq"))
-            out.push_back(
-                {text(r[0]), timeOf(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5])});
-        return out;
-    });
-}
-
-namespace {
+constexpr SqlColumn kImageColumns[] = {{"size", "size"}, {"zstd", "zstd"}};
 
 // What has become of a job, from the rows added to it.
-constexpr const char* kJobColumns =
-    "SELECT j.id, j.serial, j.template_name, j.template_sha256, j.table_text, j.table_line, "
-    "j.queued_at, c.kind, c.bench, c.claimed_at, e.done, e.result_code, e.result_message, "
-    "e.ended_at FROM jobs j LEFT JOIN job_claims c ON c.job_id = j.id "
-    "LEFT JOIN job_ends e ON e.job_id = j.id ";
+constexpr SqlColumn kJobColumns[] = {
+    {"id", "j.id"},
+    {"serial", "j.serial"},
+    {"template_name", "j.template_name"},
+    {"template_sha256", "j.template_sha256"},
+    {"table_text", "j.table_text"},
+    {"line", "j.table_line"},
+    {"queued", "j.queued_at"},
+    {"claim", "c.kind"},
+    {"claim_bench", "c.bench"},
+    {"claimed", "c.claimed_at"},
+    {"done", "e.done"},
+    {"result_code", "e.result_code"},
+    {"result_message", "e.result_message"},
+    {"ended", "e.ended_at"},
+};
 
 // The condition on kJobColumns' rows of each state.
 const char* jobsIn(JobState state) {
@@ -392,31 +125,559 @@ const char* jobsIn(JobState state) {
     return "c.job_id IS NULL";
 }
 
+// How many texts a search's index may find for it to look them up one by one
+// (each radio has a few): beyond, a page is found sooner among the radios.
+constexpr int kFewTexts = 2000;
+
+// At most `limit` rows, 0 for all, as one statement's parameter.
+std::int64_t rowsAtMost(int limit) {
+    return limit > 0 ? std::int64_t{limit} : std::int64_t{INT64_MAX};
+}
+
+std::string lowered(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string likePattern(const std::string& search) {
+    std::string out = "%";
+    for (char c : lowered(search)) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
+
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace
+
+std::string archiveTimeText(ArchiveTime time) {
+    const auto ms = time.time_since_epoch().count();
+    const std::time_t seconds = std::time_t(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    const int milli = int(((ms % 1000) + 1000) % 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, milli);
+    return buf;
+}
+
+std::optional<ArchiveTime> parseArchiveTime(const std::string& text) {
+    static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != kForm[i])
+            return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    using namespace std::chrono;
+    const year_month_day date{year(digits(0, 4)), month(unsigned(digits(5, 2))),
+                              day(unsigned(digits(8, 2)))};
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return time_point_cast<milliseconds>(sys_days(date)) + hours(hour) + minutes(minute) +
+           seconds(second) + milliseconds(digits(20, 3));
+}
+
+std::string selectList(std::span<const SqlColumn> columns) {
+    std::string out;
+    for (const SqlColumn& c : columns)
+        out += (out.empty() ? "" : ", ") + std::string(c.expression);
+    return out;
+}
+
+const std::optional<std::string>& ArchiveRow::cell(std::string_view name) const {
+    for (std::size_t i = 0; i < columns_.size() && i < cells_.size(); ++i)
+        if (columns_[i].name == name) return cells_[i];
+    throw problem(ArchiveFailure::Failed,
+                  "the archive's answer has no column " + std::string(name));
+}
+
+std::int64_t ArchiveRow::number(std::string_view name) const {
+    const std::string t = text(name);
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) malformed(name, "number");
+    return n;
+}
+
+int ArchiveRow::count(std::string_view name) const {
+    const std::int64_t n = number(name);
+    if (n < INT_MIN || n > INT_MAX) malformed(name, "number of this size");
+    return int(n);
+}
+
+bool ArchiveRow::flag(std::string_view name) const {
+    const std::string t = text(name);
+    if (t == "t" || t == "true" || t == "1") return true;
+    if (t == "f" || t == "false" || t == "0") return false;
+    malformed(name, "truth value");
+}
+
+ArchiveTime ArchiveRow::time(std::string_view name) const {
+    const auto t = parseArchiveTime(text(name));
+    if (!t) malformed(name, "time");
+    return *t;
+}
+
+std::optional<ArchiveTime> ArchiveRow::timeIfAny(std::string_view name) const {
+    if (null(name)) return std::nullopt;
+    return time(name);
+}
+
+VersionKind ArchiveRow::kind(std::string_view name) const {
+    const auto k = kindNamed(text(name));
+    if (!k) malformed(name, "kind of version");
+    return *k;
+}
+
+void ArchiveRow::malformed(std::string_view name, const char* type) const {
+    throw problem(ArchiveFailure::Failed, "the archive holds \"" + text(name) + "\" as " +
+                                              std::string(name) + ", which is no " + type);
+}
+
+ArchiveStatus sqlFailure(const std::string& where, const SqlError& error) {
+    return problem(error.unreachable ? ArchiveFailure::Unreachable : ArchiveFailure::Failed,
+                   where + ": " + error.what());
+}
+
+ArchiveStatus radioHeld(const std::string& serial, const std::string& holder,
+                        std::optional<ArchiveTime> since) {
+    std::string message = "radio ";
+    message.append(serial).append(" is being written by bench ").append(holder);
+    if (since) message.append(" (since ").append(archiveTimeText(*since)).append(")");
+    return ArchiveStatus{ArchiveFailure::Held, std::move(message), holder, since};
+}
+
+SqlStore::SqlStore(std::unique_ptr<SqlConnection> connection, std::string description)
+    : connection_(std::move(connection)), description_(std::move(description)) {}
+
+std::string SqlStore::sql(std::string_view statement) const {
+    return archiveSql(statement, connection_->dialect());
+}
+
+ArchiveStatus SqlStore::prepare(OpenFor purpose) {
+    const bool server = connection_->dialect() == SqlDialect::Postgres;
+    int held = 0;
+    try {
+        held = storedSchemaVersion(*connection_);
+    } catch (const SqlError& e) {
+        return sqlFailure("cannot open the archive (" + description_ + ")", e);
+    }
+    const bool mayMake = purpose == OpenFor::Setup || (!server && purpose == OpenFor::Recording);
+    if (held == 0 && !mayMake)
+        return problem(ArchiveFailure::NotFound,
+                       server ? "there is no archive in " + description_ +
+                                    " yet: its administrator makes it with 'qxr archive init', "
+                                    "or by running the SQL that 'qxr archive init --print-sql' "
+                                    "prints"
+                              : "the " + description_ + " holds no archive");
+    if (held < kSchemaVersion && server && purpose != OpenFor::Setup)
+        return problem(ArchiveFailure::Refused,
+                       "the archive (" + description_ + ") has schema version " +
+                           std::to_string(held) + ", older than the " +
+                           std::to_string(kSchemaVersion) +
+                           " this program uses: its administrator brings it forward with "
+                           "'qxr archive init'; nothing was changed");
+    if (held >= kSchemaVersion && !(server && purpose == OpenFor::Setup)) {
+        schema_ = held;
+        return {};
+    }
+    try {
+        schema_ = migrate(*connection_);
+    } catch (const SqlError& e) {
+        ArchiveStatus failed = sqlFailure("cannot set up the archive (" + description_ + ")", e);
+        if (server && !e.unreachable)
+            failed.message +=
+                "; only its administrator sets it up or brings it forward, with 'qxr archive init'";
+        return failed;
+    } catch (const std::exception& e) {
+        return problem(ArchiveFailure::Failed,
+                       "cannot set up the archive (" + description_ + "): " + e.what());
+    }
+    return {};
+}
+
+ArchiveStatus SqlStore::writable() const {
+    if (schema_ <= kSchemaVersion) return {};
+    return problem(ArchiveFailure::NewerSchema,
+                   "the archive (" + description_ + ") has schema version " +
+                       std::to_string(schema_) + ", newer than the " +
+                       std::to_string(kSchemaVersion) +
+                       " this program knows: it is read, never written, by this version; "
+                       "update the program to record into it");
+}
+
+template <class F>
+bool SqlStore::addOnce(const char* table, const std::string& id, F&& add) {
+    SqlConnection& db = *connection_;
+    const std::string holds = sql("SELECT 1 FROM {S}" + std::string(table) + " WHERE id = $1");
+    if (!db.query(holds, {id}).empty()) return false;
+    try {
+        SqlTransaction transaction(db);
+        add(db);
+        transaction.commit();
+        return true;
+    } catch (const SqlError& e) {
+        // Sent twice at once: the other sending added it.
+        if (!e.unreachable && !db.query(holds, {id}).empty()) return false;
+        throw;
+    }
+}
+
+Archived<bool> SqlStore::record(const Version& v) {
+    if (ArchiveStatus s = writable(); !s) return {false, s};
+    if (v.id.empty() || v.image.empty())
+        return {false, problem(ArchiveFailure::Refused, "a version needs an id and an image")};
+    return guarded<bool>("cannot record the version", [&] {
+        return addOnce("versions", v.id, [&](SqlConnection& db) {
+            const std::string sha = keepImage(v.image);
+            change(db, ArchiveChange::RecordVersion,
+                   {v.id, v.serial, v.model, std::string(versionKindName(v.kind)), sha,
+                    archiveTimeText(v.time), v.bench, v.user, v.port, v.programVersion,
+                    std::int64_t{v.resultCode}, v.resultMessage, v.replaces, v.fleetRun,
+                    v.channelNames});
+        });
+    });
+}
+
+Archived<bool> SqlStore::recordFleetRun(const FleetRunRecord& run) {
+    if (ArchiveStatus s = writable(); !s) return {false, s};
+    if (run.id.empty()) return {false, problem(ArchiveFailure::Refused, "a fleet run needs an id")};
+    return guarded<bool>("cannot record the fleet run", [&] {
+        return addOnce("fleet_runs", run.id, [&](SqlConnection& db) {
+            change(db, ArchiveChange::RecordFleetRun,
+                   {run.id, archiveTimeText(run.time), run.bench, run.user, run.programVersion,
+                    run.report});
+        });
+    });
+}
+
+Archived<bool> SqlStore::addNote(const Note& note, NoteOn on) {
+    if (ArchiveStatus s = writable(); !s) return {false, s};
+    if (note.id.empty()) return {false, problem(ArchiveFailure::Refused, "a note needs an id")};
+    return guarded<bool>("cannot add the note", [&] {
+        return addOnce("notes", note.id, [&](SqlConnection& db) {
+            if (on == NoteOn::HeldVersion) {
+                change(db, ArchiveChange::AddNote,
+                       {note.id, note.versionId, archiveTimeText(note.time), note.bench, note.user,
+                        note.text});
+                return;
+            }
+            // Kept to be sent on, where the archive checks it.
+            db.execute(sql("INSERT INTO {S}notes (id, version_id, recorded_at, bench, user_name, "
+                           "text) VALUES ($1, $2, $3, $4, $5, $6)"),
+                       {note.id, note.versionId, archiveTimeText(note.time), note.bench, note.user,
+                        note.text});
+        });
+    });
+}
+
+Archived<std::vector<RadioSummary>> SqlStore::radios(const RadioFilter& filter) {
+    return guarded<std::vector<RadioSummary>>("cannot list the radios", [&] {
+        static constexpr SqlColumn kColumns[] = {
+            {"radio", "r.radio"},           {"serial", "r.serial"},
+            {"model", "r.model"},           {"port", "r.port"},
+            {"newest", "r.newest_at"},      {"last_read", "r.last_read"},
+            {"last_write", "r.last_write"}, {"versions", "r.versions"},
+        };
+        // Each radio's row says what the list shows; only the filters given
+        // are in the statement, so that a page is read by the index alone.
+        std::vector<SqlParam> params;
+        const auto param = [&](SqlParam value) {
+            params.push_back(std::move(value));
+            return "$" + std::to_string(params.size());
+        };
+        std::string where;
+        const auto pick = [&](const std::string& condition) {
+            where += (where.empty() ? " WHERE " : " AND ") + condition;
+        };
+        if (!filter.model.empty()) pick("r.model = " + param(filter.model));
+        if (filter.since) pick("r.newest_at >= " + param(archiveTimeText(*filter.since)));
+        if (!filter.search.empty()) {
+            const std::string needle = lowered(filter.search);
+            if (connection_->dialect() == SqlDialect::Postgres) {
+                pick("r.radio IN (SELECT radio FROM {S}radio_texts WHERE text LIKE " +
+                     param(likePattern(filter.search)) + ")");
+            } else {
+                // The trigram index finds the texts that may hold it, as a
+                // phrase of their trigrams, each then compared whole. Where
+                // it finds many (a bench's name, which every radio has), or
+                // the search is shorter than a trigram, the radios are
+                // walked newest first instead, each looked at in its own
+                // few texts, so that a page is found after a few radios.
+                std::string phrase = "\"";
+                for (char c : needle)
+                    phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+                phrase += "\"";
+                const bool few =
+                    characters(needle) >= 3 &&
+                    connection_
+                            ->query(
+                                "SELECT COUNT(*) FROM (SELECT rowid FROM radio_text_trigrams "
+                                "WHERE radio_text_trigrams MATCH $1 LIMIT $2)",
+                                {phrase, std::int64_t{kFewTexts}})
+                            .at(0)
+                            .at(0) != std::to_string(kFewTexts);
+                if (few)
+                    pick(
+                        "r.radio IN (SELECT t.radio FROM radio_texts t WHERE t.seq IN (SELECT "
+                        "rowid FROM radio_text_trigrams WHERE radio_text_trigrams MATCH " +
+                        param(phrase) + ") AND instr(t.text, " + param(needle) + ") > 0)");
+                else
+                    pick(
+                        "EXISTS (SELECT 1 FROM radio_texts t WHERE t.radio = r.radio AND "
+                        "instr(t.text, " +
+                        param(needle) + ") > 0)");
+            }
+        }
+        const std::string limit = param(rowsAtMost(filter.limit));
+        const std::string offset = param(std::int64_t{std::max(filter.offset, 0)});
+        const SqlRows rows =
+            connection_->query(sql("SELECT " + selectList(kColumns) + " FROM {S}radios r" + where +
+                                   " ORDER BY r.newest_at DESC, r.newest_seq DESC LIMIT " + limit +
+                                   " OFFSET " + offset),
+                               params);
+        std::vector<RadioSummary> out;
+        for (const SqlRow& cells : rows) {
+            const ArchiveRow r(kColumns, cells);
+            RadioSummary s;
+            s.radio = r.text("radio");
+            s.serial = r.text("serial");
+            s.model = r.text("model");
+            s.port = r.text("port");
+            s.newest = r.time("newest");
+            s.lastRead = r.timeIfAny("last_read");
+            s.lastWrite = r.timeIfAny("last_write");
+            s.versions = r.count("versions");
+            out.push_back(std::move(s));
+        }
+        return out;
+    });
+}
+
+std::vector<HistoryEntry> SqlStore::historyRows(const std::string& radio) {
+    const SqlRows rows =
+        connection_->query(sql("SELECT " + selectList(kHistoryColumns) +
+                               " FROM {S}versions v JOIN {S}images i ON i.sha256 = v.image_sha256 "
+                               "WHERE v.radio = $1 ORDER BY v.seq"),
+                           {radio});
+    std::vector<HistoryEntry> out;
+    std::map<std::string, int> numberOf;
+    for (const SqlRow& cells : rows) {
+        HistoryEntry e = entryOf(ArchiveRow(kHistoryColumns, cells));
+        e.number = int(out.size()) + 1;
+        if (auto it = numberOf.find(e.replaces); it != numberOf.end())
+            e.replacedNumber = it->second;
+        numberOf[e.id] = e.number;
+        out.push_back(std::move(e));
+    }
+    if (out.empty()) return out;
+    const SqlRows notes = connection_->query(
+        sql("SELECT " + selectList(kNoteColumns) +
+            " FROM {S}notes n JOIN {S}versions v ON v.id = n.version_id WHERE v.radio = $1 "
+            "ORDER BY n.seq"),
+        {radio});
+    for (const SqlRow& cells : notes) {
+        Note n = noteOf(ArchiveRow(kNoteColumns, cells));
+        out[std::size_t(numberOf[n.versionId] - 1)].notes.push_back(std::move(n));
+    }
+    return out;
+}
+
+std::optional<HistoryEntry> SqlStore::oneVersion(const std::string& where,
+                                                 const std::vector<SqlParam>& params) {
+    const SqlRows rows = connection_->query(
+        sql("SELECT " + selectList(kEntryColumns) +
+            " FROM {S}versions v JOIN {S}images i ON i.sha256 = v.image_sha256 " + where),
+        params);
+    if (rows.empty()) return std::nullopt;
+    const ArchiveRow r(kEntryColumns, rows[0]);
+    HistoryEntry e = entryOf(r);
+    e.number = r.count("number");
+    e.replacedNumber = r.count("replaced_number");
+    return e;
+}
+
+std::vector<Note> SqlStore::notesOf(const std::string& versionId) {
+    std::vector<Note> out;
+    for (const SqlRow& cells :
+         connection_->query(sql("SELECT " + selectList(kNoteColumns) +
+                                " FROM {S}notes n WHERE n.version_id = $1 ORDER BY n.seq"),
+                            {versionId}))
+        out.push_back(noteOf(ArchiveRow(kNoteColumns, cells)));
+    return out;
+}
+
+Archived<std::vector<HistoryEntry>> SqlStore::history(const std::string& radio) {
+    return guarded<std::vector<HistoryEntry>>("cannot read the history",
+                                              [&] { return historyRows(radio); });
+}
+
+Archived<std::optional<HistoryEntry>> SqlStore::newestVersion(const std::string& radio) {
+    return guarded<std::optional<HistoryEntry>>("cannot read the history", [&] {
+        return oneVersion("WHERE v.radio = $1 ORDER BY v.seq DESC LIMIT 1", {radio});
+    });
+}
+
+Archived<int> SqlStore::versionCount(const std::string& radio) {
+    return guarded<int>("cannot count the versions", [&] {
+        static constexpr SqlColumn kColumns[] = {{"versions", "versions"}};
+        const SqlRows rows =
+            connection_->query(sql("SELECT versions FROM {S}radios WHERE radio = $1"), {radio});
+        return rows.empty() ? 0 : ArchiveRow(kColumns, rows[0]).count("versions");
+    });
+}
+
+std::optional<std::vector<std::uint8_t>> SqlStore::restoredImage(const std::string& sha256) {
+    // The first copy nearly always; a later one where it was found damaged,
+    // and none at all where there is no first.
+    bool first = true;
+    for (const char* table : {"images", "image_copies"}) {
+        const SqlRows copies = connection_->query(
+            sql("SELECT size, zstd FROM {S}" + std::string(table) + " WHERE sha256 = $1"),
+            {sha256});
+        if (first && copies.empty()) break;
+        first = false;
+        for (const SqlRow& cells : copies) {
+            const ArchiveRow r(kImageColumns, cells);
+            const std::string stored = r.text("zstd");
+            if (auto image = restoreImage(
+                    std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()),
+                    sha256, r.number("size")))
+                return image;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string SqlStore::keepImage(std::span<const std::uint8_t> image) {
+    const std::string sha = sha256Hex(image);
+    // An image stored already is checked, not trusted: a copy stored under
+    // its SHA-256 with other content must not make this record unreadable.
+    if (restoredImage(sha)) return sha;
+    const StoredImage stored = storeImage(image);
+    const std::vector<SqlParam> copy = {stored.sha256, stored.size, bytesOf(stored.compressed)};
+    // The first copy, this one as compressed here; or one beside what is
+    // there (damaged, or stored by another bench a moment ago), checked as
+    // the archive keeps it.
+    if (!change(*connection_, ArchiveChange::KeepImage, copy).empty()) return sha;
+    change(*connection_, ArchiveChange::KeepImageCopy, copy);
+    if (!restoredImage(sha))
+        throw problem(ArchiveFailure::Failed,
+                      "the image (SHA-256 " + sha +
+                          ") could not be kept sound: what the archive holds under its SHA-256 "
+                          "is other content; nothing was recorded");
+    return sha;
+}
+
+std::vector<std::uint8_t> SqlStore::image(const HistoryEntry& entry) {
+    auto bytes = restoredImage(entry.sha256);
+    if (!bytes) {
+        const std::string which =
+            entry.serial.empty() ? "the radio without serial number" : "radio " + entry.serial;
+        throw problem(ArchiveFailure::Damaged,
+                      "the stored image of version " + std::to_string(entry.number) + " of " +
+                          which + " is damaged (it no longer matches its SHA-256 " + entry.sha256 +
+                          "); it is not handed out");
+    }
+    return std::move(*bytes);
+}
+
+Archived<Retrieved> SqlStore::get(const VersionWanted& wanted) {
+    return guarded<Retrieved>("cannot get the version", [&] {
+        std::optional<HistoryEntry> pick;
+        if (wanted.number > 0)
+            // Counted on the index alone; only the version picked is read.
+            pick = oneVersion(
+                "WHERE v.seq = (SELECT c.seq FROM {S}versions c WHERE c.radio = $1 "
+                "ORDER BY c.seq LIMIT 1 OFFSET $2)",
+                {wanted.radio, std::int64_t{wanted.number - 1}});
+        else if (wanted.atOrBefore)
+            pick =
+                // The radio as it was then: by the time each was made, so that
+                // a record a spool sent late takes its place among the others.
+                oneVersion(
+                    "WHERE v.radio = $1 AND v.recorded_at <= $2 "
+                    "ORDER BY v.recorded_at DESC, v.seq DESC LIMIT 1",
+                    {wanted.radio, archiveTimeText(*wanted.atOrBefore)});
+        else
+            pick = oneVersion("WHERE v.radio = $1 ORDER BY v.seq DESC LIMIT 1", {wanted.radio});
+        if (!pick) {
+            std::string what = wanted.number > 0 ? "version " + std::to_string(wanted.number)
+                               : wanted.atOrBefore
+                                   ? "version at or before " + archiveTimeText(*wanted.atOrBefore)
+                                   : std::string("version");
+            throw problem(ArchiveFailure::NotFound,
+                          "the archive holds no " + what + " of radio " + wanted.radio);
+        }
+        Retrieved out;
+        out.entry = std::move(*pick);
+        out.entry.notes = notesOf(out.entry.id);
+        out.image = image(out.entry);
+        return out;
+    });
+}
+
+Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
+    return guarded<std::vector<FleetRunRecord>>("cannot list the fleet runs", [&] {
+        static constexpr SqlColumn kColumns[] = {
+            {"id", "id"},          {"time", "recorded_at"},        {"bench", "bench"},
+            {"user", "user_name"}, {"program", "program_version"}, {"report", "report"},
+        };
+        std::vector<FleetRunRecord> out;
+        for (const SqlRow& cells : connection_->query(
+                 sql("SELECT " + selectList(kColumns) + " FROM {S}fleet_runs ORDER BY seq"))) {
+            const ArchiveRow r(kColumns, cells);
+            out.push_back({r.text("id"), r.time("time"), r.text("bench"), r.text("user"),
+                           r.text("program"), r.text("report")});
+        }
+        return out;
+    });
+}
 
 std::vector<Job> SqlStore::jobRows(const std::string& where, const std::vector<SqlParam>& params) {
     std::vector<Job> out;
-    for (const SqlRow& r : connection_->query(std::string(kJobColumns) + where, params)) {
+    for (const SqlRow& cells :
+         connection_->query(sql("SELECT " + selectList(kJobColumns) +
+                                " FROM {S}jobs j LEFT JOIN {S}job_claims c ON c.job_id = j.id "
+                                "LEFT JOIN {S}job_ends e ON e.job_id = j.id " +
+                                where),
+                            params)) {
+        const ArchiveRow r(kJobColumns, cells);
         Job job;
-        job.id = text(r[0]);
-        job.serial = text(r[1]);
-        job.templateName = text(r[2]);
-        job.templateSha256 = text(r[3]);
-        job.tableText = text(r[4]);
-        job.line = std::stoi(text(r[5]));
-        job.queued = timeOf(r[6]);
-        if (text(r[7]) == "cancelled") {
+        job.id = r.text("id");
+        job.serial = r.text("serial");
+        job.templateName = r.text("template_name");
+        job.templateSha256 = r.text("template_sha256");
+        job.tableText = r.text("table_text");
+        job.line = r.count("line");
+        job.queued = r.time("queued");
+        if (r.text("claim") == "cancelled") {
             job.state = JobState::Cancelled;
-            job.ended = timeOf(r[9]);
-        } else if (r[7]) {
-            job.bench = text(r[8]);
-            job.state = !r[10]               ? JobState::Taken
-                        : text(r[10]) == "1" ? JobState::Done
-                                             : JobState::Failed;
-            if (r[10]) {
-                job.resultCode = std::stoi(text(r[11]));
-                job.resultMessage = text(r[12]);
-                job.ended = timeOf(r[13]);
+            job.ended = r.time("claimed");
+        } else if (!r.null("claim")) {
+            job.bench = r.text("claim_bench");
+            job.state = r.null("done")   ? JobState::Taken
+                        : r.flag("done") ? JobState::Done
+                                         : JobState::Failed;
+            if (!r.null("done")) {
+                job.resultCode = r.count("result_code");
+                job.resultMessage = r.text("result_message");
+                job.ended = r.time("ended");
             }
         }
         out.push_back(std::move(job));
@@ -432,12 +693,10 @@ Archived<int> SqlStore::addJobs(std::span<const std::uint8_t> templateImage,
     const std::string sha = sha256Hex(templateImage);
     std::map<std::string, int> rowOf;
     for (const Job& job : jobs) {
-        if (job.id.empty() || job.serial.empty())
-            return {0, problem(ArchiveFailure::Refused, "a job needs an id and a serial number")};
         if (!job.templateSha256.empty() && job.templateSha256 != sha)
             return {0, problem(ArchiveFailure::Refused,
                                "the job for radio " + job.serial + " names another template")};
-        if (auto [it, fresh] = rowOf.emplace(job.serial, job.line); !fresh)
+        if (auto [it, fresh] = rowOf.emplace(job.serial, job.line); !fresh && !job.serial.empty())
             return {0, problem(ArchiveFailure::Refused, "radio " + job.serial +
                                                             " is given two jobs at once (lines " +
                                                             std::to_string(it->second) + " and " +
@@ -446,50 +705,32 @@ Archived<int> SqlStore::addJobs(std::span<const std::uint8_t> templateImage,
     return guarded<int>("cannot queue the jobs", [&] {
         SqlConnection& db = *connection_;
         SqlTransaction transaction(db);
-        // Two benches queueing at once must not both see a serial free.
-        if (db.dialect() == SqlDialect::Postgres)
-            db.query("SELECT pg_advisory_xact_lock(hashtextextended('qx-archive-jobs', 0))");
-        std::string refused;
-        std::vector<const Job*> fresh;
-        for (const Job& job : jobs) {
-            if (!db.query("SELECT 1 FROM jobs WHERE id = $1", {job.id}).empty()) continue;
-            for (const Job& w :
-                 jobRows("WHERE j.serial = $1 AND " + std::string(jobsIn(JobState::Waiting)),
-                         {job.serial}))
-                refused += (refused.empty() ? "" : "; ") +
-                           ("radio " + w.serial + " has a job waiting already (" + w.templateName +
-                            ", line " + std::to_string(w.line) + ", queued " +
-                            archiveTimeText(w.queued) + ")");
-            fresh.push_back(&job);
-        }
-        if (!refused.empty())
-            throw problem(
-                ArchiveFailure::Refused,
-                refused +
-                    "; a waiting job is cancelled before another is queued; nothing was queued");
-        if (fresh.empty()) return 0;
-        keepImage(templateImage);
+        int added = 0;
         const std::string bench = benchName(), user = userName();
-        const std::string now = archiveTimeText(archiveNow());
-        for (const Job* job : fresh)
-            db.execute(
-                "INSERT INTO jobs (id, serial, template_name, template_sha256, table_text, "
-                "table_line, queued_at, bench, user_name) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
-                "$9) ON CONFLICT (id) DO NOTHING",
-                {job->id, job->serial, job->templateName, sha, job->tableText,
-                 std::int64_t{job->line},
-                 job->queued == ArchiveTime{} ? now : archiveTimeText(job->queued), bench, user});
+        for (const Job& job : jobs) {
+            // Sent again: no change.
+            if (!db.query(sql("SELECT 1 FROM {S}jobs WHERE id = $1"), {job.id}).empty()) continue;
+            if (added == 0) keepImage(templateImage);
+            try {
+                change(db, ArchiveChange::QueueJob,
+                       {job.id, job.serial, job.templateName, sha, job.tableText,
+                        std::int64_t{job.line}, bench, user});
+            } catch (ArchiveStatus& refused) {
+                refused.message += "; nothing was queued";
+                throw;
+            }
+            ++added;
+        }
         transaction.commit();
-        return int(fresh.size());
+        return added;
     });
 }
 
 Archived<std::vector<Job>> SqlStore::jobs(std::optional<JobState> state, int limit) {
     return guarded<std::vector<Job>>("cannot list the jobs", [&] {
         return jobRows(std::string(state ? " WHERE " : "") + (state ? jobsIn(*state) : "") +
-                           " ORDER BY j.queued_at DESC, j.seq DESC" +
-                           (limit > 0 ? " LIMIT " + std::to_string(limit) : std::string()),
-                       {});
+                           " ORDER BY j.queued_at DESC, j.seq DESC LIMIT $1",
+                       {rowsAtMost(limit)});
     });
 }
 
@@ -497,28 +738,22 @@ Archived<std::optional<Job>> SqlStore::takeJob(const std::string& serial,
                                                const std::string& bench) {
     if (ArchiveStatus s = writable(); !s) return {std::nullopt, s};
     return guarded<std::optional<Job>>("cannot take the job", [&]() -> std::optional<Job> {
-        for (Job& job : jobRows("WHERE j.serial = $1 AND " +
-                                    std::string(jobsIn(JobState::Waiting)) + " ORDER BY j.seq",
-                                {serial})) {
-            // The claim's unique key decides: a bench that came second
-            // adds nothing.
-            if (connection_->execute(
-                    "INSERT INTO job_claims (job_id, kind, claimed_at, bench, user_name) "
-                    "VALUES ($1, 'taken', $2, $3, $4) ON CONFLICT (job_id) DO NOTHING",
-                    {job.id, archiveTimeText(archiveNow()), bench, userName()}) == 0)
-                continue;
-            job.state = JobState::Taken;
-            job.bench = bench;
-            return job;
-        }
-        return std::nullopt;
+        SqlConnection& db = *connection_;
+        SqlTransaction transaction(db);
+        const SqlRows taken = change(db, ArchiveChange::TakeJob, {serial, bench, userName()});
+        transaction.commit();
+        if (taken.empty() || !taken[0][0]) return std::nullopt;
+        std::vector<Job> job = jobRows("WHERE j.id = $1", {*taken[0][0]});
+        if (job.empty()) return std::nullopt;
+        return std::move(job.front());
     });
 }
 
 Archived<std::vector<std::uint8_t>> SqlStore::jobTemplate(const Job& job) {
     return guarded<std::vector<std::uint8_t>>("cannot get the job's template", [&] {
         if (auto bytes = restoredImage(job.templateSha256)) return std::move(*bytes);
-        if (connection_->query("SELECT 1 FROM images WHERE sha256 = $1", {job.templateSha256})
+        if (connection_
+                ->query(sql("SELECT 1 FROM {S}images WHERE sha256 = $1"), {job.templateSha256})
                 .empty())
             throw problem(ArchiveFailure::NotFound,
                           "the archive holds no template " + job.templateSha256);
@@ -530,70 +765,53 @@ Archived<std::vector<std::uint8_t>> SqlStore::jobTemplate(const Job& job) {
 }
 
 Archived<bool> SqlStore::endJob(const JobEnd& end) {
-    const std::string& jobId = end.jobId;
-    const bool done = end.done;
-    const int resultCode = end.resultCode;
-    const std::string& message = end.message;
     if (ArchiveStatus s = writable(); !s) return {false, s};
     return guarded<bool>("cannot end the job", [&] {
         SqlConnection& db = *connection_;
-        const SqlRows claim = db.query("SELECT kind FROM job_claims WHERE job_id = $1", {jobId});
-        if (claim.empty() && db.query("SELECT 1 FROM jobs WHERE id = $1", {jobId}).empty())
-            throw problem(ArchiveFailure::NotFound, "the archive holds no job " + jobId);
-        if (claim.empty() || text(claim[0][0]) != "taken")
-            throw problem(ArchiveFailure::Refused,
-                          "job " + jobId + (claim.empty() ? " was never taken" : " was cancelled") +
-                              "; only a taken job ends");
-        return db.execute(
-                   "INSERT INTO job_ends (job_id, done, result_code, result_message, "
-                   "ended_at, bench, user_name) VALUES ($1, $2, $3, $4, $5, $6, $7) "
-                   "ON CONFLICT (job_id) DO NOTHING",
-                   {jobId, std::int64_t{done ? 1 : 0}, std::int64_t{resultCode}, message,
-                    archiveTimeText(archiveNow()), benchName(), userName()}) > 0;
+        SqlTransaction transaction(db);
+        const SqlRows ended = change(
+            db, ArchiveChange::EndJob,
+            {end.jobId, std::int64_t{end.done ? 1 : 0}, std::int64_t{end.resultCode}, end.message,
+             end.bench, archiveTimeText(end.time == ArchiveTime{} ? archiveNow() : end.time),
+             userName()});
+        transaction.commit();
+        return !ended.empty();
     });
 }
 
 Archived<int> SqlStore::cancelJobs(const std::string& serial) {
     if (ArchiveStatus s = writable(); !s) return {0, s};
     return guarded<int>("cannot cancel the jobs", [&] {
-        int cancelled = 0;
-        for (const Job& job :
-             jobRows("WHERE j.serial = $1 AND " + std::string(jobsIn(JobState::Waiting)), {serial}))
-            cancelled += int(connection_->execute(
-                "INSERT INTO job_claims (job_id, kind, claimed_at, bench, user_name) "
-                "VALUES ($1, 'cancelled', $2, $3, $4) ON CONFLICT (job_id) DO NOTHING",
-                {job.id, archiveTimeText(archiveNow()), benchName(), userName()}));
-        return cancelled;
+        SqlConnection& db = *connection_;
+        SqlTransaction transaction(db);
+        const SqlRows cancelled =
+            change(db, ArchiveChange::CancelJobs, {serial, benchName(), userName()});
+        transaction.commit();
+        return int(cancelled.size());
     });
 }
 
 Archived<Version> SqlStore::version(const std::string& id) {
     return guarded<Version>("cannot read the version", [&] {
-        const SqlRows rows =
-            connection_->query("SELECT radio, channel_names FROM versions WHERE id = $1", {id});
-        if (rows.empty())
-            throw problem(ArchiveFailure::NotFound, "the archive holds no version " + id);
-        // Through the history, so that the image is checked as get() checks it.
-        for (const HistoryEntry& e : historyRows(text(rows[0][0]))) {
-            if (e.id != id) continue;
-            Version v;
-            static_cast<VersionFacts&>(v) = e;
-            v.image = image(e);
-            v.channelNames = text(rows[0][1]);
-            return v;
-        }
-        throw problem(ArchiveFailure::NotFound, "the archive holds no version " + id);
+        auto entry = oneVersion("WHERE v.id = $1", {id});
+        if (!entry) throw problem(ArchiveFailure::NotFound, "the archive holds no version " + id);
+        static constexpr SqlColumn kColumns[] = {{"channel_names", "channel_names"}};
+        const SqlRows names =
+            connection_->query(sql("SELECT channel_names FROM {S}versions WHERE id = $1"), {id});
+        Version v;
+        static_cast<VersionFacts&>(v) = *entry;
+        v.image = image(*entry);
+        if (!names.empty()) v.channelNames = ArchiveRow(kColumns, names[0]).text("channel_names");
+        return v;
     });
 }
 
 Archived<std::vector<Note>> SqlStore::notes() {
     return guarded<std::vector<Note>>("cannot list the notes", [&] {
         std::vector<Note> out;
-        for (const SqlRow& r : connection_->query(
-                 "SELECT id, version_id, recorded_at, bench, user_name, text FROM notes "
-                 "ORDER BY seq"))
-            out.push_back(
-                {text(r[0]), text(r[1]), timeOf(r[2]), text(r[3]), text(r[4]), text(r[5])});
+        for (const SqlRow& cells : connection_->query(
+                 sql("SELECT " + selectList(kNoteColumns) + " FROM {S}notes n ORDER BY n.seq")))
+            out.push_back(noteOf(ArchiveRow(kNoteColumns, cells)));
         return out;
     });
 }

@@ -132,7 +132,7 @@ struct RadioSummary {
 };
 
 struct RadioFilter {
-    std::string model;                 // exact model variant; empty: any
+    std::string model;                 // its newest version's model variant; empty: any
     std::optional<ArchiveTime> since;  // radios with a version at or after it
     // Part of a serial, a channel name or a bench, letter case aside.
     std::string search;
@@ -146,13 +146,19 @@ struct HistoryEntry : VersionFacts {
     // Counted from 1 per radio in the order the archive took the versions (a
     // spooled one when it arrived), so that a number once given never changes.
     int number = 0;
+    // When the archive took it, by the archive's own clock (`time` is the
+    // bench's); none for a version kept before the archive told.
+    std::optional<ArchiveTime> arrived;
     int replacedNumber = 0;  // 0: replaced nothing (or a version of no serial)
     std::string sha256;
     std::int64_t size = 0;
     std::vector<Note> notes;
 };
 
-// Which version get() hands out: by number, or the newest at or before a time.
+// Which version get() hands out: by number; or of the versions the bench
+// dated at or before a time, the one the archive took last; or the one it
+// took last of all. A bench's time only ever picks among versions, never
+// which of them is the newest: a clock set wrong cannot hide a later record.
 struct VersionWanted {
     std::string radio;
     int number = 0;                         // 0: by time
@@ -173,7 +179,13 @@ enum class ArchiveFailure {
 struct ArchiveStatus {
     ArchiveFailure failure = ArchiveFailure::None;
     std::string message;
-    std::string holder;  // Held: the bench writing the radio
+    std::string holder;                    // Held: the bench writing the radio
+    std::optional<ArchiveTime> heldSince;  // Held: since when, when known
+
+    ArchiveStatus() = default;
+    ArchiveStatus(ArchiveFailure f, std::string m, std::string h = {},
+                  std::optional<ArchiveTime> since = {})
+        : failure(f), message(std::move(m)), holder(std::move(h)), heldSince(since) {}
 
     explicit operator bool() const { return failure == ArchiveFailure::None; }
 };
@@ -248,8 +260,8 @@ public:
     virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
-    // (Held, naming this bench). A lock that outlives its store is released
-    // with it.
+    // (Held, naming this bench and since when), whichever program or host
+    // asks. A lock that outlives its store is released with it.
     virtual Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) = 0;
 
     // Queues one job a radio, all with the same template (stored once), all

@@ -56,7 +56,7 @@ protected:
             location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
         } else {
             QX_NEED_POSTGRES(server);
-            location = ArchiveLocation::parse(server->newDatabase());
+            location = ArchiveLocation::parse(server->newArchive());
         }
         recorder = std::make_unique<Recorder>(location, dir.file("spool.sqlite"));
         // A loaded machine may take longer to open the archive than a

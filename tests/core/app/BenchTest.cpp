@@ -188,7 +188,7 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
     test::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
     test::TestDocument t;
-    const ArchiveLocation location = ArchiveLocation::parse(server->newDatabase());
+    const ArchiveLocation location = ArchiveLocation::parse(server->newArchive());
 
     const std::string tmpl = dir.file("template.dat");
     cmcEeprom memory = oneChannelRadio("DISPATCH");
@@ -253,6 +253,9 @@ TEST(BenchRadiosOnAServer, TwoBenchesCarryOutEachQueuedJobOnce) {
         return true;
     };
     ASSERT_TRUE(loop.runUntil(settled, 120000));
+    // Each bench's records and ends, kept as a command's end keeps them.
+    for (BenchSide& side : sides)
+        EXPECT_EQ(side.recorder->finish(), 0) << side.name;
 
     auto store = openStore(location);
     ASSERT_TRUE(store) << store.status.message;
@@ -337,6 +340,13 @@ TEST(BenchJobs, AnArchiveAwayGivesNoJobWhileTheTablesGoOn) {
     ASSERT_TRUE(taken.work.table);
     EXPECT_EQ(taken.work.table->rows.size(), 1u);
     EXPECT_EQ(take(jobs, "12340100482").kind, BenchLookup::Kind::None) << "taken once";
+    // A job ends done only after its write is kept.
+    Version written;
+    written.serial = "12340100482";
+    written.kind = VersionKind::Written;
+    written.image = taken.work.templateMemory;
+    stampHere(written);
+    here.record(written);
     jobs.end(taken.jobId, true, 0, "written and verified");
     EXPECT_EQ(here.finish(), 0) << "its end told";
     auto store = openStore(location);

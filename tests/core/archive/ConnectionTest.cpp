@@ -174,7 +174,7 @@ TEST(ArchiveConnection, AStopEndsAWaitForAnotherWritersLockAndALongStatement) {
 TEST(ArchiveConnection, AServerConnectionTakesTheProgramsOptionsUnlessTheLocationSetsItsOwn) {
     test::PostgresServer* server = nullptr;
     QX_NEED_POSTGRES(server);
-    const std::string conninfo = server->newDatabase();
+    const std::string conninfo = server->newArchive();
     struct Case {
         std::string added;
         const char* statementTimeout;

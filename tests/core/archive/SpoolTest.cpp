@@ -82,8 +82,8 @@ protected:
             other_ = ArchiveLocation::sqliteFile(dir_.file("other.sqlite"));
         } else {
             QX_NEED_POSTGRES(server_);
-            location_ = ArchiveLocation::parse(server_->newDatabase());
-            other_ = ArchiveLocation::parse(server_->newDatabase());
+            location_ = ArchiveLocation::parse(server_->newArchive());
+            other_ = ArchiveLocation::parse(server_->newArchive());
         }
         store_ = open(location_);
     }
@@ -170,7 +170,8 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("never.sqlite")));
 
     // A record sent late is older than one the archive took before it: the
-    // version as it was at a time, and the newest, go by the time.
+    // version as it was at a time goes by the time each was made, the newest
+    // is the one the archive took last.
     const Version early = spooledVersion("12340100777", VersionKind::Read, 3, 10);
     away();
     {
@@ -184,7 +185,7 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
     ASSERT_EQ(store_->sync(spool).value.sent, 1);
     EXPECT_EQ(store_->get({"12340100777", 0, minuteAt(15)}).value.entry.id, early.id);
     EXPECT_EQ(store_->get({"12340100777", 0, minuteAt(25)}).value.entry.id, later.id);
-    EXPECT_EQ(store_->get({"12340100777", 0, {}}).value.entry.id, later.id);
+    EXPECT_EQ(store_->get({"12340100777", 0, {}}).value.entry.id, early.id);
 }
 
 // A bench that records to a shop's server while it is away, and then to a
@@ -207,7 +208,7 @@ TEST_P(SpoolTest, RecordsWaitForTheArchiveTheyWereMeantForAndGoOnlyThere) {
     FleetRunRecord run;
     run.report = R"({"radios":[]})";
     stampHere(run);
-    JobEnd done{jobs[0].id, true, 0, "written and verified", {}, {}};
+    JobEnd done{jobs[0].id, true, 0, "written and verified", "bench-1", {}};
     stampHere(done);
     JobEnd neverTaken{jobs[1].id, false, 10, "not confirmed", {}, {}};
     stampHere(neverTaken);
