@@ -1,6 +1,8 @@
 #include "app/ArchiveRecords.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "app/ChannelCsv.h"
 #include "app/FileCommands.h"
@@ -43,10 +45,26 @@ Version cloneVersion(VersionKind kind, const std::string& serial, const std::str
     return v;
 }
 
-std::string heldMessage(const std::string& serial, const ArchiveStatus& held) {
+std::string heldMessage(const std::string& serial, const ArchiveStatus& held, ArchiveTime now) {
+    std::string since;
+    if (held.heldSince) {
+        // Its age tells a bench at work from one that went away mid-write.
+        const std::time_t at = std::chrono::system_clock::to_time_t(*held.heldSince);
+        std::tm local{};
+        localtime_r(&at, &local);
+        char clock[16];
+        std::strftime(clock, sizeof clock, "%H:%M", &local);
+        const auto minutes =
+            std::chrono::duration_cast<std::chrono::minutes>(now - *held.heldSince).count();
+        since = std::string(" since ") + clock + " (" +
+                (minutes < 1     ? std::string("less than a minute")
+                 : minutes < 120 ? std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes")
+                                 : std::to_string(minutes / 60) + " hours") +
+                ")";
+    }
     return "The radio " + serial + " is being written at the bench " +
            (held.holder.empty() ? std::string("of another user") : "\"" + held.holder + "\"") +
-           "; it was not written. Write it when that bench is done.";
+           since + "; it was not written. Write it when that bench is done.";
 }
 
 int saveVersionFile(const std::string& path, std::span<const std::uint8_t> image,

@@ -30,8 +30,9 @@ Version cloneVersion(VersionKind kind, const std::string& serial, const std::str
                      const std::string& resultMessage = {});
 
 // The refusal of a write of a radio another bench writes, in the user's
-// words.
-std::string heldMessage(const std::string& serial, const ArchiveStatus& held);
+// words: which bench, and since when (as of `now`) where the archive says.
+std::string heldMessage(const std::string& serial, const ArchiveStatus& held,
+                        ArchiveTime now = archiveNow());
 
 // A kept version as a clone data file: its bytes are the file's data, byte
 // for byte. The file result code.
