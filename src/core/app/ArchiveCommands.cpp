@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "app/ArchiveRecords.h"
 #include "app/Document.h"
@@ -240,31 +242,87 @@ Archived<std::vector<HistoryLine>> historyWithChanges(Store& store, const std::s
         out.status = {ArchiveFailure::NotFound, "the archive holds no radio " + radio, {}};
         return out;
     }
-    // Each distinct image opened once; none when it is damaged.
-    std::map<std::string, std::unique_ptr<Document>> opened;
-    const auto documentOf = [&](const HistoryEntry& e) -> Document* {
-        if (auto it = opened.find(e.sha256); it != opened.end()) return it->second.get();
-        std::unique_ptr<Document>& doc = opened[e.sha256];
-        const auto got = store.get({radio, e.number, std::nullopt});
-        if (!got) return nullptr;
-        doc = makeDocument();
-        doc->openMemory(got.value.image, versionTitle(e.serial, e.number));
-        return doc.get();
+    std::vector<HistoryLine>& lines = out.value;
+    for (HistoryEntry& e : history.value)
+        lines.push_back({std::move(e), -1, false});
+
+    // Each pair of images compared once, however often the radio went from
+    // one to the other; an image is kept from its first version to the last
+    // one that compares it anew.
+    using Pair = std::pair<std::string, std::string>;
+    std::map<Pair, std::optional<int>> changes;
+    std::map<std::string, std::size_t> lastNeeded;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& before = lines[i - 1].entry.sha256;
+        const std::string& after = lines[i].entry.sha256;
+        if (before == after || !changes.try_emplace({before, after}).second) continue;
+        lastNeeded[before] = i;
+        lastNeeded[after] = i;
+    }
+
+    // An image opened as File Open opens it (its variant found, its working
+    // area unpacked and prepared) is kept so, between two documents that
+    // take it in turn, until its last new comparison.
+    struct Opened {
+        ModelKind kind = ModelKind::Lmr;
+        cmcEeprom image;
     };
-    const HistoryEntry* before = nullptr;
-    for (HistoryEntry& e : history.value) {
-        HistoryLine line{std::move(e), -1, false};
-        Document* mine = documentOf(line.entry);
-        line.damaged = mine == nullptr;
-        if (before && mine) {
-            if (before->sha256 == line.entry.sha256) {
-                line.changes = 0;
-            } else if (Document* theirs = documentOf(*before)) {
-                line.changes = settingsChanged(*theirs, *mine);
+    std::map<std::string, Opened> opened;
+    std::set<std::string> damaged, fetched;
+    std::unique_ptr<Document> docs[2];
+    std::string held[2];  // the image each document holds now
+    SettingChangeCounter counter;
+    const auto documentWith = [&](int k, const std::string& sha) -> Document& {
+        if (!docs[k]) docs[k] = makeDocument();
+        if (held[k] != sha) {
+            const Opened& o = opened.at(sha);
+            docs[k]->changeModel(o.kind, false);
+            docs[k]->image().copyFrom(o.image);
+            held[k] = sha;
+        }
+        return *docs[k];
+    };
+
+    const std::string none;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        HistoryLine& line = lines[i];
+        const std::string& sha = line.entry.sha256;
+        const std::string& before = i > 0 ? lines[i - 1].entry.sha256 : none;
+        if (fetched.insert(sha).second) {
+            // Fetched once whether compared or not: a damaged image is told.
+            auto got = store.get({radio, line.entry.number, std::nullopt});
+            if (!got && got.status.failure != ArchiveFailure::Damaged) {
+                out.status = got.status;
+                out.value.clear();
+                return out;
+            }
+            if (!got) {
+                damaged.insert(sha);
+            } else if (lastNeeded.count(sha)) {
+                // Beside the version before, which it is compared with next.
+                const int k = held[0] == before ? 1 : 0;
+                if (!docs[k]) docs[k] = makeDocument();
+                docs[k]->openMemory(got.value.image,
+                                    versionTitle(line.entry.serial, line.entry.number));
+                held[k] = sha;
+                opened[sha] = {docs[k]->kind(), docs[k]->image()};
             }
         }
-        out.value.push_back(std::move(line));
-        before = &out.value.back().entry;
+        line.damaged = damaged.count(sha) > 0;
+        if (i > 0 && !line.damaged && before == sha) {
+            line.changes = 0;
+        } else if (i > 0 && !line.damaged && !damaged.count(before)) {
+            std::optional<int>& counted = changes.at({before, sha});
+            if (!counted) {
+                const int k = held[1] == before ? 1 : 0;
+                Document& x = documentWith(k, before);
+                counted = counter.count(x, documentWith(1 - k, sha));
+            }
+            line.changes = *counted;
+        }
+        for (const std::string* image : {&before, &sha})
+            if (auto it = lastNeeded.find(*image); it != lastNeeded.end() && it->second == i)
+                opened.erase(*image);
     }
     return out;
 }

@@ -77,7 +77,12 @@ struct HistoryLine {
 using DocumentMaker = std::function<std::unique_ptr<Document>()>;
 
 // The history of `radio` with every version compared to the one before it,
-// setting by setting; each distinct image is opened once.
+// setting by setting, counted as settingsChanged counts. Each distinct image
+// is fetched once (a damaged one is marked) and opened at most once, only to
+// be compared; each pair of images is compared once, however often the
+// radio went from one to the other; `makeDocument` is asked for two
+// documents at most. An image the store cannot hand out for another reason
+// than damage ends the history with the store's status.
 Archived<std::vector<HistoryLine>> historyWithChanges(Store& store, const std::string& radio,
                                                       const DocumentMaker& makeDocument);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -13,12 +15,18 @@
 #include "app/CloneCommands.h"
 #include "app/Document.h"
 #include "app/FileCommands.h"
+#include "app/ImageCompare.h"
 #include "archive/ArchiveLocation.h"
 #include "archive/SqlStore.h"
 #include "common/Paths.h"
+#include "formats/CellContext.h"
+#include "image/Banks.h"
 #include "image/Eeprom.h"
+#include "items/ChannelBanks.h"
 #include "overlay/ItemIds.h"
+#include "overlay/Names.h"
 #include "sheets/HeadlessSheet.h"
+#include "sheets/RepeaterSet.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -170,6 +178,153 @@ TEST(ArchiveCommands, HistoryCountsTheSettingsEachVersionChanged) {
 
     EXPECT_EQ(historyWithChanges(store, "99999999999", nullptr).status.failure,
               ArchiveFailure::NotFound);
+}
+
+// A history counts for each pair of versions what comparing the two
+// setting by setting counts, without comparing every setting: varied pairs
+// of every variant, both ways. A value of every cell of every sheet changed,
+// channels and repeaters added (those after them move), and bytes of the
+// memory changed at random.
+class HistoryCounts : public ::testing::Test {
+protected:
+    void expectCountedAlike(Document& x, Document& y, const std::string& what) {
+        const ImageComparison c = compareImages(x, y);
+        const int counted = counter.count(x, y);
+        if (counted == int(c.differences.size())) return;
+        std::string told;
+        for (const SettingDifference& d : c.differences)
+            told += "\n  " + d.sheet + " " + d.item + ": " + d.before + " -> " + d.after;
+        ADD_FAILURE() << kindShortName(x.kind()) << " " << what << ": counted " << counted << " of "
+                      << c.differences.size() << told;
+    }
+    void bothWays(const std::string& what) {
+        expectCountedAlike(a, b, what);
+        expectCountedAlike(b, a, what + " back");
+    }
+    void fromA() {
+        b.changeModel(a.kind(), false);
+        b.image().copyFrom(a.image());
+    }
+
+    // Types `text` into the cell of `item` of record `record` of `bank` (a
+    // channel bank, or with `repeater` a repeater group).
+    static bool type(Document& doc, int item, int record, int bank, const std::string& text,
+                     bool repeater = false) {
+        repeater ? doc.openGroup(bank) : doc.openBank(bank);
+        const int cellType = repeater ? int(cell::CT_Rpt) : int(cell::CT_Mch);
+        return typeIntoCell(doc.cells(), CellRef::temporary(cellType, item, record, bank), text)
+            .taken;
+    }
+    static bool add(Document& doc, int bank, int n, bool repeater = false) {
+        const RecordRange range =
+            repeater ? repeaterGroupRange(doc.image(), bank) : bankRange(doc.image(), bank);
+        char frequency[32];
+        std::snprintf(frequency, sizeof frequency, "%.5f", (repeater ? 451.0 : 150.0) + n / 80.0);
+        return type(doc, repeater ? item::CL_Rpt_FreqR : item::CL_Mch_FreqR,
+                    range.first + range.count, bank, frequency, repeater);
+    }
+
+    // A value of every cell the sheets show (of the channel sheet alone with
+    // `channelsOnly`): of the second channel of bank 1 and the second
+    // repeater of group 1 on their sheets. Two dozen changed at a time make a
+    // pair: a cell that shows a byte changed there is counted there.
+    void everyCell(bool channelsOnly) {
+        int changed = 0;
+        std::string what;
+        const auto compare = [&] {
+            if (changed > 0) bothWays(what);
+            changed = 0;
+            what.clear();
+            fromA();
+        };
+        fromA();
+        for (const Document::OpenableSheet& s : a.openableSheets(false)) {
+            const bool channels = s.sheet.sheetKind() == SheetKind::Channel;
+            if (channelsOnly && !channels) continue;
+            const bool repeaters = s.sheet.key == RepeaterSet::kLayout;
+            const SheetDescriptor d =
+                channels ? parseSheetDescriptor("[" + s.sheet.kind + "]" + s.sheet.key) : s.sheet;
+            const SheetLayout layout = a.buildSheet(d, 1);
+            const int record = channels    ? bankRange(a.image(), 1).first + 1
+                               : repeaters ? repeaterGroupRange(a.image(), 1).first + 1
+                                           : -1;
+            std::set<int> items;
+            for (int r = 0; r < layout.rowCount(); ++r)
+                for (int c = 0; c < layout.colCount(); ++c) {
+                    const Cell& cell = layout.cell(c, r);
+                    if (cell.item < 0 || cell.item >= kNoItem || !cell.selectable()) continue;
+                    if (record >= 0 && cell.index != record) continue;
+                    if (!items.insert(cell.item).second) continue;
+                    const CellRef ref = CellRef::in(layout, cell);
+                    for (const char* typed : {"", "7", "AB"}) {
+                        const cmcEeprom before = b.image();
+                        channels ? b.openBank(1) : b.openGroup(1);
+                        ItemAnswer answer;
+                        if (*typed)
+                            typeIntoCell(b.cells(), ref, typed);
+                        else
+                            b.cells().event(ref, ItemEvent::key(kKeySpace), answer);
+                        if (b.image().equals(before)) continue;
+                        what += " " + s.sheet.key + " " + std::string(itemName(cell.item));
+                        if (++changed == 24) compare();
+                        break;
+                    }
+                }
+        }
+        compare();
+    }
+
+    test::TestDocument base;
+    Document& a = base.doc;
+    Document b{base.texts, base.screen, base.settings};
+    SettingChangeCounter counter;
+};
+
+TEST_F(HistoryCounts, AsTheComparisonOfTheTwoVersionsCounts) {
+    test::TempDir dir;
+    for (const ModelKind kind : allModelKinds()) {
+        SCOPED_TRACE(kindShortName(kind));
+        if (kind == ModelKind::Lmr)
+            ASSERT_TRUE(a.open(test::kSample));
+        else
+            a.newImage(kind);
+        for (int n = 0; n < 12; ++n)
+            add(a, n % 3, n);
+        for (int n = 0; n < 6; ++n)
+            add(a, n % 2, n, true);
+        // A mobile set lays its channels out otherwise; its other sheets, and
+        // its records, are the hand-held's.
+        everyCell(isMobile(kind));
+        if (isMobile(kind)) continue;
+
+        // A channel in another scan list: its bits beside the records alone.
+        fromA();
+        ASSERT_TRUE(type(b, item::CL_Mch_Scan_Zeph, bankRange(a.image(), 1).first + 1, 1, "1 3"));
+        bothWays("scan lists of a channel");
+
+        for (int bank : {0, 1}) {
+            fromA();
+            ASSERT_TRUE(add(b, bank, 99));
+            bothWays("channel added to bank " + std::to_string(bank));
+            fromA();
+            if (!add(b, bank, 99, true)) continue;
+            bothWays("repeater added to group " + std::to_string(bank));
+        }
+
+        ASSERT_TRUE(a.saveSnapshot(dir.file("a.dat")));
+        cmcEeprom memory;
+        ASSERT_EQ(openCloneFile(dir.file("a.dat"), memory, false), 0);
+        const std::vector<std::uint8_t> kept = keptMemory(memory);
+        a.openMemory(kept, "a");
+        std::mt19937 random(unsigned(numberOf(kind)));
+        for (int t = 0; t < 6; ++t) {
+            std::vector<std::uint8_t> changed = kept;
+            for (int k = int(random() % (t % 2 ? 4 : 40)); k >= 0; --k)
+                changed[random() % changed.size()] = std::uint8_t(random());
+            b.openMemory(changed, "b");
+            if (b.kind() == a.kind()) bothWays("random bytes " + std::to_string(t));
+        }
+    }
 }
 
 }  // namespace
