@@ -353,7 +353,8 @@ const std::vector<Command>& commands() {
          .synopsis = "SERIAL[@N|@DATE] -o OUT [--archive LOCATION] [--json]",
          .summary = "Save a version of a radio as a clone data file, byte for byte as it came "
                     "from or went into the radio: the newest, version N, or the newest at or "
-                    "before DATE (2026-03-01 takes in that whole day; UTC). A stored image that "
+                    "before DATE (2026-03-01 takes in that whole day, 2026-03-01T14:05:09 that "
+                    "whole second; UTC). A stored image that "
                     "no longer matches its SHA-256 is reported and never handed out.",
          .options = {{"output", 'o', "OUT", "the clone data file to save", true},
                      kArchiveOption,

@@ -122,6 +122,40 @@ TEST_F(QxrArchive, HistoryGetAndDiffOfVersions) {
               qxr({"diff", first, second, "--json"}).out);
 }
 
+// A time given to the second (or minute) takes in the whole of it: a version
+// recorded within that second is at or before it.
+TEST_F(QxrArchive, AVersionIsFoundByTheSecondItWasRecordedIn) {
+    cmcEeprom memory;
+    ASSERT_EQ(openCloneFile(first, memory, false), 0);
+    Version v = versionOfMemory(VersionKind::Read, "12340100777", memory);
+    v.time = *parseArchiveTime("2026-03-14T11:56:59.979Z");
+    stampHere(v);
+    {
+        auto opened = openStore(ArchiveLocation::sqliteFile(defaultArchivePath()));
+        ASSERT_TRUE(opened) << opened.status.message;
+        ASSERT_TRUE(opened.value->record(v));
+    }
+    const std::string out = dir.file("got.dat");
+    struct {
+        std::string at;
+        int status;
+    } cases[] = {
+        {"2026-03-14T11:56:59", 0},
+        {"2026-03-14T11:56:59Z", 0},
+        {"2026-03-14T11:56", 0},
+        {"2026-03-14T11:56:59.979Z", 0},
+        {"2026-03-14T11:56:59.978Z", cli::kExitNoInput},
+        {"2026-03-14T11:56:58", cli::kExitNoInput},
+        {"2026-03-14T11:55", cli::kExitNoInput},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const auto got = qxr({"archive", "get", "12340100777@" + c.at, "-o", out, "--json"});
+        EXPECT_EQ(got.status, c.status) << got.err;
+        EXPECT_EQ(has(got.out, "\"time\": \"2026-03-14T11:56:59.979Z\""), c.status == 0) << got.out;
+    }
+}
+
 TEST_F(QxrArchive, ADamagedImageIsReportedAndNeverHandedOut) {
     ASSERT_EQ(qxr({"archive", "import", first, second}).status, 0);
     {

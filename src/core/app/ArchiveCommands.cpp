@@ -90,35 +90,37 @@ std::optional<ImportRefusal> importOne(Store& store, const std::string& path, Im
 
 }  // namespace
 
-std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool endOfDay) {
+std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMoment) {
     if (auto shown = parseArchiveTime(text)) return shown;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
         return std::nullopt;
     std::string rest = text.substr(10);
     if (!rest.empty() && rest.back() == 'Z') rest.pop_back();
-    if (rest.empty()) {
-        if (!validDate(year, month, day, 0, 0, 0)) return std::nullopt;
-        const ArchiveTime start = utcTime(year, month, day, 0, 0, 0);
-        return endOfDay ? start + std::chrono::days(1) - std::chrono::milliseconds(1) : start;
-    }
-    if (rest[0] != 'T' && rest[0] != ' ') return std::nullopt;
-    rest = rest.substr(1);
-    if (rest.size() == 5 && rest[2] == ':' && allDigits(rest.substr(0, 2)) &&
-        allDigits(rest.substr(3, 2))) {
-        hour = std::stoi(rest.substr(0, 2));
-        minute = std::stoi(rest.substr(3, 2));
-    } else if (rest.size() == 8 && rest[2] == ':' && rest[5] == ':' &&
-               allDigits(rest.substr(0, 2)) && allDigits(rest.substr(3, 2)) &&
-               allDigits(rest.substr(6, 2))) {
-        hour = std::stoi(rest.substr(0, 2));
-        minute = std::stoi(rest.substr(3, 2));
-        second = std::stoi(rest.substr(6, 2));
-    } else {
-        return std::nullopt;
+    // How long the time given lasts: a day, a minute or a second.
+    std::chrono::milliseconds whole = std::chrono::days(1);
+    if (!rest.empty()) {
+        if (rest[0] != 'T' && rest[0] != ' ') return std::nullopt;
+        rest = rest.substr(1);
+        if (rest.size() == 5 && rest[2] == ':' && allDigits(rest.substr(0, 2)) &&
+            allDigits(rest.substr(3, 2))) {
+            hour = std::stoi(rest.substr(0, 2));
+            minute = std::stoi(rest.substr(3, 2));
+            whole = std::chrono::minutes(1);
+        } else if (rest.size() == 8 && rest[2] == ':' && rest[5] == ':' &&
+                   allDigits(rest.substr(0, 2)) && allDigits(rest.substr(3, 2)) &&
+                   allDigits(rest.substr(6, 2))) {
+            hour = std::stoi(rest.substr(0, 2));
+            minute = std::stoi(rest.substr(3, 2));
+            second = std::stoi(rest.substr(6, 2));
+            whole = std::chrono::seconds(1);
+        } else {
+            return std::nullopt;
+        }
     }
     if (!validDate(year, month, day, hour, minute, second)) return std::nullopt;
-    return utcTime(year, month, day, hour, minute, second);
+    const ArchiveTime start = utcTime(year, month, day, hour, minute, second);
+    return lastMoment ? start + whole - std::chrono::milliseconds(1) : start;
 }
 
 std::optional<VersionWanted> parseVersionWanted(const std::string& text, std::string* why) {

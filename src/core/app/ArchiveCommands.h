@@ -16,10 +16,11 @@ class Document;
 
 // A time as a user gives it: "2026-03-01", "2026-03-01T14:05",
 // "2026-03-01T14:05:09" (a trailing Z or a blank instead of the T allowed) or
-// as the archive shows it ("2026-03-01T14:05:09.123Z"), always UTC. A date
-// alone is the whole day: its first moment, or with `endOfDay` its last, so
-// that "at or before a date" takes in the versions of that day.
-std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool endOfDay = false);
+// as the archive shows it ("2026-03-01T14:05:09.123Z"), always UTC. A time
+// given names the whole of it, a day, a minute or a second: its first
+// moment, or with `lastMoment` its last, so that "at or before" takes in the
+// versions of that day, minute or second. The archive's own form is exact.
+std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMoment = false);
 
 // "SERIAL", "SERIAL@N" (the version numbered N) or "SERIAL@DATE" (the newest
 // at or before it); nothing, with why, for any other text.

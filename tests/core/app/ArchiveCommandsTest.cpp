@@ -88,6 +88,30 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
     ::unsetenv("TZ");
 }
 
+// "At or before" a time takes in the whole of it; "since" starts at its
+// first moment; the archive's own form is exact either way.
+TEST(ArchiveCommands, AGivenTimeNamesTheWholeOfIt) {
+    struct {
+        std::string given, first, last;
+    } cases[] = {
+        {"2026-03-14", "2026-03-14T00:00:00.000Z", "2026-03-14T23:59:59.999Z"},
+        {"2026-03-14T11:56", "2026-03-14T11:56:00.000Z", "2026-03-14T11:56:59.999Z"},
+        {"2026-03-14 11:56Z", "2026-03-14T11:56:00.000Z", "2026-03-14T11:56:59.999Z"},
+        {"2026-03-14T11:56:59", "2026-03-14T11:56:59.000Z", "2026-03-14T11:56:59.999Z"},
+        {"2026-03-14T11:56:59Z", "2026-03-14T11:56:59.000Z", "2026-03-14T11:56:59.999Z"},
+        {"2026-12-31T23:59:59", "2026-12-31T23:59:59.000Z", "2026-12-31T23:59:59.999Z"},
+        {"2026-03-14T11:56:59.979Z", "2026-03-14T11:56:59.979Z", "2026-03-14T11:56:59.979Z"},
+        {"2026-03-14T11:56:59.000Z", "2026-03-14T11:56:59.000Z", "2026-03-14T11:56:59.000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(parseGivenTime(c.given), at(c.first));
+        EXPECT_EQ(parseGivenTime(c.given, true), at(c.last));
+    }
+    for (const char* wrong : {"2026-03-14T11:56:5", "2026-03-14T24:00", "2026-02-30", "14:05"})
+        EXPECT_FALSE(parseGivenTime(wrong)) << wrong;
+}
+
 TEST(ArchiveCommands, VersionsAreAskedForByNumberOrTime) {
     struct {
         std::string text;
@@ -100,8 +124,8 @@ TEST(ArchiveCommands, VersionsAreAskedForByNumberOrTime) {
         {"12340100482@3", true, "12340100482", 3, ""},
         // A date is the whole of that day.
         {"12340100482@2026-03-01", true, "12340100482", 0, "2026-03-01T23:59:59.999Z"},
-        {"12340100482@2026-03-01T14:05", true, "12340100482", 0, "2026-03-01T14:05:00.000Z"},
-        {"12340100482@2026-03-01T14:05:09Z", true, "12340100482", 0, "2026-03-01T14:05:09.000Z"},
+        {"12340100482@2026-03-01T14:05", true, "12340100482", 0, "2026-03-01T14:05:59.999Z"},
+        {"12340100482@2026-03-01T14:05:09Z", true, "12340100482", 0, "2026-03-01T14:05:09.999Z"},
         {"12340100482@2026-03-01T14:05:09.250Z", true, "12340100482", 0,
          "2026-03-01T14:05:09.250Z"},
         {"12340100482@0", false, "", 0, ""},
