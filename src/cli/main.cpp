@@ -383,7 +383,7 @@ const std::vector<Command>& commands() {
                     "of that radio at that date and local time, from bench \"imported\". A "
                     "file whose name carries no serial number or that cannot be read is refused "
                     "by name and the others still go in (exit status 65); a file imported "
-                    "before is not added again.",
+                    "before, on any bench, is not added again.",
          .options = {kArchiveOption, kJson},
          .operand = "FOLDER|FILE",
          .minOperands = 1,

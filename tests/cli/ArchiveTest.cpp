@@ -69,11 +69,14 @@ TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
         << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-06_101112_Lmr_12340100499.dat: cannot be read"));
 
-    // The same reads again, also named one by one: nothing new.
+    // The same reads again, also named one by one, by a bench in another
+    // time zone: nothing new.
+    ::setenv("TZ", "JST-9", 1);
     const auto again = qxr({"archive", "import", first, second, "--json"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(has(again.out, "\"imported\": 0,")) << again.out;
     EXPECT_TRUE(has(again.out, "\"already_there\": 2,"));
+    ::setenv("TZ", "UTC", 1);
 
     const auto radios = qxr({"archive", "radios"});
     ASSERT_EQ(radios.status, 0) << radios.err;

@@ -75,7 +75,7 @@ std::optional<ImportRefusal> importOne(Store& store, const std::string& path, Im
             path, "cannot be read as a clone data file (file result " + std::to_string(code) + ")"};
     Version v = versionOfMemory(VersionKind::Read, named->serial, memory);
     v.time = named->time;
-    v.id = importedVersionId(v.serial, v.time, v.image);
+    v.id = importedVersionId(v.serial, named->namedTime, v.image);
     v.bench = kImportedBench;
     v.resultMessage = "imported from " + name;
     stampHere(v);
@@ -180,6 +180,7 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     KeptReadName out;
     out.variant = rest.substr(0, bar);
     out.serial = serialNumberShownForm(rest.substr(bar + 1));
+    out.namedTime = stem.substr(0, afterTime);
     // Kept reads are named in the bench's local time.
     std::tm local{};
     local.tm_year = year - 1900;
@@ -196,11 +197,10 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     return out;
 }
 
-std::string importedVersionId(const std::string& serial, ArchiveTime time,
+std::string importedVersionId(const std::string& serial, const std::string& namedTime,
                               std::span<const std::uint8_t> image) {
-    const std::string name = "qx-r4410 imported read\n" + serial + "\n" +
-                             std::to_string(time.time_since_epoch().count()) + "\n" +
-                             sha256Hex(image);
+    const std::string name =
+        "qx-r4410 imported read\n" + serial + "\n" + namedTime + "\n" + sha256Hex(image);
     return uuidOfDigest(
         sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
 }

@@ -27,17 +27,19 @@ std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMome
 std::optional<VersionWanted> parseVersionWanted(const std::string& text, std::string* why);
 
 // What the name of a kept read tells ("DATE_TIME_VARIANT_SERIAL.dat", the
-// date and time in the bench's local time).
+// date and time in the local time of the bench that read it).
 struct KeptReadName {
-    ArchiveTime time{};
+    ArchiveTime time{};     // the named time, taken as this bench's local time
+    std::string namedTime;  // the date and time as the name gives them: "2026-01-02_101112"
     std::string variant;
     std::string serial;  // the shown form, also of a read named by the stored form
 };
 std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::string* why);
 
-// The id of an imported read: a name-based UUID of its serial, time and image,
-// so that importing the same read again sends a record the archive holds.
-std::string importedVersionId(const std::string& serial, ArchiveTime time,
+// The id of an imported read: a name-based UUID of its serial number, the
+// date and time its name gives and its image, so that importing the same read
+// again, on any bench in any time zone, sends a record the archive holds.
+std::string importedVersionId(const std::string& serial, const std::string& namedTime,
                               std::span<const std::uint8_t> image);
 
 // Who an imported read is told as coming from: no bench read it through

@@ -69,6 +69,7 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
         EXPECT_EQ(named->variant, c.variant);
         EXPECT_EQ(named->serial, c.serial);
         EXPECT_EQ(named->time, at(c.time));
+        EXPECT_EQ(named->namedTime, c.name.substr(0, 17));
     }
     // The names the reads folder is given read back as what they were given.
     test::TempDir dir;
@@ -146,19 +147,48 @@ TEST(ArchiveCommands, VersionsAreAskedForByNumberOrTime) {
     }
 }
 
-TEST(ArchiveCommands, AnImportedReadsIdFollowsFromItsSerialTimeAndImage) {
+TEST(ArchiveCommands, AnImportedReadsIdFollowsFromItsSerialNamedTimeAndImage) {
     const std::vector<std::uint8_t> image(1000, 0x5A), other(1000, 0x5B);
-    const ArchiveTime time = at("2026-01-02T10:11:12.000Z");
-    const std::string id = importedVersionId("12340100482", time, image);
-    EXPECT_EQ(id, importedVersionId("12340100482", time, image));
+    const std::string named = "2026-01-02_101112";
+    const std::string id = importedVersionId("12340100482", named, image);
+    EXPECT_EQ(id, importedVersionId("12340100482", named, image));
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab]"
                                                 "[0-9a-f]{3}-[0-9a-f]{12}")))
         << id;
-    const std::set<std::string> ids = {
-        id, importedVersionId("12340100483", time, image),
-        importedVersionId("12340100482", time + std::chrono::seconds(1), image),
-        importedVersionId("12340100482", time, other)};
+    const std::set<std::string> ids = {id, importedVersionId("12340100483", named, image),
+                                       importedVersionId("12340100482", "2026-01-02_101113", image),
+                                       importedVersionId("12340100482", named, other)};
     EXPECT_EQ(ids.size(), 4u);
+}
+
+// The same kept read brought in by benches in two time zones is one version,
+// of the time the first bench took the name for.
+TEST(ArchiveCommands, AKeptReadIsOneVersionInEveryTimeZone) {
+    test::TempDir dir;
+    const std::string read = dir.file("2026-01-02_101112_Lmr_12340100482.dat");
+    ASSERT_TRUE(std::filesystem::copy_file(test::kSample, read));
+    auto opened = openStore(ArchiveLocation::sqliteFile(dir.file("archive.sqlite")));
+    ASSERT_TRUE(opened) << opened.status.message;
+    const auto importIn = [&](const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        const ImportCount count = importKeptReads(*opened.value, {read});
+        ::unsetenv("TZ");
+        ::tzset();
+        return count;
+    };
+    const ImportCount first = importIn("CST6");
+    EXPECT_EQ(first.imported, 1);
+    EXPECT_TRUE(first.refused.empty());
+    for (const char* zone : {"UTC0", "JST-9", "CST6"}) {
+        SCOPED_TRACE(zone);
+        const ImportCount again = importIn(zone);
+        EXPECT_EQ(again.imported, 0);
+        EXPECT_EQ(again.alreadyThere, 1);
+    }
+    const auto history = opened.value->history("12340100482");
+    ASSERT_EQ(history.value.size(), 1u);
+    EXPECT_EQ(history.value[0].time, at("2026-01-02T16:11:12.000Z"));
 }
 
 // Versions A, B, A, B of one radio, B with one setting changed: each compared
