@@ -381,9 +381,9 @@ const std::vector<Command>& commands() {
          .summary = "Put kept reads into the archive: the clone data files named "
                     "DATE_TIME_VARIANT_SERIAL.dat as the programs keep every read, each a read "
                     "of that radio at that date and local time, from bench \"imported\". A "
-                    "file whose name carries no serial number or that cannot be read is refused "
-                    "by name and the others still go in (exit status 65); a file imported "
-                    "before, on any bench, is not added again.",
+                    "file whose name carries no serial number a radio shows or that cannot be "
+                    "read is refused by name and the others still go in (exit status 65); a "
+                    "file imported before, on any bench, is not added again.",
          .options = {kArchiveOption, kJson},
          .operand = "FOLDER|FILE",
          .minOperands = 1,
@@ -409,7 +409,8 @@ const std::vector<Command>& commands() {
          .summary = "Queue in the archive one job a radio: TEMPLATE with the radio's row of "
                     "FLEET.csv (the fleet table of fleet write), for whichever bench sees the "
                     "radio first. The table is checked as fleet write checks it, and a * row is "
-                    "refused (a job waits for a serial number); a radio that has a job waiting "
+                    "refused (a job waits for a serial number), as is a serial number no radio "
+                    "shows; a radio that has a job waiting "
                     "already is refused until that job is cancelled. Nothing is queued when "
                     "anything is refused.",
          .options = {{"table", 0, "FLEET.csv", "the fleet table", true}, kArchiveOption, kJson},

@@ -60,14 +60,24 @@ protected:
 };
 
 TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
-    const auto once = qxr({"archive", "import", reads, reads + "/2026-01-07_101112_Lmr_1.dat"});
+    // Serial numbers no radio shows: a version of no radio.
+    std::filesystem::copy_file(test::kSample, reads + "/2026-01-08_101112_Lmr_1234.dat");
+    std::filesystem::copy_file(test::kSample, reads + "/2026-01-09_101112_Lmr_1234010048.dat");
+    const auto once =
+        qxr({"archive", "import", reads, reads + "/2026-01-07_101112_Lmr_12340100498.dat"});
     EXPECT_EQ(once.status, cli::kExitRefused) << once.err;
     EXPECT_TRUE(has(once.out, "imported          3\n")) << once.out;
-    EXPECT_TRUE(has(once.out, "refused           3\n"));
-    EXPECT_TRUE(has(once.err, "_1.dat: cannot be read: No such file or directory")) << once.err;
+    EXPECT_TRUE(has(once.out, "refused           5\n"));
+    EXPECT_TRUE(has(once.err, "_12340100498.dat: cannot be read: No such file or directory"))
+        << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-05_101112_Lmr.dat: its name carries no serial number"))
         << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-06_101112_Lmr_12340100499.dat: cannot be read"));
+    EXPECT_TRUE(has(once.err,
+                    "2026-01-08_101112_Lmr_1234.dat: '1234' is no radio's serial "
+                    "number (11 digits)\n"))
+        << once.err;
+    EXPECT_TRUE(has(once.err, "_1234010048.dat: '1234010048' is no radio's serial number"));
 
     // The same reads again, also named one by one, by a bench in another
     // time zone: nothing new.

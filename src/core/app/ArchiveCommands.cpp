@@ -123,6 +123,11 @@ std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMome
     return lastMoment ? start + whole - std::chrono::milliseconds(1) : start;
 }
 
+std::string serialNumberRefusal(const std::string& serial) {
+    if (serialNumberStoredForm(serial)) return {};
+    return "'" + serial + "' is no radio's serial number (11 digits)";
+}
+
 std::optional<VersionWanted> parseVersionWanted(const std::string& text, std::string* why) {
     const auto fail = [&](const std::string& reason) -> std::optional<VersionWanted> {
         if (why) *why = reason;
@@ -180,6 +185,9 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     KeptReadName out;
     out.variant = rest.substr(0, bar);
     out.serial = serialNumberShownForm(rest.substr(bar + 1));
+    // A version of what names no radio would belong to none.
+    if (std::string refusal = serialNumberRefusal(out.serial); !refusal.empty())
+        return fail(refusal);
     out.namedTime = stem.substr(0, afterTime);
     // Kept reads are named in the bench's local time.
     std::tm local{};

@@ -26,8 +26,13 @@ std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMome
 // at or before it); nothing, with why, for any other text.
 std::optional<VersionWanted> parseVersionWanted(const std::string& text, std::string* why);
 
+// Why `serial` names no radio, in the user's words; empty for a serial
+// number in the form radios show it.
+std::string serialNumberRefusal(const std::string& serial);
+
 // What the name of a kept read tells ("DATE_TIME_VARIANT_SERIAL.dat", the
-// date and time in the local time of the bench that read it).
+// date and time in the local time of the bench that read it). A name whose
+// serial number is none a radio shows is refused.
 struct KeptReadName {
     ArchiveTime time{};     // the named time, taken as this bench's local time
     std::string namedTime;  // the date and time as the name gives them: "2026-01-02_101112"

@@ -52,6 +52,11 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
          "2026-03-03T09:00:00.000Z"},
         {"2026-01-02_101112_Lmr.dat", "", "", ""},
         {"2026-01-02_101112_Pmr_Mob.dat", "", "", ""},
+        // No serial number a radio shows: the version would be of no radio.
+        {"2026-01-02_101112_Lmr_1.dat", "", "", ""},
+        {"2026-01-02_101112_Lmr_1234010048.dat", "", "", ""},
+        {"2026-01-02_101112_Lmr_12340100482X.dat", "", "", ""},
+        {"2026-01-02_101112_Lmr_0D9A0100024G.dat", "", "", ""},
         {"radio.dat", "", "", ""},
         {"2026-02-30_101112_Lmr_12340100482.dat", "", "", ""},
         {"2026-01-02_101112_Lmr_12340100482.csv", "", "", ""},
@@ -65,6 +70,7 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
             EXPECT_FALSE(why.empty());
             continue;
         }
+        EXPECT_EQ(serialNumberRefusal(c.serial), "");
         ASSERT_TRUE(named) << why;
         EXPECT_EQ(named->variant, c.variant);
         EXPECT_EQ(named->serial, c.serial);
@@ -87,6 +93,7 @@ TEST(ArchiveCommands, KeptReadNamesGiveTimeVariantAndSerial) {
     }
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("TZ");
+    EXPECT_EQ(serialNumberRefusal("1"), "'1' is no radio's serial number (11 digits)");
 }
 
 // "At or before" a time takes in the whole of it; "since" starts at its
@@ -189,6 +196,26 @@ TEST(ArchiveCommands, AKeptReadIsOneVersionInEveryTimeZone) {
     const auto history = opened.value->history("12340100482");
     ASSERT_EQ(history.value.size(), 1u);
     EXPECT_EQ(history.value[0].time, at("2026-01-02T16:11:12.000Z"));
+}
+
+// A file whose name names no radio is refused by name, and the reads beside
+// it still go in.
+TEST(ArchiveCommands, AReadOfNoRadiosSerialIsRefusedByName) {
+    test::TempDir dir;
+    for (const char* name : {"2026-01-02_101112_Lmr_12340100482.dat", "2026-01-03_101112_Lmr_1.dat",
+                             "2026-01-04_101112_Lmr_1234010048.dat"})
+        ASSERT_TRUE(std::filesystem::copy_file(test::kSample, dir.file(name)));
+    auto opened = openStore(ArchiveLocation::sqliteFile(dir.file("archive.sqlite")));
+    ASSERT_TRUE(opened) << opened.status.message;
+    const ImportCount count = importKeptReads(*opened.value, {dir.path()});
+    EXPECT_EQ(count.imported, 1);
+    ASSERT_EQ(count.refused.size(), 2u);
+    EXPECT_EQ(count.refused[0].path, dir.file("2026-01-03_101112_Lmr_1.dat"));
+    EXPECT_EQ(count.refused[0].reason, "'1' is no radio's serial number (11 digits)");
+    EXPECT_EQ(count.refused[1].reason, "'1234010048' is no radio's serial number (11 digits)");
+    const auto radios = opened.value->radios({});
+    ASSERT_EQ(radios.value.size(), 1u);
+    EXPECT_EQ(radios.value[0].serial, "12340100482");
 }
 
 // Versions A, B, A, B of one radio, B with one setting changed: each compared
