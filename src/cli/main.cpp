@@ -353,7 +353,8 @@ const std::vector<Command>& commands() {
          .synopsis = "SERIAL[@N|@DATE] -o OUT [--archive LOCATION] [--json]",
          .summary = "Save a version of a radio as a clone data file, byte for byte as it came "
                     "from or went into the radio: the newest, version N, or the newest at or "
-                    "before DATE (2026-03-01 takes in that whole day; UTC). A stored image that "
+                    "before DATE (2026-03-01 takes in that whole day, 2026-03-01T14:05:09 that "
+                    "whole second; UTC). A stored image that "
                     "no longer matches its SHA-256 is reported and never handed out.",
          .options = {{"output", 'o', "OUT", "the clone data file to save", true},
                      kArchiveOption,
@@ -380,9 +381,9 @@ const std::vector<Command>& commands() {
          .summary = "Put kept reads into the archive: the clone data files named "
                     "DATE_TIME_VARIANT_SERIAL.dat as the programs keep every read, each a read "
                     "of that radio at that date and local time, from bench \"imported\". A "
-                    "file whose name carries no serial number or that cannot be read is refused "
-                    "by name and the others still go in (exit status 65); a file imported "
-                    "before is not added again.",
+                    "file whose name carries no serial number a radio shows or that cannot be "
+                    "read is refused by name and the others still go in (exit status 65); a "
+                    "file imported before, on any bench, is not added again.",
          .options = {kArchiveOption, kJson},
          .operand = "FOLDER|FILE",
          .minOperands = 1,
@@ -408,7 +409,8 @@ const std::vector<Command>& commands() {
          .summary = "Queue in the archive one job a radio: TEMPLATE with the radio's row of "
                     "FLEET.csv (the fleet table of fleet write), for whichever bench sees the "
                     "radio first. The table is checked as fleet write checks it, and a * row is "
-                    "refused (a job waits for a serial number); a radio that has a job waiting "
+                    "refused (a job waits for a serial number), as is a serial number no radio "
+                    "shows; a radio that has a job waiting "
                     "already is refused until that job is cancelled. Nothing is queued when "
                     "anything is refused.",
          .options = {{"table", 0, "FLEET.csv", "the fleet table", true}, kArchiveOption, kJson},

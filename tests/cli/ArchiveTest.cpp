@@ -61,20 +61,33 @@ protected:
 };
 
 TEST_F(QxrArchive, ImportsOnceAndRefusesByName) {
-    const auto once = qxr({"archive", "import", reads, reads + "/2026-01-07_101112_Lmr_1.dat"});
+    // Serial numbers no radio shows: a version of no radio.
+    std::filesystem::copy_file(test::kSample, reads + "/2026-01-08_101112_Lmr_1234.dat");
+    std::filesystem::copy_file(test::kSample, reads + "/2026-01-09_101112_Lmr_1234010048.dat");
+    const auto once =
+        qxr({"archive", "import", reads, reads + "/2026-01-07_101112_Lmr_12340100498.dat"});
     EXPECT_EQ(once.status, cli::kExitRefused) << once.err;
     EXPECT_TRUE(has(once.out, "imported          3\n")) << once.out;
-    EXPECT_TRUE(has(once.out, "refused           3\n"));
-    EXPECT_TRUE(has(once.err, "_1.dat: cannot be read: No such file or directory")) << once.err;
+    EXPECT_TRUE(has(once.out, "refused           5\n"));
+    EXPECT_TRUE(has(once.err, "_12340100498.dat: cannot be read: No such file or directory"))
+        << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-05_101112_Lmr.dat: its name carries no serial number"))
         << once.err;
     EXPECT_TRUE(has(once.err, "2026-01-06_101112_Lmr_12340100499.dat: cannot be read"));
+    EXPECT_TRUE(has(once.err,
+                    "2026-01-08_101112_Lmr_1234.dat: '1234' is no radio's serial "
+                    "number (11 digits)\n"))
+        << once.err;
+    EXPECT_TRUE(has(once.err, "_1234010048.dat: '1234010048' is no radio's serial number"));
 
-    // The same reads again, also named one by one: nothing new.
+    // The same reads again, also named one by one, by a bench in another
+    // time zone: nothing new.
+    ::setenv("TZ", "JST-9", 1);
     const auto again = qxr({"archive", "import", first, second, "--json"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(has(again.out, "\"imported\": 0,")) << again.out;
     EXPECT_TRUE(has(again.out, "\"already_there\": 2,"));
+    ::setenv("TZ", "UTC", 1);
 
     const auto radios = qxr({"archive", "radios"});
     ASSERT_EQ(radios.status, 0) << radios.err;
@@ -130,6 +143,40 @@ TEST_F(QxrArchive, HistoryGetAndDiffOfVersions) {
     EXPECT_EQ(same.status, 0) << same.out << same.err;
     EXPECT_EQ(qxr({"archive", "diff", "12340100482@1", second, "--json"}).out,
               qxr({"diff", first, second, "--json"}).out);
+}
+
+// A time given to the second (or minute) takes in the whole of it: a version
+// recorded within that second is at or before it.
+TEST_F(QxrArchive, AVersionIsFoundByTheSecondItWasRecordedIn) {
+    cmcEeprom memory;
+    ASSERT_EQ(openCloneFile(first, memory, false), 0);
+    Version v = versionOfMemory(VersionKind::Read, "12340100777", memory);
+    v.time = *parseArchiveTime("2026-03-14T11:56:59.979Z");
+    stampHere(v);
+    {
+        auto opened = openStore(ArchiveLocation::sqliteFile(defaultArchivePath()));
+        ASSERT_TRUE(opened) << opened.status.message;
+        ASSERT_TRUE(opened.value->record(v));
+    }
+    const std::string out = dir.file("got.dat");
+    struct {
+        std::string at;
+        int status;
+    } cases[] = {
+        {"2026-03-14T11:56:59", 0},
+        {"2026-03-14T11:56:59Z", 0},
+        {"2026-03-14T11:56", 0},
+        {"2026-03-14T11:56:59.979Z", 0},
+        {"2026-03-14T11:56:59.978Z", cli::kExitNoInput},
+        {"2026-03-14T11:56:58", cli::kExitNoInput},
+        {"2026-03-14T11:55", cli::kExitNoInput},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const auto got = qxr({"archive", "get", "12340100777@" + c.at, "-o", out, "--json"});
+        EXPECT_EQ(got.status, c.status) << got.err;
+        EXPECT_EQ(has(got.out, "\"time\": \"2026-03-14T11:56:59.979Z\""), c.status == 0) << got.out;
+    }
 }
 
 TEST_F(QxrArchive, ADamagedImageIsReportedAndNeverHandedOut) {

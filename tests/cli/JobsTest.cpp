@@ -48,6 +48,11 @@ TEST_F(QxrJobs, ATableIsQueuedOneJobARadioOrNotAtAll) {
         {"serial,mch_text@0,no_such_item\n12340100482,ALPHA,1\n12340100483,BRAVO,\n",
          "line 2, column 3 (no_such_item)"},
         {"serial,mch_text@0\n", "the table has no row"},
+        // A job no radio can take.
+        {"serial,mch_text@0\n12340100482,ALPHA\n1234,BRAVO\n",
+         "line 3, column 1 (serial): '1234' is no radio's serial number (11 digits): no bench "
+         "could ever take its job"},
+        {"serial,mch_text@0\n0D9A01000244,ALPHA\n", "line 2, column 1 (serial): '0D9A01000244'"},
     };
     for (const Refusal& r : refusals) {
         const auto refused = add(r.table);

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "app/ArchiveRecords.h"
 #include "app/Document.h"
@@ -73,7 +75,7 @@ std::optional<ImportRefusal> importOne(Store& store, const std::string& path, Im
             path, "cannot be read as a clone data file (file result " + std::to_string(code) + ")"};
     Version v = versionOfMemory(VersionKind::Read, named->serial, memory);
     v.time = named->time;
-    v.id = importedVersionId(v.serial, v.time, v.image);
+    v.id = importedVersionId(v.serial, named->namedTime, v.image);
     v.bench = kImportedBench;
     v.resultMessage = "imported from " + name;
     stampHere(v);
@@ -88,35 +90,42 @@ std::optional<ImportRefusal> importOne(Store& store, const std::string& path, Im
 
 }  // namespace
 
-std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool endOfDay) {
+std::optional<ArchiveTime> parseGivenTime(const std::string& text, bool lastMoment) {
     if (auto shown = parseArchiveTime(text)) return shown;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
         return std::nullopt;
     std::string rest = text.substr(10);
     if (!rest.empty() && rest.back() == 'Z') rest.pop_back();
-    if (rest.empty()) {
-        if (!validDate(year, month, day, 0, 0, 0)) return std::nullopt;
-        const ArchiveTime start = utcTime(year, month, day, 0, 0, 0);
-        return endOfDay ? start + std::chrono::days(1) - std::chrono::milliseconds(1) : start;
-    }
-    if (rest[0] != 'T' && rest[0] != ' ') return std::nullopt;
-    rest = rest.substr(1);
-    if (rest.size() == 5 && rest[2] == ':' && allDigits(rest.substr(0, 2)) &&
-        allDigits(rest.substr(3, 2))) {
-        hour = std::stoi(rest.substr(0, 2));
-        minute = std::stoi(rest.substr(3, 2));
-    } else if (rest.size() == 8 && rest[2] == ':' && rest[5] == ':' &&
-               allDigits(rest.substr(0, 2)) && allDigits(rest.substr(3, 2)) &&
-               allDigits(rest.substr(6, 2))) {
-        hour = std::stoi(rest.substr(0, 2));
-        minute = std::stoi(rest.substr(3, 2));
-        second = std::stoi(rest.substr(6, 2));
-    } else {
-        return std::nullopt;
+    // How long the time given lasts: a day, a minute or a second.
+    std::chrono::milliseconds whole = std::chrono::days(1);
+    if (!rest.empty()) {
+        if (rest[0] != 'T' && rest[0] != ' ') return std::nullopt;
+        rest = rest.substr(1);
+        if (rest.size() == 5 && rest[2] == ':' && allDigits(rest.substr(0, 2)) &&
+            allDigits(rest.substr(3, 2))) {
+            hour = std::stoi(rest.substr(0, 2));
+            minute = std::stoi(rest.substr(3, 2));
+            whole = std::chrono::minutes(1);
+        } else if (rest.size() == 8 && rest[2] == ':' && rest[5] == ':' &&
+                   allDigits(rest.substr(0, 2)) && allDigits(rest.substr(3, 2)) &&
+                   allDigits(rest.substr(6, 2))) {
+            hour = std::stoi(rest.substr(0, 2));
+            minute = std::stoi(rest.substr(3, 2));
+            second = std::stoi(rest.substr(6, 2));
+            whole = std::chrono::seconds(1);
+        } else {
+            return std::nullopt;
+        }
     }
     if (!validDate(year, month, day, hour, minute, second)) return std::nullopt;
-    return utcTime(year, month, day, hour, minute, second);
+    const ArchiveTime start = utcTime(year, month, day, hour, minute, second);
+    return lastMoment ? start + whole - std::chrono::milliseconds(1) : start;
+}
+
+std::string serialNumberRefusal(const std::string& serial) {
+    if (serialNumberStoredForm(serial)) return {};
+    return "'" + serial + "' is no radio's serial number (11 digits)";
 }
 
 std::optional<VersionWanted> parseVersionWanted(const std::string& text, std::string* why) {
@@ -176,6 +185,10 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     KeptReadName out;
     out.variant = rest.substr(0, bar);
     out.serial = serialNumberShownForm(rest.substr(bar + 1));
+    // A version of what names no radio would belong to none.
+    if (std::string refusal = serialNumberRefusal(out.serial); !refusal.empty())
+        return fail(refusal);
+    out.namedTime = stem.substr(0, afterTime);
     // Kept reads are named in the bench's local time.
     std::tm local{};
     local.tm_year = year - 1900;
@@ -192,11 +205,10 @@ std::optional<KeptReadName> parseKeptReadName(const std::string& fileName, std::
     return out;
 }
 
-std::string importedVersionId(const std::string& serial, ArchiveTime time,
+std::string importedVersionId(const std::string& serial, const std::string& namedTime,
                               std::span<const std::uint8_t> image) {
-    const std::string name = "qx-r4410 imported read\n" + serial + "\n" +
-                             std::to_string(time.time_since_epoch().count()) + "\n" +
-                             sha256Hex(image);
+    const std::string name =
+        "qx-r4410 imported read\n" + serial + "\n" + namedTime + "\n" + sha256Hex(image);
     return uuidOfDigest(
         sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
 }
@@ -240,31 +252,87 @@ Archived<std::vector<HistoryLine>> historyWithChanges(Store& store, const std::s
         out.status = {ArchiveFailure::NotFound, "the archive holds no radio " + radio, {}};
         return out;
     }
-    // Each distinct image opened once; none when it is damaged.
-    std::map<std::string, std::unique_ptr<Document>> opened;
-    const auto documentOf = [&](const HistoryEntry& e) -> Document* {
-        if (auto it = opened.find(e.sha256); it != opened.end()) return it->second.get();
-        std::unique_ptr<Document>& doc = opened[e.sha256];
-        const auto got = store.get({radio, e.number, std::nullopt});
-        if (!got) return nullptr;
-        doc = makeDocument();
-        doc->openMemory(got.value.image, versionTitle(e.serial, e.number));
-        return doc.get();
+    std::vector<HistoryLine>& lines = out.value;
+    for (HistoryEntry& e : history.value)
+        lines.push_back({std::move(e), -1, false});
+
+    // Each pair of images compared once, however often the radio went from
+    // one to the other; an image is kept from its first version to the last
+    // one that compares it anew.
+    using Pair = std::pair<std::string, std::string>;
+    std::map<Pair, std::optional<int>> changes;
+    std::map<std::string, std::size_t> lastNeeded;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& before = lines[i - 1].entry.sha256;
+        const std::string& after = lines[i].entry.sha256;
+        if (before == after || !changes.try_emplace({before, after}).second) continue;
+        lastNeeded[before] = i;
+        lastNeeded[after] = i;
+    }
+
+    // An image opened as File Open opens it (its variant found, its working
+    // area unpacked and prepared) is kept so, between two documents that
+    // take it in turn, until its last new comparison.
+    struct Opened {
+        ModelKind kind = ModelKind::Lmr;
+        cmcEeprom image;
     };
-    const HistoryEntry* before = nullptr;
-    for (HistoryEntry& e : history.value) {
-        HistoryLine line{std::move(e), -1, false};
-        Document* mine = documentOf(line.entry);
-        line.damaged = mine == nullptr;
-        if (before && mine) {
-            if (before->sha256 == line.entry.sha256) {
-                line.changes = 0;
-            } else if (Document* theirs = documentOf(*before)) {
-                line.changes = settingsChanged(*theirs, *mine);
+    std::map<std::string, Opened> opened;
+    std::set<std::string> damaged, fetched;
+    std::unique_ptr<Document> docs[2];
+    std::string held[2];  // the image each document holds now
+    SettingChangeCounter counter;
+    const auto documentWith = [&](int k, const std::string& sha) -> Document& {
+        if (!docs[k]) docs[k] = makeDocument();
+        if (held[k] != sha) {
+            const Opened& o = opened.at(sha);
+            docs[k]->changeModel(o.kind, false);
+            docs[k]->image().copyFrom(o.image);
+            held[k] = sha;
+        }
+        return *docs[k];
+    };
+
+    const std::string none;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        HistoryLine& line = lines[i];
+        const std::string& sha = line.entry.sha256;
+        const std::string& before = i > 0 ? lines[i - 1].entry.sha256 : none;
+        if (fetched.insert(sha).second) {
+            // Fetched once whether compared or not: a damaged image is told.
+            auto got = store.get({radio, line.entry.number, std::nullopt});
+            if (!got && got.status.failure != ArchiveFailure::Damaged) {
+                out.status = got.status;
+                out.value.clear();
+                return out;
+            }
+            if (!got) {
+                damaged.insert(sha);
+            } else if (lastNeeded.count(sha)) {
+                // Beside the version before, which it is compared with next.
+                const int k = held[0] == before ? 1 : 0;
+                if (!docs[k]) docs[k] = makeDocument();
+                docs[k]->openMemory(got.value.image,
+                                    versionTitle(line.entry.serial, line.entry.number));
+                held[k] = sha;
+                opened[sha] = {docs[k]->kind(), docs[k]->image()};
             }
         }
-        out.value.push_back(std::move(line));
-        before = &out.value.back().entry;
+        line.damaged = damaged.count(sha) > 0;
+        if (i > 0 && !line.damaged && before == sha) {
+            line.changes = 0;
+        } else if (i > 0 && !line.damaged && !damaged.count(before)) {
+            std::optional<int>& counted = changes.at({before, sha});
+            if (!counted) {
+                const int k = held[1] == before ? 1 : 0;
+                Document& x = documentWith(k, before);
+                counted = counter.count(x, documentWith(1 - k, sha));
+            }
+            line.changes = *counted;
+        }
+        for (const std::string* image : {&before, &sha})
+            if (auto it = lastNeeded.find(*image); it != lastNeeded.end() && it->second == i)
+                opened.erase(*image);
     }
     return out;
 }

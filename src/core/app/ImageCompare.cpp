@@ -1,6 +1,7 @@
 #include "app/ImageCompare.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "image/FieldLayout.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
+#include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
 #include "items/RadioSettings.h"
@@ -100,6 +102,98 @@ private:
     std::map<int, std::string> columns_;
 };
 
+}  // namespace
+
+// The layouts of the sheets compared, kept for a run of comparisons: a sheet
+// is built again only for an image that answers its directives otherwise,
+// since they ask nothing of an image but its variant and some of its bytes.
+class SettingChangeCounter::KeptLayouts {
+public:
+    const SheetLayout& layout(Document& doc, std::string_view key, const SheetOptions& options) {
+        return built(doc, key, options).layout;
+    }
+
+    // Whether `other` answers the directives of the sheet as built for
+    // `doc` alike, so that it is laid out alike.
+    bool laidOutAlike(Document& doc, std::string_view key, const SheetOptions& options,
+                      const cmcEeprom& other) {
+        const Built& b = built(doc, key, options);
+        return std::all_of(b.asked.begin(), b.asked.end(),
+                           [&](const auto& a) { return other.GetByte(a.first) == a.second; });
+    }
+
+    // The sheets a user opens follow from the variant alone.
+    const std::vector<Document::OpenableSheet>& openable(Document& doc) {
+        auto [it, added] = openable_.try_emplace(doc.kind());
+        if (added) it->second = doc.openableSheets(false);
+        return it->second;
+    }
+
+private:
+    // The directives' questions, answered from the image and noted.
+    class Asking final : public LayoutConditions {
+    public:
+        explicit Asking(const LayoutConditions& image) : image_(image) {}
+        ModelKind modelKind() const override { return image_.modelKind(); }
+        std::uint8_t imageByte(std::int64_t address) const override {
+            const std::uint8_t b = image_.imageByte(address);
+            asked.emplace_back(address, b);
+            return b;
+        }
+        mutable std::vector<std::pair<std::int64_t, std::uint8_t>> asked;
+
+    private:
+        const LayoutConditions& image_;
+    };
+
+    struct Built {
+        explicit Built(SheetLayout built) : layout(std::move(built)) {}
+        SheetLayout layout;
+        std::vector<std::pair<std::int64_t, std::uint8_t>> asked;
+    };
+
+    // Everything of the options but the conditions, with the variant.
+    static std::string nameOf(Document& doc, std::string_view key, const SheetOptions& o) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%p|%p",
+                      numberOf(doc.kind()), static_cast<int>(o.kind), o.bank,
+                      o.openLoopCount.value_or(-1), o.channelRecordBase, o.repeaterRecordBase,
+                      o.printCondition ? 1 : 0, o.fontHeight.value_or(-1), o.fontScalePercent,
+                      o.printerDpi, static_cast<const void*>(o.measure),
+                      static_cast<const void*>(o.cellTexts));
+        return std::string(key) + numbers;
+    }
+
+    const Built& built(Document& doc, std::string_view key, const SheetOptions& options) {
+        std::vector<std::unique_ptr<Built>>& built = built_[nameOf(doc, key, options)];
+        const cmcEeprom& image = doc.image();
+        for (const std::unique_ptr<Built>& b : built)
+            if (std::all_of(b->asked.begin(), b->asked.end(),
+                            [&](const auto& a) { return image.GetByte(a.first) == a.second; }))
+                return *b;
+        Asking asking(*options.conditions);
+        SheetOptions asked = options;
+        asked.conditions = &asking;
+        auto b = std::make_unique<Built>(qx::buildSheet(key, doc.texts(), doc.parser(), asked));
+        b->asked = std::move(asking.asked);
+        built.push_back(std::move(b));
+        return *built.back();
+    }
+
+    std::map<std::string, std::vector<std::unique_ptr<Built>>> built_;
+    std::map<ModelKind, std::vector<Document::OpenableSheet>> openable_;
+};
+
+namespace {
+
+// What a comparison takes in: every sheet, or the channel banks and repeater
+// groups marked alone.
+struct CompareScope {
+    bool settings = true;
+    std::vector<bool> banks = std::vector<bool>(kBanks, true);
+    std::vector<bool> groups = std::vector<bool>(kBanks, true);
+};
+
 class Comparer {
 public:
     Comparer(Document& mine, Document& other) : a_(mine), b_(other) {}
@@ -130,19 +224,46 @@ public:
         return std::move(out_);
     }
 
+    // The differences in `scope` alone, unnamed, on the layouts kept.
+    std::size_t count(SettingChangeCounter::KeptLayouts& layouts, const CompareScope& scope) {
+        layouts_ = &layouts;
+        scope_ = &scope;
+        placesOnly_ = true;
+        for (const Document::OpenableSheet& s : layouts.openable(a_))
+            if (s.sheet.key != kCloneInfoSheet) compare(s);
+        return out_.differences.size();
+    }
+
 private:
     void compare(const Document::OpenableSheet& s) {
         if (s.sheet.sheetKind() == SheetKind::Channel)
             channelSheet(s);
         else if (s.sheet.key == RepeaterSet::kLayout)
             repeaterSheet(s);
-        else
+        else if (!scope_ ||
+                 wantedSheet(s.sheet.key, a_.sheet(s.sheet, 0).options, scope_->settings))
             settingSheet(s);
     }
 
+    // Whether to compare a sheet: one in scope, or one whose directives the
+    // other image answers otherwise than this one.
+    bool wantedSheet(std::string_view key, const SheetOptions& options, bool inScope) {
+        return inScope || !layouts_->laidOutAlike(a_, key, options, b_.image());
+    }
+
+    // A sheet as built for `doc` with `options`: one of those kept, or the
+    // one built into `own`.
+    const SheetLayout& layoutOf(Document& doc, std::string_view key, const SheetOptions& options,
+                                std::optional<SheetLayout>& own) {
+        if (layouts_) return layouts_->layout(doc, key, options);
+        own.emplace(buildSheet(key, doc.texts(), doc.parser(), options));
+        return *own;
+    }
+
     void settingSheet(const Document::OpenableSheet& s) {
-        const SheetLayout la = a_.buildSheet(s.sheet, 0);
-        const SheetLayout lb = b_.buildSheet(s.sheet, 0);
+        std::optional<SheetLayout> ownA, ownB;
+        const SheetLayout& la = layoutOf(a_, s.sheet.key, a_.sheet(s.sheet, 0).options, ownA);
+        const SheetLayout& lb = layoutOf(b_, s.sheet.key, b_.sheet(s.sheet, 0).options, ownB);
         SheetNames na(la, a_.cells()), nb(lb, b_.cells());
         std::set<std::pair<int, int>> seen;
         // This image's layout first; a cell only the other's directives lay
@@ -186,6 +307,9 @@ private:
             if (!wanted(g)) continue;
             if (bankCount(a_.image().bytes(), g) == 0 && bankCount(b_.image().bytes(), g) == 0)
                 continue;
+            if (scope_ &&
+                !wantedSheet(d.key, a_.sheet(d, g).options, scope_->banks[std::size_t(g)]))
+                continue;
             const auto& [caption, descriptor] = bankNodes_[g];
             recordSheet(d, g, caption.empty() ? s.caption : caption,
                         descriptor.empty() ? s.sheet.text : descriptor);
@@ -198,6 +322,9 @@ private:
             if (!wanted(g)) continue;
             if (repeaterGroupCount(a_.image().bytes(), g) == 0 &&
                 repeaterGroupCount(b_.image().bytes(), g) == 0)
+                continue;
+            if (scope_ && !wantedSheet(s.sheet.key, a_.sheet(s.sheet, g).options,
+                                       scope_->groups[std::size_t(g)]))
                 continue;
             // Its window is opened from the bank operation sheet, one site
             // at a time, and named by the site as the tree names banks.
@@ -236,8 +363,9 @@ private:
                      const std::string& descriptor) {
         const SheetSetup sa = a_.sheet(d, g);
         const SheetSetup sb = b_.sheet(d, g);
-        const SheetLayout la = buildSheet(d.key, a_.texts(), a_.parser(), sa.options);
-        const SheetLayout lb = buildSheet(d.key, b_.texts(), b_.parser(), sb.options);
+        std::optional<SheetLayout> ownA, ownB;
+        const SheetLayout& la = layoutOf(a_, d.key, sa.options, ownA);
+        const SheetLayout& lb = layoutOf(b_, d.key, sb.options, ownB);
         std::vector<RecordRow> ra = recordRows(a_, la, sa.records);
         std::vector<RecordRow> rb = recordRows(b_, lb, sb.records);
         SheetNames na(la, a_.cells()), nb(lb, b_.cells());
@@ -427,6 +555,8 @@ private:
 
     Document& a_;
     Document& b_;
+    SettingChangeCounter::KeptLayouts* layouts_ = nullptr;
+    const CompareScope* scope_ = nullptr;
     // Every cell of a record's row is asked in turn: each record is decoded
     // once.
     ItemHandler::Reading readingA_{a_.cells()};
@@ -441,7 +571,198 @@ private:
     std::pair<std::string, std::string> bankNodes_[kBanks];
 };
 
+bool channelKind(RecordKind kind) {
+    const auto families = allModelFamilies();
+    return std::any_of(families.begin(), families.end(),
+                       [&](ModelFamily f) { return channelRecordKind(f) == kind; });
+}
+
+// Which sheets' cells a byte of a working image can change, for a family.
+// The cells of a channel sheet read the image through the fields of the
+// family's channel records alone, and those of a repeater site sheet through
+// the repeater records' fields (the field tables say where each lies): a
+// slot's record and its bits in a bitmap show in the bank (group) that holds
+// the slot, the fields beside the records (a bank's flags, a group's record,
+// fixed places) in any bank (group). The counts of the banks and groups place
+// the records. The settings sheets read any other byte of the working area,
+// and the settings placed in the EEPROM area; the rest of the EEPROM area is
+// the packed copy of the working area, which no cell reads.
+class ByteOwners {
+public:
+    enum Readers : std::uint8_t {
+        kSettingSheets = 1,
+        kEveryBank = 2,
+        kEveryGroup = 4,
+    };
+    // The records of a channel or repeater part, or their bits in a bitmap.
+    struct Slots {
+        bool repeaters = false;
+        bool bits = false;
+        std::int32_t base = 0;
+        std::int32_t stride = 0;
+        int offset = 0;
+    };
+    static constexpr std::uint8_t kNoSlots = 0xFF;
+
+    static const ByteOwners& of(ModelFamily family) {
+        static const std::vector<ByteOwners> families = [] {
+            std::vector<ByteOwners> all;
+            for (ModelFamily f : allModelFamilies())
+                all.emplace_back(f);
+            return all;
+        }();
+        return families[static_cast<std::size_t>(numberOf(family) - 1)];
+    }
+
+    explicit ByteOwners(ModelFamily family)
+        : readers_(std::size_t(place::kImageSize), 0),
+          slots_(std::size_t(place::kImageSize), kNoSlots) {
+        const RecordKind channels = channelRecordKind(family);
+        const auto size = std::int64_t(place::kImageSize);
+        auto span = [&](std::int64_t first, std::int64_t bytes, auto&& mark) {
+            for (std::int64_t x = std::max<std::int64_t>(first, 0);
+                 x < std::min(first + bytes, size); ++x)
+                mark(std::size_t(x));
+        };
+        auto readBy = [&](std::uint8_t readers) {
+            return [&, readers](std::size_t x) { readers_[x] |= readers; };
+        };
+        span(place::kWorkStart, place::kWorkEnd - place::kWorkStart, readBy(kSettingSheets));
+        // The records first: nothing but their own sheets reads them.
+        for (const bool repeaters : {false, true}) {
+            const RecordKind kind = repeaters ? RecordKind::Repeater : channels;
+            for (const fields::PartDef& part : fields::layoutOf(kind)->parts) {
+                const bool bits = part.shape == fields::Shape::Bitmap;
+                if (part.shape != fields::Shape::Record && !bits) continue;
+                slotRanges_.push_back({repeaters, bits, part.base, part.stride, part.offset});
+                const auto id = static_cast<std::uint8_t>(slotRanges_.size() - 1);
+                span(part.base, bits ? (part.count + 7) / 8 : part.stride * part.count,
+                     [&](std::size_t x) {
+                         slots_[x] = id;
+                         readers_[x] = 0;
+                     });
+            }
+        }
+        for (RecordKind kind : allRecordKinds()) {
+            const bool repeaters = kind == RecordKind::Repeater;
+            if (kind != channels && channelKind(kind)) continue;  // another family's
+            const std::uint8_t shared = kind == channels ? kEveryBank
+                                        : repeaters      ? kEveryGroup
+                                                         : kSettingSheets;
+            const fields::KindLayout* layout = fields::layoutOf(kind);
+            if (!layout) continue;
+            for (const fields::FieldDef& def : layout->fields) {
+                auto piece = [&](const fields::Piece& p) {
+                    if (p.part >= layout->parts.size()) return;
+                    const fields::PartDef& part = layout->parts[p.part];
+                    const bool own = shared != kSettingSheets;
+                    switch (part.shape) {
+                        case fields::Shape::Image:
+                            span(p.byte, p.bytes, readBy(shared));
+                            break;
+                        case fields::Shape::Bitmap:
+                            if (!own) span(part.base, (part.count + 7) / 8, readBy(shared));
+                            break;
+                        case fields::Shape::BankBitmap:
+                            span(part.base, (part.count + 7) / 8, readBy(shared));
+                            break;
+                        case fields::Shape::Record:
+                        case fields::Shape::GroupRecord:
+                            if (own && part.shape == fields::Shape::Record) break;
+                            for (int r = 0; r < part.count; ++r)
+                                span(part.base + std::int64_t(part.stride) * r + p.byte, p.bytes,
+                                     readBy(shared));
+                            break;
+                    }
+                };
+                for (int k = 0; k < def.pieceCount; ++k)
+                    piece(def.pieces[static_cast<std::size_t>(k)]);
+                if (def.hasAux) piece(def.aux);
+            }
+        }
+        for (const setting::Row& row : setting::rows())
+            span(row.place.address, std::max<int>(row.place.bytes, 1), readBy(kSettingSheets));
+        // The counts place the records (the ranges below tell where) and are
+        // told on the bank operation sheet.
+        span(place::kBankCounts, 2 * kBanks, readBy(kSettingSheets));
+        span(place::kRepeaterCounts, kBanks, readBy(kSettingSheets));
+    }
+
+    // What to compare of two images of the family: the settings sheets, and
+    // which banks and repeater groups.
+    CompareScope scopeOf(const cmcEeprom& x, const cmcEeprom& y) const {
+        CompareScope scope;
+        std::uint8_t readers = 0;
+        std::vector<bool> slots(kChannelSlots, false), repeaters(kRepeaterSlots, false);
+        auto mark = [](std::vector<bool>& marks, std::int64_t at) {
+            if (at >= 0 && at < std::int64_t(marks.size())) marks[std::size_t(at)] = true;
+        };
+        const std::uint8_t* a = x.bytes();
+        const std::uint8_t* b = y.bytes();
+        const std::int32_t size = std::min<std::int32_t>(x.size(), place::kImageSize);
+        constexpr std::int32_t kRun = 64;
+        for (std::int32_t run = 0; run < size; run += kRun) {
+            const std::int32_t end = std::min(run + kRun, size);
+            if (std::memcmp(a + run, b + run, std::size_t(end - run)) == 0) continue;
+            for (std::int32_t p = run; p < end; ++p) {
+                if (a[p] == b[p]) continue;
+                readers |= readers_[std::size_t(p)];
+                if (slots_[std::size_t(p)] == kNoSlots) continue;
+                const Slots& r = slotRanges_[slots_[std::size_t(p)]];
+                std::vector<bool>& marks = r.repeaters ? repeaters : slots;
+                if (!r.bits) {
+                    mark(marks, (p - r.base) / r.stride - r.offset);
+                    continue;
+                }
+                for (int bit = 0; bit < 8; ++bit)
+                    mark(marks, std::int64_t(p - r.base) * 8 + bit - r.offset);
+            }
+        }
+        scope.settings = (readers & kSettingSheets) != 0;
+        // A site sheet shows its group's name and area mark, which lie among
+        // the settings, beside every repeater.
+        if (scope.settings) readers |= kEveryGroup;
+        auto touched = [](const std::vector<bool>& marks, const RecordRange& range) {
+            for (int s = range.first; s < range.first + range.count; ++s)
+                if (s >= 0 && s < int(marks.size()) && marks[std::size_t(s)]) return true;
+            return false;
+        };
+        for (int g = 0; g < kBanks; ++g) {
+            const RecordRange ba = bankRange(x, g), bb = bankRange(y, g);
+            scope.banks[std::size_t(g)] = (readers & kEveryBank) || ba.first != bb.first ||
+                                          ba.count != bb.count || touched(slots, ba) ||
+                                          touched(slots, bb);
+            const RecordRange ga = repeaterGroupRange(x, g), gb = repeaterGroupRange(y, g);
+            scope.groups[std::size_t(g)] = (readers & kEveryGroup) || ga.first != gb.first ||
+                                           ga.count != gb.count || touched(repeaters, ga) ||
+                                           touched(repeaters, gb);
+        }
+        return scope;
+    }
+
+private:
+    std::vector<std::uint8_t> readers_;  // Readers, a byte
+    std::vector<std::uint8_t> slots_;    // an index into slotRanges_, a byte
+    std::vector<Slots> slotRanges_;
+};
+
 }  // namespace
+
+SettingChangeCounter::SettingChangeCounter() : layouts_(std::make_unique<KeptLayouts>()) {}
+
+SettingChangeCounter::~SettingChangeCounter() = default;
+
+int SettingChangeCounter::count(Document& before, Document& after) {
+    if (familyOf(before.kind()) != familyOf(after.kind())) return -1;
+    const cmcEeprom& x = before.image();
+    const cmcEeprom& y = after.image();
+    // Another variant of the family lays its sheets out otherwise.
+    if (before.kind() != after.kind() || x.size() != y.size() || x.size() != place::kImageSize)
+        return settingsChanged(before, after);
+    if (std::memcmp(x.bytes(), y.bytes(), static_cast<std::size_t>(x.size())) == 0) return 0;
+    const CompareScope scope = ByteOwners::of(familyOf(before.kind())).scopeOf(x, y);
+    return static_cast<int>(Comparer(before, after).count(*layouts_, scope));
+}
 
 ImageComparison compareImages(Document& mine, Document& other, const CompareOptions& options) {
     ImageComparison out;

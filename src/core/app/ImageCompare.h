@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,27 @@ int settingsChangedFrom(const std::string& path, Document& image);
 // How many settings `after` holds otherwise than `before`; -1 for images of
 // two model families.
 int settingsChanged(Document& before, Document& after);
+
+// settingsChanged for many pairs of images in a row, as a radio's history
+// counts what each version changed, at a fraction of its cost: the same
+// count for every pair. The sheets' layouts are kept from pair to pair, and
+// of a pair only the sheets that read bytes which differ are compared: the
+// channel banks and repeater groups whose records differ, the settings
+// sheets when anything else does.
+class SettingChangeCounter {
+public:
+    SettingChangeCounter();
+    ~SettingChangeCounter();
+    SettingChangeCounter(const SettingChangeCounter&) = delete;
+    SettingChangeCounter& operator=(const SettingChangeCounter&) = delete;
+
+    int count(Document& before, Document& after);
+
+    class KeptLayouts;  // the counter's own
+
+private:
+    std::unique_ptr<KeptLayouts> layouts_;
+};
 
 // The text of a difference's kind for lists and files: "changed", "added",
 // "removed".

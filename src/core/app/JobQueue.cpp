@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/ArchiveCommands.h"
 #include "app/ArchiveRecords.h"
 #include "app/CsvText.h"
 #include "app/FileCommands.h"
@@ -64,6 +65,10 @@ JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
             out.problems.push_back({row.line, 1,
                                     "a * row has no radio to wait for: a job is queued by serial "
                                     "number (the fleet write takes the * row)"});
+            continue;
+        }
+        if (const std::string refusal = serialNumberRefusal(row.key); !refusal.empty()) {
+            out.problems.push_back({row.line, 1, refusal + ": no bench could ever take its job"});
             continue;
         }
         const channelcsv::Record* record = nullptr;

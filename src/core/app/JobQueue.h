@@ -15,7 +15,8 @@ class Shell;
 
 // The jobs a fleet table queues for a template: one a serial row, checked as
 // the fleet write checks the table, nothing to queue while any problem
-// stands.
+// stands. A serial number no radio shows is its row's problem: no bench
+// would ever take that job.
 struct JobsFromTable {
     FleetTable table;
     std::vector<FleetProblem> problems;
