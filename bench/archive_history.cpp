@@ -190,77 +190,6 @@ const BenchArchive& archive() {
     return made;
 }
 
-// The store with a version by number fetched in one narrow query, as the
-// archive's own get is being made to; everything else as the store answers.
-// It shows what the history costs apart from the store's get.
-class NarrowGet final : public Store {
-public:
-    explicit NarrowGet(SqlStore& store) : store_(store) {}
-    std::string describe() const override { return store_.describe(); }
-    int schemaVersion() override { return store_.schemaVersion(); }
-    Archived<bool> record(const Version& v) override { return store_.record(v); }
-    Archived<bool> recordFleetRun(const FleetRunRecord& r) override {
-        return store_.recordFleetRun(r);
-    }
-    Archived<bool> addNote(const Note& n) override { return store_.addNote(n); }
-    Archived<std::vector<RadioSummary>> radios(const RadioFilter& f) override {
-        return store_.radios(f);
-    }
-    Archived<std::vector<HistoryEntry>> history(const std::string& radio) override {
-        return store_.history(radio);
-    }
-    Archived<std::optional<HistoryEntry>> newestVersion(const std::string& radio) override {
-        return store_.newestVersion(radio);
-    }
-    Archived<int> versionCount(const std::string& radio) override {
-        return store_.versionCount(radio);
-    }
-    Archived<Retrieved> get(const VersionWanted& wanted) override {
-        Archived<Retrieved> out;
-        const SqlRows rows = store_.connection().query(
-            "SELECT i.sha256, i.size, i.zstd FROM versions v JOIN images i ON i.sha256 = "
-            "v.image_sha256 WHERE v.radio = $1 ORDER BY v.seq LIMIT 1 OFFSET $2",
-            {wanted.radio, std::int64_t(wanted.number - 1)});
-        if (rows.empty()) {
-            out.status = {ArchiveFailure::NotFound, "no such version", {}};
-            return out;
-        }
-        const std::string& zstd = *rows[0][2];
-        auto image =
-            restoreImage(std::span(reinterpret_cast<const std::uint8_t*>(zstd.data()), zstd.size()),
-                         *rows[0][0], std::stoll(*rows[0][1]));
-        if (!image) out.status = {ArchiveFailure::Damaged, "damaged", {}};
-        if (image) out.value.image = std::move(*image);
-        out.value.entry.number = wanted.number;
-        return out;
-    }
-    Archived<std::vector<FleetRunRecord>> fleetRuns() override { return store_.fleetRuns(); }
-    Archived<RadioLock> lockRadio(const std::string& serial, const std::string& bench) override {
-        return store_.lockRadio(serial, bench);
-    }
-    Archived<int> addJobs(std::span<const std::uint8_t> image,
-                          const std::vector<Job>& jobs) override {
-        return store_.addJobs(image, jobs);
-    }
-    Archived<std::vector<Job>> jobs(std::optional<JobState> state, int limit) override {
-        return store_.jobs(state, limit);
-    }
-    Archived<std::optional<Job>> takeJob(const std::string& serial,
-                                         const std::string& bench) override {
-        return store_.takeJob(serial, bench);
-    }
-    Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) override {
-        return store_.jobTemplate(job);
-    }
-    Archived<bool> endJob(const JobEnd& end) override { return store_.endJob(end); }
-    Archived<int> cancelJobs(const std::string& serial) override {
-        return store_.cancelJobs(serial);
-    }
-
-private:
-    SqlStore& store_;
-};
-
 void history(benchmark::State& state, Store& store) {
     const BenchArchive& a = archive();
     Texts& t = shared();
@@ -296,12 +225,6 @@ void BM_HistoryWithChanges_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryWithChanges_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HistoryWithChanges_NarrowGet_Sqlite(benchmark::State& state) {
-    const auto store = benchStore();
-    NarrowGet narrow(dynamic_cast<SqlStore&>(*store));
-    history(state, narrow);
-}
-BENCHMARK(BM_HistoryWithChanges_NarrowGet_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qx
