@@ -172,8 +172,9 @@ int runBench(Context& ctx) {
     });
     ::sigaction(SIGINT, &previousInt, nullptr);
     ::sigaction(SIGTERM, &previousTerm, nullptr);
+    ArchiveEnd ending(archive.recorder.get(), "bench");
     bench.recordRun();
-    finishArchive(archive.recorder.get(), "bench");
+    ending.finish();
 
     int done = 0, failed = 0;
     for (const BenchRadio& b : bench.radios()) {

@@ -176,9 +176,10 @@ int runRead(Context& ctx) {
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneRead(done); },
         kCloneErrPort);
+    ArchiveEnd ending(archive.recorder.get(), "read");
     // The file first: the archive never holds up what the user asked for.
     const int saved = code == kCloneOk ? saveRead(radio, output) : code;
-    finishArchive(archive.recorder.get(), "read");
+    ending.finish();
     return saved;
 }
 
@@ -201,7 +202,7 @@ int runWrite(Context& ctx) {
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneWrite(done); },
         kExitRefused);
-    finishArchive(archive.recorder.get(), "write");
+    ArchiveEnd(archive.recorder.get(), "write").finish();
     if (code < 0) {
         const auto held = radio.commands.radioVariant();
         if (yes && held && *held != radio.session.doc.kind())

@@ -227,9 +227,10 @@ int runFleet(Context& ctx) {
         return run.finished();
     });
     ::sigaction(SIGINT, &previous, nullptr);
+    ArchiveEnd ending(archive.recorder.get(), "fleet");
     redraw->setInterval(-1);
     progress.redraw();
-    finishArchive(archive.recorder.get(), "fleet");
+    ending.finish();
 
     const std::vector<FleetRadio>& radios = run.radios();
     if (json) {

@@ -36,23 +36,31 @@ CommandArchive commandArchive(const Args& args, Screen& screen) {
     return out;
 }
 
-void finishArchive(Recorder* recorder, const char* command) {
-    if (!recorder) return;
-    // Ctrl+C ends the wait for the archive at once; what it has not taken
-    // stays in the spool.
-    struct sigaction onCtrlC = {}, previous = {};
+ArchiveEnd::ArchiveEnd(Recorder* recorder, const char* command)
+    : recorder_(recorder), command_(command) {
+    if (!recorder_) return;
+    struct sigaction onCtrlC = {};
     onCtrlC.sa_handler = onInterrupt;
     sigemptyset(&onCtrlC.sa_mask);
     interrupted = 0;
-    ::sigaction(SIGINT, &onCtrlC, &previous);
-    const int waiting = recorder->finish([] { return interrupted != 0; });
-    ::sigaction(SIGINT, &previous, nullptr);
+    ::sigaction(SIGINT, &onCtrlC, &previous_);
+}
+
+ArchiveEnd::~ArchiveEnd() {
+    if (recorder_) ::sigaction(SIGINT, &previous_, nullptr);
+}
+
+void ArchiveEnd::finish() {
+    if (!recorder_) return;
+    const int waiting = recorder_->finish([] { return interrupted != 0; });
     if (waiting > 0)
         std::fprintf(stderr,
                      "qxr %s: %d record%s of this bench wait%s in %s for the archive (%s); "
                      "qxr archive sync sends them\n",
-                     command, waiting, waiting == 1 ? "" : "s", waiting == 1 ? "s" : "",
-                     recorder->spoolPath().c_str(), recorder->location().describe().c_str());
+                     command_, waiting, waiting == 1 ? "" : "s", waiting == 1 ? "s" : "",
+                     recorder_->spoolPath().c_str(), recorder_->location().describe().c_str());
+    recorder_ = nullptr;
+    ::sigaction(SIGINT, &previous_, nullptr);
 }
 
 }  // namespace qx::cli

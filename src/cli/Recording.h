@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 
@@ -26,9 +28,23 @@ struct CommandArchive {
 // Its notices (a record the archive did not take at once) go to `screen`.
 CommandArchive commandArchive(const Args& args, Screen& screen);
 
-// At the command's end: what waited in the spool is sent while the archive
-// makes progress (Ctrl+C stops the waiting), and what still waits is told on
-// standard error with how to send it later.
-void finishArchive(Recorder* recorder, const char* command);
+// A radio command's last part with its archive. From its making, Ctrl+C
+// ends no more than the wait for the archive, so that a record still on its
+// way is kept in the spool rather than lost with the program. finish() sends
+// what waited in the spool while the archive makes progress (Ctrl+C stops the
+// waiting) and tells on standard error what still waits and how to send it.
+class ArchiveEnd {
+public:
+    ArchiveEnd(Recorder* recorder, const char* command);
+    ~ArchiveEnd();
+    ArchiveEnd(const ArchiveEnd&) = delete;
+    ArchiveEnd& operator=(const ArchiveEnd&) = delete;
+    void finish();
+
+private:
+    Recorder* recorder_;
+    const char* command_;
+    struct sigaction previous_ = {};
+};
 
 }  // namespace qx::cli

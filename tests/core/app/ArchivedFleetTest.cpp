@@ -239,7 +239,11 @@ TEST_P(ArchivedRadiosOnAServer, AFrozenServerHoldsNoRadioUp) {
     ASSERT_TRUE(run.start(lines));
     ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
     EXPECT_TRUE(frozen);
+#ifndef __SANITIZE_ADDRESS__
+    // A sanitized build's own work on the loop (opening each radio's copy
+    // of the template, comparing it with its backup) takes longer than this.
     EXPECT_LT(gap.longest(), std::chrono::milliseconds(200)) << "the loop waited on the server";
+#endif
     for (const FleetRadio& r : run.radios()) {
         EXPECT_EQ(r.state, FleetState::Written) << r.serial << ": " << r.message;
         EXPECT_EQ(r.message, "written and verified") << r.serial;
