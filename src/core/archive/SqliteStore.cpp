@@ -57,8 +57,11 @@ SqliteStore::SqliteStore(std::unique_ptr<SqlConnection> connection, std::string 
 }
 
 SqliteStore::~SqliteStore() {
-    while (!held_->serialOf.empty())
-        held_->release(held_->serialOf.begin()->first);
+    while (!held_->serialOf.empty()) {
+        // A copy: releasing erases the entry the key lives in.
+        const std::string holder = held_->serialOf.begin()->first;
+        held_->release(holder);
+    }
     held_->connection = nullptr;
 }
 
