@@ -16,6 +16,7 @@
 #include "archive/SqlStore.h"
 #include "comm/EventLoop.h"
 #include "comm/Task.h"
+#include "support/ArchiveRecords.h"
 #include "support/LoopGap.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
@@ -29,16 +30,10 @@ using Clock = std::chrono::steady_clock;
 const auto* const kRecorderServerEnvironment =
     ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
 
+// A record made now, of the image of `seed`.
 Version madeVersion(const std::string& serial, VersionKind kind, unsigned seed) {
-    Version v;
-    v.serial = serial;
-    v.model = "LMR";
-    v.kind = kind;
-    std::mt19937 rng(seed);
-    v.image.assign(4096, 0xFF);
-    for (std::size_t i = 0; i < v.image.size(); i += 7)
-        v.image[i] = std::uint8_t(rng());
-    stampHere(v);
+    Version v = test::seededVersion(serial, kind, seed, 0);
+    v.time = archiveNow();
     return v;
 }
 

@@ -20,6 +20,7 @@
 #include "archive/SqlStore.h"
 #include "archive/SqliteConnection.h"
 #include "archive/SqliteStore.h"
+#include "support/ArchiveRecords.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
 
@@ -31,29 +32,10 @@ using namespace std::chrono_literals;
 const auto* const kSpoolTestServer =
     ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
 
-std::vector<std::uint8_t> spooledImage(unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> out(4096);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = i % 7 == 0 ? std::uint8_t(rng()) : 0xFF;
-    return out;
-}
-
-ArchiveTime minuteAt(int minute) {
-    return ArchiveTime(std::chrono::milliseconds(1773500000000LL)) + minute * 1min;
-}
+using test::minuteAt;
 
 Version spooledVersion(const std::string& serial, VersionKind kind, unsigned seed, int minute) {
-    Version v;
-    v.serial = serial;
-    v.model = "LMR";
-    v.kind = kind;
-    v.image = spooledImage(seed);
-    v.time = minuteAt(minute);
-    v.bench = "bench-1";
-    v.port = "usb-FTDI_A1-if00";
-    stampHere(v);
-    return v;
+    return test::seededVersion(serial, kind, seed, minute);
 }
 
 Note noteOn(const std::string& versionId, const std::string& text) {
@@ -194,7 +176,7 @@ TEST_P(SpoolTest, RecordsMadeWhileTheArchiveIsAwayAreSpooledAndSentOnce) {
 TEST_P(SpoolTest, RecordsWaitForTheArchiveTheyWereMeantForAndGoOnlyThere) {
     const std::unique_ptr<Store> other = open(other_);
     ASSERT_TRUE(other);
-    const std::vector<std::uint8_t> depot = spooledImage(9);
+    const std::vector<std::uint8_t> depot = test::seededImage(9);
     std::vector<Job> jobs(2);
     for (int i = 0; i < 2; ++i) {
         jobs[std::size_t(i)].id = newRecordId();

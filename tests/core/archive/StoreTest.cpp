@@ -21,6 +21,7 @@
 #include "archive/SqliteConnection.h"
 #include "archive/StoredImage.h"
 #include "common/Sha256.h"
+#include "support/ArchiveRecords.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -33,30 +34,14 @@ using namespace std::chrono_literals;
 const auto* const kServerEnvironment =
     ::testing::AddGlobalTestEnvironment(new test::PostgresEnvironment);
 
-std::vector<std::uint8_t> imageOf(unsigned seed, std::size_t size = 4096) {
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> out(size);
-    // Mostly blank, as a radio's memory is, so that compression has work.
-    for (std::size_t i = 0; i < size; ++i)
-        out[i] = i % 7 == 0 ? std::uint8_t(rng()) : 0xFF;
-    return out;
-}
+using test::seededImage;
 
 ArchiveTime at(int minute) {
-    return ArchiveTime(std::chrono::milliseconds(1773500000000LL)) + minute * 1min;
+    return test::minuteAt(minute);
 }
 
 Version version(const std::string& serial, VersionKind kind, unsigned imageSeed, int minute) {
-    Version v;
-    v.serial = serial;
-    v.model = "LMR";
-    v.kind = kind;
-    v.image = imageOf(imageSeed);
-    v.time = at(minute);
-    v.bench = "bench-1";
-    v.port = "usb-FTDI_A1-if00";
-    stampHere(v);
-    return v;
+    return test::seededVersion(serial, kind, imageSeed, minute);
 }
 
 std::vector<VersionKind> kindsOf(const std::vector<HistoryEntry>& history) {
@@ -233,7 +218,7 @@ TEST_P(StoreTest, ADamagedStoredImageIsNeverHandedOut) {
     const Version v = version("12340100482", VersionKind::Read, 1, 0);
     ASSERT_TRUE(store_->record(v));
     const std::string sha = store_->history("12340100482").value.at(0).sha256;
-    const StoredImage other = storeImage(imageOf(9));
+    const StoredImage other = storeImage(seededImage(9));
     const std::vector<std::uint8_t> cut(other.compressed.begin(), other.compressed.begin() + 20);
     // Bytes that are no whole frame; a whole frame of other content.
     for (const std::vector<std::uint8_t>* damage : {&cut, &other.compressed}) {
@@ -383,7 +368,7 @@ TEST_P(StoreTest, AStoreOfAnOlderSchemaIsBroughtForwardKeepingEveryRecord) {
 }
 
 TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
-    const std::vector<std::uint8_t> depot = imageOf(11);
+    const std::vector<std::uint8_t> depot = seededImage(11);
     const std::vector<Job> queued = {job("12340100482", 2), job("12340100483", 3),
                                      job("12340100484", 4), job("12340100485", 6)};
     const auto added = store_->addJobs(depot, queued);
@@ -393,7 +378,7 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     // A radio with a job waiting takes no second one, and a refusal queues
     // nothing of its batch.
     const auto refused =
-        store_->addJobs(imageOf(12), {job("12340100999", 2), job("12340100483", 3)});
+        store_->addJobs(seededImage(12), {job("12340100999", 2), job("12340100483", 3)});
     EXPECT_EQ(refused.status.failure, ArchiveFailure::Refused);
     EXPECT_NE(refused.status.message.find("12340100483 has a job waiting"), std::string::npos)
         << refused.status.message;
@@ -476,7 +461,7 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     EXPECT_GE(failed.ended, failed.queued);
 
     // A template whose stored bytes changed is never handed out.
-    const StoredImage other = storeImage(imageOf(9));
+    const StoredImage other = storeImage(seededImage(9));
     sql().execute(inStore("UPDATE {S}images SET zstd = $1 WHERE sha256 = $2"),
                   {SqlBytes{other.compressed.data(), other.compressed.size()}, sha256Hex(depot)});
     const auto damaged = store_->jobTemplate(taken);
@@ -490,7 +475,7 @@ TEST_P(StoreTest, RacingBenchesTakeEveryJobExactlyOnce) {
     std::vector<Job> queued;
     for (int i = 0; i < 24; ++i)
         queued.push_back(job("1234020" + std::to_string(1000 + i), i + 2));
-    ASSERT_EQ(store_->addJobs(imageOf(3), queued).value, 24);
+    ASSERT_EQ(store_->addJobs(seededImage(3), queued).value, 24);
     constexpr int kBenches = 6;
     std::vector<std::unique_ptr<Store>> benches;
     for (int b = 0; b < kBenches; ++b) {
@@ -747,7 +732,7 @@ TEST_P(StoreTest, WhatNoBenchCouldRecordIsRefusedAndTheNewestIsTheLastTaken) {
 // image cannot be kept sound says so and is not kept.
 TEST_P(StoreTest, ContentStoredUnderAnotherImagesKeyNeverMakesARecordUnreadable) {
     const auto forge = [&](const std::vector<std::uint8_t>& image) {
-        const StoredImage other = storeImage(imageOf(99));
+        const StoredImage other = storeImage(seededImage(99));
         std::string hex;
         for (std::uint8_t b : other.compressed) {
             static const char digits[] = "0123456789abcdef";
