@@ -225,7 +225,6 @@ void BM_HistoryWithChanges_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryWithChanges_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
 }  // namespace
 }  // namespace qx
 
