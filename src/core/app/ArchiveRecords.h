@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/Recorder.h"
 #include "archive/Store.h"
 #include "image/Eeprom.h"
 

@@ -80,7 +80,6 @@ void ArchiveWorker::work() {
     // Whatever a request left holding is released on its own connection,
     // before that goes.
     store_.reset();
-    reached_.store(false, std::memory_order_release);
 }
 
 Store* ArchiveWorker::open(ArchiveStatus& why) {
@@ -97,7 +96,6 @@ Store* ArchiveWorker::open(ArchiveStatus& why) {
         return nullptr;
     }
     store_ = std::move(opened.value);
-    reached_.store(true, std::memory_order_release);
     spoolDirty_.store(true, std::memory_order_release);
     return store_.get();
 }
@@ -117,7 +115,6 @@ void ArchiveWorker::lost(const ArchiveStatus& why) {
     // Opened afresh, after a while: a server that went away is not asked
     // again at every record.
     store_.reset();
-    reached_.store(false, std::memory_order_release);
     lastFailure_ = why;
     retryAt_ = Clock::now() + retryAfter_;
 }

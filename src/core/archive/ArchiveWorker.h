@@ -36,6 +36,7 @@ public:
         // from now on the worker never reports it done.
         bool abandon();
         bool done() const { return state_.load(std::memory_order_acquire) == kDone; }
+        bool abandoned() const { return state_.load(std::memory_order_acquire) == kAbandoned; }
 
     protected:
         friend class ArchiveWorker;
@@ -68,8 +69,6 @@ public:
     void spoolGrew() { spoolDirty_.store(true, std::memory_order_release); }
     // Requests ended here so far, for a loop that waits on progress.
     std::uint64_t ended() const { return ended_.load(std::memory_order_acquire); }
-    // Whether the archive is open now, as last seen.
-    bool reached() const { return reached_.load(std::memory_order_acquire); }
 
 private:
     void work();
@@ -96,7 +95,6 @@ private:
     ArchiveStatus lastFailure_;
 
     std::atomic<bool> spoolDirty_{true};
-    std::atomic<bool> reached_{false};
     std::atomic<std::uint64_t> ended_{0};
     std::thread thread_;
 };

@@ -38,6 +38,16 @@ Archived<bool> storeRecord(Store& store, const JobEnd& end) {
 // template refused.
 constexpr int kJobNotCarriedOut = 65;
 
+JobEnd notCarriedOut(const Job& job, const std::string& bench, const std::string& why) {
+    JobEnd e{job.id, false, kJobNotCarriedOut, why, bench, {}};
+    stampHere(e);
+    return e;
+}
+
+// Why a job the archive handed out late waits on no bench.
+constexpr const char* kTakenLate =
+    "taken after the bench had stopped waiting for it; not written: queue it again";
+
 bool refusedOutright(ArchiveFailure f) {
     return f == ArchiveFailure::Refused || f == ArchiveFailure::NotFound;
 }
@@ -93,7 +103,7 @@ protected:
         if (!image) {
             // A job that cannot be carried out ends failed at once, so that
             // it waits on no bench.
-            end(*store, *taken.value, image.status.message);
+            store->endJob(notCarriedOut(*taken.value, bench_, image.status.message));
             result.status = image.status;
             return image.status.failure == ArchiveFailure::Unreachable ? image.status
                                                                        : ArchiveStatus{};
@@ -103,17 +113,10 @@ protected:
     }
     void late(Store* store) override {
         if (store && result.value)
-            end(*store, result.value->job,
-                "taken after the bench had stopped waiting for the archive; not written: "
-                "queue it again");
+            store->endJob(notCarriedOut(result.value->job, bench_, kTakenLate));
     }
 
 private:
-    void end(Store& store, const Job& job, const std::string& why) {
-        JobEnd e{job.id, false, kJobNotCarriedOut, why, bench_, {}};
-        stampHere(e);
-        store.endJob(e);
-    }
     std::string serial_, bench_;
 };
 
@@ -203,7 +206,7 @@ Recorder::Recorder(ArchiveLocation location, std::string spoolPath)
     : location_(location),
       spool_(spoolPath, location),
       worker_(
-          std::make_unique<ArchiveWorker>(std::move(location), std::move(spoolPath), kRetryAfter)),
+          std::make_shared<ArchiveWorker>(std::move(location), std::move(spoolPath), kRetryAfter)),
       poll_(cmcTask::create()) {
     poll_->setCallback(&Recorder::tick, this);
 }
@@ -233,14 +236,10 @@ bool Recorder::settle(bool giveUpAll, bool quiet) {
     const Clock::time_point now = Clock::now();
     std::vector<Outstanding> due, left;
     for (Outstanding& o : outstanding_) {
-        if (o.request->done())
-            due.push_back(std::move(o));
-        else if ((giveUpAll || now >= o.deadline) && o.request->abandon())
-            due.push_back(std::move(o));
-        else if (o.request->done())  // it ended between the two looks
-            due.push_back(std::move(o));
-        else
-            left.push_back(std::move(o));
+        // Past its deadline it is due either way: given up, or, when it
+        // ended just now and cannot be given up, delivered.
+        if (!o.request->done() && (giveUpAll || now >= o.deadline)) o.request->abandon();
+        (o.request->done() || o.request->abandoned() ? due : left).push_back(std::move(o));
     }
     outstanding_ = std::move(left);
     for (Outstanding& o : due) {
@@ -277,17 +276,12 @@ ArchiveStatus Recorder::notInTime() const {
 }
 
 template <class R>
-void Recorder::keep(const R& record, const char* what, std::chrono::milliseconds wait,
-                    std::function<void(const RecordOutcome&)> told) {
+void Recorder::keep(const R& record, const char* what) {
     auto request = std::make_shared<detail::RecordRequest<R>>(record);
-    const auto tellBoth = [this, what, told](const RecordOutcome& out) {
-        tell(out, what);
-        if (told) told(out);
-    };
     Outstanding o;
     o.request = request;
-    o.deadline = Clock::now() + wait;
-    o.deliver = [this, request, tellBoth](bool quiet) {
+    o.deadline = Clock::now() + recordWait;
+    o.deliver = [this, request, what](bool quiet) {
         const Archived<bool>& stored = request->result;
         RecordOutcome out;
         if (stored) {
@@ -302,36 +296,29 @@ void Recorder::keep(const R& record, const char* what, std::chrono::milliseconds
         } else {
             out = spool(request->record, stored.status.message);
         }
-        if (!quiet) tellBoth(out);
+        if (!quiet) tell(out, what);
     };
-    o.giveUp = [this, request, tellBoth](bool quiet) {
+    o.giveUp = [this, request, what](bool quiet) {
         const RecordOutcome out = spool(request->record, notInTime().message);
-        if (!quiet) tellBoth(out);
+        if (!quiet) tell(out, what);
     };
     expect(std::move(o));
 }
 
 void Recorder::record(const Version& version) {
-    keep(version, versionKindName(version.kind), recordWait);
+    keep(version, versionKindName(version.kind));
 }
 
 void Recorder::recordFleetRun(const FleetRunRecord& run, const char* what) {
-    keep(run, what, recordWait);
+    keep(run, what);
 }
 
 void Recorder::endJob(const JobEnd& end) {
-    keep(end, "job's end", recordWait);
+    keep(end, "job's end");
 }
 
-ArchiveCall Recorder::addNote(const Note& note, std::function<void(RecordOutcome)> told) {
-    auto slot = std::make_shared<ArchiveCall::Slot>();
-    // Asked by a user, who may wait for a server that takes its time.
-    keep(note, "note", kAskWait, [slot, told](const RecordOutcome& out) {
-        if (slot->cancelled || slot->answered) return;
-        slot->answered = true;
-        if (told) told(out);
-    });
-    return ArchiveCall(slot);
+void Recorder::addNote(const Note& note) {
+    keep(note, "note");
 }
 
 ArchiveCall Recorder::holdForWrite(const std::string& serial,
@@ -386,14 +373,7 @@ ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& benc
 }
 
 void Recorder::endTaken(const Job& job) {
-    JobEnd e{job.id,
-             false,
-             kJobNotCarriedOut,
-             "taken after the bench had stopped waiting for it; not written: queue it again",
-             job.bench,
-             {}};
-    stampHere(e);
-    endJob(e);
+    endJob(notCarriedOut(job, job.bench, kTakenLate));
 }
 
 RadioLock Recorder::releasedThere(RadioLock lock) {
@@ -413,12 +393,12 @@ int Recorder::finish(const std::function<bool()>& interrupted) {
     worker_->tryAgain();
     // An empty request behind the others: the spool is sent before it
     // whenever the archive is reached, so its end means all was sent.
+    worker_->spoolGrew();
     ArchiveCall flushed = ask<bool>(
         [](Store&) {
             return Archived<bool>{true, {}};
         },
         {}, std::chrono::hours(1));
-    worker_->spoolGrew();
     std::uint64_t progress = worker_->ended();
     Clock::time_point quiet = Clock::now() + kFinishWait;
     while (settle(false)) {

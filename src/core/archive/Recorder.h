@@ -110,8 +110,7 @@ public:
     // `what` names the run in a notice ("fleet run", "bench run").
     void recordFleetRun(const FleetRunRecord& run, const char* what = "fleet run");
     void endJob(const JobEnd& end);
-    // A note, told to `told` (and to `notice` when not stored).
-    ArchiveCall addNote(const Note& note, std::function<void(RecordOutcome)> told = {});
+    void addNote(const Note& note);
 
     // The lock a write of the radio of `serial` holds while it runs, and
     // the version it replaces. Held (naming the bench) when another bench
@@ -157,10 +156,9 @@ private:
         std::function<void(bool quiet)> giveUp;
     };
     // A record on its way, spooled when the archive does not take it
-    // within `wait`; its outcome told to `notice` (as `what`) and `told`.
+    // within recordWait; its outcome told to `notice` (as `what`).
     template <class R>
-    void keep(const R& record, const char* what, std::chrono::milliseconds wait,
-              std::function<void(const RecordOutcome&)> told = {});
+    void keep(const R& record, const char* what);
     // Why an answer did not come: the archive took longer than its deadline.
     ArchiveStatus notInTime() const;
     template <class R>

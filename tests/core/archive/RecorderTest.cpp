@@ -233,22 +233,35 @@ TEST(Recorder, AJobTakenAfterTheBenchStoppedWaitingWaitsOnNoBench) {
         << failed.value[0].resultMessage;
 }
 
-// A file another program holds for writing makes a record wait there, on
-// the archive's thread: the loop ticks on, the record goes to the spool in
-// time, and is stored once when the file is free again.
-TEST(Recorder, AnArchiveThatMakesARecordWaitNeverHoldsUpTheLoop) {
+// An archive file another connection holds for writing, as another program
+// would: a record waits there, on the archive's thread, until it is let go.
+class HeldFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = openStore(location, OpenFor::Setup);
+        ASSERT_TRUE(opened) << opened.status.message;
+        other = std::move(opened.value);
+        connection().beginWrite();
+    }
+    void TearDown() override {
+        if (other) letGo();
+    }
+    SqlConnection& connection() { return dynamic_cast<SqlStore&>(*other).connection(); }
+    void letGo() { connection().script("ROLLBACK"); }
+
     test::TempDir dir;
     EventLoop loop;
-    TimerHostScope host(loop);
+    TimerHostScope host{loop};
     const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
-    auto opened = openStore(location, OpenFor::Setup);
-    ASSERT_TRUE(opened) << opened.status.message;
-    SqlConnection& other = dynamic_cast<SqlStore&>(*opened.value).connection();
+    std::unique_ptr<Store> other;
+};
 
+// The loop ticks on while the record waits, the record goes to the spool in
+// time, and is stored once when the file is free again.
+TEST_F(HeldFile, AnArchiveThatMakesARecordWaitNeverHoldsUpTheLoop) {
     Recorder recorder(location, dir.file("spool.sqlite"));
     std::vector<std::string> told;
     recorder.notice = [&told](const std::string& text) { told.push_back(text); };
-    other.beginWrite();
     const Version v = madeVersion("12340100482", VersionKind::Read, 5);
     LoopGap gap;
     const Clock::time_point asked = Clock::now();
@@ -259,28 +272,20 @@ TEST(Recorder, AnArchiveThatMakesARecordWaitNeverHoldsUpTheLoop) {
     loop.runUntil(nullptr, 300);
     EXPECT_LT(gap.longest(), 100ms);
 
-    other.script("ROLLBACK");
+    letGo();
     EXPECT_EQ(recorder.finish(), 0) << "sent when the file was free";
-    EXPECT_EQ(keptIds(*opened.value, "12340100482"), std::vector{v.id});
+    EXPECT_EQ(keptIds(*other, "12340100482"), std::vector{v.id});
+    other.reset();
 }
 
 // Ctrl+C at a command's end: the wait for the archive ends at once, what it
 // did not take stays in the spool.
-TEST(Recorder, AnInterruptedFinishLeavesTheRestInTheSpool) {
-    test::TempDir dir;
-    EventLoop loop;
-    TimerHostScope host(loop);
-    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
-    auto opened = openStore(location, OpenFor::Setup);
-    ASSERT_TRUE(opened) << opened.status.message;
-    SqlConnection& other = dynamic_cast<SqlStore&>(*opened.value).connection();
-    other.beginWrite();
+TEST_F(HeldFile, AnInterruptedFinishLeavesTheRestInTheSpool) {
     Recorder recorder(location, dir.file("spool.sqlite"));
     recorder.record(madeVersion("12340100482", VersionKind::Read, 6));
     const Clock::time_point asked = Clock::now();
     EXPECT_EQ(recorder.finish([] { return true; }), 1);
     EXPECT_LT(Clock::now() - asked, 200ms);
-    other.script("ROLLBACK");
 }
 
 }  // namespace
