@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <type_traits>
 
 #include "comm/TimerHost.h"
 
@@ -32,6 +33,19 @@ Archived<bool> storeRecord(Store& store, const Note& note) {
 template <>
 Archived<bool> storeRecord(Store& store, const JobEnd& end) {
     return store.endJob(end);
+}
+
+// The number the archive gave a version it holds: the newest's, unless
+// another arrived in between.
+int versionNumber(Store& store, const Version& v) {
+    const std::string radio = v.serial.empty() ? v.id : v.serial;
+    if (const auto newest = store.newestVersion(radio);
+        newest && newest.value && newest.value->id == v.id)
+        return newest.value->number;
+    if (const auto history = store.history(radio))
+        for (const HistoryEntry& e : history.value)
+            if (e.id == v.id) return e.number;
+    return 0;
 }
 
 // The end of a job taken that is not carried out: that of a row or a
@@ -132,6 +146,7 @@ public:
     explicit RecordRequest(R record) : record(std::move(record)) {}
     R record;
     Archived<bool> result;
+    int number = 0;  // of a version the store holds
 
 protected:
     ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
@@ -140,6 +155,8 @@ protected:
             return {};
         }
         result = storeRecord(*store, record);
+        if constexpr (std::is_same_v<R, Version>)
+            if (result) number = versionNumber(*store, record);
         return result.status;
     }
 };
@@ -276,12 +293,13 @@ ArchiveStatus Recorder::notInTime() const {
 }
 
 template <class R>
-void Recorder::keep(const R& record, const char* what) {
+void Recorder::keep(const R& record, const char* what,
+                    std::function<void(const RecordOutcome&)> told) {
     auto request = std::make_shared<detail::RecordRequest<R>>(record);
     Outstanding o;
     o.request = request;
     o.deadline = Clock::now() + recordWait;
-    o.deliver = [this, request, what](bool quiet) {
+    o.deliver = [this, request, what, told](bool quiet) {
         const Archived<bool>& stored = request->result;
         RecordOutcome out;
         if (stored) {
@@ -296,17 +314,31 @@ void Recorder::keep(const R& record, const char* what) {
         } else {
             out = spool(request->record, stored.status.message);
         }
+        out.number = request->number;
         if (!quiet) tell(out, what);
+        if (told) told(out);
     };
-    o.giveUp = [this, request, what](bool quiet) {
+    o.giveUp = [this, request, what, told](bool quiet) {
         const RecordOutcome out = spool(request->record, notInTime().message);
         if (!quiet) tell(out, what);
+        if (told) told(out);
     };
     expect(std::move(o));
 }
 
 void Recorder::record(const Version& version) {
     keep(version, versionKindName(version.kind));
+}
+
+ArchiveCall Recorder::record(const Version& version,
+                             std::function<void(const RecordOutcome&)> told) {
+    auto slot = std::make_shared<ArchiveCall::Slot>();
+    keep(version, versionKindName(version.kind), [slot, told](const RecordOutcome& out) {
+        if (slot->cancelled || slot->answered) return;
+        slot->answered = true;
+        if (told) told(out);
+    });
+    return ArchiveCall(slot);
 }
 
 void Recorder::recordFleetRun(const FleetRunRecord& run, const char* what) {

@@ -25,6 +25,9 @@ struct RecordOutcome {
     Kept kept = Kept::Lost;
     // Why the archive did not take it; empty when it did.
     std::string message;
+    // A version's number in its radio's history, once the archive holds it;
+    // 0 otherwise.
+    int number = 0;
 };
 
 // What the user is told of a record the archive did not take at once (kept
@@ -107,6 +110,9 @@ public:
     void waitLonger(std::chrono::milliseconds wait) { recordWait = holdWait = takeWait = wait; }
 
     void record(const Version& version);
+    // The same, with what became of it told to `told` on the loop while the
+    // call lives (the record is kept either way).
+    ArchiveCall record(const Version& version, std::function<void(const RecordOutcome&)> told);
     // `what` names the run in a notice ("fleet run", "bench run").
     void recordFleetRun(const FleetRunRecord& run, const char* what = "fleet run");
     void endJob(const JobEnd& end);
@@ -158,7 +164,8 @@ private:
     // A record on its way, spooled when the archive does not take it
     // within recordWait; its outcome told to `notice` (as `what`).
     template <class R>
-    void keep(const R& record, const char* what);
+    void keep(const R& record, const char* what,
+              std::function<void(const RecordOutcome&)> told = {});
     // Why an answer did not come: the archive took longer than its deadline.
     ArchiveStatus notInTime() const;
     template <class R>

@@ -97,7 +97,8 @@ protected:
 
 // While the archive is away each record goes into the spool, the user told
 // so; back, the spool goes first, each record once, in the order made, and
-// nothing of it goes to another archive the bench records into meanwhile.
+// nothing of it goes to another archive the bench records into meanwhile;
+// a version's number is told once it is there.
 TEST_P(RecorderTest, RecordsMadeWhileTheArchiveIsAwayGoThereOnceInOrder) {
     const std::string spoolPath = dir_.file("spool.sqlite");
     const Version a = madeVersion("12340100482", VersionKind::Backup, 1);
@@ -133,8 +134,11 @@ TEST_P(RecorderTest, RecordsMadeWhileTheArchiveIsAwayGoThereOnceInOrder) {
     {
         Recorder recorder(location_, spoolPath);
         recorder.waitLonger(60s);
-        recorder.record(c);
+        RecordOutcome told;
+        ArchiveCall call = recorder.record(c, [&told](const RecordOutcome& out) { told = out; });
         EXPECT_EQ(recorder.finish(), 0);
+        EXPECT_EQ(told.kept, RecordOutcome::Kept::Stored);
+        EXPECT_EQ(told.number, 3) << "numbered after the spooled two, which went first";
     }
     EXPECT_EQ(keptIds(*store_, "12340100482"), (std::vector{a.id, b.id, c.id}));
     EXPECT_EQ(Spool(spoolPath, location_).pending().value, 0);
