@@ -32,6 +32,10 @@ std::string descriptorText(const SettingDifference& d) {
     return sheet.kind.empty() ? sheet.key : "[" + sheet.kind + "]" + sheet.key;
 }
 
+// Memory above the used end of both images: no difference, named so that
+// nobody takes it for one.
+constexpr const char* kUnusedMemory = "unused memory, not written";
+
 std::string rangeText(const UnshownBytes& r) {
     char text[48];
     std::snprintf(text, sizeof text, "%05X-%05X", static_cast<unsigned>(r.first),
@@ -76,6 +80,9 @@ void printPlain(const ImageComparison& c) {
             std::printf("  %s: %d byte%s\n", rangeText(r).c_str(), r.count,
                         r.count == 1 ? "" : "s");
     }
+    if (c.unused.count > 0)
+        std::printf("%s: %d byte%s in %s (no difference)\n", kUnusedMemory, c.unused.count,
+                    c.unused.count == 1 ? "" : "s", rangeText(c.unused).c_str());
 }
 
 void printTsv(const ImageComparison& c) {
@@ -87,6 +94,9 @@ void printTsv(const ImageComparison& c) {
                         oneLine(d.column), d.item, oneLine(d.before), oneLine(d.after)});
     for (const UnshownBytes& r : c.unshown)
         rows.push_back({"bytes", "", "", "", rangeText(r), std::to_string(r.count), "", "", ""});
+    if (c.unused.count > 0)
+        rows.push_back({"unused", kUnusedMemory, "", "", rangeText(c.unused),
+                        std::to_string(c.unused.count), "", "", ""});
     printTable(rows, true);
 }
 
@@ -109,10 +119,14 @@ void printJson(const ImageComparison& c) {
     JsonValue unshown = JsonValue::array();
     for (const UnshownBytes& r : c.unshown)
         unshown.push_back({{"first", r.first}, {"last", r.last}, {"count", r.count}});
-    const JsonValue out = {{"equal", c.equal()},
-                           {"differences", std::move(differences)},
-                           {"unshownBytes", c.unshownBytes},
-                           {"unshown", std::move(unshown)}};
+    const UnshownBytes& u = c.unused;
+    const JsonValue out = {
+        {"equal", c.equal()},
+        {"differences", std::move(differences)},
+        {"unshownBytes", c.unshownBytes},
+        {"unshown", std::move(unshown)},
+        {"unused", u.count > 0 ? JsonValue{{"first", u.first}, {"last", u.last}, {"count", u.count}}
+                               : JsonValue()}};
     std::printf("%s\n", jsonText(out, JsonLayout::Rows, JsonChars::Ascii).c_str());
 }
 

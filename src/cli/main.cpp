@@ -260,7 +260,9 @@ const std::vector<Command>& commands() {
          .summary = "What B holds otherwise than A, setting by setting as the sheets name it: "
                     "sheet, row, column, A's text and B's; a channel or repeater only one holds "
                     "as an added or removed row; differing bytes no cell shows by address "
-                    "range. Exit status 0 when equal, 1 when they differ, 65 for images of "
+                    "range; memory above both images' used end, which no write sends, named "
+                    "as unused and no difference. Exit status 0 when equal, 1 when they differ, 65 "
+                    "for images of "
                     "two model families, 66 for a file that cannot be read.",
          .options = {{"sheet", 0, "KEY", "only the settings of this sheet (a layout key)"},
                      {"tsv", 0, nullptr, "tab-separated values, one difference a line"},

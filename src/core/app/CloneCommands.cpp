@@ -121,8 +121,7 @@ int prepareWriteImage(const cmcEeprom& image, const cmcEeprom& initial, ModelKin
     if (prepareImage(out, initial, kind, PrepareMode::PackAfter)) return kCloneErrAddress;
     auto byte = [&](int i) { return i < int(identity.size()) ? identity[size_t(i)] : 0; };
     // The working area is never sent, whatever the end mark says.
-    const std::int32_t end = std::min(packedEnd(out) | 0x007F, place::kEepromSize - 1);
-    ranges = {{makerMode ? 0x0000 : 0x0100, end}};
+    ranges = {{makerMode ? 0x0000 : 0x0100, sentEnd(out)}};
     out.SetByte(place::kDataRevision, std::uint8_t(byte(kRevisionByte)));
     if (familyOf(kind) == ModelFamily::Lmr) applyBandEdgeMargins(out, byte(34));
     return kCloneOk;

@@ -16,6 +16,8 @@
 #include "image/FieldLayout.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "image/Prepare.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
 #include "items/ItemTable.h"
@@ -508,11 +510,13 @@ private:
     }
 
     // The differing bytes no compared cell reads, by address range: the
-    // item tables tell which bytes each shown setting and field takes.
+    // item tables tell which bytes each shown setting and field takes. Those
+    // above the used end of both images are unused memory, told apart.
     void unshownBytes() {
         const cmcEeprom& x = a_.image();
         const cmcEeprom& y = b_.image();
         const std::int32_t size = std::min(x.size(), y.size());
+        const std::int32_t unused = std::max(unusedFrom(a_), unusedFrom(b_));
         std::vector<bool> covered(static_cast<std::size_t>(size), false);
         for (int item = 0; item < kNoItem; ++item) {
             if (!shownItems_[static_cast<std::size_t>(item)]) continue;
@@ -537,6 +541,12 @@ private:
         constexpr std::int32_t kJoin = 16;
         for (std::int32_t p = 0; p < size; ++p) {
             if (x.bytes()[p] == y.bytes()[p] || covered[static_cast<std::size_t>(p)]) continue;
+            if (p >= unused && p < place::kEepromSize) {
+                UnshownBytes& u = out_.unused;
+                if (u.count++ == 0) u.first = p;
+                u.last = p;
+                continue;
+            }
             ++out_.unshownBytes;
             if (!out_.unshown.empty() && p - out_.unshown.back().last <= kJoin) {
                 out_.unshown.back().last = p;
@@ -551,6 +561,17 @@ private:
             out_.unshown.push_back({size, longer - 1, longer - size});
             out_.unshownBytes += longer - size;
         }
+    }
+
+    // Where the memory a radio holding the document's image leaves unused
+    // begins: past the used end of the image as it is, and as a write packs
+    // it (an edit may have moved it); none when it does not fit.
+    static std::int32_t unusedFrom(Document& doc) {
+        cmcEeprom packed;
+        packed.copyFrom(doc.image());
+        if (prepareImage(packed, doc.initialImage(), doc.kind(), PrepareMode::PackAfter))
+            return place::kEepromSize;
+        return std::max(usedEnd(doc.image()), usedEnd(packed)) + 1;
     }
 
     Document& a_;

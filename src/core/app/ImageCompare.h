@@ -34,8 +34,8 @@ struct SettingDifference {
     std::string after;     // the other image's ("" for a removed record)
 };
 
-// A run of bytes that differ where no compared cell reads them: unused
-// bytes, maker-only settings, the packed data.
+// A run of bytes that differ where no compared cell reads them: bytes
+// between the fields, maker-only settings, the packed data.
 struct UnshownBytes {
     std::int32_t first = 0;
     std::int32_t last = 0;  // inclusive
@@ -49,6 +49,11 @@ struct ImageComparison {
     std::vector<SettingDifference> differences;  // sheet by sheet, in tree order
     std::vector<UnshownBytes> unshown;           // in address order
     int unshownBytes = 0;
+    // The differing bytes above the used end of both images: memory the
+    // radio does not use, which a read receives erased and a write of
+    // either leaves as it was (but for padding). No difference, and in no
+    // count above; told apart so that a list of bytes can name it.
+    UnshownBytes unused;  // count 0 when none differ
 
     bool refused() const { return !refusal.empty(); }
     bool equal() const { return !refused() && differences.empty() && unshownBytes == 0; }

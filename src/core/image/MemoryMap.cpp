@@ -1,5 +1,6 @@
 #include "image/MemoryMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/Fatal.h"
@@ -151,6 +152,14 @@ bool setPackedByte(cmcEeprom& image, ModelKind kind, std::int32_t address, std::
 
 std::int32_t packedEnd(const cmcEeprom& image) {
     return image.GetWord(place::kPackedEndMark);
+}
+
+std::int32_t usedEnd(const cmcEeprom& image) {
+    return std::min(packedEnd(image) | 0x000F, place::kEepromSize - 1);
+}
+
+std::int32_t sentEnd(const cmcEeprom& image) {
+    return std::min(packedEnd(image) | 0x007F, place::kEepromSize - 1);
 }
 
 std::int32_t freeEepromBytes(const cmcEeprom& image) {

@@ -35,6 +35,15 @@ bool setPackedByte(cmcEeprom& image, ModelKind kind, std::int32_t address, std::
 std::int32_t packedEnd(const cmcEeprom& image);
 std::int32_t freeEepromBytes(const cmcEeprom& image);
 
+// The last address of the memory a radio holding the packed `image` uses:
+// the packed blocks, to the end of their 16-byte line. A read receives no
+// more; above it the radio's memory is unused, whatever it holds.
+std::int32_t usedEnd(const cmcEeprom& image);
+// The last address a write of the packed `image` sends: its used memory,
+// filled out to the radio's 128-byte write block. Past the used end that is
+// padding; the rest of the EEPROM area is never sent.
+std::int32_t sentEnd(const cmcEeprom& image);
+
 // Fills the working area of an initial image: the first stored record of the
 // repeated blocks goes into every slot.
 void expandTemplate(cmcEeprom& image);

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/ArchiveRecords.h"
+#include "app/CloneCommands.h"
 #include "app/Document.h"
 #include "app/Settings.h"
 #include "image/Banks.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
 #include "items/ChannelBanks.h"
 #include "items/ChannelItems.h"
 #include "overlay/GTex.h"
@@ -198,6 +203,59 @@ TEST_F(ImageCompare, BytesNoCellShowsAreCountedByAddressRange) {
     const ImageComparison shown = compareImages(a, b);
     EXPECT_EQ(shown.differences.size(), 1u) << described(shown);
     EXPECT_EQ(shown.unshownBytes, 0);
+}
+
+// A read keeps the radio's memory erased above its used end; the image
+// written from the desktop's copy of it holds zeros there, and neither a
+// write nor the radio uses that memory: named as unused, no difference. A
+// written image whose data reach further differs there in earnest.
+TEST_F(ImageCompare, MemoryAboveBothUsedEndsIsUnusedAndNoDifference) {
+    load(a, ModelKind::Lmr);
+    CloneRangeList ranges;
+    cmcEeprom radio;
+    ASSERT_EQ(
+        prepareWriteImage(a.image(), a.initialImage(), ModelKind::Lmr, {}, false, radio, ranges),
+        kCloneOk);
+    const std::int32_t end = usedEnd(radio);
+    ASSERT_LT(end, ranges.front().end) << "the write's padding lies above the used end";
+    cmcEeprom read;
+    receivedMemory(radio, end, read);
+    cmcEeprom held;
+    held.copyFrom(radio);
+    for (std::int32_t p = end + 1; p < place::kEepromSize; ++p)
+        held.SetByte(p, 0x00);
+    cmcEeprom written;
+    ASSERT_EQ(prepareWriteImage(held, a.initialImage(), ModelKind::Lmr, {}, false, written, ranges),
+              kCloneOk);
+
+    a.openMemory(keptMemory(read), "read");
+    b.openMemory(keptMemory(written), "written");
+    for (const bool readFirst : {true, false}) {
+        const ImageComparison c = readFirst ? compareImages(a, b) : compareImages(b, a);
+        EXPECT_TRUE(c.equal()) << described(c) << c.unshownBytes << " bytes no cell shows";
+        EXPECT_EQ(comparisonSummary(c), "The images hold the same settings.");
+        EXPECT_EQ(c.unused.first, end + 1);
+        EXPECT_EQ(c.unused.last, place::kEepromSize - 1);
+        EXPECT_EQ(c.unused.count, place::kEepromSize - 1 - end);
+    }
+
+    // Four more channels: their packed data reach above the read's used end.
+    load(b, ModelKind::Lmr);
+    for (const char* f : {"155.5", "155.6", "155.7", "155.8"})
+        addChannel(b, 0, f, "MORE");
+    ASSERT_EQ(
+        prepareWriteImage(b.image(), b.initialImage(), ModelKind::Lmr, {}, false, written, ranges),
+        kCloneOk);
+    ASSERT_GT(usedEnd(written), end);
+    b.openMemory(keptMemory(written), "longer");
+    const ImageComparison longer = compareImages(a, b);
+    EXPECT_FALSE(longer.equal());
+    std::int32_t lastSent = -1;
+    for (const UnshownBytes& r : longer.unshown)
+        if (r.first < place::kEepromSize) lastSent = std::max(lastSent, r.last);
+    EXPECT_GT(lastSent, end) << "the longer data are sent: a difference";
+    EXPECT_LE(lastSent, usedEnd(written));
+    EXPECT_TRUE(longer.unused.count == 0 || longer.unused.first > usedEnd(written));
 }
 
 }  // namespace
