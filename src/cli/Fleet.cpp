@@ -162,8 +162,9 @@ int runFleet(Context& ctx) {
                          std::strerror(report.error));
             return kExitNoInput;
         }
-        if (!failedInReport(report.bytes, options.only)) {
-            std::fprintf(stderr, "qxr fleet: %s is no fleet report\n", earlier.c_str());
+        if (std::string problem; !failedInReport(report.bytes, options.only, &problem)) {
+            std::fprintf(stderr, "qxr fleet: %s: %s; no radio was touched\n", earlier.c_str(),
+                         problem.c_str());
             return kExitRefused;
         }
         if (options.only.empty()) {

@@ -598,8 +598,8 @@ bool FleetWindow::loadReport(const QString& path) {
         return false;
     }
     std::map<std::string, int> failed;
-    if (!failedInReport(report.bytes, failed)) {
-        tell(tr("%1 is no fleet report.").arg(path));
+    if (std::string problem; !failedInReport(report.bytes, failed, &problem)) {
+        tell(tr("%1: %2.").arg(path, qs(problem)));
         return false;
     }
     const bool any = !failed.empty();

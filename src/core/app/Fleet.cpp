@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -15,6 +18,7 @@
 #include "app/CloneMan.h"
 #include "app/CsvText.h"
 #include "app/Document.h"
+#include "app/FailureAdvice.h"
 #include "app/FileCommands.h"
 #include "app/ImageCompare.h"
 #include "app/Shell.h"
@@ -181,23 +185,26 @@ void FleetRadioJob::carryOut(FleetDecision decision) {
     if (!work.templateMemory.empty()) {
         job.doc->openMemory(work.templateMemory, work.templateName);
     } else if (const FileOutcome opened = job.doc->open(work.templatePath, Tell::Nobody); !opened) {
-        return end(FleetState::Failed, kFleetRowRefused,
-                   work.templatePath + ": the template could not be opened (file result " +
-                       std::to_string(opened.code) + "); not written");
+        return end(
+            FleetState::Failed, kFleetRowRefused,
+            joinedMessage(work.templatePath + ": the template could not be opened (file result " +
+                              std::to_string(opened.code) + ")",
+                          "not written"));
     }
     std::vector<FleetProblem> problems;
     if (!personaliseImage(*job.doc, table, row, radio_.counter, problems)) {
         std::string text;
         for (const FleetProblem& p : problems)
-            text += (text.empty() ? "" : "; ") + p.text(table);
-        return end(FleetState::Failed, kFleetRowRefused, text + "; not written");
+            text = joinedMessage(text, p.text(table));
+        return end(FleetState::Failed, kFleetRowRefused, joinedMessage(text, "not written"));
     }
     const ModelKind kind = job.doc->kind();
     radio_.variant = kindShortName(kind);
     if (const char* refusal = writeDataRefusal(texts_, *job.doc))
         return end(FleetState::Failed, kFleetRowRefused,
-                   oneLineMessage(texts_.message(refusal)) + " (row of line " +
-                       std::to_string(row.line) + "); not written");
+                   joinedMessage("the row of line " + std::to_string(row.line) + ": " +
+                                     oneLineMessage(texts_.message(refusal)),
+                                 "not written"));
     // The gate of every write: kind of set, then the image as it goes out.
     if (!kindFitsRadio(job.identity, kind))
         return end(FleetState::Failed, kCloneErrModel,
@@ -222,8 +229,9 @@ bool FleetRadioJob::sameVariant(ModelKind held, const std::string& source) {
     radio_.variant = kindShortName(held);
     if (held == kind) return true;
     end(FleetState::Failed, kFleetOtherVariant,
-        "the radio holds a " + std::string(kindShortName(held)) + " image (" + source +
-            "), the template a " + kindShortName(kind) + " one; not written");
+        joinedMessage("the radio holds a " + std::string(kindShortName(held)) + " image (" +
+                          source + "), the template a " + kindShortName(kind) + " one",
+                      "not written"));
     return false;
 }
 
@@ -236,9 +244,9 @@ void FleetRadioJob::backupRead() {
     const bool started = job.clone.cloneRead(ranges, ignoreResult, [this, readEnd](CloneResult& r) {
         countWire();
         if (r.error != kCloneOk)
-            return end(
-                cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
-                "backup read: " + oneLineMessage(c_->clone.errorMessage(r)) + "; not written");
+            return end(cancelled_ ? FleetState::Untouched : FleetState::Failed, r.error,
+                       joinedMessage("backup read: " + oneLineMessage(c_->clone.errorMessage(r)),
+                                     "not written"));
         cmcEeprom memory;
         receivedMemory(r.image, readEnd, memory);
         // Named by the radio's own variant, as a single read names it.
@@ -247,8 +255,9 @@ void FleetRadioJob::backupRead() {
         int systemError = 0;
         if (saveCloneFile(path, memory, &systemError) != kFileOk)
             return end(FleetState::Failed, kFleetBackupFailed,
-                       "the backup could not be written to " + path + ": " +
-                           std::strerror(systemError ? systemError : EIO) + "; not written");
+                       joinedMessage("the backup could not be written to " + path + ": " +
+                                         std::strerror(systemError ? systemError : EIO),
+                                     "not written"));
         radio_.backup = path;
         archiveVersion(VersionKind::Backup, memory, kCloneOk, {});
         if (!sameVariant(held, "its backup " + path)) return;
@@ -300,12 +309,12 @@ void FleetRadioJob::send() {
             return end(r.error == kCloneErrCancelled ? FleetState::Untouched : FleetState::Failed,
                        r.error, head);
         end(FleetState::PartlyWritten, r.error,
-            head +
-                " The radio is partly written and must be written again with the radios that "
-                "failed" +
-                (radio_.backup.empty()
-                     ? std::string(".")
-                     : "; its memory before the write is kept in " + radio_.backup + "."));
+            joinedMessage(head,
+                          "the radio is partly written and must be written again with the radios "
+                          "that failed" +
+                              (radio_.backup.empty() ? std::string(".")
+                                                     : "; its memory before the write is kept in " +
+                                                           radio_.backup + ".")));
     });
     if (!started) end(FleetState::Failed, kCloneErrPort, "the port is busy");
     changed();
@@ -551,45 +560,121 @@ std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio
     return json ? fleetReportJson(radios) : fleetReportCsv(radios);
 }
 
-bool failedInReport(const std::string& text, std::map<std::string, int>& failed) {
+namespace {
+
+// The line each element of the JSON array `text` starts on, from 1: a
+// report's radio named where an editor finds it.
+std::vector<int> elementLines(const std::string& text) {
+    std::vector<int> lines;
+    int line = 1, depth = 0;
+    bool quoted = false, escaped = false, awaiting = false;
+    for (const char c : text) {
+        if (c == '\n') ++line;
+        if (quoted) {
+            quoted = c != '"' || escaped;
+            escaped = !escaped && c == '\\';
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        if (depth == 1 && awaiting && c != ']') {
+            lines.push_back(line);
+            awaiting = false;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            awaiting = depth++ == 0;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            awaiting = true;
+        }
+    }
+    return lines;
+}
+
+// Why a report's counter is no running count a radio can have had.
+std::string counterRefusal(int line, const std::string& serial, const std::string& counter) {
+    return "line " + std::to_string(line) + ": the counter " + counter + " of serial " + serial +
+           " is no running count (a whole number up to " +
+           std::to_string(std::numeric_limits<int>::max()) + ")";
+}
+
+}  // namespace
+
+bool failedInReport(const std::string& text, std::map<std::string, int>& failed,
+                    std::string* problem) {
     auto notWritten = [](const std::string& state) {
         return state == "failed" || state == "partly written" || state == "untouched" ||
                state == "pending";
     };
+    // Nothing of a report refused is taken.
+    std::map<std::string, int> read;
+    auto refuse = [&](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && text[first] == '[') {
         const std::optional<JsonValue> report = parseJson(text);
-        if (!report || !report->is_array()) return false;
+        if (!report || !report->is_array()) return refuse("it is no fleet report");
+        const std::vector<int> lines = elementLines(text);
         const auto string = [](const JsonValue& radio, const char* key) {
             const auto it = radio.find(key);
             return it != radio.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
-        for (const JsonValue& radio : *report) {
+        for (std::size_t i = 0; i < report->size(); ++i) {
+            const JsonValue& radio = (*report)[i];
             if (!radio.is_object()) continue;
             const std::string serial = string(radio, "serial");
             if (serial.empty() || !notWritten(string(radio, "state"))) continue;
             const auto counter = radio.find("counter");
-            failed[serial] =
-                counter != radio.end() && counter->is_number_integer() ? counter->get<int>() : 0;
+            int count = 0;
+            if (counter != radio.end() && counter->is_number()) {
+                // A number past 64 bits reads as a fraction.
+                const bool fits = counter->is_number_unsigned()
+                                      ? counter->get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                      : counter->is_number_integer() &&
+                                            counter->get<std::int64_t>() >= 0 &&
+                                            counter->get<std::int64_t>() <= std::int64_t(INT_MAX);
+                if (!fits)
+                    return refuse(
+                        counterRefusal(i < lines.size() ? lines[i] : 0, serial, counter->dump()));
+                count = counter->get<int>();
+            }
+            read[serial] = count;
         }
+        for (const auto& [serial, count] : read)
+            failed[serial] = count;
         return true;
     }
     const std::vector<channelcsv::Record> records = channelcsv::splitRecords(text);
-    if (records.empty()) return false;
+    if (records.empty()) return refuse("it is no fleet report");
     auto column = [&](const char* name) {
         for (std::size_t i = 0; i < records[0].fields.size(); ++i)
             if (records[0].fields[i] == name) return int(i);
         return -1;
     };
     const int serial = column("serial"), state = column("state"), counter = column("counter");
-    if (serial < 0 || state < 0) return false;
+    if (serial < 0 || state < 0) return refuse("it is no fleet report");
     for (std::size_t r = 1; r < records.size(); ++r) {
         const std::vector<std::string>& f = records[r].fields;
         if (size_t(std::max(serial, state)) >= f.size()) continue;
         if (!notWritten(f[size_t(state)]) || f[size_t(serial)].empty()) continue;
-        failed[f[size_t(serial)]] =
-            counter >= 0 && size_t(counter) < f.size() ? std::atoi(f[size_t(counter)].c_str()) : 0;
+        const std::string given = counter >= 0 && size_t(counter) < f.size()
+                                      ? channelcsv::trimmed(f[size_t(counter)])
+                                      : std::string();
+        int count = 0;
+        if (!given.empty()) {
+            const auto [end, error] =
+                std::from_chars(given.data(), given.data() + given.size(), count);
+            if (error != std::errc() || end != given.data() + given.size() || count < 0)
+                return refuse(counterRefusal(records[r].line, f[size_t(serial)], given));
+        }
+        read[f[size_t(serial)]] = count;
     }
+    for (const auto& [number, count] : read)
+        failed[number] = count;
     return true;
 }
 

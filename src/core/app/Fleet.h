@@ -213,8 +213,11 @@ std::string fleetReportJson(const std::vector<FleetRadio>& radios);
 // in ".json" (in any case), comma-separated values otherwise.
 std::string fleetReportFor(const std::string& path, const std::vector<FleetRadio>& radios);
 // The serials (with their running count) a report says were not written,
-// read from either form. False when the text is no fleet report.
-bool failedInReport(const std::string& text, std::map<std::string, int>& failed);
+// read from either form. False when the text is no fleet report, or a
+// counter in it is no running count (out of the integer range): nothing is
+// taken, and `problem` says why, by line ("line 3: the counter ...").
+bool failedInReport(const std::string& text, std::map<std::string, int>& failed,
+                    std::string* problem = nullptr);
 
 // How many radios a write on `ports` ports can write before any is
 // identified: one a port when the table has a row for any radio ("*") and

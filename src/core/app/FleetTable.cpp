@@ -81,6 +81,13 @@ FleetTable parseFleetTable(std::string_view text, std::vector<FleetProblem>& pro
     return table;
 }
 
+namespace {
+
+// The most digits `{n:0W}` fills out to.
+constexpr int kCounterWidest = 9;
+
+}  // namespace
+
 std::optional<std::string> expandCounter(const std::string& value, int n, std::string& error) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -94,11 +101,20 @@ std::optional<std::string> expandCounter(const std::string& value, int n, std::s
         int width = 0;
         bool good = inside == "n";
         if (!good && inside.size() >= 4 && inside.rfind("n:0", 0) == 0) {
+            // Read digit by digit: a width of any length is refused, never
+            // taken for another.
             good = true;
-            for (std::size_t k = 3; k < inside.size(); ++k)
-                good = good && inside[k] >= '0' && inside[k] <= '9';
-            if (good) width = std::stoi(inside.substr(3));
-            good = good && width <= 9;
+            for (std::size_t k = 3; k < inside.size() && good; ++k) {
+                good = inside[k] >= '0' && inside[k] <= '9';
+                width = good ? width * 10 + (inside[k] - '0') : width;
+                good = good && width <= kCounterWidest;
+            }
+            if (!good && inside.find_first_not_of("0123456789", 3) == std::string::npos) {
+                error = "\"" + value + "\": the running count is written with at most " +
+                        std::to_string(kCounterWidest) + " digits, as {n:0" +
+                        std::to_string(kCounterWidest) + "}";
+                return std::nullopt;
+            }
         }
         if (!good) {
             error = "\"" + value + "\": a brace stands for the running count as {n} or {n:03}";

@@ -9,6 +9,7 @@
 #include "app/FileCommands.h"
 #include "app/Fleet.h"
 #include "app/FleetTable.h"
+#include "app/JobQueue.h"
 #include "comm/EventLoop.h"
 #include "comm/IdentityBlock.h"
 #include "image/FieldAccess.h"
@@ -89,6 +90,79 @@ TEST(FleetTable, PlanShowsWhatEachRowChanges) {
     EXPECT_EQ(plans[1].changes[0].cell, "mch_text@0");
     EXPECT_TRUE(has(plans[1].changes[0].before, "DISPATCH"));
     EXPECT_EQ(plans[1].changes[0].after, "UNIT 01");
+}
+
+// A running count wider than any radio's, or a number beyond any cell's, is
+// a refused row named by its line and why, wherever a table is read: the
+// plan, the queue of jobs. Nothing throws.
+TEST(FleetTable, ValuesOutOfRangeAreRefusedRowsWithTheirLine) {
+    test::TempDir dir;
+    test::TestDocument t;
+    const std::string tmpl = templateFile(dir);
+    const struct {
+        const char* value;
+        const char* why;
+    } cases[] = {
+        {"UNIT {n:09999999999}", "at most 9 digits"},
+        {"UNIT {n:0999999999999999999999}", "at most 9 digits"},
+        {"UNIT {n:010}", "at most 9 digits"},
+        {"{n:0-1}", "a brace stands for the running count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string csv =
+            std::string("serial,mch_text@0\n12340100483,ALPHA\n12340100484,\"") + c.value + "\"\n";
+        const FleetCheck check = checkFleetTable(t.texts, t.screen, t.settings, tmpl, csv);
+        ASSERT_EQ(check.problems.size(), 1u);
+        const std::string text = check.problems[0].text(check.table);
+        EXPECT_EQ(text.rfind("line 3, column 2 (mch_text@0): ", 0), 0u) << text;
+        EXPECT_TRUE(has(text, c.why)) << text;
+        const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl, csv);
+        ASSERT_EQ(queued.problems.size(), 1u);
+        EXPECT_EQ(queued.problems[0].line, 3);
+        EXPECT_TRUE(queued.jobs.empty());
+    }
+    // A number past any range is the cell's to refuse, as qxr set refuses it.
+    const FleetCheck check =
+        checkFleetTable(t.texts, t.screen, t.settings, tmpl,
+                        "serial,mch_freqr@0\n12340100483,99999999999999999999\n"
+                        "12340100484,-99999999999999999999\n");
+    ASSERT_EQ(check.problems.size(), 2u);
+    EXPECT_EQ(check.problems[0].line, 2);
+    EXPECT_EQ(check.problems[1].line, 3);
+}
+
+// A report's counter is a running count or the report is refused, by line
+// and whole: never taken for another number.
+TEST(FleetReport, ACounterOutOfRangeIsRefusedWithItsLine) {
+    const std::string head = "port,serial,variant,row,counter,state,code,message\r\n";
+    const std::string good = "/dev/pts/1,12340100483,Lmr,2,7,failed,5,no answer\r\n";
+    for (const char* counter : {"3000000000", "2147483648", "-1", "7x", "99999999999999999999"}) {
+        SCOPED_TRACE(counter);
+        const std::string csv =
+            head + good + "/dev/pts/2,12340100484,Lmr,3," + counter + ",failed,5,no answer\r\n";
+        const std::string json =
+            std::string("[\n  {\"serial\": \"12340100483\", \"counter\": 7, ") +
+            "\"state\": \"failed\"},\n  {\"serial\": \"12340100484\", " +
+            "\"counter\": " + counter + ", \"state\": \"failed\"}\n]\n";
+        const bool integer = std::string(counter) != "7x";
+        for (const std::string& text : integer ? std::vector{csv, json} : std::vector{csv}) {
+            std::map<std::string, int> failed;
+            std::string problem;
+            EXPECT_FALSE(failedInReport(text, failed, &problem)) << text;
+            EXPECT_TRUE(failed.empty()) << "nothing of a report refused is taken";
+            EXPECT_EQ(problem.rfind("line 3: the counter ", 0), 0u) << problem;
+            // JSON holds a number past 64 bits as a fraction: told as such.
+            if (text == csv) {
+                EXPECT_TRUE(has(problem, counter)) << problem;
+            }
+            EXPECT_TRUE(has(problem, "12340100484")) << problem;
+        }
+    }
+    std::map<std::string, int> failed;
+    ASSERT_TRUE(failedInReport(
+        head + "/dev/pts/2,12340100484,Lmr,3,2147483647,failed,5,no answer\r\n", failed));
+    EXPECT_EQ(failed, (std::map<std::string, int>{{"12340100484", 2147483647}}));
 }
 
 // Reports written before they counted the changes still name their radios
@@ -360,6 +434,54 @@ TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
     EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
     EXPECT_EQ(radios[1]->activity().writesStarted, 0);
     EXPECT_EQ(firstChannelName(radios[1]->memory()), "OLD         ");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// A row a bench or a fleet reads with a count out of range, and a backup
+// read that fails, end their radios unwritten with their line and why, each
+// message one text with no sentence run into a clause.
+TEST(FleetRadios, ARowOutOfRangeOrAFailedBackupLeavesTheRadioUnwrittenAndSaysWhy) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    const char* serials[] = {"12340100483", "12340100484"};
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    std::vector<std::string> ports;
+    for (const char* serial : serials) {
+        radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
+        sim::RadioIdentity id;
+        id.serial = *serialNumberStoredForm(serial);
+        radios.back()->setIdentity(id);
+        std::string error;
+        ASSERT_TRUE(radios.back()->start(&error)) << error;
+        ports.push_back(radios.back()->devicePath());
+    }
+    radios[1]->setFault(sim::Fault::LineDropped);
+    std::vector<FleetProblem> problems;
+    const FleetTable table = parseFleetTable(
+        "serial,mch_text@0\n12340100483,UNIT {n:09999999999}\n12340100484,BRAVO\n", problems);
+    ASSERT_TRUE(problems.empty()) << "the shape alone is checked";
+
+    EventLoop loop;
+    TimerHostScope host(loop);
+    FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, FleetOptions{});
+    ASSERT_TRUE(run.start(ports));
+    ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 120000));
+    const FleetRadio refused = run.radios()[0];
+    EXPECT_EQ(refused.state, FleetState::Failed);
+    EXPECT_EQ(refused.code, kFleetRowRefused);
+    EXPECT_EQ(refused.message.rfind("line 2, column 2 (mch_text@0): ", 0), 0u) << refused.message;
+    EXPECT_TRUE(has(refused.message, "at most 9 digits")) << refused.message;
+    EXPECT_EQ(radios[0]->activity().writesStarted, 0);
+    const FleetRadio dropped = run.radios()[1];
+    EXPECT_EQ(dropped.state, FleetState::Failed) << dropped.message;
+    EXPECT_EQ(dropped.message.rfind("backup read: ", 0), 0u) << dropped.message;
+    EXPECT_EQ(radios[1]->activity().writesStarted, 0);
+    for (const FleetRadio& r : {refused, dropped}) {
+        EXPECT_FALSE(has(r.message, ".;")) << r.message;
+        EXPECT_TRUE(r.message.ends_with("not written") || r.message.ends_with("Not written."))
+            << r.message;
+    }
     ::unsetenv("XDG_DATA_HOME");
 }
 
