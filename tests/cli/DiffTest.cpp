@@ -2,7 +2,15 @@
 // and cmp, as a script over a folder of backups reads it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "app/FileCommands.h"
+#include "image/FixedPlaces.h"
+#include "image/MemoryMap.h"
+#include "sim/VirtualRadio.h"
+#include "support/OneChannelRadio.h"
 
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -89,6 +97,45 @@ TEST(QxrDiff, TroubleIsNeverReadAsADifference) {
     EXPECT_EQ(runProgram("qxr", {"diff", kSample, kSample, "--tsv", "--json"}).status, 64);
     EXPECT_EQ(runProgram("qxr", {"diff", kSample, kSample, "--sheet", "GI_Sheet_Nothing"}).status,
               64);
+}
+
+// A radio read, and the image written into it from the desktop's copy of a
+// read (zeros above the radio's used end): the radio's memory above it is
+// unused and no write sends it, so neither qxr diff nor archive diff counts it
+// as a difference; it is named as unused memory.
+TEST(QxrRadioDiff, AReadAndTheImageWrittenFromItDifferOnlyInUnusedMemory) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    sim::VirtualRadio radio{test::oneChannelRadio("DISPATCH")};
+    std::string error;
+    ASSERT_TRUE(radio.start(&error)) << error;
+    const std::string port = radio.devicePath(), read = dir.file("read.dat"),
+                      held = dir.file("held.dat");
+    ASSERT_EQ(runProgram("qxr", {"read", "--port", port, "-o", read, "--quiet"}).status, 0);
+    cmcEeprom memory;
+    ASSERT_EQ(openCloneFile(read, memory, false), 0);
+    const std::int32_t end = usedEnd(memory);
+    for (std::int32_t p = end + 1; p < place::kEepromSize; ++p)
+        memory.SetByte(p, 0x00);
+    ASSERT_EQ(saveCloneFile(held, memory), 0);
+    ASSERT_EQ(runProgram("qxr", {"write", "--port", port, "--yes", "--quiet", held}).status, 0);
+    ASSERT_EQ(runProgram("qxr", {"read", "--port", port, "-o", read, "--quiet"}).status, 0);
+
+    const std::string unused =
+        "unused memory, not written: " + std::to_string(place::kEepromSize - 1 - end) +
+        " bytes in ";
+    for (const auto& args :
+         {std::vector<std::string>{"diff", held, read},
+          std::vector<std::string>{"archive", "diff", "12340100482@2", "12340100482@3"}}) {
+        const auto diff = runProgram("qxr", args);
+        EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+        EXPECT_FALSE(has(diff.out, "bytes no cell shows")) << diff.out;
+        EXPECT_TRUE(has(diff.out, unused)) << diff.out;
+    }
+    auto json = runProgram("qxr", {"diff", held, read, "--json"});
+    EXPECT_TRUE(has(json.out, "\"equal\": true")) << json.out;
+    EXPECT_TRUE(has(json.out, "\"unused\": {\"first\": " + std::to_string(end + 1))) << json.out;
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -95,5 +95,32 @@ TEST(QxrFleet, WritesEveryRadioWithItsRowAndReportsTheRest) {
     ::waitpid(pid, &status, 0);
 }
 
+// A running count wider than any radio's, in a table or in a report read
+// again, is refused with its line: the program never aborts, and never
+// reads the count as another number.
+TEST(QxrFleetTable, CountsOutOfRangeAreRefusedWithTheirLine) {
+    test::TempDir dir;
+    const std::string tmpl = dir.file("template.dat"), table = dir.file("fleet.csv"),
+                      report = dir.file("report.csv");
+    ASSERT_EQ(
+        test::runProgram("qxr", {"set", test::kSample, "comm_tot_timer=60", "-o", tmpl}).status, 0);
+    test::writeFile(table, "serial,mch_text@0\n12340100483,A\n*,\"UNIT {n:09999999999}\"\n");
+    auto plan = test::runProgram("qxr", {"fleet", "plan", tmpl, "--table", table});
+    EXPECT_EQ(plan.status, 65) << plan.err;
+    EXPECT_TRUE(has(plan.err, "line 3, column 2 (mch_text@0): ")) << plan.err;
+    EXPECT_TRUE(has(plan.err, "at most 9 digits")) << plan.err;
+
+    test::writeFile(table, "serial,mch_text@0\n12340100483,A\n");
+    test::writeFile(report,
+                    "port,serial,variant,row,counter,state,code,message\n"
+                    "/dev/pts/1,12340100483,Lmr,2,3000000000,failed,5,no answer\n");
+    auto again = test::runProgram("qxr", {"fleet", "write", tmpl, "--table", table, "-p",
+                                          "/dev/null", "--only-failed", report, "--yes"});
+    EXPECT_EQ(again.status, 65) << again.err;
+    EXPECT_TRUE(has(again.err, "line 2: the counter 3000000000 of serial 12340100483"))
+        << again.err;
+    EXPECT_TRUE(has(again.err, "no radio was touched")) << again.err;
+}
+
 }  // namespace
 }  // namespace qx
