@@ -127,6 +127,7 @@ int runArchiveInit(Context& ctx);
 int runJobsAdd(Context& ctx);
 int runJobsList(Context& ctx);
 int runJobsCancel(Context& ctx);
+int runJobsRelease(Context& ctx);
 void printFaultNames(std::FILE* out);
 
 }  // namespace qx::cli

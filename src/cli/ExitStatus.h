@@ -67,9 +67,10 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitSystem, kExitSystem, "system", "",
      "the system refused: no pseudo-terminal could be had for the virtual radio"},
     {kExitCannotCreate, kExitCannotCreate, "cannot create", "", "an output could not be written"},
-    {kExitHeld, kExitHeld, "held", "write",
+    {kExitHeld, kExitHeld, "held", "write, jobs cancel",
      "another bench is writing the radio (the message names it); nothing was written, try again "
-     "when it is done"},
+     "when it is done; jobs cancel: a bench holds the radio's job (release it first if that bench "
+     "is gone)"},
     {kExitNotConfirmed, kExitNotConfirmed, "not confirmed", "",
      "the user said no, or there was no one to ask"},
 };

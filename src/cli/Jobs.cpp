@@ -10,6 +10,7 @@
 #include "archive/Store.h"
 #include "cli/ArchiveAccess.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
 #include "cli/Json.h"
 #include "cli/Session.h"
 #include "cli/Text.h"
@@ -19,10 +20,76 @@
 namespace qx::cli {
 namespace {
 
+// What became of a job's latest attempt, for the list: its result once
+// done, and why it waits again or until when it is taken.
 std::string resultOf(const Job& job) {
-    if (job.state != JobState::Done && job.state != JobState::Failed) return "-";
-    return job.resultMessage.empty() ? std::to_string(job.resultCode)
-                                     : std::to_string(job.resultCode) + " " + job.resultMessage;
+    const JobAttempt* last = job.lastAttempt();
+    const auto resultText = [](int code, const std::string& message) {
+        return message.empty() ? std::to_string(code) : std::to_string(code) + " " + message;
+    };
+    switch (job.state) {
+        case JobState::Done:
+            return resultText(job.resultCode, job.resultMessage);
+        case JobState::Taken:
+            return job.leaseUntil ? "lease until " + archiveTimeText(*job.leaseUntil) : "-";
+        case JobState::Cancelled:
+            return job.cancelledBy.empty() ? "-" : "cancelled by " + job.cancelledBy;
+        case JobState::Waiting:
+        case JobState::Failed:
+            break;
+    }
+    if (!last) return "-";
+    const std::string again = "; waiting to be written again";
+    if (last->done == false)
+        return "failed on bench " + last->bench + " at " +
+               archiveTimeText(last->ended.value_or(last->taken)) + ": " +
+               resultText(last->resultCode, last->resultMessage) + again;
+    if (last->released)
+        return "released by " + last->releasedBy + " on " + last->releasedOn + " at " +
+               archiveTimeText(*last->released) +
+               (last->releaseWhy.empty() ? std::string() : ": " + last->releaseWhy) + again;
+    return "bench " + last->bench + "'s lease ran out at " + archiveTimeText(last->leaseUntil) +
+           again;
+}
+
+Json attemptsJson(const Job& job) {
+    Json out = Json::array();
+    for (const JobAttempt& a : job.attempts) {
+        Json one = Json::object()
+                       .set("attempt", a.number)
+                       .set("bench", a.bench)
+                       .set("user", a.user)
+                       .set("taken", archiveTimeText(a.taken))
+                       .set("lease_until", archiveTimeText(a.leaseUntil));
+        one.set("end", a.done
+                           ? Json::object()
+                                 .set("done", *a.done)
+                                 .set("result_code", a.resultCode)
+                                 .set("result_message", a.resultMessage)
+                                 .set("ended", a.ended ? Json(archiveTimeText(*a.ended)) : Json())
+                           : Json());
+        one.set("released", a.released ? Json::object()
+                                             .set("by", a.releasedBy)
+                                             .set("bench", a.releasedOn)
+                                             .set("at", archiveTimeText(*a.released))
+                                             .set("why", a.releaseWhy)
+                                       : Json());
+        out.add(std::move(one));
+    }
+    return out;
+}
+
+// Why a radio's job was not cancelled: another bench holds it.
+std::string heldJob(const std::vector<Job>& jobs, const std::string& serial) {
+    for (const Job& j : jobs)
+        if (j.state == JobState::Taken)
+            return "radio " + serial + "'s job is taken by bench " + j.bench + " at " +
+                   (j.taken ? archiveTimeText(*j.taken) : std::string("?")) +
+                   (j.leaseUntil ? " (its lease runs out at " + archiveTimeText(*j.leaseUntil) + ")"
+                                 : std::string()) +
+                   "; release it first with `qxr jobs release " + serial +
+                   "` if that bench is gone";
+    return {};
 }
 
 }  // namespace
@@ -88,19 +155,25 @@ int runJobsList(Context& ctx) {
     if (ctx.args.has("json")) {
         Json list = Json::array();
         for (const Job& j : jobs.value) {
-            const bool ended = j.state == JobState::Done || j.state == JobState::Failed;
+            const bool ended = j.state == JobState::Done || j.lastFailed();
             list.add(Json::object()
                          .set("id", j.id)
                          .set("serial", j.serial)
                          .set("state", jobStateName(j.state))
+                         .set("failed_last", j.lastFailed())
                          .set("template", j.templateName)
                          .set("template_sha256", j.templateSha256)
                          .set("line", j.line)
                          .set("bench", j.bench.empty() ? Json() : Json(j.bench))
                          .set("queued", archiveTimeText(j.queued))
+                         .set("taken", j.taken ? Json(archiveTimeText(*j.taken)) : Json())
+                         .set("lease_until",
+                              j.leaseUntil ? Json(archiveTimeText(*j.leaseUntil)) : Json())
                          .set("ended", timeOrNull(j.ended))
                          .set("result_code", ended ? Json(j.resultCode) : Json())
-                         .set("result_message", ended ? Json(j.resultMessage) : Json()));
+                         .set("result_message", ended ? Json(j.resultMessage) : Json())
+                         .set("result", resultOf(j))
+                         .set("attempts", attemptsJson(j)));
         }
         printJson(Json::object().set("archive", store->describe()).set("jobs", std::move(list)));
         return 0;
@@ -121,21 +194,50 @@ int runJobsCancel(Context& ctx) {
     int status = 0;
     const auto store = openArchive(ctx, status, OpenFor::Recording);
     if (!store) return status;
-    int cancelled = 0;
-    bool missing = false;
+    int cancelled = 0, exit = 0;
     for (const std::string& serial : ctx.args.operands) {
         const auto done = store->cancelJobs(serial);
         if (!done) return archiveTrouble(ctx, done.status);
         cancelled += done.value;
-        if (done.value == 0) {
+        if (done.value > 0) continue;
+        const auto jobs = store->jobsOf(serial);
+        if (!jobs) return archiveTrouble(ctx, jobs.status);
+        if (const std::string held = heldJob(jobs.value, serial); !held.empty()) {
+            std::fprintf(stderr, "qxr %s: %s\n", ctx.command.name, escapedText(held).c_str());
+            exit = kExitHeld;
+        } else {
             std::fprintf(stderr, "qxr %s: radio %s has no waiting job\n", ctx.command.name,
+                         escapedText(serial).c_str());
+            if (exit == 0) exit = kExitNoInput;
+        }
+    }
+    FieldReport report(ctx.args.has("json"));
+    report.add("archive", "archive", store->describe());
+    report.add("cancelled", "cancelled", std::to_string(cancelled), cancelled);
+    report.print();
+    return exit;
+}
+
+int runJobsRelease(Context& ctx) {
+    int status = 0;
+    const auto store = openArchive(ctx, status, OpenFor::Recording);
+    if (!store) return status;
+    const std::string why = ctx.args.value("why");
+    int released = 0;
+    bool missing = false;
+    for (const std::string& serial : ctx.args.operands) {
+        const auto done = store->releaseJobs(serial, why);
+        if (!done) return archiveTrouble(ctx, done.status);
+        released += done.value;
+        if (done.value == 0) {
+            std::fprintf(stderr, "qxr %s: radio %s has no job a bench holds\n", ctx.command.name,
                          escapedText(serial).c_str());
             missing = true;
         }
     }
     FieldReport report(ctx.args.has("json"));
     report.add("archive", "archive", store->describe());
-    report.add("cancelled", "cancelled", std::to_string(cancelled), cancelled);
+    report.add("released", "released", std::to_string(released), released);
     report.print();
     return missing ? kExitNoInput : 0;
 }

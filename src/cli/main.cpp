@@ -432,13 +432,26 @@ const std::vector<Command>& commands() {
          .run = runJobsList},
         {.name = "jobs cancel",
          .synopsis = "SERIAL... [--archive LOCATION] [--json]",
-         .summary = "Cancel the waiting job of each radio; a job a bench has taken goes on. Exit "
+         .summary = "Cancel the waiting job of each radio; a job a bench has taken goes on (exit "
+                    "status 75, naming the bench: release it first if that bench is gone). Exit "
                     "status 66 when a radio had no waiting job.",
          .options = {kArchiveOption, kJson},
          .operand = "SERIAL",
          .minOperands = 1,
          .maxOperands = 100000,
          .run = runJobsCancel},
+        {.name = "jobs release",
+         .synopsis = "SERIAL... [--why TEXT] [--archive LOCATION] [--json]",
+         .summary = "Release the job of each radio that a bench took and did not end (that bench "
+                    "is gone): it waits again at once, for any bench, and may be cancelled. The "
+                    "archive records who released it, from which bench, and why. Whoever may "
+                    "cancel a job may release it. Exit status 66 when a radio had no job a bench "
+                    "holds.",
+         .options = {{"why", 0, "TEXT", "why, kept with the release"}, kArchiveOption, kJson},
+         .operand = "SERIAL",
+         .minOperands = 1,
+         .maxOperands = 100000,
+         .run = runJobsRelease},
     };
     return table;
 }

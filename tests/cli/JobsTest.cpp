@@ -101,5 +101,41 @@ TEST_F(QxrJobs, ATableIsQueuedOneJobARadioOrNotAtAll) {
     EXPECT_EQ(qxr({"jobs", "list", "--state", "lost"}).status, cli::kExitUsage);
 }
 
+// A job a bench took and never ended (the bench is gone) cannot be
+// cancelled until it is released; the release is recorded and listed.
+TEST_F(QxrJobs, AJobLeftTakenIsReleasedThenCancelled) {
+    ASSERT_EQ(add("serial,mch_text@0\n12340100483,BRAVO\n").status, 0);
+    {
+        auto store = openStore(ArchiveLocation::sqliteFile(archive));
+        ASSERT_TRUE(store) << store.status.message;
+        ASSERT_TRUE(store.value->takeJob("12340100483", "bench-B").value.job);
+    }
+    const auto refused = qxr({"jobs", "cancel", "12340100483"});
+    EXPECT_EQ(refused.status, cli::kExitHeld);
+    EXPECT_TRUE(has(refused.err, "radio 12340100483's job is taken by bench bench-B at "))
+        << refused.err;
+    EXPECT_TRUE(has(refused.err,
+                    "release it first with `qxr jobs release 12340100483` if that "
+                    "bench is gone"))
+        << refused.err;
+
+    const auto released =
+        qxr({"jobs", "release", "12340100483", "12340100777", "--why", "bench B burnt out"});
+    EXPECT_EQ(released.status, cli::kExitNoInput);
+    EXPECT_TRUE(has(released.out, "released          1\n")) << released.out;
+    EXPECT_TRUE(has(released.err, "radio 12340100777 has no job a bench holds")) << released.err;
+    const auto list = qxr({"jobs", "list"});
+    EXPECT_TRUE(has(list.out, "waiting")) << list.out;
+    EXPECT_TRUE(has(list.out, "released by " + userName() + " on " + benchName() + " at "))
+        << list.out;
+    EXPECT_TRUE(has(list.out, ": bench B burnt out; waiting to be written again")) << list.out;
+    const auto json = qxr({"jobs", "list", "--json"});
+    EXPECT_TRUE(has(json.out, "\"why\": \"bench B burnt out\"")) << json.out;
+
+    const auto cancelled = qxr({"jobs", "cancel", "12340100483"});
+    EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_TRUE(has(cancelled.out, "cancelled         1\n")) << cancelled.out;
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/Fleet.h"
 #include "app/FleetTable.h"
 #include "archive/Recorder.h"
+#include "comm/Task.h"
 
 namespace qx {
 
@@ -25,6 +28,12 @@ struct BenchLookup {
     std::string jobId;
     FleetWork work;
     std::string message;
+    // The radio was most likely left partly written by an attempt that did
+    // not end done: its job is held by another bench (a radio in front of
+    // this bench whose job another bench holds was left half-way there), or
+    // its job's last attempt failed while writing. With Work the radio is
+    // written again; with None it waits until the job is free.
+    bool unfinished = false;
 };
 
 // Where a bench finds the work for each radio plugged in, and tells its end.
@@ -58,21 +67,42 @@ private:
 };
 
 // The jobs queued in the archive by serial number: each taken by exactly one
-// bench of all those sharing the archive, however many see the radio. While
-// the archive cannot be reached (or does not answer in time) no job of it is
-// taken (Away); a job's end that cannot be told then waits in the spool.
+// bench of all those sharing the archive, however many see the radio, for a
+// lease this source renews every `renewEvery` until it ends the job; gone
+// without ending it (the bench killed mid-write), the lease runs out and
+// the job waits again. While the archive cannot be reached (or does not
+// answer in time) no job of it is taken (Away); a job's end that cannot be
+// told then waits in the spool.
 class ArchiveBenchJobs : public BenchJobs {
 public:
-    explicit ArchiveBenchJobs(Recorder& archive, std::string bench = {});
+    explicit ArchiveBenchJobs(Recorder& archive, std::string bench = {},
+                              std::chrono::milliseconds lease = kJobLease,
+                              std::chrono::milliseconds renewEvery = kJobLeaseRenewal);
     ~ArchiveBenchJobs() override;
     void take(const std::string& serial, Answer answer) override;
     void end(const std::string& jobId, bool done, int code, const std::string& message) override;
 
+    // The jobs taken and not ended, and of them those whose leases are
+    // still renewed (a released one is not); for tests.
+    std::size_t held() const { return held_.size(); }
+    std::size_t renewing() const;
+
 private:
+    struct Held {
+        int attempt = 0;
+        bool renewing = true;
+        ArchiveCall renewal;
+    };
+    void renew();
+    static void tick(void* self, cmcTask*);
+
     Recorder& archive_;
     std::string bench_;
+    std::chrono::milliseconds lease_, renewEvery_;
     // The questions under way: their answers go with this source.
     std::vector<ArchiveCall> calls_;
+    std::map<std::string, Held> held_;  // by job id
+    TaskPtr timer_;
 };
 
 // The bench's own table first, then the archive's jobs: a job of the table

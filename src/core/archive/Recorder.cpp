@@ -50,17 +50,15 @@ int versionNumber(Store& store, const Version& v) {
 
 // The end of a job taken that is not carried out: that of a row or a
 // template refused.
-constexpr int kJobNotCarriedOut = 65;
-
 JobEnd notCarriedOut(const Job& job, const std::string& bench, const std::string& why) {
-    JobEnd e{job.id, false, kJobNotCarriedOut, why, bench, {}};
+    JobEnd e{job.id, false, kJobNotCarriedOut, why, bench, {}, job.attempt};
     stampHere(e);
     return e;
 }
 
-// Why a job the archive handed out late waits on no bench.
+// Why a job the archive handed out late waits for the next bench.
 constexpr const char* kTakenLate =
-    "taken after the bench had stopped waiting for it; not written: queue it again";
+    "taken after the bench had stopped waiting for it; not written, waiting again";
 
 bool refusedOutright(ArchiveFailure f) {
     return f == ArchiveFailure::Refused || f == ArchiveFailure::NotFound;
@@ -98,9 +96,9 @@ private:
 
 class TakeRequest : public ArchiveWorker::Request {
 public:
-    TakeRequest(std::string serial, std::string bench)
-        : serial_(std::move(serial)), bench_(std::move(bench)) {}
-    Archived<std::optional<TakenJob>> result;
+    TakeRequest(std::string serial, std::string bench, std::chrono::milliseconds lease)
+        : serial_(std::move(serial)), bench_(std::move(bench)), lease_(lease) {}
+    Archived<TakeAnswer> result;
 
 protected:
     ArchiveStatus run(Store* store, const ArchiveStatus& unavailable) override {
@@ -108,30 +106,32 @@ protected:
             result.status = unavailable;
             return {};
         }
-        auto taken = store->takeJob(serial_, bench_);
-        if (!taken || !taken.value) {
+        auto taken = store->takeJob(serial_, bench_, lease_);
+        if (!taken || !taken.value.job) {
             result.status = taken.status;
+            result.value.newest = std::move(taken.value.newest);
             return taken.status;
         }
-        auto image = store->jobTemplate(*taken.value);
+        auto image = store->jobTemplate(*taken.value.job);
         if (!image) {
             // A job that cannot be carried out ends failed at once, so that
-            // it waits on no bench.
-            store->endJob(notCarriedOut(*taken.value, bench_, image.status.message));
+            // it waits for a bench that can.
+            store->endJob(notCarriedOut(*taken.value.job, bench_, image.status.message));
             result.status = image.status;
             return image.status.failure == ArchiveFailure::Unreachable ? image.status
                                                                        : ArchiveStatus{};
         }
-        result.value = TakenJob{std::move(*taken.value), std::move(image.value)};
+        result.value.taken = TakenJob{std::move(*taken.value.job), std::move(image.value)};
         return {};
     }
     void late(Store* store) override {
-        if (store && result.value)
-            store->endJob(notCarriedOut(result.value->job, bench_, kTakenLate));
+        if (store && result.value.taken)
+            store->endJob(notCarriedOut(result.value.taken->job, bench_, kTakenLate));
     }
 
 private:
     std::string serial_, bench_;
+    std::chrono::milliseconds lease_;
 };
 
 }  // namespace
@@ -378,13 +378,14 @@ ArchiveCall Recorder::holdForWrite(const std::string& serial,
 }
 
 ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& bench,
-                              std::function<void(Archived<std::optional<TakenJob>>)> done) {
+                              std::chrono::milliseconds lease,
+                              std::function<void(Archived<TakeAnswer>)> done) {
     auto slot = std::make_shared<ArchiveCall::Slot>();
-    auto request = std::make_shared<TakeRequest>(serial, bench);
-    // A job taken for a caller that is gone waits on no bench either.
-    const auto answer = [this, slot, done](Archived<std::optional<TakenJob>> result) {
+    auto request = std::make_shared<TakeRequest>(serial, bench, lease);
+    // A job taken for a caller that is gone waits for another bench.
+    const auto answer = [this, slot, done](Archived<TakeAnswer> result) {
         if (slot->cancelled || slot->answered) {
-            if (result && result.value) endTaken(result.value->job);
+            if (result && result.value.taken) endTaken(result.value.taken->job);
             return;
         }
         slot->answered = true;
@@ -395,7 +396,8 @@ ArchiveCall Recorder::takeJob(const std::string& serial, const std::string& benc
     o.deadline = Clock::now() + takeWait;
     o.deliver = [this, request, answer](bool quiet) {
         if (!quiet) return answer(std::move(request->result));
-        if (request->result && request->result.value) endTaken(request->result.value->job);
+        if (request->result && request->result.value.taken)
+            endTaken(request->result.value.taken->job);
     };
     o.giveUp = [this, answer](bool quiet) {
         if (!quiet) answer({{}, notInTime()});

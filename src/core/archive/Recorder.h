@@ -69,6 +69,14 @@ struct TakenJob {
     std::vector<std::uint8_t> templateImage;
 };
 
+// What a bench's request for a radio's job found: the job it took, or the
+// serial's job that tells why none was (JobTaking::newest); neither when
+// the archive holds no job of the radio.
+struct TakeAnswer {
+    std::optional<TakenJob> taken;
+    std::optional<Job> newest;
+};
+
 // How the clone commands and the bench keep what they read and write, and
 // ask the archive what they need, without ever waiting for it: every
 // request goes to the archive's own thread (ArchiveWorker) and its answer
@@ -124,12 +132,13 @@ public:
     // kHoldWait, and a write then goes on without, as an offline bench must.
     ArchiveCall holdForWrite(const std::string& serial,
                              std::function<void(Archived<WriteHold>)> done);
-    // The waiting job of `serial`, now taken by `bench`, with its template;
-    // none when there is none. A job whose template is damaged is ended
-    // failed and not handed out. A job taken after the bench stopped
-    // waiting is ended failed at once, so that it waits on no bench.
+    // The waiting job of `serial`, now taken by `bench` for `lease`, with
+    // its template; else why none was. A job whose template is damaged is
+    // ended failed and not handed out. A job taken after the bench stopped
+    // waiting is ended failed at once, so that it waits again.
     ArchiveCall takeJob(const std::string& serial, const std::string& bench,
-                        std::function<void(Archived<std::optional<TakenJob>>)> done);
+                        std::chrono::milliseconds lease,
+                        std::function<void(Archived<TakeAnswer>)> done);
 
     // Any question to the store, run on the archive's thread (`work` must
     // touch nothing of the loop's), its answer to `done` on the loop.

@@ -154,6 +154,60 @@ const std::vector<Migration>& migrations() {
               "ON qx_archive.radio_texts USING gin (text %I.gin_trgm_ops)', ops); END IF; END $$"},
              {In::Both, "CREATE INDEX jobs_newest_first ON {S}jobs (queued_at DESC, seq DESC)"},
          }},
+        // A job taken more than once: each take an attempt of its own with
+        // a lease its bench renews, each end, release and cancel a row of
+        // its own. What schema 4 kept moves over whole: a claim is the
+        // first attempt (its lease ran out when it was taken, as no bench
+        // renews one taken before leases), an end that attempt's end.
+        {5,
+         {
+             {In::Both,
+              "CREATE TABLE {S}job_attempts ({SEQ}, id TEXT NOT NULL UNIQUE, "
+              "job_id TEXT NOT NULL REFERENCES {S}jobs (id), attempt INTEGER NOT NULL, "
+              "taken_at TEXT NOT NULL, bench TEXT NOT NULL, user_name TEXT NOT NULL, "
+              "lease_until TEXT NOT NULL, UNIQUE (job_id, attempt))"},
+             {In::Both,
+              "CREATE TABLE {S}job_renewals ({SEQ}, "
+              "attempt_id TEXT NOT NULL REFERENCES {S}job_attempts (id), "
+              "renewed_at TEXT NOT NULL, lease_until TEXT NOT NULL, bench TEXT NOT NULL, "
+              "user_name TEXT NOT NULL)"},
+             {In::Both,
+              "CREATE INDEX job_renewals_by_attempt ON {S}job_renewals (attempt_id, lease_until)"},
+             {In::Both,
+              "CREATE TABLE {S}job_results ({SEQ}, "
+              "attempt_id TEXT NOT NULL UNIQUE REFERENCES {S}job_attempts (id), "
+              "done INTEGER NOT NULL, result_code INTEGER NOT NULL, "
+              "result_message TEXT NOT NULL, ended_at TEXT NOT NULL, bench TEXT NOT NULL, "
+              "user_name TEXT NOT NULL, bench_time TEXT)"},
+             {In::Both,
+              "CREATE TABLE {S}job_releases ({SEQ}, "
+              "attempt_id TEXT NOT NULL UNIQUE REFERENCES {S}job_attempts (id), "
+              "released_at TEXT NOT NULL, bench TEXT NOT NULL, user_name TEXT NOT NULL, "
+              "why TEXT NOT NULL)"},
+             {In::Both,
+              "CREATE TABLE {S}job_cancels ({SEQ}, job_id TEXT NOT NULL UNIQUE "
+              "REFERENCES {S}jobs (id), cancelled_at TEXT NOT NULL, bench TEXT NOT NULL, "
+              "user_name TEXT NOT NULL)"},
+             {In::Both,
+              "INSERT INTO {S}job_attempts (id, job_id, attempt, taken_at, bench, user_name, "
+              "lease_until) SELECT job_id || '/1', job_id, 1, claimed_at, bench, user_name, "
+              "claimed_at FROM {S}job_claims WHERE kind = 'taken' ORDER BY seq"},
+             {In::Both,
+              "INSERT INTO {S}job_results (attempt_id, done, result_code, result_message, "
+              "ended_at, bench, user_name, bench_time) SELECT job_id || '/1', done, result_code, "
+              "result_message, ended_at, bench, user_name, bench_time FROM {S}job_ends "
+              "ORDER BY seq"},
+             {In::Both,
+              "INSERT INTO {S}job_cancels (job_id, cancelled_at, bench, user_name) SELECT job_id, "
+              "claimed_at, bench, user_name FROM {S}job_claims WHERE kind = 'cancelled' "
+              "ORDER BY seq"},
+             {In::Both, "DROP TABLE {S}job_ends"},
+             {In::Both, "DROP TABLE {S}job_claims"},
+             // The functions that wrote them; those of this version follow.
+             {In::Postgres, "DROP FUNCTION IF EXISTS {S}take_job(text, text, text)"},
+             {In::Postgres,
+              "DROP FUNCTION IF EXISTS {S}end_job(text, bigint, bigint, text, text, text, text)"},
+         }},
     };
     return list;
 }
@@ -167,9 +221,10 @@ constexpr const char* kLegacyTables[] = {
     "radio_locks",    "radio_search", "jobs",       "job_claims", "job_ends"};
 
 // The archive's tables, for their owner and rights.
-constexpr const char* kTables[] = {"schema_version", "images", "image_copies", "fleet_runs",
-                                   "versions",       "notes",  "radio_locks",  "radios",
-                                   "radio_texts",    "jobs",   "job_claims",   "job_ends"};
+constexpr const char* kTables[] = {"schema_version", "images",       "image_copies", "fleet_runs",
+                                   "versions",       "notes",        "radio_locks",  "radios",
+                                   "radio_texts",    "jobs",         "job_attempts", "job_renewals",
+                                   "job_results",    "job_releases", "job_cancels"};
 
 // A step of a change: a rule (a query naming what it refuses, no row when the
 // rule holds), a statement adding rows, the server's lock that queues its
@@ -187,6 +242,18 @@ struct Change {
     const char* returns;
     std::vector<Step> steps;
 };
+
+// What queues, takes, ends, renews, releases and cancels jobs waits its
+// turn, so that each finds the jobs as the one before left them.
+constexpr const char* kJobsLock =
+    "SELECT pg_advisory_xact_lock(hashtextextended('qx-archive-jobs', 0))";
+
+// The attempt an end is for (end_job's $1, $7, $5, $8): the one it names,
+// else the latest this login (and bench, when given) made.
+constexpr const char* kEndedAttempt =
+    "(SELECT t.* FROM {S}job_attempts t WHERE t.job_id = $1 AND t.attempt = CASE WHEN $8 > 0 "
+    "THEN $8 ELSE (SELECT MAX(b.attempt) FROM {S}job_attempts b WHERE b.job_id = $1 AND "
+    "b.user_name = {USER:$7} AND ($5 = '' OR b.bench = $5)) END) a";
 
 // The rules on a time a bench gives.
 std::vector<Step> timeRules(const std::string& param, const std::string& thing) {
@@ -308,81 +375,155 @@ const std::vector<Change>& changes() {
          "bigint",
          {
              // Two benches queueing at once must not both see a serial free.
-             {Step::Serialize,
-              "SELECT pg_advisory_xact_lock(hashtextextended('qx-archive-jobs', 0))"},
+             {Step::Serialize, kJobsLock},
              {Step::Refuse,
               "SELECT 'a job needs an id and a serial number' WHERE $1 = '' OR $2 = ''"},
              {Step::Refuse,
               "SELECT 'radio ' || j.serial || ' has a job waiting already (' || j.template_name "
-              "|| ', line ' || j.table_line || ', queued ' || j.queued_at || '); a waiting job "
-              "is cancelled before another is queued' FROM {S}jobs j WHERE j.serial = $2 AND "
-              "NOT EXISTS (SELECT 1 FROM {S}job_claims c WHERE c.job_id = j.id)"},
+              "|| ', line ' || j.table_line || ', queued ' || j.queued_at || CASE WHEN s.done = 0 "
+              "THEN ', waiting to be written again after it failed' ELSE '' END || '); a waiting "
+              "job is cancelled before another is queued' FROM ({JOB_STATES}) s JOIN {S}jobs j "
+              "ON j.id = s.job_id WHERE s.serial = $2 AND s.state = 'waiting'"},
              {Step::Run,
               "INSERT INTO {S}jobs (id, serial, template_name, template_sha256, table_text, "
               "table_line, queued_at, bench, user_name) VALUES ($1, $2, $3, $4, $5, $6, {NOW}, "
               "$7, {USER:$8})"},
              {Step::Result, "SELECT seq FROM {S}jobs WHERE id = $1"},
          }},
-        // A claim is the first thing that happens to a waiting job, and its
-        // unique key lets exactly one of any number of benches have it.
+        // An attempt's number is unique per job: of any number of benches
+        // that find the job waiting, exactly one adds the next attempt.
         {ArchiveChange::TakeJob,
          "take_job",
-         {"text", "text", "text"},
+         {"text", "text", "text", "bigint"},
          "text",
-         {{Step::Result,
-           "INSERT INTO {S}job_claims (job_id, kind, claimed_at, bench, user_name) "
-           "SELECT j.id, 'taken', {NOW}, $2, {USER:$3} FROM {S}jobs j WHERE j.serial = $1 AND "
-           "NOT EXISTS (SELECT 1 FROM {S}job_claims c WHERE c.job_id = j.id) ORDER BY j.seq "
-           "LIMIT 1 ON CONFLICT (job_id) DO NOTHING RETURNING job_id"}}},
+         {
+             {Step::Serialize, kJobsLock},
+             {Step::Refuse, "SELECT 'a lease lasts a while, not ' || $4 || ' ms' WHERE $4 <= 0"},
+             {Step::Result,
+              "INSERT INTO {S}job_attempts (id, job_id, attempt, taken_at, bench, user_name, "
+              "lease_until) SELECT s.job_id || '/' || (COALESCE(s.attempt, 0) + 1), s.job_id, "
+              "COALESCE(s.attempt, 0) + 1, {NOW}, $2, {USER:$3}, {AFTER:$4} FROM ({JOB_STATES}) s "
+              "WHERE s.serial = $1 AND s.state = 'waiting' ORDER BY s.seq LIMIT 1 "
+              "ON CONFLICT DO NOTHING RETURNING id"},
+         }},
         {ArchiveChange::CancelJobs,
          "cancel_jobs",
          {"text", "text", "text"},
          "text",
-         {{Step::Result,
-           "INSERT INTO {S}job_claims (job_id, kind, claimed_at, bench, user_name) "
-           "SELECT j.id, 'cancelled', {NOW}, $2, {USER:$3} FROM {S}jobs j WHERE j.serial = $1 "
-           "AND NOT EXISTS (SELECT 1 FROM {S}job_claims c WHERE c.job_id = j.id) "
-           "ON CONFLICT (job_id) DO NOTHING RETURNING job_id"}}},
-        // A job ends once; sent again, its end changes nothing, so the rules
-        // on who ends it and how hold only while it has not ended.
+         {
+             {Step::Serialize, kJobsLock},
+             {Step::Result,
+              "INSERT INTO {S}job_cancels (job_id, cancelled_at, bench, user_name) "
+              "SELECT s.job_id, {NOW}, $2, {USER:$3} FROM ({JOB_STATES}) s WHERE s.serial = $1 "
+              "AND s.state = 'waiting' ON CONFLICT DO NOTHING RETURNING job_id"},
+         }},
+        // An attempt ends once; sent again, its end changes nothing, so the
+        // rules on who ends it and how hold only while it has not ended. An
+        // attempt another has taken over since, or that was released, still
+        // keeps its end: done, it makes the job done unless another attempt
+        // followed (the radio holds it); failed, it changes nothing.
         {ArchiveChange::EndJob,
          "end_job",
-         {"text", "bigint", "bigint", "text", "text", "text", "text"},
+         {"text", "bigint", "bigint", "text", "text", "text", "text", "bigint"},
          "text",
          std::vector<Step>{
+             {Step::Serialize, kJobsLock},
              {Step::NotFound,
               "SELECT 'the archive holds no job ' || $1 "
               "WHERE NOT EXISTS (SELECT 1 FROM {S}jobs WHERE id = $1)"},
              {Step::Refuse,
               "SELECT 'job ' || $1 || ' was never taken; only a taken job ends' "
-              "WHERE NOT EXISTS (SELECT 1 FROM {S}job_claims WHERE job_id = $1)"},
-             {Step::Refuse,
-              "SELECT 'job ' || $1 || ' was cancelled; only a taken job ends' "
-              "FROM {S}job_claims WHERE job_id = $1 AND kind = 'cancelled'"},
+              "WHERE NOT EXISTS (SELECT 1 FROM {S}job_attempts WHERE job_id = $1)"},
              {Step::Refuse,
               "SELECT 'a job ends done (1) or failed (0), not ' || $2 "
               "WHERE $2 NOT IN (0, 1)"},
              {Step::Refuse,
-              "SELECT 'job ' || $1 || ' was taken by ' || c.user_name || ' at bench ' || "
-              "c.bench || '; only that login and bench end it' FROM {S}job_claims c "
-              "WHERE c.job_id = $1 AND (c.user_name <> {USER:$7} OR ($5 <> '' AND c.bench <> "
-              "$5)) AND NOT EXISTS (SELECT 1 FROM {S}job_ends e WHERE e.job_id = $1)"},
+              "SELECT 'job ' || $1 || ' was never taken a ' || $8 || '. time' WHERE $8 > 0 AND "
+              "NOT EXISTS (SELECT 1 FROM {S}job_attempts WHERE job_id = $1 AND attempt = $8)"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was taken by ' || a.user_name || ' at bench ' || "
+              "a.bench || '; only that login and bench end it' FROM {S}job_attempts a "
+              "WHERE a.job_id = $1 AND a.attempt = $8 AND (a.user_name <> {USER:$7} OR "
+              "($5 <> '' AND a.bench <> $5)) AND NOT EXISTS (SELECT 1 FROM {S}job_results r "
+              "WHERE r.attempt_id = a.id)"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was taken by ' || s.user_name || ' at bench ' || "
+              "s.bench || '; only that login and bench end it' FROM ({JOB_STATES}) s "
+              "WHERE s.job_id = $1 AND $8 <= 0 AND NOT EXISTS (SELECT 1 FROM {S}job_attempts b "
+              "WHERE b.job_id = $1 AND b.user_name = {USER:$7} AND ($5 = '' OR b.bench = $5))"},
          } + timeRules("$6", "the job's end") +
              std::vector<Step>{
                  {Step::Refuse,
                   "SELECT 'job ' || $1 || ' cannot end done: no written version of radio ' || "
-                  "j.serial || ' was recorded by ' || c.user_name || ' since the job was taken "
-                  "(' || c.claimed_at || ')' FROM {S}jobs j JOIN {S}job_claims c "
-                  "ON c.job_id = j.id WHERE j.id = $1 AND $2 = 1 AND NOT EXISTS (SELECT 1 FROM "
-                  "{S}versions v WHERE v.radio = j.serial AND v.kind = 'written' AND "
-                  "v.user_name = c.user_name AND COALESCE(v.arrived_at, v.recorded_at) >= "
-                  "c.claimed_at) AND NOT EXISTS (SELECT 1 FROM {S}job_ends e WHERE e.job_id = $1)"},
+                  "j.serial || ' was recorded by ' || a.user_name || ' since the job was taken "
+                  "(' || a.taken_at || ')' FROM " +
+                      std::string(kEndedAttempt) +
+                      " JOIN {S}jobs j ON j.id = a.job_id WHERE $2 = 1 AND NOT EXISTS (SELECT 1 "
+                      "FROM {S}versions v WHERE v.radio = j.serial AND v.kind = 'written' AND "
+                      "v.user_name = a.user_name AND COALESCE(v.arrived_at, v.recorded_at) >= "
+                      "a.taken_at) AND NOT EXISTS (SELECT 1 FROM {S}job_results r "
+                      "WHERE r.attempt_id = a.id)"},
                  {Step::Result,
-                  "INSERT INTO {S}job_ends (job_id, done, result_code, result_message, ended_at, "
-                  "bench, user_name, bench_time) SELECT $1, $2, $3, $4, {NOW}, c.bench, "
-                  "{USER:$7}, $6 FROM {S}job_claims c WHERE c.job_id = $1 "
-                  "ON CONFLICT (job_id) DO NOTHING RETURNING job_id"},
+                  "INSERT INTO {S}job_results (attempt_id, done, result_code, result_message, "
+                  "ended_at, bench, user_name, bench_time) SELECT a.id, $2, $3, $4, {NOW}, "
+                  "a.bench, {USER:$7}, $6 FROM " +
+                      std::string(kEndedAttempt) +
+                      " WHERE a.id IS NOT NULL ON CONFLICT (attempt_id) DO NOTHING "
+                      "RETURNING attempt_id"},
              }},
+        // Only the login and bench that took the job renew its lease, and
+        // only while their attempt is the job's latest and still open: a
+        // lease that ran out is renewed as long as no other bench took the
+        // job meanwhile.
+        {ArchiveChange::RenewLease,
+         "renew_lease",
+         {"text", "text", "text", "bigint"},
+         "text",
+         {
+             {Step::Serialize, kJobsLock},
+             {Step::NotFound,
+              "SELECT 'the archive holds no job ' || $1 "
+              "WHERE NOT EXISTS (SELECT 1 FROM {S}jobs WHERE id = $1)"},
+             {Step::Refuse, "SELECT 'a lease lasts a while, not ' || $4 || ' ms' WHERE $4 <= 0"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was never taken' WHERE NOT EXISTS (SELECT 1 FROM "
+              "{S}job_attempts WHERE job_id = $1)"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was taken by ' || s.user_name || ' at bench ' || s.bench "
+              "|| ' at ' || s.taken_at || '; only that login and bench renew its lease' "
+              "FROM ({JOB_STATES}) s WHERE s.job_id = $1 AND (s.user_name <> {USER:$3} OR "
+              "s.bench <> $2)"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was released by ' || s.released_by || ' at ' || "
+              "s.released_at || CASE WHEN s.release_why <> '' THEN ' (' || s.release_why || ')' "
+              "ELSE '' END FROM ({JOB_STATES}) s WHERE s.job_id = $1 AND s.released_at IS NOT "
+              "NULL"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' has ended ' || CASE WHEN s.done = 1 THEN 'done' ELSE "
+              "'failed' END FROM ({JOB_STATES}) s WHERE s.job_id = $1 AND s.done IS NOT NULL"},
+             {Step::Refuse,
+              "SELECT 'job ' || $1 || ' was cancelled at ' || s.cancelled_at FROM ({JOB_STATES}) "
+              "s WHERE s.job_id = $1 AND s.cancelled_at IS NOT NULL"},
+             {Step::Result,
+              "INSERT INTO {S}job_renewals (attempt_id, renewed_at, lease_until, bench, "
+              "user_name) SELECT s.attempt_id, {NOW}, {AFTER:$4}, $2, {USER:$3} FROM "
+              "({JOB_STATES}) s WHERE s.job_id = $1 RETURNING lease_until"},
+         }},
+        // Whoever may cancel a job may release it: the taking bench is gone,
+        // and the job waits again at once. The archive stamps who.
+        {ArchiveChange::ReleaseJobs,
+         "release_jobs",
+         {"text", "text", "text", "text"},
+         "text",
+         {
+             {Step::Serialize, kJobsLock},
+             {Step::Result,
+              "INSERT INTO {S}job_releases (attempt_id, released_at, bench, user_name, why) "
+              "SELECT s.attempt_id, {NOW}, $3, {USER:$4}, $2 FROM ({JOB_STATES}) s "
+              "WHERE s.serial = $1 AND s.attempt_id IS NOT NULL AND s.done IS NULL AND "
+              "s.released_at IS NULL AND s.cancelled_at IS NULL "
+              "ON CONFLICT DO NOTHING RETURNING attempt_id"},
+         }},
     };
     return list;
 }
@@ -412,6 +553,15 @@ std::string replaced(std::string_view token, bool server) {
         return archiveTimeOf(server ? "now() + interval '" + skew + "'" : "'now', '+" + skew + "'",
                              server);
     if (token.starts_with("USER:")) return server ? "session_user" : std::string(token.substr(5));
+    if (token.starts_with("AFTER:")) {
+        const std::string p(token.substr(6));
+        return archiveTimeOf(server
+                                 ? "now() + " + p + "::double precision * interval '1 millisecond'"
+                                 : "'now', '+' || (" + p + " / 1000.0) || ' seconds'",
+                             server);
+    }
+    if (token == "JOB_STATES")
+        return archiveSql(jobStatesSql(), server ? SqlDialect::Postgres : SqlDialect::Sqlite);
     if (token.starts_with("TIME:")) {
         const std::string p(token.substr(5));
         // A form check first, so that the server converts only what may be
@@ -651,6 +801,26 @@ std::optional<ArchiveStatus> refusalIn(const SqlError& error) {
 }
 
 }  // namespace
+
+std::string jobStatesSql() {
+    return "SELECT k.*, CASE WHEN k.done = 1 THEN 'done' WHEN k.cancelled_at IS NOT NULL THEN "
+           "'cancelled' WHEN k.attempt_id IS NULL OR k.done = 0 OR k.released_at IS NOT NULL OR "
+           "k.lease_until <= {NOW} THEN 'waiting' ELSE 'taken' END AS state FROM (SELECT "
+           "j.id AS job_id, j.serial AS serial, j.seq AS seq, j.queued_at AS queued_at, "
+           "a.id AS attempt_id, a.attempt AS attempt, a.bench AS bench, "
+           "a.user_name AS user_name, a.taken_at AS taken_at, "
+           "COALESCE((SELECT MAX(n.lease_until) FROM {S}job_renewals n WHERE n.attempt_id = a.id "
+           "AND n.lease_until > a.lease_until), a.lease_until) AS lease_until, "
+           "r.done AS done, r.result_code AS result_code, r.result_message AS result_message, "
+           "r.ended_at AS ended_at, g.released_at AS released_at, g.user_name AS released_by, "
+           "g.bench AS released_on, g.why AS release_why, x.cancelled_at AS cancelled_at, "
+           "x.user_name AS cancelled_by FROM {S}jobs j "
+           "LEFT JOIN {S}job_attempts a ON a.job_id = j.id AND a.attempt = (SELECT MAX(b.attempt) "
+           "FROM {S}job_attempts b WHERE b.job_id = j.id) "
+           "LEFT JOIN {S}job_results r ON r.attempt_id = a.id "
+           "LEFT JOIN {S}job_releases g ON g.attempt_id = a.id "
+           "LEFT JOIN {S}job_cancels x ON x.job_id = j.id) k";
+}
 
 std::string archiveSql(std::string_view statement, SqlDialect dialect) {
     const bool server = dialect == SqlDialect::Postgres;

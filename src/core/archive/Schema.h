@@ -10,7 +10,7 @@ namespace qx {
 
 // The schema version this program writes. Each step of the migration list
 // takes a store from the version before it to its own.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // On a server the archive's tables and functions live in this schema, named
 // in every statement, so that a login's own schema (which a server's search
@@ -32,7 +32,9 @@ inline constexpr int kClockSkewMinutes = 5;
 // holds it, {NOW} the archive's clock as an archive time, {LATEST} the
 // latest time a bench may give, {USER:$n} who records (on a server the
 // login, in a file the user parameter $n), {TIME:$n} whether $n is an
-// archive time in its exact form.
+// archive time in its exact form, {AFTER:$n} the archive's clock $n
+// milliseconds on, {JOB_STATES} each job with its latest attempt and what
+// its rows make of it now (jobStatesSql).
 std::string archiveSql(std::string_view statement, SqlDialect dialect);
 
 // The statements of the migration to `version` in a dialect, as the program
@@ -74,11 +76,26 @@ enum class ArchiveChange {
     RecordFleetRun,  // id, time, bench, user, program version, report
     QueueJob,        // id, serial, template name, template sha256, table text,
                      // line, bench, user
-    TakeJob,         // serial, bench, user: the id of the job taken, if any
+    TakeJob,         // serial, bench, user, lease (ms): the id of the attempt
+                     // made, if any (the job's id, "/", its number)
     CancelJobs,      // serial, bench, user: the ids of the jobs cancelled
     EndJob,          // job id, done (1 or 0), result code, message, bench (may be
-                     // empty), the bench's time, user: a row if it ended now
+                     // empty), the bench's time, user, attempt (0: the latest
+                     // this login and bench made): a row if it ended now
+    RenewLease,      // job id, bench, user, lease (ms): the lease's new end
+    ReleaseJobs,     // serial, why, bench, user: the ids of the attempts released
 };
+
+// The derived table {JOB_STATES} stands for, in the archive's own words:
+// one row a job (job_id, serial, seq, queued_at) with its latest attempt
+// (attempt_id, attempt, bench, user_name, taken_at, lease_until: the
+// latest of its renewals), that attempt's end (done, result_code,
+// result_message, ended_at), release (released_at, released_by,
+// released_on, release_why), the job's cancel (cancelled_at, cancelled_by)
+// and its state now: 'done' when its latest attempt ended done, else
+// 'cancelled', else 'waiting' when never taken or its latest attempt ended
+// failed, was released or outlived its lease, else 'taken'.
+std::string jobStatesSql();
 
 // Carries out a change inside the caller's write transaction: the rows of
 // its result. A rule it breaks is thrown as the ArchiveStatus saying which

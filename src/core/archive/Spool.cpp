@@ -87,7 +87,9 @@ std::string spoolFieldsOf(const JobEnd& end) {
                             {"result_code", end.resultCode},
                             {"message", spoolText(end.message)},
                             {"bench", spoolText(end.bench)},
-                            {"time", archiveTimeText(end.time)}});
+                            {"time", archiveTimeText(end.time)},
+                            {"job", spoolText(end.jobId)},
+                            {"attempt", end.attempt}});
 }
 
 // The fields of a record as spooled; throws the status of a spoolDamaged one.
@@ -291,7 +293,11 @@ Archived<bool> Spool::add(const Note& note) {
 }
 
 Archived<bool> Spool::add(const JobEnd& end) {
-    return keep("job_end", end.jobId, spoolFieldsOf(end), nullptr);
+    // A job ends once an attempt: each attempt's end is a record of its own.
+    const std::string id = end.attempt > 0 && !end.jobId.empty()
+                               ? end.jobId + "/" + std::to_string(end.attempt)
+                               : end.jobId;
+    return keep("job_end", id, spoolFieldsOf(end), nullptr);
 }
 
 Archived<int> Spool::pending() {
@@ -365,8 +371,9 @@ std::optional<Archived<bool>> Spool::sendOne(Store& store, const Waiting& record
         return store.addNote(
             {id, f.str("version"), f.time("time"), f.str("bench"), f.str("user"), f.str("text")});
     if (record.kind == "job_end")
-        return store.endJob({id, f.flag("done"), f.number("result_code"), f.str("message"),
-                             f.str("bench"), f.time("time")});
+        return store.endJob({f.str("job").empty() ? id : f.str("job"), f.flag("done"),
+                             f.number("result_code"), f.str("message"), f.str("bench"),
+                             f.time("time"), f.number("attempt")});
     Version v;
     v.id = id;
     v.serial = f.str("serial");

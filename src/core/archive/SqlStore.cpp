@@ -90,7 +90,7 @@ Note noteOf(const ArchiveRow& r) {
 
 constexpr SqlColumn kImageColumns[] = {{"size", "size"}, {"zstd", "zstd"}};
 
-// What has become of a job, from the rows added to it.
+// What has become of a job, from the rows added to it (jobStatesSql).
 constexpr SqlColumn kJobColumns[] = {
     {"id", "j.id"},
     {"serial", "j.serial"},
@@ -99,30 +99,61 @@ constexpr SqlColumn kJobColumns[] = {
     {"table_text", "j.table_text"},
     {"line", "j.table_line"},
     {"queued", "j.queued_at"},
-    {"claim", "c.kind"},
-    {"claim_bench", "c.bench"},
-    {"claimed", "c.claimed_at"},
-    {"done", "e.done"},
-    {"result_code", "e.result_code"},
-    {"result_message", "e.result_message"},
-    {"ended", "e.ended_at"},
+    {"state", "s.state"},
+    {"attempt", "s.attempt"},
+    {"bench", "s.bench"},
+    {"taken_by", "s.user_name"},
+    {"taken", "s.taken_at"},
+    {"lease_until", "s.lease_until"},
+    {"done", "s.done"},
+    {"result_code", "s.result_code"},
+    {"result_message", "s.result_message"},
+    {"ended", "s.ended_at"},
+    {"cancelled", "s.cancelled_at"},
+    {"cancelled_by", "s.cancelled_by"},
+};
+
+// Every attempt of a job, oldest first.
+constexpr SqlColumn kAttemptColumns[] = {
+    {"job_id", "a.job_id"},
+    {"attempt", "a.attempt"},
+    {"bench", "a.bench"},
+    {"user", "a.user_name"},
+    {"taken", "a.taken_at"},
+    {"lease_until",
+     "COALESCE((SELECT MAX(n.lease_until) FROM {S}job_renewals n WHERE n.attempt_id = a.id AND "
+     "n.lease_until > a.lease_until), a.lease_until)"},
+    {"done", "r.done"},
+    {"result_code", "r.result_code"},
+    {"result_message", "r.result_message"},
+    {"ended", "r.ended_at"},
+    {"released", "g.released_at"},
+    {"released_by", "g.user_name"},
+    {"released_on", "g.bench"},
+    {"release_why", "g.why"},
 };
 
 // The condition on kJobColumns' rows of each state.
 const char* jobsIn(JobState state) {
     switch (state) {
         case JobState::Waiting:
-            return "c.job_id IS NULL";
+            return "s.state = 'waiting'";
         case JobState::Taken:
-            return "c.kind = 'taken' AND e.job_id IS NULL";
+            return "s.state = 'taken'";
         case JobState::Done:
-            return "e.done = 1";
+            return "s.state = 'done'";
         case JobState::Failed:
-            return "e.done = 0";
+            return "s.state = 'waiting' AND s.done = 0";
         case JobState::Cancelled:
-            return "c.kind = 'cancelled'";
+            return "s.state = 'cancelled'";
     }
-    return "c.job_id IS NULL";
+    return "s.state = 'waiting'";
+}
+
+std::optional<JobState> storedJobState(const std::string& name) {
+    for (JobState s : {JobState::Waiting, JobState::Taken, JobState::Done, JobState::Cancelled})
+        if (name == jobStateName(s)) return s;
+    return std::nullopt;
 }
 
 // How many texts a search's index may find for it to look them up one by one
@@ -650,13 +681,11 @@ Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
 }
 
 std::vector<Job> SqlStore::jobRows(const std::string& where, const std::vector<SqlParam>& params) {
+    const std::string listed = "FROM {S}jobs j JOIN ({JOB_STATES}) s ON s.job_id = j.id " + where;
     std::vector<Job> out;
+    std::map<std::string, std::size_t> indexOf;
     for (const SqlRow& cells :
-         connection_->query(sql("SELECT " + selectList(kJobColumns) +
-                                " FROM {S}jobs j LEFT JOIN {S}job_claims c ON c.job_id = j.id "
-                                "LEFT JOIN {S}job_ends e ON e.job_id = j.id " +
-                                where),
-                            params)) {
+         connection_->query(sql("SELECT " + selectList(kJobColumns) + " " + listed), params)) {
         const ArchiveRow r(kJobColumns, cells);
         Job job;
         job.id = r.text("id");
@@ -666,21 +695,60 @@ std::vector<Job> SqlStore::jobRows(const std::string& where, const std::vector<S
         job.tableText = r.text("table_text");
         job.line = r.count("line");
         job.queued = r.time("queued");
-        if (r.text("claim") == "cancelled") {
-            job.state = JobState::Cancelled;
-            job.ended = r.time("claimed");
-        } else if (!r.null("claim")) {
-            job.bench = r.text("claim_bench");
-            job.state = r.null("done")   ? JobState::Taken
-                        : r.flag("done") ? JobState::Done
-                                         : JobState::Failed;
-            if (!r.null("done")) {
-                job.resultCode = r.count("result_code");
-                job.resultMessage = r.text("result_message");
-                job.ended = r.time("ended");
-            }
+        const auto state = storedJobState(r.text("state"));
+        if (!state)
+            throw problem(ArchiveFailure::Failed, "the archive makes \"" + r.text("state") +
+                                                      "\" of job " + job.id +
+                                                      ", which is no job's state");
+        job.state = *state;
+        if (!r.null("attempt")) {
+            job.attempt = r.count("attempt");
+            job.bench = r.text("bench");
+            job.takenBy = r.text("taken_by");
+            job.taken = r.time("taken");
+            job.leaseUntil = r.time("lease_until");
         }
+        if (!r.null("done")) {
+            job.resultCode = r.count("result_code");
+            job.resultMessage = r.text("result_message");
+            if (job.state == JobState::Done) job.ended = r.time("ended");
+        }
+        if (job.state == JobState::Cancelled) {
+            job.ended = r.time("cancelled");
+            job.cancelledBy = r.text("cancelled_by");
+        }
+        indexOf[job.id] = out.size();
         out.push_back(std::move(job));
+    }
+    if (out.empty()) return out;
+    const std::string ids = "(SELECT j.id " + listed + ")";
+    for (const SqlRow& cells : connection_->query(
+             sql("SELECT " + selectList(kAttemptColumns) +
+                 " FROM {S}job_attempts a LEFT JOIN {S}job_results r ON r.attempt_id = a.id "
+                 "LEFT JOIN {S}job_releases g ON g.attempt_id = a.id WHERE a.job_id IN " +
+                 ids + " ORDER BY a.job_id, a.attempt"),
+             params)) {
+        const ArchiveRow r(kAttemptColumns, cells);
+        const auto it = indexOf.find(r.text("job_id"));
+        if (it == indexOf.end()) continue;  // a job taken between the two reads
+        JobAttempt a;
+        a.number = r.count("attempt");
+        a.bench = r.text("bench");
+        a.user = r.text("user");
+        a.taken = r.time("taken");
+        a.leaseUntil = r.time("lease_until");
+        if (!r.null("done")) {
+            a.done = r.flag("done");
+            a.resultCode = r.count("result_code");
+            a.resultMessage = r.text("result_message");
+            a.ended = r.time("ended");
+        }
+        a.released = r.timeIfAny("released");
+        a.releasedBy = r.text("released_by");
+        a.releasedOn = r.text("released_on");
+        a.releaseWhy = r.text("release_why");
+        Job& job = out[it->second];
+        if (job.attempt == 0 || a.number <= job.attempt) job.attempts.push_back(std::move(a));
     }
     return out;
 }
@@ -734,18 +802,51 @@ Archived<std::vector<Job>> SqlStore::jobs(std::optional<JobState> state, int lim
     });
 }
 
-Archived<std::optional<Job>> SqlStore::takeJob(const std::string& serial,
-                                               const std::string& bench) {
-    if (ArchiveStatus s = writable(); !s) return {std::nullopt, s};
-    return guarded<std::optional<Job>>("cannot take the job", [&]() -> std::optional<Job> {
+Archived<std::vector<Job>> SqlStore::jobsOf(const std::string& serial) {
+    return guarded<std::vector<Job>>("cannot list the jobs", [&] {
+        return jobRows("WHERE j.serial = $1 ORDER BY j.queued_at DESC, j.seq DESC", {serial});
+    });
+}
+
+Archived<JobTaking> SqlStore::takeJob(const std::string& serial, const std::string& bench,
+                                      std::chrono::milliseconds lease) {
+    if (ArchiveStatus s = writable(); !s) return {{}, s};
+    return guarded<JobTaking>("cannot take the job", [&] {
         SqlConnection& db = *connection_;
         SqlTransaction transaction(db);
-        const SqlRows taken = change(db, ArchiveChange::TakeJob, {serial, bench, userName()});
+        const SqlRows taken = change(db, ArchiveChange::TakeJob,
+                                     {serial, bench, userName(), std::int64_t{lease.count()}});
         transaction.commit();
-        if (taken.empty() || !taken[0][0]) return std::nullopt;
-        std::vector<Job> job = jobRows("WHERE j.id = $1", {*taken[0][0]});
-        if (job.empty()) return std::nullopt;
-        return std::move(job.front());
+        JobTaking out;
+        if (!taken.empty() && taken[0][0]) {
+            std::vector<Job> job = jobRows(
+                "WHERE j.id = (SELECT job_id FROM {S}job_attempts WHERE id = $1)", {*taken[0][0]});
+            if (!job.empty()) out.job = std::move(job.front());
+            return out;
+        }
+        // Why none: the job another bench holds says more than a newer one.
+        std::vector<Job> newest = jobRows(
+            "WHERE j.serial = $1 ORDER BY CASE WHEN s.state = 'taken' THEN 0 ELSE 1 END, "
+            "j.queued_at DESC, j.seq DESC LIMIT 1",
+            {serial});
+        if (!newest.empty()) out.newest = std::move(newest.front());
+        return out;
+    });
+}
+
+Archived<ArchiveTime> SqlStore::renewLease(const std::string& jobId, const std::string& bench,
+                                           std::chrono::milliseconds lease) {
+    if (ArchiveStatus s = writable(); !s) return {{}, s};
+    return guarded<ArchiveTime>("cannot renew the job's lease", [&] {
+        static constexpr SqlColumn kColumns[] = {{"lease_until", "lease_until"}};
+        SqlConnection& db = *connection_;
+        SqlTransaction transaction(db);
+        const SqlRows renewed = change(db, ArchiveChange::RenewLease,
+                                       {jobId, bench, userName(), std::int64_t{lease.count()}});
+        transaction.commit();
+        if (renewed.empty())
+            throw problem(ArchiveFailure::Failed, "the archive renewed no lease of job " + jobId);
+        return ArchiveRow(kColumns, renewed[0]).time("lease_until");
     });
 }
 
@@ -773,7 +874,7 @@ Archived<bool> SqlStore::endJob(const JobEnd& end) {
             db, ArchiveChange::EndJob,
             {end.jobId, std::int64_t{end.done ? 1 : 0}, std::int64_t{end.resultCode}, end.message,
              end.bench, archiveTimeText(end.time == ArchiveTime{} ? archiveNow() : end.time),
-             userName()});
+             userName(), std::int64_t{end.attempt}});
         transaction.commit();
         return !ended.empty();
     });
@@ -788,6 +889,18 @@ Archived<int> SqlStore::cancelJobs(const std::string& serial) {
             change(db, ArchiveChange::CancelJobs, {serial, benchName(), userName()});
         transaction.commit();
         return int(cancelled.size());
+    });
+}
+
+Archived<int> SqlStore::releaseJobs(const std::string& serial, const std::string& why) {
+    if (ArchiveStatus s = writable(); !s) return {0, s};
+    return guarded<int>("cannot release the jobs", [&] {
+        SqlConnection& db = *connection_;
+        SqlTransaction transaction(db);
+        const SqlRows released =
+            change(db, ArchiveChange::ReleaseJobs, {serial, why, benchName(), userName()});
+        transaction.commit();
+        return int(released.size());
     });
 }
 

@@ -75,11 +75,15 @@ public:
     Archived<std::optional<HistoryEntry>> newestVersion(const std::string& radio) override;
     Archived<int> versionCount(const std::string& radio) override;
     Archived<std::vector<Job>> jobs(std::optional<JobState> state, int limit = 0) override;
-    Archived<std::optional<Job>> takeJob(const std::string& serial,
-                                         const std::string& bench) override;
+    Archived<std::vector<Job>> jobsOf(const std::string& serial) override;
+    Archived<JobTaking> takeJob(const std::string& serial, const std::string& bench,
+                                std::chrono::milliseconds lease = kJobLease) override;
+    Archived<ArchiveTime> renewLease(const std::string& jobId, const std::string& bench,
+                                     std::chrono::milliseconds lease = kJobLease) override;
     Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) override;
     Archived<bool> endJob(const JobEnd& end) override;
     Archived<int> cancelJobs(const std::string& serial) override;
+    Archived<int> releaseJobs(const std::string& serial, const std::string& why) override;
 
     // A whole version by its id, image checked; for sending it on.
     Archived<Version> version(const std::string& id);
@@ -133,6 +137,8 @@ private:
     // A sound stored copy of an image; nothing when none is stored or every
     // one is damaged.
     std::optional<std::vector<std::uint8_t>> restoredImage(const std::string& sha256);
+    // The jobs `where` picks (after FROM {S}jobs j JOIN ({JOB_STATES}) s),
+    // each with its attempts.
     std::vector<Job> jobRows(const std::string& where, const std::vector<SqlParam>& params);
 
     std::unique_ptr<SqlConnection> connection_;

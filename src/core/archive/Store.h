@@ -74,11 +74,40 @@ struct Note {
 };
 
 // A radio's programming queued by its serial number, carried out by whichever
-// bench sees the radio first. Waiting until a bench takes it (or it is
-// cancelled), taken until that bench ends it done or failed.
+// bench sees the radio first. Each take is an attempt with a lease its bench
+// renews while it works. Waiting until a bench takes it, and again when its
+// latest attempt ended failed, was released or outlived its lease; taken
+// while that attempt's lease lasts; done once an attempt ended done with no
+// other attempt after it; cancelled. `Failed` names no state of its own: as
+// a filter it picks the waiting jobs whose latest attempt ended failed.
 enum class JobState { Waiting, Taken, Done, Failed, Cancelled };
 const char* jobStateName(JobState state);  // "waiting", "taken", "done", "failed", "cancelled"
 std::optional<JobState> jobStateNamed(const std::string& name);
+
+// A job's lease lasts this long from a take or renewal, by the archive's
+// clock; a bench renews the leases it holds this often.
+inline constexpr std::chrono::milliseconds kJobLease{120000};
+inline constexpr std::chrono::milliseconds kJobLeaseRenewal{30000};
+
+// The result code of a job taken and not carried out (its row or template
+// refused, or taken too late): nothing of it went into the radio.
+inline constexpr int kJobNotCarriedOut = 65;
+
+// One take of a job and what became of it. Who took it and who released it
+// are the logins the archive stamped (on a server, never what a program
+// claims).
+struct JobAttempt {
+    int number = 0;  // counted from 1 per job
+    std::string bench, user;
+    ArchiveTime taken{};       // by the archive's clock
+    ArchiveTime leaseUntil{};  // the latest its renewals gave
+    std::optional<bool> done;  // its end as its bench told it: done, or failed
+    int resultCode = 0;
+    std::string resultMessage;
+    std::optional<ArchiveTime> ended;
+    std::optional<ArchiveTime> released;
+    std::string releasedBy, releasedOn, releaseWhy;  // login, bench, why
+};
 
 struct Job {
     std::string id;            // a UUID
@@ -89,12 +118,36 @@ struct Job {
     // running count written in as the fleet write counts the row): the bench
     // reads the row with the table's own parser.
     std::string tableText;
-    int line = 0;  // the row's line in its table
-    JobState state = JobState::Waiting;
-    std::string bench;  // who took it (empty while waiting)
-    ArchiveTime queued{}, ended{};
+    int line = 0;                        // the row's line in its table
+    JobState state = JobState::Waiting;  // never Failed: see lastFailed()
+    // Of its latest attempt (empty, 0 and none while never taken): the bench
+    // and login that took it, its number, when and until when.
+    std::string bench;
+    std::string takenBy;
+    int attempt = 0;
+    std::optional<ArchiveTime> taken, leaseUntil;
+    ArchiveTime queued{};
+    ArchiveTime ended{};  // done or cancelled: when
+    std::string cancelledBy;
+    // The latest attempt's end, done or failed.
     int resultCode = 0;
     std::string resultMessage;
+    std::vector<JobAttempt> attempts;  // oldest first
+
+    const JobAttempt* lastAttempt() const { return attempts.empty() ? nullptr : &attempts.back(); }
+    // Waiting again because its latest attempt ended failed.
+    bool lastFailed() const {
+        return state == JobState::Waiting && lastAttempt() && lastAttempt()->done == false;
+    }
+};
+
+// What a bench asked for a radio's job found: the job now taken by it (its
+// latest attempt this bench's), or else the serial's job that tells why
+// none was: the one another bench holds, else its newest (done, cancelled,
+// or taken a moment ago); neither when the archive holds no job of it.
+struct JobTaking {
+    std::optional<Job> job;
+    std::optional<Job> newest;
 };
 
 // What a bench tells of a job it took: done or failed, with the result.
@@ -106,6 +159,9 @@ struct JobEnd {
     std::string message;
     std::string bench;  // the bench that took the job
     ArchiveTime time{};
+    // Which of the job's attempts it ends; 0: the latest this login and
+    // bench made (an end spooled before attempts were counted).
+    int attempt = 0;
 };
 
 // The record as each caller fills it the same way: a new id and the time,
@@ -273,17 +329,32 @@ public:
     // Newest first; every job when no state is given; at most `limit` (0:
     // all).
     virtual Archived<std::vector<Job>> jobs(std::optional<JobState> state, int limit = 0) = 0;
-    // The waiting job of the serial, now taken by `bench`; none when there is
-    // none. However many benches ask at once, one of them gets it.
-    virtual Archived<std::optional<Job>> takeJob(const std::string& serial,
-                                                 const std::string& bench) = 0;
+    // The jobs of a radio, newest first.
+    virtual Archived<std::vector<Job>> jobsOf(const std::string& serial) = 0;
+    // The waiting job of the serial, now taken by `bench` until its lease
+    // (by the archive's clock) runs out, unless renewed; when there is none,
+    // why (JobTaking). However many benches ask at once, one of them gets it.
+    virtual Archived<JobTaking> takeJob(const std::string& serial, const std::string& bench,
+                                        std::chrono::milliseconds lease = kJobLease) = 0;
+    // Extends the lease of the job's latest attempt to `lease` from now; its
+    // new end. Refused unless this login and `bench` took it, and once it
+    // was released, ended or cancelled, or another bench took the job over.
+    virtual Archived<ArchiveTime> renewLease(const std::string& jobId, const std::string& bench,
+                                             std::chrono::milliseconds lease = kJobLease) = 0;
     // The job's template, exact, its SHA-256 checked (Damaged otherwise).
     virtual Archived<std::vector<std::uint8_t>> jobTemplate(const Job& job) = 0;
-    // Ends a taken job, done or failed, once: true when this call ended it,
-    // false when it had ended already; a job no bench took is refused.
+    // Ends an attempt of a taken job, done or failed, once: true when this
+    // call ended it, false when it had ended already; a job no bench took is
+    // refused. The end of an attempt whose lease ran out or that was
+    // released is kept too: done, it makes the job done unless another
+    // attempt followed; failed, it changes nothing.
     virtual Archived<bool> endJob(const JobEnd& end) = 0;
     // Cancels the waiting jobs of the serial; how many. A taken job goes on.
     virtual Archived<int> cancelJobs(const std::string& serial) = 0;
+    // Releases the jobs of the serial a bench took and has not ended (its
+    // bench is gone): each waits again at once, recorded with who (the
+    // login, stamped by the archive), this bench and why; how many.
+    virtual Archived<int> releaseJobs(const std::string& serial, const std::string& why) = 0;
 
     // Sends every record of the spool the store does not hold yet.
     Archived<SyncCount> sync(Spool& spool);

@@ -222,10 +222,9 @@ TEST(Recorder, AJobTakenAfterTheBenchStoppedWaitingWaitsOnNoBench) {
                                           [&](Archived<int> n) { counted = n; });
     ASSERT_TRUE(loop.runUntil([&] { return counted.has_value(); }, 30000));
     ASSERT_TRUE(server->freeze());
-    std::optional<Archived<std::optional<TakenJob>>> taken;
-    ArchiveCall take =
-        recorder.takeJob("12340100482", "bench-north",
-                         [&](Archived<std::optional<TakenJob>> got) { taken = std::move(got); });
+    std::optional<Archived<TakeAnswer>> taken;
+    ArchiveCall take = recorder.takeJob("12340100482", "bench-north", kJobLease,
+                                        [&](Archived<TakeAnswer> got) { taken = std::move(got); });
     ASSERT_TRUE(loop.runUntil([&] { return taken.has_value(); }, 10000));
     EXPECT_EQ(taken->status.failure, ArchiveFailure::Unreachable);
     ASSERT_TRUE(server->thaw());

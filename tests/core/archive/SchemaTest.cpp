@@ -66,8 +66,8 @@ TEST(ArchiveSchema, ATechnicianCanNeitherForgeNorRewriteHistory) {
     const Job done = jobOf("12340100482"), taken = jobOf("12340100483"),
               waiting = jobOf("12340100484");
     ASSERT_EQ(store.addJobs(read.image, {done, taken, waiting}).value, 3);
-    ASSERT_TRUE(store.takeJob("12340100482", "bench-1").value);
-    ASSERT_TRUE(store.takeJob("12340100483", "bench-1").value);
+    ASSERT_TRUE(store.takeJob("12340100482", "bench-1").value.job);
+    ASSERT_TRUE(store.takeJob("12340100483", "bench-1").value.job);
     Version written = versionOf("12340100482", VersionKind::Written, 1);
     written.replaces = read.id;
     ASSERT_TRUE(store.record(written));
@@ -94,27 +94,48 @@ TEST(ArchiveSchema, ATechnicianCanNeitherForgeNorRewriteHistory) {
          "'LMR', 'written', " +
              sha + ", '2099-01-01T00:00:00.000Z', 'bench-9', 'tech1', '', '', 0, '', '', '', '')",
          "permission denied"},
-        {"a claim of a waiting job",
-         "INSERT INTO qx_archive.job_claims (job_id, kind, claimed_at, bench, user_name) VALUES (" +
-             quoted(waiting.id) + ", 'taken', " + now + ", 'bench-9', 'forger')",
+        {"an attempt at a waiting job",
+         "INSERT INTO qx_archive.job_attempts (id, job_id, attempt, taken_at, bench, user_name, "
+         "lease_until) VALUES ('x', " +
+             quoted(waiting.id) + ", 1, " + now + ", 'bench-9', 'forger', " + now + ")",
          "permission denied"},
         {"a waiting job's end, done with nothing written",
-         "INSERT INTO qx_archive.job_ends (job_id, done, result_code, result_message, ended_at, "
-         "bench, user_name) VALUES (" +
-             quoted(waiting.id) + ", 1, 0, 'done', " + now + ", 'bench-9', 'forger')",
+         "INSERT INTO qx_archive.job_results (attempt_id, done, result_code, result_message, "
+         "ended_at, bench, user_name) VALUES (" +
+             quoted(taken.id + "/1") + ", 1, 0, 'done', " + now + ", 'bench-9', 'forger')",
          "permission denied"},
+        {"a release stamped as another login",
+         "INSERT INTO qx_archive.job_releases (attempt_id, released_at, bench, user_name, why) "
+         "VALUES (" +
+             quoted(taken.id + "/1") + ", " + now + ", 'bench-1', 'tech1', 'gone')",
+         "permission denied"},
+        {"a lease renewed as another login",
+         "INSERT INTO qx_archive.job_renewals (attempt_id, renewed_at, lease_until, bench, "
+         "user_name) VALUES (" +
+             quoted(taken.id + "/1") + ", " + now +
+             ", '2099-01-01T00:00:00.000Z', 'bench-1', "
+             "'tech1')",
+         "permission denied"},
+        {"a lease renewed through the archive by a login that did not take it",
+         "SELECT * FROM qx_archive.renew_lease(" + quoted(taken.id) +
+             ", 'bench-1', 'tech1', 60000)",
+         "taken by tech1 at bench bench-1"},
         {"a waiting job ended done through the archive",
          "SELECT * FROM qx_archive.end_job(" + quoted(waiting.id) + ", 1, 0, 'done', '', " + now +
-             ", '')",
+             ", '', 0)",
          "was never taken"},
         {"the end of a job another login took",
          "SELECT * FROM qx_archive.end_job(" + quoted(taken.id) + ", 0, 1, 'failed', 'bench-1', " +
-             now + ", 'tech1')",
+             now + ", 'tech1', 1)",
+         "taken by tech1"},
+        {"the end of a job another login took, naming no attempt",
+         "SELECT * FROM qx_archive.end_job(" + quoted(taken.id) + ", 0, 1, 'failed', 'bench-1', " +
+             now + ", 'tech1', 0)",
          "taken by tech1"},
         {"a job taken and ended done with nothing written",
-         "SELECT * FROM qx_archive.take_job('12340100484', 'bench-9', ''); "
+         "SELECT * FROM qx_archive.take_job('12340100484', 'bench-9', '', 60000); "
          "SELECT * FROM qx_archive.end_job(" +
-             quoted(waiting.id) + ", 1, 0, 'done', 'bench-9', " + now + ", '')",
+             quoted(waiting.id) + ", 1, 0, 'done', 'bench-9', " + now + ", '', 1)",
          "no written version"},
         {"a version dated 2099 through the archive",
          recordVersion + "'2099-01-01T00:00:00.000Z', 'bench-1', '', '', '', 0, '', '', '', '')",
@@ -141,7 +162,9 @@ TEST(ArchiveSchema, ATechnicianCanNeitherForgeNorRewriteHistory) {
         {"versions", "bench"},         {"notes", "bench"},
         {"radio_locks", "bench"},      {"radios", "port"},
         {"radio_texts", "text"},       {"jobs", "serial"},
-        {"job_claims", "bench"},       {"job_ends", "bench"},
+        {"job_attempts", "bench"},     {"job_renewals", "bench"},
+        {"job_results", "bench"},      {"job_releases", "bench"},
+        {"job_cancels", "bench"},
     };
     for (const auto& [table, column] : columns) {
         forgeries.push_back(
@@ -163,6 +186,22 @@ TEST(ArchiveSchema, ATechnicianCanNeitherForgeNorRewriteHistory) {
     EXPECT_EQ(store.jobs(JobState::Waiting).value.at(0).id, waiting.id);
     EXPECT_EQ(store.jobs(JobState::Done).value.at(0).id, done.id);
     EXPECT_EQ(store.jobs(JobState::Taken).value.at(0).id, taken.id);
+
+    // Any technician may release a job, and the server says who did,
+    // whatever login the call names.
+    EXPECT_EQ(server->run(db,
+                          "SELECT * FROM qx_archive.release_jobs('12340100483', 'bench gone', "
+                          "'bench-9', 'tech1')",
+                          forger),
+              "");
+    const auto released = store.jobsOf("12340100483");
+    ASSERT_TRUE(released) << released.status.message;
+    const JobAttempt& attempt = released.value.at(0).attempts.at(0);
+    ASSERT_TRUE(attempt.released);
+    EXPECT_EQ(attempt.releasedBy, forger);
+    EXPECT_EQ(attempt.releasedOn, "bench-9");
+    EXPECT_EQ(attempt.releaseWhy, "bench gone");
+    EXPECT_EQ(released.value.at(0).state, JobState::Waiting);
 }
 
 // A login whose own schema comes first in the server's search path still
@@ -186,7 +225,7 @@ TEST(ArchiveSchema, ALoginWithASchemaOfItsOwnRecordsIntoTheShopsArchive) {
     const auto radios = store->radios({});
     ASSERT_EQ(radios.value.size(), 1u) << radios.status.message;
     EXPECT_EQ(radios.value[0].radio, "12340100482");
-    ASSERT_TRUE(store->takeJob("12340100482", "bench-2").value);
+    ASSERT_TRUE(store->takeJob("12340100482", "bench-2").value.job);
     const Version mine = versionOf("12340100482", VersionKind::Written, 1);
     ASSERT_TRUE(store->record(mine)) << store->record(mine).status.message;
     const auto history = opened(admin)->history("12340100482");

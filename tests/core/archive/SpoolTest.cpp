@@ -184,7 +184,7 @@ TEST_P(SpoolTest, RecordsWaitForTheArchiveTheyWereMeantForAndGoOnlyThere) {
         jobs[std::size_t(i)].tableText = "serial\n" + jobs[std::size_t(i)].serial;
     }
     ASSERT_EQ(other->addJobs(depot, jobs).value, 2);
-    ASSERT_TRUE(other->takeJob(jobs[0].serial, "bench-1").value);
+    ASSERT_TRUE(other->takeJob(jobs[0].serial, "bench-1").value.job);
 
     const Version x = spooledVersion(jobs[0].serial, VersionKind::Written, 5, 0);
     FleetRunRecord run;

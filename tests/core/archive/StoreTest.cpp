@@ -356,10 +356,19 @@ TEST_P(StoreTest, AStoreOfAnOlderSchemaIsBroughtForwardKeepingEveryRecord) {
             EXPECT_EQ(got, c.radios) << c.search;
         }
         if (schema >= 3) {
-            EXPECT_EQ(serialsOf(store.jobs(JobState::Taken).value),
-                      std::vector<std::string>{"12340100482"});
+            // A claim of before is the job's first attempt, its lease run
+            // out: no bench renews a job taken before leases.
+            const auto before = store.jobsOf("12340100482");
+            ASSERT_EQ(before.value.size(), 1u) << before.status.message;
+            EXPECT_EQ(before.value[0].state, JobState::Waiting);
+            ASSERT_EQ(before.value[0].attempts.size(), 1u);
+            EXPECT_EQ(before.value[0].attempts[0].bench, "bench-1");
+            EXPECT_EQ(before.value[0].attempts[0].taken, at(2));
             EXPECT_TRUE(store.endJob({taken.id, false, 5, "cable", "bench-1", {}}).value);
-            EXPECT_TRUE(store.takeJob("12340100777", "bench-2").value);
+            EXPECT_EQ(serialsOf(store.jobs(JobState::Failed).value),
+                      std::vector<std::string>{"12340100482"});
+            EXPECT_TRUE(store.takeJob("12340100777", "bench-2").value.job);
+            EXPECT_EQ(store.cancelJobs("12340100482").value, 1);
         }
         // The template is the image read before: still one image each.
         ASSERT_EQ(store.addJobs(a.image, {job("12340100482", 4)}).value, 1);
@@ -388,8 +397,8 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     EXPECT_EQ(count("images"), 1);
 
     const auto first = store_->takeJob("12340100482", "bench-north");
-    ASSERT_TRUE(first && first.value) << first.status.message;
-    const Job& taken = *first.value;
+    ASSERT_TRUE(first && first.value.job) << first.status.message;
+    const Job& taken = *first.value.job;
     EXPECT_EQ(taken.id, queued[0].id);
     EXPECT_EQ(taken.state, JobState::Taken);
     EXPECT_EQ(taken.bench, "bench-north");
@@ -398,8 +407,8 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     EXPECT_EQ(taken.templateName, "depot.dat");
     EXPECT_EQ(taken.templateSha256, sha256Hex(depot));
     EXPECT_EQ(store_->jobTemplate(taken).value, depot);
-    EXPECT_FALSE(store_->takeJob("12340100482", "bench-south").value);
-    EXPECT_FALSE(store_->takeJob("12340100999", "bench-south").value);
+    EXPECT_FALSE(store_->takeJob("12340100482", "bench-south").value.job);
+    EXPECT_FALSE(store_->takeJob("12340100999", "bench-south").value.job);
 
     // Done only once the bench's login recorded the radio written since it
     // took the job, and only by that bench.
@@ -420,12 +429,12 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
         store_->endJob({taken.id, true, 0, "written and verified", "bench-north", {}}).value);
     EXPECT_FALSE(store_->endJob({taken.id, false, 3, "again", {}, {}}).value);  // a job ends once
     const auto second = store_->takeJob("12340100483", "bench-south");
-    ASSERT_TRUE(second.value);
-    EXPECT_TRUE(store_->endJob({second.value->id, false, 10, "not confirmed", {}, {}}).value);
+    ASSERT_TRUE(second.value.job);
+    EXPECT_TRUE(store_->endJob({second.value.job->id, false, 10, "not confirmed", {}, {}}).value);
     const auto third = store_->takeJob("12340100485", "bench-south");
-    ASSERT_TRUE(third.value);
+    ASSERT_TRUE(third.value.job);
     // What another radio's write recorded is no write of this one.
-    EXPECT_EQ(store_->endJob({third.value->id, true, 0, "", "bench-south", {}}).status.failure,
+    EXPECT_EQ(store_->endJob({third.value.job->id, true, 0, "", "bench-south", {}}).status.failure,
               ArchiveFailure::Refused);
     EXPECT_EQ(store_->cancelJobs("12340100484").value, 1);
     EXPECT_EQ(store_->cancelJobs("12340100484").value, 0);
@@ -443,7 +452,8 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     };
     const Case cases[] = {
         {{}, {"12340100484", "12340100485", "12340100484", "12340100483", "12340100482"}},
-        {JobState::Waiting, {"12340100484"}},
+        // A failed job waits to be written again.
+        {JobState::Waiting, {"12340100484", "12340100483"}},
         {JobState::Taken, {"12340100485"}},
         {JobState::Done, {"12340100482"}},
         {JobState::Failed, {"12340100483"}},
@@ -455,10 +465,13 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
         EXPECT_EQ(serialsOf(listed.value), c.serials) << (c.state ? jobStateName(*c.state) : "all");
     }
     const Job failed = store_->jobs(JobState::Failed).value.at(0);
+    EXPECT_EQ(failed.state, JobState::Waiting);
+    EXPECT_TRUE(failed.lastFailed());
     EXPECT_EQ(failed.bench, "bench-south");
     EXPECT_EQ(failed.resultCode, 10);
     EXPECT_EQ(failed.resultMessage, "not confirmed");
-    EXPECT_GE(failed.ended, failed.queued);
+    ASSERT_TRUE(failed.lastAttempt() && failed.lastAttempt()->ended);
+    EXPECT_GE(*failed.lastAttempt()->ended, failed.queued);
 
     // A template whose stored bytes changed is never handed out.
     const StoredImage other = storeImage(seededImage(9));
@@ -467,6 +480,101 @@ TEST_P(StoreTest, JobsAreQueuedTakenOnceAndEndedOrCancelled) {
     const auto damaged = store_->jobTemplate(taken);
     EXPECT_EQ(damaged.status.failure, ArchiveFailure::Damaged);
     EXPECT_TRUE(damaged.value.empty());
+}
+
+// A job outlives the bench that took it: its lease runs out or it is
+// released, and the next bench takes it again; a bench that comes back late
+// still has its end kept, which makes the job done only where no other
+// attempt followed.
+TEST_P(StoreTest, AJobWhoseBenchWentAwayIsTakenAgainAndEveryEndIsKept) {
+    const std::vector<std::uint8_t> depot = seededImage(11);
+    const std::string radio = "12340100482", other = "12340100483";
+    const Job queued = job(radio, 2);
+    ASSERT_EQ(store_->addJobs(depot, {queued, job(other, 3)}).value, 2);
+    const auto north = store_->takeJob(radio, "bench-north", 200ms);
+    ASSERT_TRUE(north.value.job) << north.status.message;
+    EXPECT_EQ(north.value.job->attempt, 1);
+    ASSERT_TRUE(north.value.job->leaseUntil && north.value.job->taken);
+    EXPECT_EQ(*north.value.job->leaseUntil - *north.value.job->taken, 200ms);
+
+    // While the lease lasts the job is north's: renewed only by it, not
+    // cancelled, and another bench is told who holds it.
+    const auto refused = store_->takeJob(radio, "bench-south");
+    EXPECT_FALSE(refused.value.job);
+    ASSERT_TRUE(refused.value.newest);
+    EXPECT_EQ(refused.value.newest->state, JobState::Taken);
+    EXPECT_EQ(refused.value.newest->bench, "bench-north");
+    EXPECT_EQ(refused.value.newest->takenBy, recordingUser());
+    const auto renewed = store_->renewLease(queued.id, "bench-north", 60s);
+    ASSERT_TRUE(renewed) << renewed.status.message;
+    EXPECT_GT(renewed.value - *north.value.job->taken, 50s);
+    EXPECT_EQ(store_->jobsOf(radio).value.at(0).leaseUntil, renewed.value);
+    const auto stranger = store_->renewLease(queued.id, "bench-south", 60s);
+    EXPECT_EQ(stranger.status.failure, ArchiveFailure::Refused);
+    EXPECT_NE(stranger.status.message.find("at bench bench-north"), std::string::npos)
+        << stranger.status.message;
+    EXPECT_EQ(store_->cancelJobs(radio).value, 0);
+    EXPECT_EQ(store_->jobs(JobState::Taken).value.size(), 1u);
+
+    // Released, it waits at once, with who, from where and why; its bench
+    // renews it no more.
+    EXPECT_EQ(store_->releaseJobs(radio, "north's cable pulled, bench gone").value, 1);
+    EXPECT_EQ(store_->releaseJobs(radio, "again").value, 0);
+    Job released = store_->jobsOf(radio).value.at(0);
+    EXPECT_EQ(released.state, JobState::Waiting);
+    ASSERT_EQ(released.attempts.size(), 1u);
+    ASSERT_TRUE(released.attempts[0].released);
+    EXPECT_EQ(released.attempts[0].releasedBy, recordingUser());
+    EXPECT_EQ(released.attempts[0].releasedOn, benchName());
+    EXPECT_EQ(released.attempts[0].releaseWhy, "north's cable pulled, bench gone");
+    const auto late = store_->renewLease(queued.id, "bench-north", 60s);
+    EXPECT_EQ(late.status.failure, ArchiveFailure::Refused);
+    EXPECT_NE(late.status.message.find("was released"), std::string::npos) << late.status.message;
+
+    const auto south = store_->takeJob(radio, "bench-south", 60s);
+    ASSERT_TRUE(south.value.job) << south.status.message;
+    EXPECT_EQ(south.value.job->attempt, 2);
+    // North comes back and says it wrote the radio after all: kept, but
+    // south's attempt followed, so the job is south's still.
+    ASSERT_TRUE(store_->record(version(radio, VersionKind::Written, 11, 20)));
+    EXPECT_TRUE(store_->endJob({queued.id, true, 0, "written late", "bench-north", {}, 1}).value);
+    Job retaken = store_->jobsOf(radio).value.at(0);
+    EXPECT_EQ(retaken.state, JobState::Taken);
+    EXPECT_EQ(retaken.bench, "bench-south");
+    ASSERT_EQ(retaken.attempts.size(), 2u);
+    EXPECT_EQ(retaken.attempts[0].done, std::optional<bool>(true));
+
+    // South fails: the job waits to be written again, the failure shown;
+    // the next take gets it.
+    EXPECT_TRUE(
+        store_->endJob({queued.id, false, 10, "not confirmed", "bench-south", {}, 2}).value);
+    const Job failed = store_->jobsOf(radio).value.at(0);
+    EXPECT_TRUE(failed.lastFailed());
+    EXPECT_EQ(failed.resultMessage, "not confirmed");
+    EXPECT_EQ(serialsOf(store_->jobs(JobState::Failed).value), std::vector<std::string>{radio});
+    EXPECT_EQ(store_->addJobs(depot, {job(radio, 4)}).status.failure, ArchiveFailure::Refused);
+    const auto third = store_->takeJob(radio, "bench-east", 100ms);
+    ASSERT_TRUE(third.value.job);
+    EXPECT_EQ(third.value.job->attempt, 3);
+
+    // A lease that runs out frees the job as a release does, for a take or a
+    // cancel; the bench that lost it may still say it wrote the radio, and
+    // then no bench writes it twice.
+    ASSERT_TRUE(test::waitFor([&] { return store_->jobs(JobState::Waiting).value.size() == 2; }));
+    ASSERT_TRUE(store_->record(version(radio, VersionKind::Written, 11, 21)));
+    EXPECT_TRUE(
+        store_->endJob({queued.id, true, 0, "written and verified", "bench-east", {}}).value);
+    const Job done = store_->jobsOf(radio).value.at(0);
+    EXPECT_EQ(done.state, JobState::Done);
+    EXPECT_EQ(done.bench, "bench-east");
+    EXPECT_FALSE(store_->takeJob(radio, "bench-south").value.job);
+    EXPECT_EQ(store_->takeJob(radio, "bench-south").value.newest->state, JobState::Done);
+    const auto gone = store_->takeJob(other, "bench-west", 1ms);
+    ASSERT_TRUE(gone.value.job);
+    ASSERT_TRUE(test::waitFor([&] { return store_->cancelJobs(other).value == 1; }));
+    EXPECT_EQ(store_->takeJob(other, "bench-south").value.newest->state, JobState::Cancelled);
+    EXPECT_FALSE(store_->takeJob("12340100999", "bench-south").value.newest);
+    EXPECT_EQ(store_->takeJob(radio, "bench-south", 0ms).status.failure, ArchiveFailure::Refused);
 }
 
 // Benches that see the same radios at once, each with a connection of its
@@ -494,7 +602,7 @@ TEST_P(StoreTest, RacingBenchesTakeEveryJobExactlyOnce) {
             for (const Job& j : queued) {
                 auto got = benches[std::size_t(b)]->takeJob(j.serial, "bench-" + std::to_string(b));
                 if (!got) trouble[std::size_t(b)] += got.status.message + "\n";
-                if (got.value) took[std::size_t(b)].push_back(*got.value);
+                if (got.value.job) took[std::size_t(b)].push_back(*got.value.job);
             }
         });
     for (std::thread& t : threads)
