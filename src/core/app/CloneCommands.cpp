@@ -61,6 +61,11 @@ std::vector<std::uint8_t> fileMemory(const std::string& path) {
     return keptMemory(scratch);
 }
 
+// A port as a line names it: "ttyUSB0", "serial/by-id/usb-…".
+std::string portShown(const std::string& port) {
+    return port.starts_with("/dev/") ? port.substr(5) : port;
+}
+
 // The variant of a radio's memory as the archive keeps it.
 ModelKind variantOfMemory(std::span<const std::uint8_t> kept) {
     cmcEeprom memory(place::kImageSize);
@@ -332,7 +337,7 @@ bool CloneCommands::cloneRead(Done done) {
                 tell({"Read",
                       radioSerial(),
                       {},
-                      fileNameOf(clone_.port()),
+                      portShown(clone_.port()),
                       0,
                       {},
                       oneLineMessage(clone_.errorMessage(id))},
@@ -368,7 +373,7 @@ bool CloneCommands::cloneRead(Done done) {
                         tell({"Read",
                               radioSerial(),
                               {},
-                              fileNameOf(clone_.port()),
+                              portShown(clone_.port()),
                               0,
                               {},
                               oneLineMessage(clone_.errorMessage(r))},
@@ -382,7 +387,6 @@ bool CloneCommands::cloneRead(Done done) {
 
 void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                                    const std::string& message) {
-    if (!archive) return;
     const std::string serial = radioSerial();
     Version v = cloneVersion(kind, serial, clone_.port(), memory, code, message);
     if (kind == VersionKind::Written) v.replaces = replaces_;
@@ -392,7 +396,7 @@ void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, in
                                       : "Write",
                    serial,
                    v.model,
-                   fileNameOf(clone_.port()),
+                   portShown(clone_.port()),
                    0,
                    {},
                    message};

@@ -168,8 +168,8 @@ private:
     void sendImage(const cmcEeprom& image, const CloneRangeList& ranges, Done done);
     void errorBox(const char* key);
     void keepRead();
-    // Keeps `memory` in the archive as a version of the radio last
-    // identified; tells the user when the archive could not take it now.
+    // Keeps `memory` in the archive (if any) as a version of the radio last
+    // identified, and leaves its line.
     void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                         const std::string& message);
     // The one line a read or write leaves in the messages, once the archive

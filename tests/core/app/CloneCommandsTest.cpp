@@ -479,6 +479,27 @@ TEST_F(CloneCommandsTest, AWriteIntoAnotherVariantIsAskedAbout) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// Each radio written leaves its own line, naming it and its port; without
+// an archive there is no version to name.
+TEST_F(CloneCommandsTest, EveryWriteLeavesALineNamingItsRadio) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    images.setOrigin({});  // a template of no radio's
+    std::vector<std::string> expected = {"Read 12340100482 (Lmr) on ttyUSB0"};
+    for (const char* stored : {"04D2010001E3", "04D2010001E4", "04D2010001E5"}) {
+        sim::RadioIdentity other;
+        other.serial = stored;
+        radio.setIdentity(other);
+        ASSERT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0) << stored;
+        expected.push_back("Wrote " + serialNumberShownForm(stored) + " (Lmr) on ttyUSB0");
+    }
+    EXPECT_EQ(commands.linesTold(), expected);
+    std::vector<std::string> logged;
+    for (const LoggedMessage& m : screen.messages.entries())
+        if (m.text.starts_with("Read ") || m.text.starts_with("Wrote ")) logged.push_back(m.text);
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(screen.status, expected.front()) << "a read is on the status line too";
+}
+
 TEST_F(CloneCommandsTest, APortThatCannotBeOpenedEndsLikeAnyFailure) {
     line.openResult = PortError::NotFound;
     EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), kCloneErrPort);
