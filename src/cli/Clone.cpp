@@ -54,8 +54,12 @@ struct Radio {
         clone.setImageSize(place::kImageSize);
         ctx.screen.quiet = ctx.args.has("quiet");
         // A write is refused on an error of the warning check list, as it
-        // is in the desktop program.
+        // is in the desktop program, and tells what it changes.
         commands.dataCheck = &checks;
+        commands.countChanges = [this](const WriteBaseline& from,
+                                       std::span<const std::uint8_t> written) {
+            return changesAgainst(session.doc, from, written);
+        };
     }
     std::string port;
     Session session;
@@ -84,14 +88,28 @@ std::string keepElsewhere(cmcEeprom& backup) {
     return {};
 }
 
+// What the command did to the radio, as the desktop's messages keep it,
+// with the archive's version.
+void printRadioLines(const CloneCommands& commands) {
+    for (const std::string& line : commands.linesTold())
+        std::printf("%s\n", line.c_str());
+}
+
 }  // namespace
 
 int runIdentify(Context& ctx) {
+    CommandArchive archive = commandArchive(ctx.args, ctx.screen);
+    if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     Radio radio(ctx);
+    radio.commands.archive = archive.recorder.get();
     const int code = runToCompletion(
         ctx, [&](CloneCommands::Done done) { return radio.commands.cloneInformation(done); },
         kCloneErrPort);
     if (code != kCloneOk) return code;
+    // The variant as a write would be told it: the archive's newest version.
+    bool learnt = false;
+    radio.commands.learnFromArchive([&learnt] { learnt = true; });
+    ctx.loop.runUntil([&learnt] { return learnt; });
     const CloneCommands& c = radio.commands;
     const auto& block = c.identityBlock();
     FieldReport r(ctx.args.has("json"));
@@ -107,14 +125,14 @@ int runIdentify(Context& ctx) {
     // The identity tells hand-held or mobile only; the variant is known from
     // a read of the radio.
     if (const auto variant = c.radioVariant())
-        r.add("variant", "variant",
-              std::string(kindShortName(*variant)) +
-                  (c.radioVariantSource().empty()
-                       ? ""
-                       : " (its read kept in " + escapedText(c.radioVariantSource()) + ")"),
-              Json(kindShortName(*variant)));
+        r.add(
+            "variant", "variant",
+            std::string(kindShortName(*variant)) +
+                (c.radioVariantSource().empty() ? ""
+                                                : " (" + escapedText(c.radioVariantSource()) + ")"),
+            Json(kindShortName(*variant)));
     else
-        r.add("variant", "variant", "- (no read of this radio is kept)", Json());
+        r.add("variant", "variant", "- (no read of this radio is kept or archived)", Json());
     // What the clone information window shows, as it shows it.
     const std::tuple<int, const char*, const char*> shown[] = {
         {item::CL_CloneInfo_Model, "model", "model"},
@@ -180,6 +198,7 @@ int runRead(Context& ctx) {
     // The file first: the archive never holds up what the user asked for.
     const int saved = code == kCloneOk ? saveRead(radio, output) : code;
     ending.finish();
+    if (code == kCloneOk) printRadioLines(radio.commands);
     return saved;
 }
 
@@ -191,6 +210,7 @@ int runWrite(Context& ctx) {
     if (!archive.error.empty()) return usageError(ctx.command, archive.error);
     Radio radio(ctx);
     radio.commands.archive = archive.recorder.get();
+    radio.commands.otherRadioAgreed = ctx.args.has("other-radio");
     if (int code = radio.session.open(file))
         return code == kFileErrOpen ? kExitNoInput : kExitRefused;
     if (!yes && !::isatty(STDIN_FILENO)) {
@@ -205,7 +225,16 @@ int runWrite(Context& ctx) {
     ArchiveEnd(archive.recorder.get(), "write").finish();
     if (code < 0) {
         const auto held = radio.commands.radioVariant();
-        if (yes && held && *held != radio.session.doc.kind())
+        const ImageOrigin& origin = radio.session.doc.origin();
+        const std::string serial = radio.commands.radioSerial();
+        if (radio.commands.declined() == CloneCommands::Declined::OtherRadio && yes)
+            std::fprintf(stderr,
+                         "qxr write: %s is radio %s's programming (%s); the radio on the port "
+                         "is %s. --yes does not write one radio's programming into another: "
+                         "give --other-radio besides (or answer on a terminal); the radio was "
+                         "not written\n",
+                         file.c_str(), origin.serial.c_str(), origin.how.c_str(), serial.c_str());
+        else if (radio.commands.declined() == CloneCommands::Declined::OtherVariant && yes && held)
             std::fprintf(stderr,
                          "qxr write: the radio holds a %s image, %s a %s one; --yes does not "
                          "write another variant into a radio (asked on a terminal, you may); "
@@ -219,6 +248,7 @@ int runWrite(Context& ctx) {
     if (code == kCloneOk)
         std::printf("%s: written into the %s radio\n", file.c_str(),
                     kindShortName(radio.session.doc.kind()));
+    printRadioLines(radio.commands);
     return code;
 }
 

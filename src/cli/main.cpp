@@ -71,11 +71,11 @@ const std::vector<Command>& commands() {
          .options = {kJson},
          .run = runPorts},
         {.name = "identify",
-         .synopsis = "--port PORT [--low-speed] [--json]",
+         .synopsis = "--port PORT [--low-speed] [--json] [--archive LOCATION | --no-archive]",
          .summary =
              "Read the radio's identity: model code, data revision, kind, used memory, and what "
              "the clone information window shows (revision, comments, options, serial number).",
-         .options = {kPort, kLowSpeed, kJson},
+         .options = {kPort, kLowSpeed, kJson, kArchiveOption, kNoArchiveOption},
          .run = runIdentify},
         {.name = "read",
          .synopsis = "--port PORT -o FILE [--low-speed] [--quiet] [--archive LOCATION | "
@@ -91,12 +91,15 @@ const std::vector<Command>& commands() {
                      kNoArchiveOption},
          .run = runRead},
         {.name = "write",
-         .synopsis = "--port PORT [--yes] [--low-speed] [--quiet] [--archive LOCATION | "
-                     "--no-archive] FILE",
+         .synopsis = "--port PORT [--yes] [--other-radio] [--low-speed] [--quiet] [--archive "
+                     "LOCATION | --no-archive] FILE",
          .summary = "Write a clone data file into the radio. Asks first on a terminal; without "
-                    "one, --yes must confirm it.",
+                    "one, --yes must confirm it. Another radio's programming (a read of it, or "
+                    "an image the archive holds as its) needs --other-radio besides.",
          .options = {kPort,
                      {"yes", 0, nullptr, "overwrite the radio's memory without asking"},
+                     {"other-radio", 0, nullptr,
+                      "write it even where it is another radio's programming"},
                      kLowSpeed,
                      kQuiet,
                      kArchiveOption,

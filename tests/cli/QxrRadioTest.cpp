@@ -20,6 +20,7 @@
 #include "archive/ArchiveLocation.h"
 #include "archive/Spool.h"
 #include "archive/Store.h"
+#include "common/Paths.h"
 #include "image/CloneFile.h"
 #include "image/FieldAccess.h"
 #include "image/FixedPlaces.h"
@@ -89,7 +90,10 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     const std::string file = dir.file("radio.dat");
     auto read = qxr({"read", "--port", port, "-o", file});
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(read.out, file + ": Lmr radio read\n");
+    // The radio's line as the desktop's messages keep it.
+    const std::string shownPort = port.substr(std::string("/dev/").size());
+    EXPECT_EQ(read.out, file + ": Lmr radio read\nRead 12340100482 (Lmr) on " + shownPort +
+                            ": archive version 1\n");
     const cmcEeprom stored = fileBytes(file);
     EXPECT_EQ(0, std::memcmp(stored.bytes(), memory.bytes(), sent));
     const std::vector<std::uint8_t> erased(place::kEepromSize - sent, 0xFF);
@@ -117,7 +121,8 @@ TEST_F(QxrRadio, IdentifyReadAndWrite) {
     ASSERT_EQ(write.status, 0) << write.err;
     EXPECT_FALSE(has(write.err, "Continue?")) << write.err;
     EXPECT_TRUE(has(write.err, "written"));
-    EXPECT_EQ(write.out, file + ": written into the Lmr radio\n");
+    EXPECT_EQ(write.out, file + ": written into the Lmr radio\nWrote 12340100482 (Lmr) on " +
+                             shownPort + ": archive version 2\n");
     EXPECT_EQ(firstChannelName(radio.memory()), "FIRE        ");
 }
 
@@ -128,7 +133,8 @@ TEST_F(QxrRadio, ProgressIsPlainLinesOnStandardErrorUnlessQuiet) {
     const std::string file = dir.file("radio.dat");
     auto read = qxr({"read", "--port", port, "-o", file});
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(read.out, file + ": Lmr radio read\n");
+    EXPECT_EQ(read.out.rfind(file + ": Lmr radio read\nRead 12340100482 (Lmr) on ", 0), 0u)
+        << read.out;
     EXPECT_FALSE(has(read.err, "\r")) << read.err;
     std::vector<std::string> percents;
     std::istringstream lines(read.err);
@@ -272,7 +278,8 @@ TEST_F(QxrRadio, ARadioOfAnotherVariantIsNamedAndNotWrittenOnYes) {
     ASSERT_EQ(saveCloneFile(kept, pmrZ), 0);
     auto id = qxr({"identify", "--port", port});
     ASSERT_EQ(id.status, 0) << id.err;
-    EXPECT_TRUE(has(id.out, "variant           PmrZ (its read kept in " + kept + ")")) << id.out;
+    EXPECT_TRUE(has(id.out, "variant           PmrZ (its read kept in " + fileNameOf(kept) + ")"))
+        << id.out;
     EXPECT_TRUE(has(id.out, "model             QX-R4410 PMR/Zeph hand-held")) << id.out;
 
     const std::string file = dir.file("radio.dat");
@@ -362,6 +369,32 @@ TEST_F(QxrRadio, ReadsAndWritesAreKeptInTheArchive) {
     const cmcEeprom saved = fileBytes(file);
     ASSERT_EQ(got.value.image.size(), std::size_t(place::kEepromSize));
     EXPECT_EQ(0, std::memcmp(got.value.image.data(), saved.bytes(), place::kEepromSize));
+}
+
+// One radio's programming goes into another only when the user says so: a
+// read saved under any name is that radio's where the archive holds it as
+// such. Without a terminal, --yes alone refuses and says what to give.
+TEST_F(QxrRadio, AnotherRadiosProgrammingNeedsOtherRadioBesidesYes) {
+    const std::string file = dir.file("radio.dat");
+    ASSERT_EQ(qxr({"read", "--port", port, "-o", file, "--quiet"}).status, 0);
+    sim::RadioIdentity other = radio.identity();
+    other.serial = "04D2010001E3";  // shown as 12340100483
+    radio.setIdentity(other);
+    cmcEeprom blank = radio.memory();
+    blank.SetByte(0x0800, 0x5A);
+    radio.setMemory(blank);
+
+    auto refused = qxr({"write", "--port", port, "--yes", "--quiet", file});
+    EXPECT_EQ(refused.status, 77) << refused.err;
+    EXPECT_TRUE(has(refused.err, "is radio 12340100482's programming")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "the radio on the port is 12340100483")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "--other-radio")) << refused.err;
+    EXPECT_TRUE(radio.memory().equals(blank)) << "the radio is untouched";
+
+    auto written = qxr({"write", "--port", port, "--yes", "--other-radio", "--quiet", file});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(has(written.out, "Wrote 12340100483 (Lmr) on ")) << written.out;
+    EXPECT_FALSE(radio.memory().equals(blank));
 }
 
 // While another bench writes a radio, a write of it is refused with that

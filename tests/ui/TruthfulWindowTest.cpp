@@ -56,7 +56,10 @@ TEST(WindowTitle, NamesTheOpenImageWhateverIsReadBesideIt) {
         std::function<void()> run;
     } steps[] = {
         {"the write confirmation's Show changes",
-         [&] { w.controller.cloneCommands.showChanges(dir.file("kept-read.dat")); }},
+         [&] {
+             w.controller.cloneCommands.showChanges(
+                 {{}, "the read kept", "kept-read.dat", dir.file("kept-read.dat")});
+         }},
         {"Compare with",
          [&] { ASSERT_TRUE(w.window.sideWindows()->compareWith(dir.file("other.dat"))); }},
         {"the clone information's comparison",

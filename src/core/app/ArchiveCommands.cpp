@@ -342,6 +342,8 @@ ArchiveStatus openVersion(Store& store, const VersionWanted& wanted, Document& i
     auto got = store.get(wanted);
     if (!got) return got.status;
     into.openMemory(got.value.image, versionTitle(got.value.entry.serial, got.value.entry.number));
+    into.setOrigin({got.value.entry.serial,
+                    "version " + std::to_string(got.value.entry.number) + " in the archive"});
     if (entry) *entry = std::move(got.value.entry);
     return {};
 }

@@ -49,6 +49,9 @@ ArchiveCall openArchivedVersion(Document& doc, Recorder& archive, const std::str
         }
         doc.openMemory(got.value.image,
                        versionTitle(got.value.entry.serial, got.value.entry.number));
+        // A write of it into another radio is asked about.
+        doc.setOrigin({got.value.entry.serial,
+                       "version " + std::to_string(got.value.entry.number) + " in the archive"});
         if (cmcEvMan* bus = doc.bus()) bus->post(busmsg::kTreeRebuild);
         if (done) done(true);
     });

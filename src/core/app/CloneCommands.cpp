@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,12 +11,15 @@
 #include "app/ArchiveRecords.h"
 #include "app/Document.h"
 #include "app/FileCommands.h"
+#include "app/ImageCompare.h"
+#include "app/Shell.h"
 #include "checks/WarningCheckList.h"
 #include "comm/BusMessages.h"
 #include "comm/EvMan.h"
 #include "comm/IdentityBlock.h"
 #include "common/Paths.h"
 #include "common/Screen.h"
+#include "common/Sha256.h"
 #include "image/FieldAccess.h"
 #include "image/FileResult.h"
 #include "image/FixedPlaces.h"
@@ -34,7 +38,87 @@ constexpr int kRevisionByte = identity::kDataRevision;
 constexpr int kKindByte = identity::kKind;
 constexpr std::uint8_t kHandHeldKindBit = identity::kHandHeldBit;
 
+// "10:02" (with seconds when asked), the date before it when not today.
+std::string localClock(std::time_t at, bool seconds) {
+    std::tm local{}, today{};
+    localtime_r(&at, &local);
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &today);
+    const bool sameDay = local.tm_year == today.tm_year && local.tm_yday == today.tm_yday;
+    char text[40];
+    std::strftime(text, sizeof text,
+                  sameDay ? (seconds ? "%H:%M:%S" : "%H:%M")
+                          : (seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M"),
+                  &local);
+    return text;
+}
+
+// The memory a clone data file holds, as the archive would keep it; empty
+// when it cannot be read.
+std::vector<std::uint8_t> fileMemory(const std::string& path) {
+    cmcEeprom scratch;
+    if (path.empty() || openCloneFile(path, scratch, false) != kFileOk) return {};
+    return keptMemory(scratch);
+}
+
+// A port as a line names it: "ttyUSB0", "serial/by-id/usb-…".
+std::string portShown(const std::string& port) {
+    return port.starts_with("/dev/") ? port.substr(5) : port;
+}
+
+// The variant of a radio's memory as the archive keeps it.
+ModelKind variantOfMemory(std::span<const std::uint8_t> kept) {
+    cmcEeprom memory(place::kImageSize);
+    memory.fill(0xFF);
+    memory.writeBlock(0, kept.data(),
+                      std::min<std::int64_t>(std::int64_t(kept.size()), place::kEepromSize));
+    return variantOfRead(memory);
+}
+
 }  // namespace
+
+std::string versionNamed(const HistoryEntry& entry) {
+    std::string what;
+    switch (entry.kind) {
+        case VersionKind::Read:
+        case VersionKind::Backup:
+            what = "what was read";
+            break;
+        case VersionKind::Written:
+            what = entry.resultCode == 0 ? "what was written" : "what a failed write sent";
+            break;
+        case VersionKind::Verified:
+            what = "what was written and verified";
+            break;
+    }
+    const auto at = std::chrono::system_clock::to_time_t(entry.time);
+    what += " at " + localClock(at, true);
+    if (!entry.bench.empty()) what += " on bench " + entry.bench;
+    return what;
+}
+
+std::string baselineFile(const WriteBaseline& from) {
+    if (!from.path.empty()) return from.path;
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    const std::string folder = (tmp / ("qxr-compared-" + userName())).string() + "/";
+    if (makePrivateFolders(folder) != 0) return {};
+    const std::string path = folder + from.title + ".dat";
+    return saveVersionFile(path, from.memory) == kFileOk ? path : std::string();
+}
+
+int changesAgainst(Document& like, const WriteBaseline& from,
+                   std::span<const std::uint8_t> written) {
+    if (from.memory.empty()) return -1;
+    // Both opened as the archive's history opens its versions, so that the
+    // count is the one the history then shows for this write.
+    Document before(like.texts(), like.shell(), like.settings());
+    Document after(like.texts(), like.shell(), like.settings());
+    before.openMemory(from.memory, from.title);
+    after.openMemory(written, "written");
+    return settingsChanged(before, after);
+}
 
 std::int32_t identityReadEnd(const std::vector<std::uint8_t>& identity) {
     std::int32_t end = 0;
@@ -159,12 +243,12 @@ std::optional<KeptVariant> keptVariantOf(const std::string& serial) {
     return KeptVariant{path, detectKind(scratch)};
 }
 
-CloneCommands::CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Screen& screen,
+CloneCommands::CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Shell& screen,
                              cmcEvMan* bus)
     : CloneCommands(doc.images_, doc.models_, clone, texts, screen, bus) {}
 
 CloneCommands::CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone,
-                             cmcGTex& texts, Screen& screen, cmcEvMan* bus)
+                             cmcGTex& texts, Shell& screen, cmcEvMan* bus)
     : images_(images), models_(models), clone_(clone), texts_(texts), screen_(screen), bus_(bus) {}
 
 int CloneCommands::identityByte(int i) const {
@@ -201,7 +285,7 @@ void CloneCommands::learnVariant() {
         kind = seen->second;
     } else if (const auto kept = keptVariantOf(serial)) {
         kind = kept->kind;
-        source = kept->path;
+        source = "its read kept in " + fileNameOf(kept->path);
     }
     // A read of a set of the other kind is not of this radio, whatever its
     // name says.
@@ -249,6 +333,14 @@ bool CloneCommands::cloneRead(Done done) {
         [this](CloneResult& r) { identityHandler(r); },
         [this, done](CloneResult& id) {
             if (id.error != kCloneOk) {
+                tell({"Read",
+                      radioSerial(),
+                      {},
+                      portShown(clone_.port()),
+                      0,
+                      {},
+                      oneLineMessage(clone_.errorMessage(id))},
+                     true);
                 if (done) done(id.error);
                 return;
             }
@@ -264,10 +356,27 @@ bool CloneCommands::cloneRead(Done done) {
                         images_.main().copyFrom(r.image);
                         // The image is now what the radio holds.
                         sawVariant(models_.detectVariant());
-                        images_.markLoaded();
+                        // Named by its radio until saved, and known as its
+                        // programming wherever it goes.
+                        const std::string serial = radioSerial();
+                        const std::string clock = localClock(std::time(nullptr), false);
+                        images_.markLoadedAs((serial.empty()
+                                                  ? std::string("Radio without serial number")
+                                                  : "Radio " + serial) +
+                                             " (read " + clock + ")");
+                        images_.setOrigin({serial, "read at " + clock});
                         if (keepReads) keepRead();
                         archiveVersion(VersionKind::Read, received_, kCloneOk, {});
                         if (bus_) bus_->send(busmsg::kTreeRebuild);
+                    } else {
+                        tell({"Read",
+                              radioSerial(),
+                              {},
+                              portShown(clone_.port()),
+                              0,
+                              {},
+                              oneLineMessage(clone_.errorMessage(r))},
+                             true);
                     }
                     if (done) done(r.error);
                 });
@@ -277,13 +386,44 @@ bool CloneCommands::cloneRead(Done done) {
 
 void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                                    const std::string& message) {
-    if (!archive) return;
     const std::string serial = radioSerial();
     Version v = cloneVersion(kind, serial, clone_.port(), memory, code, message);
     if (kind == VersionKind::Written) v.replaces = replaces_;
-    archive->record(v);
+    const bool read = kind == VersionKind::Read;
+    RadioDeed deed{read               ? "Read"
+                   : code == kCloneOk ? "Wrote"
+                                      : "Write",
+                   serial,
+                   v.model,
+                   portShown(clone_.port()),
+                   0,
+                   {},
+                   message};
+    if (!archive) return tell(std::move(deed), read);
+    std::erase_if(recordCalls_, [](const ArchiveCall& c) { return !c.pending(); });
+    recordCalls_.push_back(archive->record(v, [this, deed, read](const RecordOutcome& o) mutable {
+        deed.archiveVersion = o.number;
+        if (o.number == 0)
+            deed.archiveNote = o.kept == RecordOutcome::Kept::Lost
+                                   ? "not kept in the archive"
+                                   : "kept in the spool until the archive takes it";
+        tell(std::move(deed), read);
+    }));
     // A write that failed leaves the radio holding what it held before.
     if (!serial.empty() && code == kCloneOk) newestVersion_[serial] = v.id;
+}
+
+void CloneCommands::tell(RadioDeed deed, bool onStatus) {
+    const std::string line = radioLine(deed);
+    linesTold_.push_back(line);
+    // A failure in dark red, as every refusal is.
+    const StatusColours colours = deed.failure.empty() ? StatusColours{} : StatusColours::notice();
+    // A failure's box has been shown already: its line goes to the
+    // messages alone.
+    if (onStatus && deed.failure.empty())
+        screen_.showStatus(line, colours);
+    else
+        screen_.messages.add(line, colours);
 }
 
 void CloneCommands::keepRead() {
@@ -323,6 +463,7 @@ std::string CloneCommands::keptReadOfRadio() const {
 }
 
 bool CloneCommands::cloneWrite(Done done) {
+    declined_ = Declined::Nothing;
     if (!anyChannelInUse(images_.main(), models_.kind())) {
         errorBox("GI_AppMess_CloneErr_NoActualCh");
         return false;
@@ -334,30 +475,66 @@ bool CloneCommands::cloneWrite(Done done) {
         return false;
     }
     if (busy()) return false;
-    otherVariantAgreed_.clear();
+    confirmedFor_.clear();
     return clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
         [this, done](CloneResult& r) { writeAfterIdentity(r.error, false, done); });
 }
 
+void CloneCommands::learnFromArchive(std::function<void()> done) {
+    const std::string serial = radioSerial();
+    if (!archive || serial.empty()) {
+        if (done) done();
+        return;
+    }
+    VersionWanted newest;
+    newest.radio = serial;
+    learnCall_ =
+        archive->ask<Retrieved>([newest](Store& store) { return store.get(newest); },
+                                [this, serial, done](Archived<Retrieved> got) {
+                                    if (got && radioSerial() == serial) {
+                                        const ModelKind kind = variantOfMemory(got.value.image);
+                                        if (kindFitsRadio(identity_, kind)) {
+                                            radioVariant_ = kind;
+                                            radioVariantSource_ = versionNamed(got.value.entry);
+                                        }
+                                    }
+                                    if (done) done();
+                                });
+}
+
 bool CloneCommands::otherVariantAccepted(Done& done) {
     const ModelKind image = models_.kind();
-    if (!radioVariant_ || *radioVariant_ == image || otherVariantAgreed_ == radioSerial())
-        return true;
+    if (!radioVariant_ || *radioVariant_ == image) return true;
     std::string question =
         "This radio holds a " + std::string(kindShortName(*radioVariant_)) + " image";
-    if (!radioVariantSource_.empty())
-        question += " (its read kept in " + fileNameOf(radioVariantSource_) + ")";
+    if (!radioVariantSource_.empty()) question += " (" + radioVariantSource_ + ")";
     question += "; write the " + std::string(kindShortName(image)) + " image anyway?";
     // Cancel is the default: a confirmation given beforehand (qxr write
     // --yes) covers overwriting the radio, never putting another variant in.
     enum { kWriteAnyway, kCancel };
     if (screen_.ask(texts_.text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
                     {"Write anyway", "Cancel"}, kCancel, kCancel) != kWriteAnyway) {
+        declined_ = Declined::OtherVariant;
         if (done) done(-1);
         return false;
     }
-    otherVariantAgreed_ = radioSerial();
+    return true;
+}
+
+bool CloneCommands::otherRadioAccepted(const ImageOrigin& origin, Done& done) {
+    const std::string serial = radioSerial();
+    if (otherRadioAgreed || !otherRadiosProgramming(origin, serial)) return true;
+    // Cancel is the default here too: --yes overwrites a radio with what
+    // the user chose for it, never with another radio's programming.
+    enum { kWriteAnyway, kCancel };
+    if (screen_.ask(texts_.text("GI_Sys_AppTitle"), otherRadioQuestion(origin, serial),
+                    MsgIcon::Warning, {"Write anyway", "Cancel"}, kCancel,
+                    kCancel) != kWriteAnyway) {
+        declined_ = Declined::OtherRadio;
+        if (done) done(-1);
+        return false;
+    }
     return true;
 }
 
@@ -371,38 +548,121 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         if (done) done(kCloneErrModel);
         return;
     }
+    // The radio may have been swapped while the questions were open: the
+    // new one is asked about afresh.
+    if (secondPass && radioSerial() == confirmedFor_) return startWrite(done);
+    confirmedFor_.clear();
+    if (!archive) return confirmWrite({}, false, done);
+    // What the radio holds now, whoever wrote it, and whose programming a
+    // file of unknown origin is: asked of the archive while the radio
+    // waits, idle, on the line.
+    const std::string serial = radioSerial();
+    const std::string sha = images_.origin().known() ? std::string() : [&] {
+        const std::vector<std::uint8_t> memory = fileMemory(images_.path());
+        return memory.empty() ? std::string() : sha256Hex(memory);
+    }();
+    basisCall_ = archive->ask<WriteFacts>(
+        [serial, sha](Store& store) {
+            Archived<WriteFacts> out;
+            if (!serial.empty()) {
+                VersionWanted newest;
+                newest.radio = serial;
+                auto got = store.get(newest);
+                if (got)
+                    out.value.newest = std::move(got.value);
+                else if (got.status.failure != ArchiveFailure::NotFound)
+                    out.status = got.status;
+            }
+            if (!sha.empty() && out.status) {
+                auto holders = store.radiosHolding(sha);
+                if (holders)
+                    out.value.holders = std::move(holders.value);
+                else
+                    out.status = holders.status;
+            }
+            return out;
+        },
+        [this, done](Archived<WriteFacts> facts) { confirmWrite(facts, true, done); });
+}
+
+void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, Done done) {
+    const std::string serial = radioSerial();
+    const bool answered = asked && bool(facts);
+    // A file the archive holds only as one other radio's versions is that
+    // radio's programming.
+    ImageOrigin origin = images_.origin();
+    if (!origin.known() && answered && facts.value.holders.size() == 1) {
+        origin = {facts.value.holders.front(), "the archive holds this image as that radio's"};
+        images_.setOrigin(origin);
+    }
+    if (!otherRadioAccepted(origin, done)) return;
+
+    // What the radio holds: its newest version in the archive; where none
+    // answers, the newest read of it kept here.
+    std::optional<WriteBaseline> baseline;
+    std::string fallbackWhy;
+    if (answered && facts.value.newest) {
+        const Retrieved& newest = *facts.value.newest;
+        baseline = WriteBaseline{newest.image,
+                                 versionNamed(newest.entry),
+                                 versionTitle(newest.entry.serial, newest.entry.number),
+                                 {}};
+        if (const ModelKind kind = variantOfMemory(newest.image); kindFitsRadio(identity_, kind)) {
+            radioVariant_ = kind;
+            radioVariantSource_ = baseline->named;
+        }
+    } else {
+        if (asked && !facts) {
+            std::string why = facts.status.message;
+            if (!why.empty() && why.back() == '.') why.pop_back();
+            fallbackWhy = "The archive did not answer (" + why + ")";
+        } else if (asked) {
+            fallbackWhy = "The archive holds no version of this radio";
+        }
+        if (const std::string kept = keptReadOfRadio(); !kept.empty()) {
+            baseline = WriteBaseline{fileMemory(kept),
+                                     "the read of this radio kept in " + fileNameOf(kept),
+                                     fileNameOf(kept), kept};
+            if (baseline->memory.empty()) baseline.reset();
+        }
+    }
     if (!otherVariantAccepted(done)) return;
-    if (secondPass) return startWrite(done);
 
     const std::string title = texts_.text("GI_Sys_AppTitle");
     if (makerMode && screen_.messageBox(title, texts_.message("GI_Mess_Maker_Caution"),
                                         MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok) {
+        declined_ = Declined::Confirmation;
         if (done) done(-1);
         return;
     }
-    // What the write changes in this radio, told against the read kept of
-    // it when there is one.
+    // What the write changes in this radio: the image as it will be sent,
+    // against what the radio holds, counted as the archive's history then
+    // counts that write.
     std::string confirm = texts_.message("GI_Mess_Confirm_CloneWrite");
-    std::string kept;
     int changes = -1;
     if (countChanges) {
-        const std::string serial = radioSerial();
-        kept = keptReadOfRadio();
-        if (!kept.empty()) changes = countChanges(kept);
+        cmcEeprom prepared;
+        CloneRangeList ranges;
+        if (baseline && prepareWriteImage(images_.main(), images_.initial(), models_.kind(),
+                                          identity_, makerMode, prepared, ranges) == kCloneOk)
+            changes = countChanges(*baseline, keptMemory(prepared));
+        const std::string fallback =
+            fallbackWhy.empty() || !baseline ? std::string() : fallbackWhy + ": ";
         if (serial.empty())
             confirm +=
                 "\n\nThe radio tells no serial number: what the write changes in it "
                 "cannot be shown.";
-        else if (kept.empty())
-            confirm += "\n\nNo read of this radio (serial number " + serial +
+        else if (!baseline)
+            confirm += "\n\n" +
+                       (fallbackWhy.empty() ? std::string("No") : fallbackWhy + ", and no") +
+                       " read of this radio (serial number " + serial +
                        ") is kept: what the write changes in it cannot be shown.";
         else if (changes == 0)
-            confirm += "\n\nNo setting changes against the read of this radio kept in " +
-                       fileNameOf(kept) + ".";
+            confirm += "\n\n" + fallback + "No setting changes against " + baseline->named + ".";
         else if (changes > 0)
-            confirm += "\n\n" + std::to_string(changes) +
-                       (changes == 1 ? " setting changes" : " settings change") +
-                       " against the read of this radio kept in " + fileNameOf(kept) + ".";
+            confirm += "\n\n" + fallback + std::to_string(changes) +
+                       (changes == 1 ? " setting changes" : " settings change") + " against " +
+                       baseline->named + ".";
     }
     bool write = false;
     if (changes > 0 && showChanges) {
@@ -410,17 +670,18 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         enum { kWrite, kShowChanges, kCancel };
         const int chosen = screen_.ask(title, confirm, MsgIcon::Warning,
                                        {"Write", "Show changes", "Cancel"}, kWrite, kCancel);
-        if (chosen == kShowChanges) showChanges(kept);
+        if (chosen == kShowChanges) showChanges(*baseline);
         write = chosen == kWrite;
     } else {
         write = screen_.messageBox(title, confirm, MsgIcon::Warning, MsgButtons::OkCancel) ==
                 MsgAnswer::Ok;
     }
     if (!write) {
+        declined_ = Declined::Confirmation;
         if (done) done(-1);
         return;
     }
-    // The radio may have been swapped while the question was open.
+    confirmedFor_ = serial;
     const bool started = clone_.identityRead(
         [this](CloneResult& r) { identityHandler(r); },
         [this, done](CloneResult& r) { writeAfterIdentity(r.error, true, done); });
@@ -463,7 +724,7 @@ void CloneCommands::sendImage(const cmcEeprom& image, const CloneRangeList& rang
     cmcEeprom copy(image);
     clone_.setImageSize(copy.size());
     const bool started = clone_.cloneWrite(copy, ranges, [this, done, copy](CloneResult& r) {
-        otherVariantAgreed_.clear();
+        confirmedFor_.clear();
         archiveVersion(
             VersionKind::Written, copy, r.error,
             r.error == kCloneOk ? std::string() : oneLineMessage(clone_.errorMessage(r)));

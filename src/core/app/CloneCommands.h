@@ -4,13 +4,16 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/CloneMan.h"
 #include "app/Document.h"
+#include "app/ImageOrigin.h"
 #include "app/ImageSet.h"
 #include "app/ModelController.h"
+#include "app/RadioLine.h"
 #include "archive/Recorder.h"
 
 namespace qx {
@@ -24,8 +27,25 @@ inline constexpr int kCloneHeld = 75;
 class Document;
 class cmcEvMan;
 class cmcGTex;
-class Screen;
+class Shell;
 class WarningCheckList;
+
+// What a write is told against: the radio's newest version in the archive,
+// whoever made it; where no archive answers, the newest read of it kept in
+// the reads folder.
+struct WriteBaseline {
+    std::vector<std::uint8_t> memory;  // as the archive or the kept file holds it
+    // Where it came from, as the confirmation names it: "what was written at
+    // 12:01:58 on bench B", "the read of this radio kept in NAME".
+    std::string named;
+    // How a window beside names it: "12340100483 #3", the kept file's name.
+    std::string title;
+    std::string path;  // the kept read; empty for a version in the archive
+};
+
+// How a version in a radio's history is named as what the radio holds:
+// "what was written at 12:01:58 on bench B" (the date too when not of today).
+std::string versionNamed(const HistoryEntry& entry);
 
 // The application's clone commands: clone information, clone read and clone
 // write, each chained behind an identity read, with the checks that keep a
@@ -36,18 +56,19 @@ public:
 
     // After a read the tree is asked on `bus` (if any) to be built again.
     // A read replaces `doc`'s image and variant; a write sends its image.
-    CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Screen& screen,
+    // What a read or write did goes into `shell`'s messages, one line each.
+    CloneCommands(Document& doc, indCloneMan& clone, cmcGTex& texts, Shell& shell,
                   cmcEvMan* bus = nullptr);
     // The same on the image set and variant alone, without a document.
     CloneCommands(ImageSet& images, ModelController& models, indCloneMan& clone, cmcGTex& texts,
-                  Screen& screen, cmcEvMan* bus = nullptr);
+                  Shell& shell, cmcEvMan* bus = nullptr);
 
     // Each returns false when it could not start (driver busy, user
     // cancelled, a check refused); `done` then is not called.
     bool cloneInformation(Done done);
     // Whether a command runs: on the line, or a write waiting for its hold
     // on the radio in the archive.
-    bool busy() const { return clone_.busy() || holdCall_.pending(); }
+    bool busy() const { return clone_.busy() || holdCall_.pending() || basisCall_.pending(); }
     bool cloneRead(Done done);
     bool cloneWrite(Done done);
 
@@ -86,17 +107,35 @@ public:
     // newest read kept of it. None when neither is, or when what was read is
     // a set of the other kind than the radio says it is.
     std::optional<ModelKind> radioVariant() const { return radioVariant_; }
-    // Where that was learnt: the kept read's path; empty for a read or write
-    // since the program started.
+    // Where that was learnt, in the user's words: "its read kept in NAME",
+    // or the archive's version ("what was written at 12:01:58 on bench B");
+    // empty for a read or write since the program started.
     const std::string& radioVariantSource() const { return radioVariantSource_; }
+    // The radio's newest version in the archive, asked after an identity
+    // (clone information, qxr identify) so that they tell what a write
+    // would: its variant becomes the radio's, named as above. `done` when
+    // the answer came, or at once without an archive or serial.
+    void learnFromArchive(std::function<void()> done);
     // The variant the clone information names: the radio's own when known,
     // else the open image's family as a set of the kind the radio says it is.
     ModelKind radioKind() const;
-    // Before a write, how many settings the image would change in the radio
-    // against the read kept of that same radio (-1 when it cannot be told),
-    // and showing those changes. None: the confirmation tells nothing of them.
-    std::function<int(const std::string& keptRead)> countChanges;
-    std::function<void(const std::string& keptRead)> showChanges;
+    // Before a write, how many settings the image as it will be written
+    // (`written`, the memory the archive then keeps) changes against what
+    // the radio holds (-1 when it cannot be told), and showing those
+    // changes. None: the confirmation tells nothing of them. changesAgainst
+    // (below) counts as the archive's history does.
+    std::function<int(const WriteBaseline& from, std::span<const std::uint8_t> written)>
+        countChanges;
+    std::function<void(const WriteBaseline& from)> showChanges;
+    // The user agreed beforehand to writing another radio's programming
+    // into the radio on the port (qxr write --other-radio).
+    bool otherRadioAgreed = false;
+    // Why the last write stopped before anything was sent, when the user (or
+    // the lack of one) declined a question.
+    enum class Declined { Nothing, Confirmation, OtherRadio, OtherVariant };
+    Declined declined() const { return declined_; }
+    // Every line the reads and writes left in the messages, in order.
+    const std::vector<std::string>& linesTold() const { return linesTold_; }
     bool makerMode = false;
     // Every read and write is kept in this archive (none: in no archive), and
     // while a write runs no other bench may write the radio. Whoever attaches
@@ -112,18 +151,31 @@ public:
 
 private:
     void writeAfterIdentity(int code, bool secondPass, Done done);
-    // Whether the image may go into a radio that holds another variant:
-    // asked once per radio and write. False: the write stops.
+    // The archive's answer (if `asked`) of the radio's newest version and
+    // of the radios whose versions hold the image's file: the questions.
+    struct WriteFacts {
+        std::optional<Retrieved> newest;
+        std::vector<std::string> holders;
+    };
+    void confirmWrite(const Archived<WriteFacts>& facts, bool asked, Done done);
+    // Whether the image may go into a radio that holds another variant.
+    // False: the write stops.
     bool otherVariantAccepted(Done& done);
+    // Whether another radio's programming may go into this one.
+    bool otherRadioAccepted(const ImageOrigin& origin, Done& done);
     // Takes the radio's hold in the archive, then sends the image.
     void startWrite(Done done);
     void sendImage(const cmcEeprom& image, const CloneRangeList& ranges, Done done);
     void errorBox(const char* key);
     void keepRead();
-    // Keeps `memory` in the archive as a version of the radio last
-    // identified; tells the user when the archive could not take it now.
+    // Keeps `memory` in the archive (if any) as a version of the radio last
+    // identified, and leaves its line.
     void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                         const std::string& message);
+    // The one line a read or write leaves in the messages, once the archive
+    // told the version's number (at once without an archive); after a
+    // read on the status line too.
+    void tell(RadioDeed deed, bool onStatus);
     // What the program knows of the variant of the radio just identified.
     void learnVariant();
     // The radio just identified holds `kind`: it was read or written.
@@ -133,7 +185,7 @@ private:
     ModelController& models_;
     indCloneMan& clone_;
     cmcGTex& texts_;
-    Screen& screen_;
+    Shell& screen_;
     cmcEvMan* bus_;
     std::vector<std::uint8_t> identityBlock_;
     std::vector<std::uint8_t> identity_;
@@ -143,9 +195,15 @@ private:
     std::string radioVariantSource_;
     // What this program read from or wrote into each radio, by serial number.
     std::map<std::string, ModelKind> variantsSeen_;
-    // The radio a write into another variant was agreed for, while that
-    // write runs.
-    std::string otherVariantAgreed_;
+    // The radio a write was confirmed for, while that write runs: a radio
+    // swapped in meanwhile is asked about afresh.
+    std::string confirmedFor_;
+    Declined declined_ = Declined::Nothing;
+    ArchiveCall basisCall_;
+    ArchiveCall learnCall_;
+    // The records whose outcome a message line waits for.
+    std::vector<ArchiveCall> recordCalls_;
+    std::vector<std::string> linesTold_;
     // The newest version this program kept of each radio, by serial number.
     std::map<std::string, std::string> newestVersion_;
     // While a write runs: the lock on the radio and the version it replaces.
@@ -211,6 +269,17 @@ struct KeptVariant {
     ModelKind kind;
 };
 std::optional<KeptVariant> keptVariantOf(const std::string& serial);
+
+// How many settings `written` changes against `from`, as the archive's
+// history counts them, on documents made beside `like`; -1 when the two
+// cannot be compared.
+int changesAgainst(Document& like, const WriteBaseline& from,
+                   std::span<const std::uint8_t> written);
+
+// A clone data file that holds `from`, for a comparison window to open:
+// the kept read itself, or the archive's version written under its title in
+// a private temporary folder; empty when it cannot be written.
+std::string baselineFile(const WriteBaseline& from);
 
 // Recomputes the decode limits of the 2-tone entries around their tones, by
 // the margin that the radio's identity byte 34 selects.

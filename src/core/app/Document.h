@@ -242,6 +242,11 @@ public:
     std::string caption() { return images_.caption(); }
     bool isModified() { return images_.isModified(); }
     void markLoaded(const std::string& path = {}) { images_.markLoaded(path); }
+    // Whose programming the image is, where known (ImageOrigin): a read
+    // tells it, a kept read's name, an archived version; the archive may
+    // tell it of a file at the write.
+    const ImageOrigin& origin() const { return images_.origin(); }
+    void setOrigin(ImageOrigin origin) { images_.setOrigin(std::move(origin)); }
     void markSaved(const std::string& path) { images_.markSaved(path); }
     // The image as read or opened (what a write is checked against), as
     // last saved, and the one taken for comparing.

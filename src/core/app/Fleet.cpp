@@ -696,9 +696,14 @@ FleetReach fleetReach(const FleetTable& table, const FleetOptions& options, std:
     return reach;
 }
 
-std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
-                               const FleetOptions& options, std::size_t ports) {
+std::string fleetWriteQuestion(const std::string& templateName, const FleetTable& table,
+                               const FleetOptions& options, std::size_t ports,
+                               const std::string& whose) {
     const FleetReach reach = fleetReach(table, options, ports);
+    // Copying one radio into many is a fair job, but it is said so.
+    const std::string owner = whose.empty() ? originOfFile(templateName).serial : whose;
+    const std::string what =
+        owner.empty() ? templateName : programmingOf(owner) + " (" + templateName + ")";
     auto counted = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -726,7 +731,7 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
 
 FleetConfirmation confirmFleetWrite(Shell& shell, cmcGTex& texts, const std::string& what,
                                     const FleetTable& table, const FleetOptions& options,
-                                    std::size_t ports) {
+                                    std::size_t ports, const std::string& whose) {
     const std::string title = texts.text("GI_Sys_AppTitle");
     if (fleetReach(table, options, ports).radios == 0) {
         shell.messageBox(title,
@@ -735,7 +740,7 @@ FleetConfirmation confirmFleetWrite(Shell& shell, cmcGTex& texts, const std::str
                          MsgIcon::Error, MsgButtons::Ok);
         return FleetConfirmation::NothingToWrite;
     }
-    return shell.messageBox(title, fleetWriteQuestion(what, table, options, ports),
+    return shell.messageBox(title, fleetWriteQuestion(what, table, options, ports, whose),
                             MsgIcon::Warning, MsgButtons::OkCancel) == MsgAnswer::Ok
                ? FleetConfirmation::Confirmed
                : FleetConfirmation::Declined;

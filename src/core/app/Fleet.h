@@ -230,9 +230,12 @@ struct FleetReach {
 FleetReach fleetReach(const FleetTable& table, const FleetOptions& options, std::size_t ports);
 
 // The question before a fleet write of `what` (the template's name), with
-// the radios it can write counted as fleetReach counts them.
+// the radios it can write counted as fleetReach counts them. A template that
+// is one radio's programming says whose: `whose` (its serial), else the
+// radio its file's name tells (originOfFile).
 std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
-                               const FleetOptions& options, std::size_t ports);
+                               const FleetOptions& options, std::size_t ports,
+                               const std::string& whose = {});
 
 // Asks that question through the shell, as both programs ask it before a
 // fleet write. When no radio on the ports could be written, says so instead
@@ -240,6 +243,6 @@ std::string fleetWriteQuestion(const std::string& what, const FleetTable& table,
 enum class FleetConfirmation { Confirmed, Declined, NothingToWrite };
 FleetConfirmation confirmFleetWrite(Shell& shell, cmcGTex& texts, const std::string& what,
                                     const FleetTable& table, const FleetOptions& options,
-                                    std::size_t ports);
+                                    std::size_t ports, const std::string& whose = {});
 
 }  // namespace qx

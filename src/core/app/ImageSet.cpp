@@ -30,6 +30,9 @@ void ImageSet::markSaved(const std::string& path) {
 
 void ImageSet::markLoaded(const std::string& path) {
     markSaved(path);
+    // Whose it is, as far as the file's name tells; a caller that knows
+    // better says so after.
+    origin_ = originOfFile(path);
     if (history_) history_->clear();
     // Nothing to undo any more, and another file among the recent ones.
     if (frame_) (*frame_)->menuStatesChanged();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/ImageOrigin.h"
 #include "image/Eeprom.h"
 
 namespace qx {
@@ -50,6 +51,10 @@ public:
     // As markLoaded() without a file, named `name` until it is saved: an
     // image taken from the archive says which radio and version it is.
     void markLoadedAs(const std::string& name);
+    // Whose programming the main image is, where known; a new image or
+    // another file loaded has none until it is told.
+    const ImageOrigin& origin() const { return origin_; }
+    void setOrigin(ImageOrigin origin) { origin_ = std::move(origin); }
     // The file the main image came from; empty while it is untitled.
     const std::string& path() const { return path_; }
     bool untitled() const { return path_.empty(); }
@@ -76,6 +81,7 @@ private:
     bool modified_ = false;
     std::string path_;
     std::string untitledName_;
+    ImageOrigin origin_;
     const ShellPart<ShellFrame>* frame_;
     cmcGTex* texts_;
     EditHistory* history_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/ArchiveRecords.h"
 #include "app/CsvText.h"
 #include "app/FileCommands.h"
+#include "app/ImageOrigin.h"
 #include "image/Eeprom.h"
 #include "image/FileResult.h"
 
@@ -39,7 +40,8 @@ std::string rowLine(std::string_view text, const channelcsv::Record& record, int
 }  // namespace
 
 JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
-                            const std::string& templatePath, std::string_view tableText) {
+                            const std::string& templatePath, std::string_view tableText,
+                            const std::string& whose) {
     JobsFromTable out;
     FleetCheck check = checkFleetTable(texts, shell, settings, templatePath, tableText);
     out.table = std::move(check.table);
@@ -59,7 +61,10 @@ JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
     out.templateImage = keptMemory(memory);
     const std::vector<channelcsv::Record> records = channelcsv::splitRecords(tableText);
     const std::string header(recordText(tableText, records.front()));
-    const std::string templateName = std::filesystem::path(templatePath).filename().string();
+    const std::string fileName = std::filesystem::path(templatePath).filename().string();
+    const std::string owner = whose.empty() ? originOfFile(templatePath).serial : whose;
+    const std::string templateName =
+        owner.empty() ? fileName : programmingOf(owner) + " (" + fileName + ")";
     for (const FleetRow& row : out.table.rows) {
         if (row.key == kAnyRadio) {
             out.problems.push_back({row.line, 1,

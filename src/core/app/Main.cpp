@@ -47,12 +47,14 @@ indMain::indMain(std::unique_ptr<Shell> own, Shell* shellIn, Settings& settingsI
     cloneCommands.archive = settings.archive ? &archive : nullptr;
     // What the archive did not take at once is said on the status line.
     archive.notice = [this](const std::string& text) { shell.notice(text); };
-    // A write tells what it changes in a radio whose read is kept.
-    cloneCommands.countChanges = [this](const std::string& kept) {
-        return settingsChangedFrom(kept, doc);
+    // A write tells what it changes in the radio, against what the archive
+    // (or a kept read) says it holds.
+    cloneCommands.countChanges = [this](const WriteBaseline& from,
+                                        std::span<const std::uint8_t> written) {
+        return changesAgainst(doc, from, written);
     };
-    cloneCommands.showChanges = [this](const std::string& kept) {
-        shell.windows->showComparison(kept);
+    cloneCommands.showChanges = [this](const WriteBaseline& from) {
+        shell.windows->showComparison(baselineFile(from));
     };
     doc.commands().attach({&cloneCommands, &checks, &help, &editMenu, &makerMode_});
     bus.registerListener(&indMain::onBus, this);

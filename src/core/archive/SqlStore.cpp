@@ -680,6 +680,20 @@ Archived<std::vector<FleetRunRecord>> SqlStore::fleetRuns() {
     });
 }
 
+Archived<std::vector<std::string>> SqlStore::radiosHolding(const std::string& sha256) {
+    return guarded<std::vector<std::string>>("cannot tell whose the image is", [&] {
+        static constexpr SqlColumn kColumns[] = {{"serial", "serial"}};
+        const SqlRows rows = connection_->query(
+            sql("SELECT DISTINCT serial FROM {S}versions WHERE image_sha256 = $1 AND serial <> '' "
+                "ORDER BY serial"),
+            {sha256});
+        std::vector<std::string> out;
+        for (const SqlRow& cells : rows)
+            out.push_back(ArchiveRow(kColumns, cells).text("serial"));
+        return out;
+    });
+}
+
 std::vector<Job> SqlStore::jobRows(const std::string& where, const std::vector<SqlParam>& params) {
     const std::string listed = "FROM {S}jobs j JOIN ({JOB_STATES}) s ON s.job_id = j.id " + where;
     std::vector<Job> out;

@@ -70,6 +70,7 @@ public:
     Archived<std::vector<HistoryEntry>> history(const std::string& radio) override;
     Archived<Retrieved> get(const VersionWanted& wanted) override;
     Archived<std::vector<FleetRunRecord>> fleetRuns() override;
+    Archived<std::vector<std::string>> radiosHolding(const std::string& sha256) override;
     Archived<int> addJobs(std::span<const std::uint8_t> templateImage,
                           const std::vector<Job>& jobs) override;
     Archived<std::optional<HistoryEntry>> newestVersion(const std::string& radio) override;

@@ -314,6 +314,9 @@ public:
     virtual Archived<int> versionCount(const std::string& radio) = 0;
     virtual Archived<Retrieved> get(const VersionWanted& wanted) = 0;
     virtual Archived<std::vector<FleetRunRecord>> fleetRuns() = 0;
+    // The radios (serials, sorted) whose versions hold exactly the image of
+    // this SHA-256; versions of no serial are nobody's.
+    virtual Archived<std::vector<std::string>> radiosHolding(const std::string& sha256) = 0;
 
     // While the lock lives, another bench's lock on the serial is refused
     // (Held, naming this bench and since when), whichever program or host

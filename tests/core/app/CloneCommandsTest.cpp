@@ -23,6 +23,7 @@
 #include "overlay/GTex.h"
 #include "overlay/ItemIds.h"
 #include "sim/RadioProtocol.h"
+#include "support/CloneRun.h"
 #include "support/FakeChecker.h"
 #include "support/FakePort.h"
 #include "support/FakeScreen.h"
@@ -78,11 +79,7 @@ protected:
     }
 
     int run(const std::function<bool(CloneCommands::Done)>& start) {
-        std::optional<int> code;
-        if (!start([&code](int c) { code = c; })) return -100;
-        for (int t = 0; t < 600000 && !code; t += 10)
-            clock.advance(10);
-        return code.value_or(-200);
+        return test::runClone(clock, clone, commands, start);
     }
 
     ManualClock clock;
@@ -179,7 +176,9 @@ TEST_F(CloneCommandsTest, ReadBringsTheRadiosMemory) {
     images.main().SetByte(0x200, 0x77);
     EXPECT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
     EXPECT_TRUE(images.untitled());
-    EXPECT_EQ(images.title(), "Untitled");
+    // Named by its radio until saved, and known as that radio's programming.
+    EXPECT_EQ(images.title().rfind("Radio 12340100482 (read ", 0), 0u) << images.title();
+    EXPECT_EQ(images.origin().serial, "12340100482");
     const cmcEeprom& mem = radio.memory();
     EXPECT_EQ(0, std::memcmp(images.main().bytes(), mem.bytes(), size_t(radio.readEnd() + 1)));
     // The bytes as received stay apart from the image prepared for editing.
@@ -438,12 +437,14 @@ TEST_F(CloneCommandsTest, AWriteIntoAnotherVariantIsAskedAbout) {
 
     ASSERT_EQ(run([&](auto done) { return commands.cloneInformation(done); }), 0);
     EXPECT_EQ(commands.radioVariant(), ModelKind::PmrZ);
-    EXPECT_EQ(commands.radioVariantSource(), kept);
+    EXPECT_EQ(commands.radioVariantSource(), "its read kept in " + fileNameOf(kept));
     std::string model;
     cloneInfoText(item::CL_CloneInfo_Model, commands.identityBlock(), commands.radioKind(), texts,
                   model);
     EXPECT_EQ(model.rfind("QX-R4410 PMR/Zeph hand-held", 0), 0u) << model;
 
+    // The open image is of no radio's: only the variant is asked about.
+    images.setOrigin({});
     screen.boxes.clear();
     EXPECT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), -1);
     ASSERT_EQ(screen.questions.size(), 1u);
@@ -476,6 +477,27 @@ TEST_F(CloneCommandsTest, AWriteIntoAnotherVariantIsAskedAbout) {
     EXPECT_FALSE(commands.radioVariant());
     EXPECT_EQ(commands.radioKind(), ModelKind::Lmr_Mob);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// Each radio written leaves its own line, naming it and its port; without
+// an archive there is no version to name.
+TEST_F(CloneCommandsTest, EveryWriteLeavesALineNamingItsRadio) {
+    ASSERT_EQ(run([&](auto done) { return commands.cloneRead(done); }), 0);
+    images.setOrigin({});  // a template of no radio's
+    std::vector<std::string> expected = {"Read 12340100482 (Lmr) on ttyUSB0"};
+    for (const char* stored : {"04D2010001E3", "04D2010001E4", "04D2010001E5"}) {
+        sim::RadioIdentity other;
+        other.serial = stored;
+        radio.setIdentity(other);
+        ASSERT_EQ(run([&](auto done) { return commands.cloneWrite(done); }), 0) << stored;
+        expected.push_back("Wrote " + serialNumberShownForm(stored) + " (Lmr) on ttyUSB0");
+    }
+    EXPECT_EQ(commands.linesTold(), expected);
+    std::vector<std::string> logged;
+    for (const LoggedMessage& m : screen.messages.entries())
+        if (m.text.starts_with("Read ") || m.text.starts_with("Wrote ")) logged.push_back(m.text);
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(screen.status, expected.front()) << "a read is on the status line too";
 }
 
 TEST_F(CloneCommandsTest, APortThatCannotBeOpenedEndsLikeAnyFailure) {

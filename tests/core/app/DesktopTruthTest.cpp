@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/ArchiveRecords.h"
 #include "app/FileCommands.h"
 #include "app/FileMessages.h"
 #include "app/Fleet.h"
@@ -66,7 +67,13 @@ TEST_F(Desktop, FilesReadBesideTheOpenImageLeaveTheTitleAlone) {
     const std::size_t titles = screen.callsOf("title").size();
 
     // The write confirmation's count and the clone information's comparison.
-    EXPECT_GE(controller.cloneCommands.countChanges(kept), 1);
+    const auto memoryOf = [](const std::string& path) {
+        cmcEeprom image;
+        EXPECT_EQ(openCloneFile(path, image, false), kFileOk);
+        return keptMemory(image);
+    };
+    const WriteBaseline from{memoryOf(kept), "the read kept", "kept-read.dat", kept};
+    EXPECT_GE(controller.cloneCommands.countChanges(from, memoryOf(otherFile("edited.dat"))), 1);
     EXPECT_GE(settingsChangedFrom(kept, controller.doc), 1);
     // A fleet's plan opens its template as a document of its own.
     std::vector<FleetProblem> problems;

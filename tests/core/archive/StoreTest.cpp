@@ -634,6 +634,17 @@ TEST_P(StoreTest, EachRecordAndEachImageIsStoredOnce) {
     EXPECT_EQ(count("versions"), 41);
     EXPECT_EQ(count("images"), 2);
     EXPECT_EQ(store_->history("12340100482").value.size(), 1u);
+
+    // Whose an image is: each radio once, a version of no serial nobody's.
+    Version lone = version("", VersionKind::Read, 1, 50);
+    ASSERT_TRUE(store_->record(lone));
+    EXPECT_EQ(store_->radiosHolding(sha256Hex(v.image)).value,
+              std::vector<std::string>{"12340100482"});
+    const auto copied = store_->radiosHolding(sha256Hex(test::seededImage(7)));
+    ASSERT_TRUE(copied) << copied.status.message;
+    ASSERT_EQ(copied.value.size(), 40u);
+    EXPECT_EQ(copied.value.front(), "12340101000");
+    EXPECT_TRUE(store_->radiosHolding(sha256Hex(test::seededImage(8))).value.empty());
 }
 
 TEST_P(StoreTest, RadiosAreListedNewestFirstAndFound) {

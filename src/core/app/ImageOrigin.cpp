@@ -1,0 +1,28 @@
+#include "app/ImageOrigin.h"
+
+#include "app/ArchiveCommands.h"
+#include "common/Paths.h"
+
+namespace qx {
+
+ImageOrigin originOfFile(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    const auto kept = parseKeptReadName(name, nullptr);
+    if (!kept) return {};
+    return {kept->serial, "its read kept in " + name};
+}
+
+bool otherRadiosProgramming(const ImageOrigin& origin, const std::string& radioSerial) {
+    return origin.known() && !radioSerial.empty() && origin.serial != radioSerial;
+}
+
+std::string otherRadioQuestion(const ImageOrigin& origin, const std::string& radioSerial) {
+    return "This is radio " + origin.serial + "'s programming; the radio on the port is " +
+           radioSerial + ". Write it anyway?";
+}
+
+std::string programmingOf(const std::string& serial) {
+    return serial.empty() ? std::string() : "radio " + serial + "'s programming";
+}
+
+}  // namespace qx

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// Whose programming an image is, where that is known: the radio it was read
+// from, the radio a kept read names, the radio an archived version is of.
+// A new image or a file of unknown origin belongs to no radio.
+struct ImageOrigin {
+    std::string serial;  // the shown form; empty: unknown
+    // How that is known, in the user's words: "read at 10:02", "its read
+    // kept in 2026-…_Lmr_12340100483.dat", "version 3 in the archive".
+    std::string how;
+
+    bool known() const { return !serial.empty(); }
+};
+
+// The origin a file's name tells: a kept read names its radio
+// ("DATE_TIME_VARIANT_SERIAL.dat"); any other file tells none.
+ImageOrigin originOfFile(const std::string& path);
+
+// Whether an image of `origin` going into the radio of `radioSerial` needs
+// the user's word: it is another radio's programming. A radio that tells no
+// serial cannot be told apart, and is not asked about.
+bool otherRadiosProgramming(const ImageOrigin& origin, const std::string& radioSerial);
+
+// "This is radio 12340100483's programming; the radio on the port is
+// 12340100484. Write it anyway?"
+std::string otherRadioQuestion(const ImageOrigin& origin, const std::string& radioSerial);
+
+// "radio 12340100483's programming": how a template of known origin is named
+// where it goes into many radios; empty for one of unknown origin.
+std::string programmingOf(const std::string& serial);
+
+}  // namespace qx
