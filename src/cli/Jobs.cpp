@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ImageOrigin.h"
 #include "app/JobQueue.h"
 #include "archive/SqlStore.h"
 #include "archive/Store.h"
@@ -15,6 +16,7 @@
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/AtomicFile.h"
+#include "common/Sha256.h"
 #include "image/FileResult.h"
 
 namespace qx::cli {
@@ -118,6 +120,13 @@ int runJobsAdd(Context& ctx) {
     int status = 0;
     const auto store = openArchive(ctx, status, OpenFor::Recording);
     if (!store) return status;
+    // A template the archive holds as one radio's own programming is named so
+    // in the job list: copying one radio into many is fair, but seen.
+    if (!originOfFile(templatePath).known())
+        if (const auto holders = store->radiosHolding(sha256Hex(queued.templateImage)); holders)
+            if (const ImageOrigin origin = originInArchive(holders.value); origin.known())
+                queued = jobsFromTable(ctx.texts, ctx.screen, s.settings, templatePath, text.bytes,
+                                       origin.serial);
     const auto added = store->addJobs(queued.templateImage, queued.jobs);
     if (!added) return archiveTrouble(ctx, added.status);
     FieldReport report(ctx.args.has("json"));

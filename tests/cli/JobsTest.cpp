@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 
+#include "app/ArchiveRecords.h"
+#include "app/FileCommands.h"
 #include "archive/ArchiveLocation.h"
 #include "archive/Store.h"
 #include "cli/ExitStatus.h"
+#include "support/ArchiveRecords.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
 
@@ -135,6 +138,24 @@ TEST_F(QxrJobs, AJobLeftTakenIsReleasedThenCancelled) {
     const auto cancelled = qxr({"jobs", "cancel", "12340100483"});
     EXPECT_EQ(cancelled.status, 0) << cancelled.err;
     EXPECT_TRUE(has(cancelled.out, "cancelled         1\n")) << cancelled.out;
+}
+
+// A template that is one radio's own programming, as the archive keeps it,
+// is queued by that radio's name: the job list says whose it is.
+TEST_F(QxrJobs, ATemplateThatIsOneRadiosProgrammingIsNamedSo) {
+    cmcEeprom memory;
+    ASSERT_EQ(openCloneFile(test::kSample, memory, false), kFileOk);
+    {
+        auto store = openStore(ArchiveLocation::sqliteFile(archive), OpenFor::Setup);
+        ASSERT_TRUE(store) << store.status.message;
+        Version read = test::seededVersion("12340100111", VersionKind::Read, 1, 0);
+        read.image = keptMemory(memory);
+        ASSERT_TRUE(store.value->record(read));
+    }
+    ASSERT_EQ(add("serial,mch_text@0\n12340100482,ALPHA\n").status, 0);
+    const std::vector<Job> jobs = stored();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].templateName, "radio 12340100111's programming (sample.dat)");
 }
 
 }  // namespace

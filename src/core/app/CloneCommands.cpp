@@ -591,9 +591,9 @@ void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, 
     // A file the archive holds only as one other radio's versions is that
     // radio's programming.
     ImageOrigin origin = images_.origin();
-    if (!origin.known() && answered && facts.value.holders.size() == 1) {
-        origin = {facts.value.holders.front(), "the archive holds this image as that radio's"};
-        images_.setOrigin(origin);
+    if (!origin.known() && answered) {
+        origin = originInArchive(facts.value.holders);
+        if (origin.known()) images_.setOrigin(origin);
     }
     if (!otherRadioAccepted(origin, done)) return;
 

@@ -25,4 +25,9 @@ std::string programmingOf(const std::string& serial) {
     return serial.empty() ? std::string() : "radio " + serial + "'s programming";
 }
 
+ImageOrigin originInArchive(const std::vector<std::string>& holders) {
+    if (holders.size() != 1) return {};
+    return {holders.front(), "the archive holds this image as that radio's"};
+}
+
 }  // namespace qx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -19,6 +20,11 @@ struct ImageOrigin {
 // The origin a file's name tells: a kept read names its radio
 // ("DATE_TIME_VARIANT_SERIAL.dat"); any other file tells none.
 ImageOrigin originOfFile(const std::string& path);
+
+// The origin the archive tells of an image of unknown origin: that of the
+// one radio whose versions hold it exactly; none when no radio or several do
+// (a template copied into many radios is nobody's programming).
+ImageOrigin originInArchive(const std::vector<std::string>& holders);
 
 // Whether an image of `origin` going into the radio of `radioSerial` needs
 // the user's word: it is another radio's programming. A radio that tells no
