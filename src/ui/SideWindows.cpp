@@ -262,8 +262,8 @@ void SideWindows::showCloneInformation() {
     } else if (auto* pane = cloneInfo_->findChild<SheetPane*>()) {
         pane->refresh();
     }
-    // What the open image holds otherwise than the last read of this radio:
-    // what writing it would change there.
+    // What writing the open image would change in this radio, told as the
+    // write's confirmation tells it.
     auto* note = cloneInfo_->findChild<QLabel*>(QStringLiteral("cloneInformationChanges"));
     if (!note) {
         note = new QLabel(cloneInfo_);
@@ -272,13 +272,10 @@ void SideWindows::showCloneInformation() {
         note->setContentsMargins(8, 4, 8, 8);
         cloneInfo_->layout()->addWidget(note);
     }
-    const std::string kept = app.cloneCommands.keptReadOfRadio();
-    const int changes = kept.empty() ? -1 : settingsChangedFrom(kept, app.doc);
-    note->setVisible(changes >= 0);
-    note->setText(qs("The read of this radio kept in " + fileNameOf(kept) +
-                     (changes == 0 ? " holds the settings of the open image."
-                                   : " differs from the open image in " + std::to_string(changes) +
-                                         (changes == 1 ? " setting." : " settings."))));
+    const CloneCommands::RadioChanges& held = app.cloneCommands.radioChanges();
+    note->setVisible(held.changes >= 0);
+    note->setText(qs((held.fallbackWhy.empty() ? std::string() : held.fallbackWhy + ": ") +
+                     changesAgainstText(held.changes, held.against)));
     auto* versions = cloneInfo_->findChild<QLabel*>(QStringLiteral("cloneInformationVersions"));
     if (!versions) {
         versions = new QLabel(cloneInfo_);

@@ -536,9 +536,6 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
     const std::string kept = readBackupPath(
         ModelKind::Lmr, serialNumberStored(w.controller.cloneCommands.identityBlock()));
     ASSERT_EQ(saveCloneFile(kept, w.controller.doc.image()), kFileOk);
-    ASSERT_TRUE(typeIntoCell(w.controller.doc.cells(),
-                             CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
-                    .taken);
     // Two versions of it in the archive, and one of a radio whose serial
     // holds this one's.
     auto archive = openStore(w.controller.archive.location());
@@ -548,12 +545,18 @@ TEST(MainWindow, CloneInformationShowsWhatTheRadioSaysOfItself) {
         stampHere(v);
         ASSERT_TRUE(archive.value->record(v));
     }
+    ASSERT_TRUE(typeIntoCell(w.controller.doc.cells(),
+                             CellRef::temporary(kTitleCellType, item::CL_Comm_Tot_Timer, 0), "120")
+                    .taken);
     w.controller.doc.commands().cloneInformation();
     deadline.setRemainingTime(30000);
     while (!note->isVisibleTo(window) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    EXPECT_EQ(note->text().toStdString(), "The read of this radio kept in " + fileNameOf(kept) +
-                                              " differs from the open image in 1 setting.");
+    // Told as the write would tell it: against the archive's newest version,
+    // the kept read only where no archive answers.
+    EXPECT_EQ(note->text().toStdString().rfind("1 setting changes against what was read at ", 0),
+              0u)
+        << note->text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return versions->text() == QStringLiteral("Versions in the archive: 2"); }, 30000))
         << versions->text().toStdString();

@@ -211,8 +211,11 @@ void AppItemOperations::cloneWrite() {
 
 void AppItemOperations::cloneInformation() {
     if (!desktop_.clone) return;
+    // The window tells what the radio holds as a write would be told it:
+    // the archive is asked first.
     desktop_.clone->cloneInformation([this](int code) {
-        if (code == 0) shell_.windows->showCloneInformation();
+        if (code == 0)
+            desktop_.clone->learnFromArchive([this] { shell_.windows->showCloneInformation(); });
     });
 }
 

@@ -108,6 +108,13 @@ std::string baselineFile(const WriteBaseline& from) {
     return saveVersionFile(path, from.memory) == kFileOk ? path : std::string();
 }
 
+std::string changesAgainstText(int changes, const std::string& against) {
+    return (changes == 0   ? std::string("No setting changes")
+            : changes == 1 ? std::string("1 setting changes")
+                           : std::to_string(changes) + " settings change") +
+           " against " + against + ".";
+}
+
 int changesAgainst(Document& like, const WriteBaseline& from,
                    std::span<const std::uint8_t> written) {
     if (from.memory.empty()) return -1;
@@ -483,24 +490,31 @@ bool CloneCommands::cloneWrite(Done done) {
 
 void CloneCommands::learnFromArchive(std::function<void()> done) {
     const std::string serial = radioSerial();
-    if (!archive || serial.empty()) {
+    const auto learn = [this, done](const Archived<WriteFacts>& facts, bool asked) {
+        radioChanges_ = {};
+        if (const auto from = radioHolds(facts, asked, radioChanges_.fallbackWhy)) {
+            radioChanges_.changes = changesFrom(*from);
+            radioChanges_.against = from->named;
+        }
         if (done) done();
-        return;
-    }
+    };
+    if (!archive || serial.empty()) return learn({}, false);
     VersionWanted newest;
     newest.radio = serial;
-    learnCall_ =
-        archive->ask<Retrieved>([newest](Store& store) { return store.get(newest); },
-                                [this, serial, done](Archived<Retrieved> got) {
-                                    if (got && radioSerial() == serial) {
-                                        const ModelKind kind = variantOfMemory(got.value.image);
-                                        if (kindFitsRadio(identity_, kind)) {
-                                            radioVariant_ = kind;
-                                            radioVariantSource_ = versionNamed(got.value.entry);
-                                        }
-                                    }
-                                    if (done) done();
-                                });
+    learnCall_ = archive->ask<WriteFacts>(
+        [newest](Store& store) {
+            Archived<WriteFacts> out;
+            auto got = store.get(newest);
+            if (got)
+                out.value.newest = std::move(got.value);
+            else if (got.status.failure != ArchiveFailure::NotFound)
+                out.status = got.status;
+            return out;
+        },
+        [this, serial, learn](Archived<WriteFacts> facts) {
+            // Another radio identified meanwhile is learnt afresh.
+            if (radioSerial() == serial) learn(facts, true);
+        });
 }
 
 bool CloneCommands::otherVariantAccepted(Done& done) {
@@ -585,6 +599,51 @@ void CloneCommands::writeAfterIdentity(int code, bool secondPass, Done done) {
         [this, done](Archived<WriteFacts> facts) { confirmWrite(facts, true, done); });
 }
 
+std::optional<WriteBaseline> CloneCommands::radioHolds(const Archived<WriteFacts>& facts,
+                                                       bool asked, std::string& fallbackWhy) {
+    const bool answered = asked && bool(facts);
+    // What the radio holds: its newest version in the archive; where none
+    // answers, the newest read of it kept here.
+    std::optional<WriteBaseline> baseline;
+    fallbackWhy.clear();
+    if (answered && facts.value.newest) {
+        const Retrieved& newest = *facts.value.newest;
+        baseline = WriteBaseline{newest.image,
+                                 versionNamed(newest.entry),
+                                 versionTitle(newest.entry.serial, newest.entry.number),
+                                 {}};
+        if (const ModelKind kind = variantOfMemory(newest.image); kindFitsRadio(identity_, kind)) {
+            radioVariant_ = kind;
+            radioVariantSource_ = baseline->named;
+        }
+        return baseline;
+    }
+    if (asked && !facts) {
+        std::string why = facts.status.message;
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        fallbackWhy = "The archive did not answer (" + why + ")";
+    } else if (asked) {
+        fallbackWhy = "The archive holds no version of this radio";
+    }
+    if (const std::string kept = keptReadOfRadio(); !kept.empty()) {
+        baseline =
+            WriteBaseline{fileMemory(kept), "the read of this radio kept in " + fileNameOf(kept),
+                          fileNameOf(kept), kept};
+        if (baseline->memory.empty()) baseline.reset();
+    }
+    return baseline;
+}
+
+int CloneCommands::changesFrom(const WriteBaseline& from) {
+    if (!countChanges) return -1;
+    cmcEeprom prepared;
+    CloneRangeList ranges;
+    if (prepareWriteImage(images_.main(), images_.initial(), models_.kind(), identity_, makerMode,
+                          prepared, ranges) != kCloneOk)
+        return -1;
+    return countChanges(from, keptMemory(prepared));
+}
+
 void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, Done done) {
     const std::string serial = radioSerial();
     const bool answered = asked && bool(facts);
@@ -597,35 +656,8 @@ void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, 
     }
     if (!otherRadioAccepted(origin, done)) return;
 
-    // What the radio holds: its newest version in the archive; where none
-    // answers, the newest read of it kept here.
-    std::optional<WriteBaseline> baseline;
     std::string fallbackWhy;
-    if (answered && facts.value.newest) {
-        const Retrieved& newest = *facts.value.newest;
-        baseline = WriteBaseline{newest.image,
-                                 versionNamed(newest.entry),
-                                 versionTitle(newest.entry.serial, newest.entry.number),
-                                 {}};
-        if (const ModelKind kind = variantOfMemory(newest.image); kindFitsRadio(identity_, kind)) {
-            radioVariant_ = kind;
-            radioVariantSource_ = baseline->named;
-        }
-    } else {
-        if (asked && !facts) {
-            std::string why = facts.status.message;
-            if (!why.empty() && why.back() == '.') why.pop_back();
-            fallbackWhy = "The archive did not answer (" + why + ")";
-        } else if (asked) {
-            fallbackWhy = "The archive holds no version of this radio";
-        }
-        if (const std::string kept = keptReadOfRadio(); !kept.empty()) {
-            baseline = WriteBaseline{fileMemory(kept),
-                                     "the read of this radio kept in " + fileNameOf(kept),
-                                     fileNameOf(kept), kept};
-            if (baseline->memory.empty()) baseline.reset();
-        }
-    }
+    const std::optional<WriteBaseline> baseline = radioHolds(facts, asked, fallbackWhy);
     if (!otherVariantAccepted(done)) return;
 
     const std::string title = texts_.text("GI_Sys_AppTitle");
@@ -641,11 +673,7 @@ void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, 
     std::string confirm = texts_.message("GI_Mess_Confirm_CloneWrite");
     int changes = -1;
     if (countChanges) {
-        cmcEeprom prepared;
-        CloneRangeList ranges;
-        if (baseline && prepareWriteImage(images_.main(), images_.initial(), models_.kind(),
-                                          identity_, makerMode, prepared, ranges) == kCloneOk)
-            changes = countChanges(*baseline, keptMemory(prepared));
+        if (baseline) changes = changesFrom(*baseline);
         const std::string fallback =
             fallbackWhy.empty() || !baseline ? std::string() : fallbackWhy + ": ";
         if (serial.empty())
@@ -657,12 +685,8 @@ void CloneCommands::confirmWrite(const Archived<WriteFacts>& facts, bool asked, 
                        (fallbackWhy.empty() ? std::string("No") : fallbackWhy + ", and no") +
                        " read of this radio (serial number " + serial +
                        ") is kept: what the write changes in it cannot be shown.";
-        else if (changes == 0)
-            confirm += "\n\n" + fallback + "No setting changes against " + baseline->named + ".";
-        else if (changes > 0)
-            confirm += "\n\n" + fallback + std::to_string(changes) +
-                       (changes == 1 ? " setting changes" : " settings change") + " against " +
-                       baseline->named + ".";
+        else if (changes >= 0)
+            confirm += "\n\n" + fallback + changesAgainstText(changes, baseline->named);
     }
     bool write = false;
     if (changes > 0 && showChanges) {

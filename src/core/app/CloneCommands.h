@@ -116,6 +116,16 @@ public:
     // would: its variant becomes the radio's, named as above. `done` when
     // the answer came, or at once without an archive or serial.
     void learnFromArchive(std::function<void()> done);
+    // What the open image would change in the radio last identified, as
+    // the write's confirmation tells it: against its newest version in the
+    // archive, else the newest read of it kept here (`fallbackWhy` saying
+    // why). Learnt by learnFromArchive; `changes` -1 when it cannot be told.
+    struct RadioChanges {
+        int changes = -1;
+        std::string against;      // "what was written at 12:01:58 on bench B"
+        std::string fallbackWhy;  // "The archive holds no version of this radio"
+    };
+    const RadioChanges& radioChanges() const { return radioChanges_; }
     // The variant the clone information names: the radio's own when known,
     // else the open image's family as a set of the kind the radio says it is.
     ModelKind radioKind() const;
@@ -158,6 +168,13 @@ private:
         std::vector<std::string> holders;
     };
     void confirmWrite(const Archived<WriteFacts>& facts, bool asked, Done done);
+    // What the radio holds, from the archive's answer (`asked`: one was
+    // asked for) or else the read kept here; learns its variant from it.
+    std::optional<WriteBaseline> radioHolds(const Archived<WriteFacts>& facts, bool asked,
+                                            std::string& fallbackWhy);
+    // The settings the open image, as it will be written, changes against
+    // `from`; -1 when it cannot be told.
+    int changesFrom(const WriteBaseline& from);
     // Whether the image may go into a radio that holds another variant.
     // False: the write stops.
     bool otherVariantAccepted(Done& done);
@@ -201,6 +218,7 @@ private:
     Declined declined_ = Declined::Nothing;
     ArchiveCall basisCall_;
     ArchiveCall learnCall_;
+    RadioChanges radioChanges_;
     // The records whose outcome a message line waits for.
     std::vector<ArchiveCall> recordCalls_;
     std::vector<std::string> linesTold_;
@@ -273,6 +291,8 @@ std::optional<KeptVariant> keptVariantOf(const std::string& serial);
 // How many settings `written` changes against `from`, as the archive's
 // history counts them, on documents made beside `like`; -1 when the two
 // cannot be compared.
+// "11 settings change against what was written at 12:01:58 on bench B."
+std::string changesAgainstText(int changes, const std::string& against);
 int changesAgainst(Document& like, const WriteBaseline& from,
                    std::span<const std::uint8_t> written);
 
