@@ -81,7 +81,8 @@ public:
     // Asks, then starts a job on every ticked port; false when nothing
     // started (a problem, no port, not confirmed, already running).
     bool start();
-    // Every radio stops at its next safe point.
+    // Every radio stops where none is left partly written: those not yet
+    // being written at once, those being written once written and verified.
     void cancel();
     bool running() const;
     // The radios of the last run; empty before one.
@@ -157,6 +158,7 @@ private:
     std::vector<std::unique_ptr<sim::VirtualRadio>> virtualRadios_;
     std::string nextSerial_;
     bool closeWhenStopped_ = false;
+    bool stopping_ = false;
     bool endPending_ = false;
     // The file the report of the run shown was saved in; empty until it is.
     QString reportPath_;
