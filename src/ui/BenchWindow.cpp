@@ -186,7 +186,7 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
     auto* chooseFolder = new QPushButton(tr("Choose..."), this);
     start_ = new QPushButton(tr("Start"), this);
     stop_ = new QPushButton(tr("Stop"), this);
-    stop_->setToolTip(tr("Radios being written stop at their next safe point"));
+    stop_->setToolTip(tr("No radio is taken on; radios being written are finished and verified"));
     settings->addWidget(new QLabel(tr("Fleet table:"), this), 0, 0);
     settings->addWidget(table_, 0, 1);
     settings->addWidget(chooseTable, 0, 2);
@@ -567,8 +567,8 @@ void BenchWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenStopped_) return;
     const std::string question =
-        tr("Radios are being written. Stop each at its next safe point, and close this window "
-           "once they have stopped?")
+        tr("Radios are being written. Finish each being written, take on no other, and close "
+           "this window once they have ended?")
             .toStdString();
     if (app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
                               MsgButtons::OkCancel) != MsgAnswer::Ok)

@@ -90,8 +90,8 @@ public:
     // Checks the table and starts watching; false, with why in the status
     // line, when the table has problems or the folder cannot be watched.
     bool start();
-    // No radio is taken on from now on; those being written stop at their
-    // next safe point.
+    // No radio is taken on from now on; those being written are finished
+    // and verified (Bench::stop).
     void stop();
     // Watching, or a radio still being worked on.
     bool running() const;
@@ -118,7 +118,7 @@ Q_SIGNALS:
 
 protected:
     // While radios are being written the user is asked first; confirmed,
-    // they stop at a safe point and the window closes once they have.
+    // they are finished and the window closes once each has ended.
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void showEvent(QShowEvent* event) override;

@@ -676,8 +676,8 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenStopped_) return;
     const std::string question =
-        tr("Radios are being written. Stop each at its next safe point, and close this window "
-           "once they have stopped?")
+        tr("Radios are being written. Finish each being written, stop the others, and close "
+           "this window once they have ended?")
             .toStdString();
     if (open_.shell().messageBox(open_.texts().text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
                                  MsgButtons::OkCancel) != MsgAnswer::Ok)

@@ -113,7 +113,7 @@ Q_SIGNALS:
 
 protected:
     // While radios are being written the user is asked first; confirmed,
-    // they stop at a safe point and the window closes once they have.
+    // they are finished and the window closes once each has ended.
     void closeEvent(QCloseEvent* event) override;
     // Escape closes as the window's own Close does, asking the same.
     void reject() override;
