@@ -187,15 +187,20 @@ int runBench(Context& ctx) {
     ending.finish();
 
     int done = 0, failed = 0;
+    // Each radio as it was last seen: one written again since is no longer
+    // partly written.
+    std::map<std::string, const BenchRadio*> last;
     for (const BenchRadio& b : bench.radios()) {
         done += b.outcome == BenchOutcome::Done;
         failed += b.outcome == BenchOutcome::Failed;
-        // Said last, whatever scrolled by: a radio that must not be used.
-        if (b.radio.state == FleetState::PartlyWritten)
-            std::fprintf(stderr, "qxr bench: %s %s: partly written: write it again\n",
-                         b.radio.port.c_str(),
-                         b.radio.serial.empty() ? "-" : b.radio.serial.c_str());
+        last[b.radio.serial.empty() ? b.radio.port : b.radio.serial] = &b;
     }
+    // Said last, whatever scrolled by: a radio that must not be used.
+    for (const auto& [radio, b] : last)
+        if (b->leftPartly || b->radio.state == FleetState::PartlyWritten)
+            std::fprintf(stderr, "qxr bench: %s %s: partly written: write it again\n",
+                         b->radio.port.c_str(),
+                         b->radio.serial.empty() ? "-" : b->radio.serial.c_str());
     if (!ctx.args.has("json"))
         std::printf("%d done, %d failed, of %zu radios plugged in\n", done, failed,
                     bench.radios().size());

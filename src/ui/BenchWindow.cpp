@@ -134,7 +134,9 @@ void BenchTile::showRadio(int index, const BenchRadio& b) {
     advice_->setStyleSheet(alarm_  ? QStringLiteral("color: #a00000;")
                            : green ? QStringLiteral("color: #1d6b1d;")
                                    : QString());
-    setStyleSheet(tileStyle(b));
+    // Restyled only when it changes: the tiles are shown again five times a
+    // second.
+    if (const QString style = tileStyle(b); style != styleSheet()) setStyleSheet(style);
     if (dimmed_ != !b.plugged) {
         dimmed_ = !b.plugged;
         if (dimmed_) {
