@@ -400,7 +400,8 @@ void BenchWindow::stop() {
 }
 
 bool BenchWindow::running() const {
-    return bench_ && (!stopping_ || bench_->busy());
+    // Stopping ends where the tiles and buttons show it ended.
+    return bench_ && (!stopping_ || progressTimer_.isActive());
 }
 
 void BenchWindow::checkStopped() {
@@ -421,6 +422,8 @@ void BenchWindow::radioChanged(int index) {
     if (std::size_t(index) >= radios.size()) return;
     refreshTiles();
     const BenchRadio& b = radios[std::size_t(index)];
+    // The last radio's line told ends a stop at once, from the event loop.
+    if (stopping_ && !bench_->busy()) QTimer::singleShot(0, this, &BenchWindow::checkStopped);
     // Its job taken, or its end: the list of jobs is asked again.
     const bool taken = !b.jobId.empty() && jobShown_.insert(index).second;
     const bool ended = b.outcome != BenchOutcome::Working && !told_[index];

@@ -93,7 +93,8 @@ public:
     // No radio is taken on from now on; those being written are finished
     // and verified (Bench::stop).
     void stop();
-    // Watching, or a radio still being worked on.
+    // Watching, or a radio still being worked on or its line still to be
+    // told.
     bool running() const;
 
     // The archive's jobs asked again.

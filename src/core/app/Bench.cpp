@@ -252,6 +252,7 @@ void Bench::settled(std::size_t index) {
     r.radio = lines_[index]->job->radio();
     const RadioDeed deed = benchDeed(r, lines_[index]->job->deed());
     shell_.messages.add(radioLine(deed), benchAlarm(r) ? StatusColours::notice() : StatusColours{});
+    if (onChange) onChange(int(index));
 }
 
 void Bench::sweep() {

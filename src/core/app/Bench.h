@@ -83,8 +83,8 @@ public:
 
     // Every radio since the start, in the order they appeared.
     const std::vector<BenchRadio>& radios();
-    // Called at every change of a radio's phase or outcome, and when it is
-    // unplugged, with its index.
+    // Called at every change of a radio's phase or outcome, when it is
+    // unplugged, and once its line is told, with its index.
     std::function<void(int)> onChange;
 
     // The run's report for the archive: what became of each radio.
