@@ -23,9 +23,10 @@
 namespace qx::cli {
 namespace {
 
+// How many times the bench was told to end.
 volatile std::sig_atomic_t stopAsked = 0;
 void onStop(int) {
-    stopAsked = 1;
+    if (stopAsked < 2) stopAsked = stopAsked + 1;
 }
 
 std::string benchLine(const BenchRadio& b) {
@@ -143,8 +144,8 @@ int runBench(Context& ctx) {
     BenchProgress progress(bench, ctx.args.has("json"));
     bench.onChange = [&progress](int i) { progress.changed(i); };
 
-    // Ctrl+C ends the bench: radios being written stop at their next safe
-    // point and say what they hold.
+    // Ctrl+C ends the bench: radios being written go on to the end of their
+    // write and verification; a second Ctrl+C stops them at once.
     struct sigaction handler = {}, previousInt = {}, previousTerm = {};
     handler.sa_handler = onStop;
     sigemptyset(&handler.sa_mask);
@@ -162,13 +163,22 @@ int runBench(Context& ctx) {
             watched += (watched.empty() ? "" : ", ") + f;
         std::fprintf(stderr, "qxr bench: watching %s; Ctrl+C ends\n", watched.c_str());
     }
-    bool stopped = false;
+    int stopped = 0;
     ctx.loop.runUntil([&] {
-        if (stopAsked && !stopped) {
-            stopped = true;
-            bench.stop();
+        if (stopAsked > stopped) {
+            stopped = stopAsked;
+            if (stopped == 1) {
+                bench.stop();
+                if (bench.busy())
+                    std::fprintf(stderr,
+                                 "qxr bench: stopping: radios being written are finished and "
+                                 "verified first; Ctrl+C again stops them at once, partly "
+                                 "written\n");
+            } else {
+                bench.cancel();
+            }
         }
-        return stopped && !bench.busy();
+        return stopped > 0 && !bench.busy();
     });
     ::sigaction(SIGINT, &previousInt, nullptr);
     ::sigaction(SIGTERM, &previousTerm, nullptr);
@@ -177,10 +187,20 @@ int runBench(Context& ctx) {
     ending.finish();
 
     int done = 0, failed = 0;
+    // Each radio as it was last seen: one written again since is no longer
+    // partly written.
+    std::map<std::string, const BenchRadio*> last;
     for (const BenchRadio& b : bench.radios()) {
         done += b.outcome == BenchOutcome::Done;
         failed += b.outcome == BenchOutcome::Failed;
+        last[b.radio.serial.empty() ? b.radio.port : b.radio.serial] = &b;
     }
+    // Said last, whatever scrolled by: a radio that must not be used.
+    for (const auto& [radio, b] : last)
+        if (b->leftPartly || b->radio.state == FleetState::PartlyWritten)
+            std::fprintf(stderr, "qxr bench: %s %s: partly written: write it again\n",
+                         b->radio.port.c_str(),
+                         b->radio.serial.empty() ? "-" : b->radio.serial.c_str());
     if (!ctx.args.has("json"))
         std::printf("%d done, %d failed, of %zu radios plugged in\n", done, failed,
                     bench.radios().size());

@@ -28,9 +28,10 @@
 namespace qx::cli {
 namespace {
 
+// How many times Ctrl+C was pressed.
 volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) {
-    interrupted = 1;
+    if (interrupted < 2) interrupted = interrupted + 1;
 }
 
 // One radio as a line: port, serial, variant, row, phase and progress, or
@@ -83,6 +84,13 @@ public:
         std::fflush(stdout);
     }
     static void tick(void* self, cmcTask*) { static_cast<FleetProgress*>(self)->redraw(); }
+    // A line of its own on standard error; the lines of the radios are
+    // then drawn afresh below it.
+    void note(const std::string& text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qxr fleet: %s\n", text.c_str());
+        drawn_ = false;
+    }
 
 private:
     FleetRun& run_;
@@ -211,19 +219,28 @@ int runFleet(Context& ctx) {
     TaskPtr redraw = cmcTask::create();
     redraw->setCallback(&FleetProgress::tick, &progress);
     redraw->setInterval(200);
-    // Ctrl+C stops every radio at its next safe point, and the report still
-    // says what each one holds.
+    // Ctrl+C stops every radio at its next safe point (a radio being written
+    // is finished and verified first), a second one at once; the report
+    // still says what each one holds.
     struct sigaction onCtrlC = {}, previous = {};
     onCtrlC.sa_handler = onInterrupt;
     sigemptyset(&onCtrlC.sa_mask);
     ::sigaction(SIGINT, &onCtrlC, &previous);
     interrupted = 0;
     run.start(ports);
-    bool cancelled = false;
+    int stopped = 0;
     ctx.loop.runUntil([&] {
-        if (interrupted && !cancelled) {
-            cancelled = true;
-            run.cancel();
+        if (interrupted > stopped) {
+            stopped = interrupted;
+            if (stopped == 1) {
+                run.stop();
+                if (!run.finished())
+                    progress.note(
+                        "stopping: radios being written are finished first; Ctrl+C again stops "
+                        "them at once, partly written");
+            } else {
+                run.cancel();
+            }
         }
         return run.finished();
     });

@@ -313,8 +313,8 @@ const std::vector<Command>& commands() {
                     "here), backed up, written, verified and shown \"done, unplug\"; a radio "
                     "without a job is never written, one done is not written twice. While the "
                     "archive cannot be reached no job of it is taken; the table's go on. Runs "
-                    "until Ctrl+C, which lets radios being written "
-                    "stop at a safe point. Exit status 22 when any radio failed.",
+                    "until Ctrl+C, which finishes each radio being written (a second Ctrl+C "
+                    "stops them at once, partly written). Exit status 22 when any radio failed.",
          .options = {{"table", 0, "FLEET.csv", "the fleet table the jobs come from"},
                      {"watch", 0, "DIR", "a folder whose devices are radios; give one per folder",
                       false, true},

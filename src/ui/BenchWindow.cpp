@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,8 +14,10 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "app/Bench.h"
 #include "app/FleetTable.h"
@@ -28,7 +31,11 @@ namespace qx::ui {
 namespace {
 
 constexpr int kProgressMs = 200;
+// The jobs queued meanwhile, by this bench or any other, appear within this.
+constexpr int kJobsMs = 3000;
 constexpr int kTileColumns = 3;
+// An unplugged radio's tile stays, faint, until another takes its cable.
+constexpr double kDimmed = 0.45;
 
 enum JobColumn { kJobSerial, kJobState, kJobTemplate, kJobBench, kJobResult, kJobColumns };
 
@@ -40,15 +47,17 @@ QFont scaledFont(const QFont& base, double factor, bool bold) {
     return font;
 }
 
-QString tileStyle(BenchOutcome outcome) {
-    switch (outcome) {
+QString tileStyle(const BenchRadio& radio) {
+    // A radio left partly written is red while it is written again too.
+    if (benchAlarm(radio))
+        return QStringLiteral("#benchTile { background: #ffd6d6; border: 3px solid #b00000; }");
+    switch (radio.outcome) {
         case BenchOutcome::Done:
         case BenchOutcome::DoneBefore:
             return QStringLiteral("#benchTile { background: #c8f0c8; border: 3px solid #2e8b2e; }");
-        case BenchOutcome::Failed:
-            return QStringLiteral("#benchTile { background: #ffd6d6; border: 3px solid #b00000; }");
         case BenchOutcome::NoJob:
             return QStringLiteral("#benchTile { background: #ececec; border: 3px solid #888888; }");
+        case BenchOutcome::Failed:
         case BenchOutcome::Working:
             break;
     }
@@ -68,7 +77,9 @@ BenchTile::BenchTile(QWidget* parent) : QFrame(parent) {
     port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* line = new QHBoxLayout;
     serial_ = new QLabel(this);
-    serial_->setFont(scaledFont(base, 1.8, true));
+    // The serial is what is read from across the bench: well over a
+    // centimetre high on a desktop screen.
+    serial_->setFont(scaledFont(base, 3.2, true));
     row_ = new QLabel(this);
     row_->setFont(scaledFont(base, 1.5, false));
     line->addWidget(serial_);
@@ -94,8 +105,10 @@ BenchTile::BenchTile(QWidget* parent) : QFrame(parent) {
     layout->addStretch(1);
 }
 
-void BenchTile::showRadio(const BenchRadio& b) {
+void BenchTile::showRadio(int index, const BenchRadio& b) {
     const FleetRadio& r = b.radio;
+    index_ = index;
+    cable_ = r.port;
     port_->setText(b.plugged ? qs(r.port) : tr("%1  (unplugged)").arg(qs(r.port)));
     port_->setToolTip(qs(r.port));
     serial_->setText(r.serial.empty() ? tr("serial not read yet") : qs(r.serial));
@@ -109,6 +122,7 @@ void BenchTile::showRadio(const BenchRadio& b) {
     if (b.outcome == BenchOutcome::Done) percent = 100;
     // A radio not written shows no share of a write it never finished.
     const bool notWritten = b.outcome == BenchOutcome::NoJob || b.outcome == BenchOutcome::Failed;
+    alarm_ = benchAlarm(b);
     progress_->setValue(notWritten ? 0 : percent);
     progress_->setFormat(notWritten ? QString() : QStringLiteral("%p%"));
     progress_->setVisible(!notWritten);
@@ -116,12 +130,23 @@ void BenchTile::showRadio(const BenchRadio& b) {
     advice_->setVisible(!working || !b.plugged);
     message_->setText(notWritten ? qs(r.message) : QString());
     message_->setVisible(notWritten && !r.message.empty());
-    const bool red = b.outcome == BenchOutcome::Failed;
     const bool green = b.outcome == BenchOutcome::Done || b.outcome == BenchOutcome::DoneBefore;
-    advice_->setStyleSheet(red     ? QStringLiteral("color: #a00000;")
+    advice_->setStyleSheet(alarm_  ? QStringLiteral("color: #a00000;")
                            : green ? QStringLiteral("color: #1d6b1d;")
                                    : QString());
-    setStyleSheet(tileStyle(b.outcome));
+    // Restyled only when it changes: the tiles are shown again five times a
+    // second.
+    if (const QString style = tileStyle(b); style != styleSheet()) setStyleSheet(style);
+    if (dimmed_ != !b.plugged) {
+        dimmed_ = !b.plugged;
+        if (dimmed_) {
+            auto* faint = new QGraphicsOpacityEffect(this);
+            faint->setOpacity(kDimmed);
+            setGraphicsEffect(faint);
+        } else {
+            setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 QString BenchTile::port() const {
@@ -163,7 +188,7 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
     auto* chooseFolder = new QPushButton(tr("Choose..."), this);
     start_ = new QPushButton(tr("Start"), this);
     stop_ = new QPushButton(tr("Stop"), this);
-    stop_->setToolTip(tr("Radios being written stop at their next safe point"));
+    stop_->setToolTip(tr("No radio is taken on; radios being written are finished and verified"));
     settings->addWidget(new QLabel(tr("Fleet table:"), this), 0, 0);
     settings->addWidget(table_, 0, 1);
     settings->addWidget(chooseTable, 0, 2);
@@ -252,6 +277,11 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
         refreshTiles();
         checkStopped();
     });
+    // Never two questions at once: a slow archive is asked again once it
+    // has answered.
+    connect(&jobsTimer_, &QTimer::timeout, this, [this] {
+        if (!jobsCall_.pending()) refreshJobs();
+    });
     // Return in a field must not press a button that opens a dialog.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
@@ -263,6 +293,16 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
 
 BenchWindow::~BenchWindow() {
     if (bench_) bench_->onChange = nullptr;
+}
+
+void BenchWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    jobsTimer_.start(kJobsMs);
+}
+
+void BenchWindow::hideEvent(QHideEvent* event) {
+    jobsTimer_.stop();
+    QDialog::hideEvent(event);
 }
 
 void BenchWindow::setTemplatePath(const QString& path) {
@@ -326,6 +366,7 @@ bool BenchWindow::start() {
         delete tile;
     tiles_.clear();
     told_.clear();
+    jobShown_.clear();
     bench_ = std::make_unique<Bench>(app_.texts, app_.shell, app_.settings, sources->jobs(),
                                      options, std::vector<std::string>{folder});
     sources_ = std::move(sources);
@@ -350,7 +391,8 @@ void BenchWindow::stop() {
     if (!bench_ || stopping_) return;
     stopping_ = true;
     bench_->stop();
-    showStatus(bench_->busy() ? tr("Stopping: the radios being written stop at a safe point.")
+    showStatus(bench_->busy() ? tr("Stopping: each radio being written is finished and verified "
+                                   "first.")
                               : tr("Stopped."),
                false);
     updateButtons();
@@ -358,7 +400,8 @@ void BenchWindow::stop() {
 }
 
 bool BenchWindow::running() const {
-    return bench_ && (!stopping_ || bench_->busy());
+    // Stopping ends where the tiles and buttons show it ended.
+    return bench_ && (!stopping_ || progressTimer_.isActive());
 }
 
 void BenchWindow::checkStopped() {
@@ -379,10 +422,17 @@ void BenchWindow::radioChanged(int index) {
     if (std::size_t(index) >= radios.size()) return;
     refreshTiles();
     const BenchRadio& b = radios[std::size_t(index)];
-    if (b.outcome == BenchOutcome::Working || told_[index]) return;
-    told_[index] = true;
-    QApplication::beep();
-    Q_EMIT radioEnded(index);
+    // The last radio's line told ends a stop at once, from the event loop.
+    if (stopping_ && !bench_->busy()) QTimer::singleShot(0, this, &BenchWindow::checkStopped);
+    // Its job taken, or its end: the list of jobs is asked again.
+    const bool taken = !b.jobId.empty() && jobShown_.insert(index).second;
+    const bool ended = b.outcome != BenchOutcome::Working && !told_[index];
+    if (ended) {
+        told_[index] = true;
+        QApplication::beep();
+        Q_EMIT radioEnded(index);
+    }
+    if (!taken && !ended) return;
     // Asked from the event loop: the radio's clone job is still on the stack
     // of this call, and the archive may take a moment.
     if (!jobsPending_) {
@@ -397,14 +447,34 @@ void BenchWindow::radioChanged(int index) {
 void BenchWindow::refreshTiles() {
     if (!bench_) return;
     const std::vector<BenchRadio>& radios = bench_->radios();
-    while (tiles_.size() < radios.size()) {
-        auto* tile = new BenchTile(tileArea_);
-        const int at = int(tiles_.size());
-        tileGrid_->addWidget(tile, at / kTileColumns, at % kTileColumns);
-        tiles_.push_back(tile);
+    bool moved = false;
+    // A cable's tile shows the radio last plugged into it, and goes first
+    // when another is plugged in.
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        const std::string& cable = radios[i].radio.port;
+        auto at = std::find_if(tiles_.begin(), tiles_.end(),
+                               [&](const BenchTile* t) { return t->cable() == cable; });
+        BenchTile* tile = at == tiles_.end() ? nullptr : *at;
+        if (tile && tile->radioIndex() >= int(i)) continue;
+        if (tile) {
+            tiles_.erase(at);
+        } else {
+            tile = new BenchTile(tileArea_);
+        }
+        tiles_.insert(tiles_.begin(), tile);
+        tile->showRadio(int(i), radios[i]);
+        moved = true;
     }
-    for (std::size_t i = 0; i < radios.size(); ++i)
-        tiles_[i]->showRadio(radios[i]);
+    for (BenchTile* tile : tiles_)
+        tile->showRadio(tile->radioIndex(), radios[std::size_t(tile->radioIndex())]);
+    if (moved) placeTiles();
+}
+
+void BenchWindow::placeTiles() {
+    for (BenchTile* tile : tiles_)
+        tileGrid_->removeWidget(tile);
+    for (std::size_t at = 0; at < tiles_.size(); ++at)
+        tileGrid_->addWidget(tiles_[at], int(at) / kTileColumns, int(at) % kTileColumns);
 }
 
 void BenchWindow::refreshJobs() {
@@ -427,14 +497,28 @@ void BenchWindow::showJobs(const Archived<std::vector<Job>>& listed) {
         jobs_->hide();
         return;
     }
-    int waiting = 0, done = 0, failed = 0;
-    for (const Job& j : listed.value) {
+    // A job this bench is at is shown taken by it, whether or not the
+    // archive's answer came before it was taken.
+    std::set<std::string> atWork;
+    if (bench_)
+        for (const BenchRadio& r : bench_->radios())
+            if (r.outcome == BenchOutcome::Working && !r.jobId.empty()) atWork.insert(r.jobId);
+    const std::string here = benchName();
+    int waiting = 0, taken = 0, done = 0, failed = 0;
+    for (const Job& listedJob : listed.value) {
+        Job j = listedJob;
+        if (atWork.count(j.id) && j.state == JobState::Waiting) {
+            j.state = JobState::Taken;
+            j.bench = here;
+        }
         waiting += j.state == JobState::Waiting;
+        taken += j.state == JobState::Taken;
         done += j.state == JobState::Done;
         failed += j.state == JobState::Failed;
         auto* item = new QTreeWidgetItem(jobs_);
         item->setText(kJobSerial, qs(j.serial));
-        item->setText(kJobState, qs(jobStateName(j.state)));
+        const bool ours = j.state == JobState::Taken && j.bench == here;
+        item->setText(kJobState, ours ? tr("taken by this bench") : qs(jobStateName(j.state)));
         item->setText(kJobTemplate, qs(j.templateName));
         item->setText(kJobBench, qs(j.bench));
         const bool ended = j.state == JobState::Done || j.state == JobState::Failed;
@@ -444,8 +528,10 @@ void BenchWindow::showJobs(const Archived<std::vector<Job>>& listed) {
                 item->setForeground(c, QColor(0xa0, 0, 0));
     }
     jobCounts_->setStyleSheet({});
-    jobCounts_->setText(tr("Jobs in the archive: %1 waiting, %2 done, %3 failed.")
+    const QString takenText = taken ? tr("%1 taken, ").arg(taken) : QString();
+    jobCounts_->setText(tr("Jobs in the archive: %1 waiting, %2%3 done, %4 failed.")
                             .arg(waiting)
+                            .arg(takenText)
                             .arg(done)
                             .arg(failed));
     jobs_->setVisible(!listed.value.empty());
@@ -460,6 +546,7 @@ void BenchWindow::updateButtons() {
     const bool busy = running();
     start_->setEnabled(!busy);
     stop_->setEnabled(busy && !stopping_);
+    stop_->setText(busy && stopping_ ? tr("Stopping...") : tr("Stop"));
     template_->setEnabled(!busy);
     table_->setEnabled(!busy);
     folder_->setEnabled(!busy);
@@ -485,8 +572,8 @@ void BenchWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenStopped_) return;
     const std::string question =
-        tr("Radios are being written. Stop each at its next safe point, and close this window "
-           "once they have stopped?")
+        tr("Radios are being written. Finish each being written, take on no other, and close "
+           "this window once they have ended?")
             .toStdString();
     if (app_.shell.messageBox(app_.texts.text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
                               MsgButtons::OkCancel) != MsgAnswer::Ok)

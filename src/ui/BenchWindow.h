@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "archive/Recorder.h"
@@ -26,15 +27,19 @@ class indMain;
 
 namespace qx::ui {
 
-// One radio on the bench, large enough to be read from a step away: its
-// port, serial and row, its phase with a progress bar, and in words what the
-// technician is to do with it now.
+// The radio last plugged into one cable, large enough to be read from across
+// the bench: its port, serial and row, its phase with a progress bar, and in
+// words what the technician is to do with it now; dimmed once unplugged.
 class BenchTile final : public QFrame {
     Q_OBJECT
 public:
     explicit BenchTile(QWidget* parent = nullptr);
-    void showRadio(const BenchRadio& radio);
+    // `index` is the radio's among the bench's radios.
+    void showRadio(int index, const BenchRadio& radio);
 
+    // The bench's radio it shows, and the cable it was plugged into.
+    int radioIndex() const { return index_; }
+    const std::string& cable() const { return cable_; }
     QString port() const;
     QString serial() const;
     QString row() const;
@@ -43,8 +48,16 @@ public:
     // Why a radio was not written, as the bench tells it.
     QString message() const;
     int percent() const;
+    // Red: failed, or partly written.
+    bool alarm() const { return alarm_; }
+    bool dimmed() const { return dimmed_; }
+    QLabel* serialLabel() const { return serial_; }
 
 private:
+    int index_ = -1;
+    std::string cable_;
+    bool alarm_ = false;
+    bool dimmed_ = false;
     QLabel* port_;
     QLabel* serial_;
     QLabel* row_;
@@ -58,8 +71,9 @@ private:
 // as its device appears in a watched folder and carried through its own job
 // by the core's bench (identity, backup, write, verification). The window
 // holds no radio logic: it composes the bench as qxr bench does, forwards
-// Start and Stop to it and shows its radios as tiles; below them the jobs
-// queued in the archive, asked again whenever a radio ends.
+// Start and Stop to it and shows its radios as tiles, one a cable, the
+// newest first; below them the jobs queued in the archive, asked again every
+// few seconds while the window is shown and whenever a radio ends.
 class BenchWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -76,10 +90,11 @@ public:
     // Checks the table and starts watching; false, with why in the status
     // line, when the table has problems or the folder cannot be watched.
     bool start();
-    // No radio is taken on from now on; those being written stop at their
-    // next safe point.
+    // No radio is taken on from now on; those being written are finished
+    // and verified (Bench::stop).
     void stop();
-    // Watching, or a radio still being worked on.
+    // Watching, or a radio still being worked on or its line still to be
+    // told.
     bool running() const;
 
     // The archive's jobs asked again.
@@ -87,6 +102,7 @@ public:
     void refreshJobs();
     void showJobs(const Archived<std::vector<Job>>& listed);
 
+    // The tiles as shown, the newest first.
     int tileCount() const { return int(tiles_.size()); }
     BenchTile* tile(int index) const { return tiles_.at(std::size_t(index)); }
     QLabel* status() const { return status_; }
@@ -103,13 +119,16 @@ Q_SIGNALS:
 
 protected:
     // While radios are being written the user is asked first; confirmed,
-    // they stop at a safe point and the window closes once they have.
+    // they are finished and the window closes once each has ended.
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void radioChanged(int index);
     void refreshTiles();
+    void placeTiles();
     void checkStopped();
     void updateButtons();
     void showStatus(const QString& text, bool problem);
@@ -123,8 +142,10 @@ private:
     bool jobsPending_ = false;
     ArchiveCall jobsCall_;
     std::map<int, bool> told_;
+    std::set<int> jobShown_;  // radios whose job was taken
     std::vector<BenchTile*> tiles_;
     QTimer progressTimer_;
+    QTimer jobsTimer_;
 
     QLineEdit* template_;
     QLineEdit* table_;

@@ -139,6 +139,7 @@ FleetWindow::FleetWindow(Document& open, QWidget* parent)
     optionRow->addStretch(1);
     start_ = new QPushButton(tr("Start"), this);
     cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setToolTip(tr("Radios being written are finished and verified first"));
     optionRow->addWidget(start_);
     optionRow->addWidget(cancel_);
     layout->addLayout(optionRow);
@@ -444,6 +445,7 @@ bool FleetWindow::start() {
     summary_->clear();
     summary_->setStyleSheet({});
     endPending_ = false;
+    stopping_ = false;
     // A report saved before is of another run.
     reportPath_.clear();
     run_->start(ports);
@@ -453,7 +455,10 @@ bool FleetWindow::start() {
 }
 
 void FleetWindow::cancel() {
-    if (running()) run_->cancel();
+    if (!running() || stopping_) return;
+    stopping_ = true;
+    run_->stop();
+    updateButtons();
 }
 
 bool FleetWindow::running() const {
@@ -554,6 +559,7 @@ void FleetWindow::runEnded() {
     }
     summary_->setText(text);
     if (notWritten == 0) onlyFailed_->setChecked(false);
+    stopping_ = false;
     updateButtons();
     Q_EMIT runFinished();
     // A radio left half written stays in view, whatever was asked.
@@ -646,7 +652,8 @@ void FleetWindow::tell(const QString& text) {
 void FleetWindow::updateButtons() {
     const bool busy = running();
     start_->setEnabled(!busy && tableReady() && !checkedPorts().empty());
-    cancel_->setEnabled(busy);
+    cancel_->setEnabled(busy && !stopping_);
+    cancel_->setText(busy && stopping_ ? tr("Stopping...") : tr("Cancel"));
     openImage_->setEnabled(!busy);
     templateFileChoice_->setEnabled(!busy);
     saveReport_->setEnabled(!busy && !lastRadios_.empty());
@@ -669,14 +676,14 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenStopped_) return;
     const std::string question =
-        tr("Radios are being written. Stop each at its next safe point, and close this window "
-           "once they have stopped?")
+        tr("Radios are being written. Finish each being written, stop the others, and close "
+           "this window once they have ended?")
             .toStdString();
     if (open_.shell().messageBox(open_.texts().text("GI_Sys_AppTitle"), question, MsgIcon::Warning,
                                  MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
     closeWhenStopped_ = true;
-    run_->cancel();
+    cancel();
 }
 
 }  // namespace qx::ui

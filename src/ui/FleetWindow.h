@@ -81,7 +81,8 @@ public:
     // Asks, then starts a job on every ticked port; false when nothing
     // started (a problem, no port, not confirmed, already running).
     bool start();
-    // Every radio stops at its next safe point.
+    // Every radio stops where none is left partly written: those not yet
+    // being written at once, those being written once written and verified.
     void cancel();
     bool running() const;
     // The radios of the last run; empty before one.
@@ -112,7 +113,7 @@ Q_SIGNALS:
 
 protected:
     // While radios are being written the user is asked first; confirmed,
-    // they stop at a safe point and the window closes once they have.
+    // they are finished and the window closes once each has ended.
     void closeEvent(QCloseEvent* event) override;
     // Escape closes as the window's own Close does, asking the same.
     void reject() override;
@@ -157,6 +158,7 @@ private:
     std::vector<std::unique_ptr<sim::VirtualRadio>> virtualRadios_;
     std::string nextSerial_;
     bool closeWhenStopped_ = false;
+    bool stopping_ = false;
     bool endPending_ = false;
     // The file the report of the run shown was saved in; empty until it is.
     QString reportPath_;

@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -68,6 +69,63 @@ TEST(QxrBench, WritesTheRadiosWithAJobAsTheyArePluggedIn) {
     for (std::string l; std::getline(lines, l);) {
         if (has(l, "12340100484")) {
             EXPECT_TRUE(has(l, "\"backup\": \"\"")) << "never read: " << l;
+        }
+    }
+}
+
+// Ctrl+C while a radio is being written: the bench says it is stopping and
+// finishes the radio, written and verified, then ends with 0; a second
+// Ctrl+C stops it at once, and the bench's last words name it partly
+// written, with 22.
+TEST(QxrBench, CtrlCFinishesTheRadioBeingWrittenTwiceStopsItAtOnce) {
+    for (const int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        test::TempDir dir;
+        const std::string radiosOut = dir.file("radios"), benchOut = dir.file("bench"),
+                          folder = dir.file("by-id");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const int radio = test::startProgram(
+            "qxr", {"virtual-radio", "--serial", "12340100430", "--pace", "38400"}, radiosOut);
+        ASSERT_GT(radio, 0);
+        ASSERT_TRUE(test::waitFor([&] { return has(test::readFile(radiosOut), "Serving"); }));
+        const std::string served = test::readFile(radiosOut);
+        std::smatch port;
+        ASSERT_TRUE(std::regex_search(served, port, std::regex("(/dev/\\S+)"))) << served;
+
+        const std::string tmpl = dir.file("template.dat"), table = dir.file("fleet.csv");
+        ASSERT_EQ(test::runProgram("qxr", {"new", "--model", "Lmr", "-o", tmpl}).status, 0);
+        ASSERT_EQ(test::runProgram("qxr", {"set", tmpl, "mch_freqr@1-new=151.625"}).status, 0);
+        test::writeFile(table, "serial,comm_tot_timer\n12340100430,60\n");
+        const int bench = test::startProgram(
+            "qxr", {"bench", "--watch", folder, "--table", table, tmpl, "--json", "--no-archive"},
+            benchOut);
+        ASSERT_GT(bench, 0);
+        ASSERT_EQ(::symlink(port[1].str().c_str(), (folder + "/usb-0").c_str()), 0);
+        const bool writing =
+            test::waitFor([&] { return has(test::readFile(benchOut), "\"phase\": \"writing\""); },
+                          std::chrono::seconds(60));
+        // The paced radio takes seconds for its memory: a second into the
+        // write it is half-way, whatever the machine's load.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (int i = 0; i < presses; ++i) {
+            ::kill(bench, SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        int status = 0;
+        ::waitpid(bench, &status, 0);
+        ::kill(radio, SIGTERM);
+        ::waitpid(radio, nullptr, 0);
+        const std::string out = test::readFile(benchOut);
+        ASSERT_TRUE(writing) << out;
+        ASSERT_TRUE(WIFEXITED(status)) << status << out;
+        if (presses == 1) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+            EXPECT_TRUE(has(out, "qxr bench: stopping")) << out;
+            EXPECT_TRUE(has(out, "\"message\": \"written and verified\"")) << out;
+            EXPECT_FALSE(has(out, "write it again")) << out;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 22) << out;
+            EXPECT_TRUE(has(out, "12340100430: partly written: write it again")) << out;
         }
     }
 }

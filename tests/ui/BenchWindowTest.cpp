@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -143,6 +145,150 @@ TEST(BenchWindow, WritesTheRadiosWithRowsAndLeavesTheOtherAlone) {
     // Kept through the archive's thread: there as soon as it answered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return store.value->fleetRuns().value.size() == 1u; }, 10000))
         << "the bench's run is kept";
+}
+
+// A bench window opened from the menu, watching a folder of its own, with the
+// fleet table given.
+struct OpenBench {
+    OpenBench(BenchHere& here, WindowFixture& w, const std::string& table) {
+        folder = here.dir.file("by-id");
+        std::filesystem::create_directory(folder);
+        const std::string tmpl = here.dir.file("template.dat");
+        cmcEeprom memory = test::oneChannelRadio("DISPATCH");
+        EXPECT_EQ(saveCloneFile(tmpl, memory), 0);
+        templatePath = tmpl;
+        w.window.findChild<QAction*>(QStringLiteral("benchMode"))->trigger();
+        bench = w.window.findChild<BenchWindow*>();
+        EXPECT_NE(bench, nullptr);
+        if (!bench) return;
+        bench->setWatchedFolder(QString::fromStdString(folder));
+        if (!table.empty()) {
+            const std::string path = here.dir.file("table.csv");
+            test::writeFile(path, table);
+            bench->setTemplatePath(QString::fromStdString(tmpl));
+            bench->setTablePath(QString::fromStdString(path));
+        }
+    }
+    // Links the radio's device into the watched folder as `cable`.
+    void plug(const sim::VirtualRadio& radio, const std::string& cable) {
+        EXPECT_EQ(::symlink(radio.devicePath().c_str(), (folder + "/" + cable).c_str()), 0);
+    }
+    std::string folder, templatePath;
+    BenchWindow* bench = nullptr;
+};
+
+// One tile a cable, the newest first: a radio plugged into a cable in use
+// takes its tile, and an unplugged radio's tile is dimmed. Each tile names
+// its row's own line.
+TEST(BenchWindow, OneTileACableTheNewestFirst) {
+    BenchHere here;
+    WindowFixture w(ModelKind::Lmr);
+    const std::vector<std::string> serials = {"12340100450", "12340100451", "12340100452"};
+    OpenBench o(here, w,
+                "serial,mch_text@0\n" + serials[0] + ",ALPHA\n" + serials[1] + ",BRAVO\n" +
+                    serials[2] + ",CHARLIE\n");
+    ASSERT_NE(o.bench, nullptr);
+    BenchWindow& bench = *o.bench;
+    ASSERT_TRUE(bench.start()) << bench.status()->text().toStdString();
+    const auto radios = test::oneChannelRadios("OLD", serials);
+    ASSERT_EQ(radios.size(), serials.size());
+    int ended = 0;
+    QObject::connect(&bench, &BenchWindow::radioEnded, [&ended] { ++ended; });
+    o.plug(*radios[0], "usb-cable-a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 120000));
+    o.plug(*radios[1], "usb-cable-b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 120000));
+    ASSERT_EQ(bench.tileCount(), 2);
+    EXPECT_EQ(bench.tile(0)->serial().toStdString(), serials[1]);
+    EXPECT_EQ(bench.tile(0)->row(), QStringLiteral("row 3"));
+    EXPECT_EQ(bench.tile(1)->serial().toStdString(), serials[0]);
+    EXPECT_EQ(bench.tile(1)->row(), QStringLiteral("row 2"));
+
+    std::filesystem::remove(o.folder + "/usb-cable-a");
+    QTRY_VERIFY_WITH_TIMEOUT(bench.tile(1)->dimmed(), 10000);
+    EXPECT_FALSE(bench.tile(0)->dimmed());
+    o.plug(*radios[2], "usb-cable-a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 120000));
+    ASSERT_EQ(bench.tileCount(), 2) << "the cable's tile taken over";
+    EXPECT_EQ(bench.tile(0)->serial().toStdString(), serials[2]);
+    EXPECT_EQ(bench.tile(0)->row(), QStringLiteral("row 4"));
+    EXPECT_FALSE(bench.tile(0)->dimmed());
+    EXPECT_EQ(bench.tile(1)->serial().toStdString(), serials[1]);
+    bench.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.running(), 10000);
+}
+
+// A job queued while the bench runs is listed within seconds, and shown
+// taken by this bench while its radio is written. Closed then, the window
+// stays open until that radio and the table's are written and verified, and
+// the messages hold one line for each.
+TEST(BenchWindow, ClosingWaitsForEveryRadioBeingWritten) {
+    BenchHere here;
+    WindowFixture w(ModelKind::Lmr);
+    const std::string fromTable = "12340100440", queuedLater = "12340100441";
+    OpenBench o(here, w, "serial,mch_text@0\n" + fromTable + ",ALPHA\n");
+    ASSERT_NE(o.bench, nullptr);
+    BenchWindow& bench = *o.bench;
+    ASSERT_TRUE(bench.isVisible());
+    ASSERT_TRUE(bench.start()) << bench.status()->text().toStdString();
+
+    const JobsFromTable queued =
+        jobsFromTable(w.controller.texts, w.controller.shell, w.settings, o.templatePath,
+                      "serial,mch_text@0\n" + queuedLater + ",BRAVO\n");
+    ASSERT_TRUE(queued.problems.empty());
+    auto store = openStore(w.controller.archive.location());
+    ASSERT_TRUE(store) << store.status.message;
+    ASSERT_TRUE(store.value->addJobs(queued.templateImage, queued.jobs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bench.jobCounts()->text().contains(QStringLiteral("1 waiting")); }, 30000))
+        << bench.jobCounts()->text().toStdString();
+
+    const auto radios = test::oneChannelRadios("OLD", {fromTable, queuedLater});
+    ASSERT_EQ(radios.size(), 2u);
+    for (const auto& radio : radios)
+        radio->setPace(76800);
+    o.plug(*radios[0], "usb-radio-0");
+    o.plug(*radios[1], "usb-radio-1");
+    const auto jobState = [&] {
+        QTreeWidgetItem* item = bench.jobList()->topLevelItem(0);
+        return item ? item->text(1) : QString();
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return jobState() == QStringLiteral("taken by this bench"); }, 60000))
+        << jobState().toStdString();
+    const auto writing = [&] {
+        int n = 0;
+        for (int i = 0; i < bench.tileCount(); ++i)
+            n += bench.tile(i)->phase() == QStringLiteral("writing");
+        return n == 2;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(writing, 120000));
+
+    // What the tiles show as the bench stops: the window goes with its
+    // close.
+    std::map<std::string, QString> shownAtTheEnd;
+    QObject::connect(&bench, &BenchWindow::stopped, [&] {
+        for (int i = 0; i < bench.tileCount(); ++i)
+            shownAtTheEnd[bench.tile(i)->serial().toStdString()] = bench.tile(i)->advice();
+    });
+    QPointer<BenchWindow> window(&bench);
+    bench.close();
+    EXPECT_TRUE(bench.isVisible()) << "open while radios are written";
+    EXPECT_EQ(bench.stopButton()->text(), QStringLiteral("Stopping..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 120000));
+    const std::vector<std::string> serials = {fromTable, queuedLater};
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        SCOPED_TRACE(serials[i]);
+        EXPECT_EQ(shownAtTheEnd[serials[i]], QStringLiteral("done, unplug"));
+        EXPECT_EQ(firstChannelName(radios[i]->memory()), i ? "BRAVO       " : "ALPHA       ");
+        int lines = 0;
+        for (const LoggedMessage& m : w.controller.shell.messages.entries())
+            if (m.text.find(serials[i]) != std::string::npos) {
+                ++lines;
+                EXPECT_TRUE(m.text.starts_with("Wrote and verified " + serials[i])) << m.text;
+            }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 // An archive out of reach is said in one line where its jobs would be.

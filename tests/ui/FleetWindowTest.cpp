@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
@@ -156,6 +157,41 @@ TEST(FleetWindow, ClosingWhileWritingAsksAndStopsSafely) {
     for (const FleetRadio& r : f.fleet.radios())
         partly = partly || r.state == FleetState::PartlyWritten;
     EXPECT_EQ(f.fleet.isVisible(), partly) << "a half-written radio stays in view";
+}
+
+// Closed while a radio is half-way through its write, the window stays open
+// until the radio is written, then closes; the messages hold its line.
+TEST(FleetWindow, ClosingMidWriteFinishesTheRadioFirst) {
+    FleetFixture f;
+    f.fleet.show();
+    sim::VirtualRadio radio(test::oneChannelRadio("OLD"));
+    radio.setPace(76800);
+    std::string error;
+    ASSERT_TRUE(radio.start(&error)) << error;
+    f.fleet.addPort(QString::fromStdString(radio.devicePath()));
+    ASSERT_EQ(f.fleet.checkedPorts().size(), 1u);
+    ASSERT_TRUE(f.loadTable("serial,mch_text@0\n*,UNIT {n}\n"));
+    ASSERT_TRUE(f.fleet.start()) << problems(f.fleet);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTreeWidgetItem* item = f.fleet.radioTable()->topLevelItem(0);
+            return item && item->text(4) == QStringLiteral("writing") &&
+                   radio.activity().writesStarted > 0;
+        },
+        120000));
+    EXPECT_FALSE(f.fleet.close());
+    EXPECT_TRUE(f.fleet.isVisible());
+    EXPECT_EQ(f.fleet.cancelButton()->text(), QStringLiteral("Stopping..."));
+    ASSERT_TRUE(f.runToEnd());
+    ASSERT_EQ(f.fleet.radios().size(), 1u);
+    EXPECT_EQ(f.fleet.radios()[0].state, FleetState::Written) << f.fleet.radios()[0].message;
+    EXPECT_EQ(test::firstChannelName(radio.memory()), "UNIT 1      ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.fleet.isVisible(); }, 5000));
+    int lines = 0;
+    for (const LoggedMessage& m : f.w.controller.shell.messages.entries())
+        lines += m.text.starts_with("Wrote ") &&
+                 m.text.find(" on " + radio.devicePath()) != std::string::npos;
+    EXPECT_EQ(lines, 1);
 }
 
 // Open report shows the report of the run in the window: after a second run

@@ -9,6 +9,22 @@
 
 namespace qx {
 
+namespace {
+
+constexpr const char* kWriteAgain = "partly written: write again";
+
+// Whether the job source says the radio was most likely left partly written
+// by an attempt at its job that did not end done.
+template <class Lookup>
+bool leftUnfinished(const Lookup& lookup) {
+    if constexpr (requires { lookup.unfinished; })
+        return bool(lookup.unfinished);
+    else
+        return false;
+}
+
+}  // namespace
+
 std::vector<std::string> benchTableNotes(const FleetTable& table) {
     std::vector<std::string> notes;
     for (const FleetRow& row : table.rows)
@@ -44,18 +60,31 @@ std::string benchAdvice(const BenchRadio& r) {
         case BenchOutcome::DoneBefore:
             return "done already, not written again; unplug";
         case BenchOutcome::NoJob:
-            return "no job, unplug";
+            return r.leftPartly ? kWriteAgain : "no job, unplug";
         case BenchOutcome::Failed:
             break;
     }
-    switch (r.radio.state) {
-        case FleetState::PartlyWritten:
-            return "partly written: it must be written again before use";
-        case FleetState::Untouched:
-            return "not written: the bench stopped";
-        default:
-            return "not written: put right what the message says, then plug it in again";
-    }
+    if (r.leftPartly || r.radio.state == FleetState::PartlyWritten) return kWriteAgain;
+    if (r.radio.state == FleetState::Untouched) return "not written: the bench stopped";
+    // What to do for each cause of a failure plugs in here.
+    return "not written: put right what the message says, then plug it in again";
+}
+
+bool benchAlarm(const BenchRadio& r) {
+    return r.outcome == BenchOutcome::Failed || (r.leftPartly && r.outcome != BenchOutcome::Done);
+}
+
+RadioDeed benchDeed(const BenchRadio& r, const RadioDeed& done) {
+    RadioDeed deed = done;
+    if (r.outcome == BenchOutcome::Done) return deed;
+    deed.what = "Write";
+    std::string why = r.radio.message;
+    if (const std::string tail = "; not written"; why.ends_with(tail))
+        why.resize(why.size() - tail.size());
+    const std::string advice = benchAdvice(r);
+    deed.failure =
+        why.empty() || r.outcome == BenchOutcome::DoneBefore ? advice : why + "; " + advice;
+    return deed;
 }
 
 // A device on the bench and the clone job that carries out its radio's work.
@@ -96,12 +125,18 @@ void Bench::stop() {
     stopped_ = true;
     watcher_->stop();
     for (auto& line : lines_)
+        if (line->job && !line->job->finished()) line->job->stop();
+}
+
+void Bench::cancel() {
+    stop();
+    for (auto& line : lines_)
         if (line->job && !line->job->finished()) line->job->cancel();
 }
 
 bool Bench::busy() const {
     for (const auto& line : lines_)
-        if (line->job && !line->job->finished()) return true;
+        if (line->job && !line->job->settled()) return true;
     return false;
 }
 
@@ -132,6 +167,7 @@ void Bench::appeared(const std::string& device) {
             decide(index, radio, std::move(decided));
         });
     line->job->onChange = [this, index] { changed(index); };
+    line->job->onSettled = [this, index] { settled(index); };
     BenchRadio radio;
     radio.radio.port = device;
     radios_.push_back(radio);
@@ -159,29 +195,33 @@ void Bench::decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::De
         decision.message = "the radio tells no serial number; not written";
         return decided(std::move(decision));
     }
-    if (done_.count(radio.serial)) {
-        r.outcome = BenchOutcome::DoneBefore;
-        decision.message = "its job was done earlier in this run; not written again";
-        return decided(std::move(decision));
-    }
+    r.leftPartly = partly_.count(radio.serial) > 0;
+    // Asked even for a radio done in this run: a job queued for it since is
+    // carried out.
     // The source may outlive this bench: its answer then goes nowhere.
-    jobs_.take(radio.serial,
-               [this, alive = std::weak_ptr<int>(alive_), index, decided](BenchLookup lookup) {
-                   if (alive.expired()) return;
-                   BenchRadio& r = radios_[index];
-                   FleetDecision decision;
-                   if (lookup.kind != BenchLookup::Kind::Work) {
-                       // A job taken that cannot be carried out ends failed at once.
-                       if (!lookup.jobId.empty())
-                           jobs_.end(lookup.jobId, false, kFleetRowRefused, lookup.message);
-                       r.outcome = BenchOutcome::NoJob;
-                       decision.message = lookup.message;
-                       return decided(std::move(decision));
-                   }
-                   r.jobId = lookup.jobId;
-                   decision.work = std::move(lookup.work);
-                   decided(std::move(decision));
-               });
+    jobs_.take(radio.serial, [this, alive = std::weak_ptr<int>(alive_), index,
+                              serial = radio.serial, decided](BenchLookup lookup) {
+        if (alive.expired()) return;
+        BenchRadio& r = radios_[index];
+        r.leftPartly = r.leftPartly || leftUnfinished(lookup);
+        FleetDecision decision;
+        if (lookup.kind != BenchLookup::Kind::Work) {
+            // A job taken that cannot be carried out ends failed at once.
+            if (!lookup.jobId.empty())
+                jobs_.end(lookup.jobId, false, kFleetRowRefused, lookup.message);
+            if (done_.count(serial) && !r.leftPartly) {
+                r.outcome = BenchOutcome::DoneBefore;
+                decision.message = "its job was done earlier in this run; not written again";
+            } else {
+                r.outcome = BenchOutcome::NoJob;
+                decision.message = lookup.message;
+            }
+            return decided(std::move(decision));
+        }
+        r.jobId = lookup.jobId;
+        decision.work = std::move(lookup.work);
+        decided(std::move(decision));
+    });
 }
 
 void Bench::changed(std::size_t index) {
@@ -194,15 +234,30 @@ void Bench::changed(std::size_t index) {
     if (line.job->finished() && r.outcome == BenchOutcome::Working) {
         const bool done = r.radio.state == FleetState::Written;
         r.outcome = done ? BenchOutcome::Done : BenchOutcome::Failed;
-        if (done) done_.insert(r.radio.serial);
+        if (done) {
+            done_.insert(r.radio.serial);
+            partly_.erase(r.radio.serial);
+            r.leftPartly = false;
+        } else if (r.radio.state == FleetState::PartlyWritten) {
+            partly_.insert(r.radio.serial);
+            r.leftPartly = true;
+        }
         if (!r.jobId.empty()) jobs_.end(r.jobId, done, r.radio.code, r.radio.message);
     }
     if (onChange) onChange(int(index));
 }
 
+void Bench::settled(std::size_t index) {
+    BenchRadio& r = radios_[index];
+    r.radio = lines_[index]->job->radio();
+    const RadioDeed deed = benchDeed(r, lines_[index]->job->deed());
+    shell_.messages.add(radioLine(deed), benchAlarm(r) ? StatusColours::notice() : StatusColours{});
+    if (onChange) onChange(int(index));
+}
+
 void Bench::sweep() {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (!radios_[i].plugged && lines_[i]->job && lines_[i]->job->finished()) {
+        if (!radios_[i].plugged && lines_[i]->job && lines_[i]->job->settled()) {
             radios_[i].radio = lines_[i]->job->radio();
             lines_[i]->job.reset();
         }

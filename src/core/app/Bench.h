@@ -29,7 +29,7 @@ enum class BenchOutcome {
     Working,
     Done,        // written and verified: unplug it
     DoneBefore,  // its job was done earlier in this run: not written again
-    NoJob,       // no work for it: never written
+    NoJob,       // no work for it: not written now
     Failed,      // see the radio's state, code and message
 };
 const char* benchOutcomeName(BenchOutcome outcome);
@@ -40,12 +40,19 @@ struct BenchRadio {
     BenchOutcome outcome = BenchOutcome::Working;
     std::string jobId;
     bool plugged = true;
+    // Left partly written by an earlier write (in this run, or as its job
+    // source tells) and not written since: it must not be used as it is.
+    bool leftPartly = false;
     // From the device's appearance to its write starting; < 0 until then.
     double secondsToWrite = -1;
 };
 
 // What the technician is to do with a radio now, in a few words.
 std::string benchAdvice(const BenchRadio& radio);
+// Whether a radio's tile is red: it failed, or is partly written.
+bool benchAlarm(const BenchRadio& radio);
+// The radio's one line in the messages, at its end.
+RadioDeed benchDeed(const BenchRadio& radio, const RadioDeed& done);
 
 // A bench: radios plugged into any cable, each carried through the fleet's
 // sequence for one radio (identity, its job, backup, the write through the
@@ -63,16 +70,21 @@ public:
 
     // Starts watching; false, with the reason, when no folder can be watched.
     bool start(std::string* error = nullptr);
-    // No radio is taken on from now on; those being written stop at their
-    // next safe point.
+    // No radio is taken on from now on; those not yet being written stop at
+    // once, those being written go on to the end of their write and its
+    // verification (FleetRadioJob::stop).
     void stop();
-    // Whether a radio is still being worked on.
+    // As stop, but radios being written stop at once too, left partly
+    // written: the technician's second word when the first was not enough.
+    void cancel();
+    // Whether a radio is still being worked on, or its line is still to be
+    // told.
     bool busy() const;
 
     // Every radio since the start, in the order they appeared.
     const std::vector<BenchRadio>& radios();
-    // Called at every change of a radio's phase or outcome, and when it is
-    // unplugged, with its index.
+    // Called at every change of a radio's phase or outcome, when it is
+    // unplugged, and once its line is told, with its index.
     std::function<void(int)> onChange;
 
     // The run's report for the archive: what became of each radio.
@@ -84,6 +96,7 @@ private:
     void gone(const std::string& device);
     void decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::Decided decided);
     void changed(std::size_t index);
+    void settled(std::size_t index);
     // Drops the clone jobs of radios unplugged and ended.
     void sweep();
 
@@ -96,6 +109,8 @@ private:
     std::vector<std::unique_ptr<Line>> lines_;
     std::vector<BenchRadio> radios_;
     std::set<std::string> done_;  // serials whose job was done in this run
+    // Serials whose last write in this run left them partly written.
+    std::set<std::string> partly_;
     std::string runId_;
     bool stopped_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -203,6 +203,7 @@ void ArchiveBenchJobs::take(const std::string& serial, Answer answer) {
             lookup.work.templateName = job.templateName;
             lookup.work.table = std::make_shared<const FleetTable>(std::move(table));
             lookup.work.row = 0;
+            lookup.work.line = job.line;
             // Queuing wrote each row's running count into its values.
             lookup.work.counter = 1;
             answer(std::move(lookup));

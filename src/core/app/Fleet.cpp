@@ -177,7 +177,7 @@ void FleetRadioJob::carryOut(FleetDecision decision) {
     const FleetWork& work = *decision.work;
     const FleetTable& table = *work.table;
     const FleetRow& row = table.rows[work.row];
-    radio_.row = row.line;
+    radio_.row = work.line ? work.line : row.line;
     radio_.counter = work.counter;
 
     // The radio's own copy of the template, opened as File Open opens it.
@@ -289,6 +289,7 @@ void FleetRadioJob::write() {
 void FleetRadioJob::send() {
     Clone& job = *c_;
     radio_.phase = FleetPhase::Writing;
+    writing_ = true;
     job.total = cloneRangeTotal(job.ranges);
     job.clone.setImageSize(job.written.size());
     const bool started = job.clone.cloneWrite(job.written, job.ranges, [this](CloneResult& r) {
@@ -343,6 +344,7 @@ void FleetRadioJob::verify() {
         archiveVersion(VersionKind::Verified, readBack,
                        mismatch.empty() ? kCloneOk : kCloneErrCheck, mismatch);
         if (!mismatch.empty()) return end(FleetState::PartlyWritten, kCloneErrCheck, mismatch);
+        verified_ = true;
         end(FleetState::Written, kCloneOk, "written and verified");
     });
     if (!started) end(FleetState::PartlyWritten, kCloneErrPort, "the port is busy");
@@ -364,6 +366,7 @@ void FleetRadioJob::end(FleetState state, int code, const std::string& message) 
     c_->hold.cancel();
     c_->lock.release();
     changed();
+    tellSettled();
 }
 
 void FleetRadioJob::archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
@@ -373,8 +376,48 @@ void FleetRadioJob::archiveVersion(VersionKind kind, const cmcEeprom& memory, in
     Version v = cloneVersion(kind, radio_.serial, c_->clone.port(), memory, code, message);
     v.fleetRun = runId_;
     if (kind == VersionKind::Written) v.replaces = c_->newestVersion;
-    archive->record(v);
+    if (kind == VersionKind::Backup) {
+        archive->record(v);
+    } else {
+        // The write, then its verification: the last is what the radio's
+        // line names.
+        recordPending_ = true;
+        lastRecord_ = archive->record(v, [this](const RecordOutcome& o) { recorded(o); });
+    }
     if (code == kCloneOk) c_->newestVersion = v.id;
+}
+
+void FleetRadioJob::recorded(const RecordOutcome& outcome) {
+    recordPending_ = false;
+    recordNumber_ = outcome.number;
+    using Kept = RecordOutcome::Kept;
+    recordNote_ = outcome.kept == Kept::Spooled || outcome.kept == Kept::Refused
+                      ? "kept in the spool until the archive takes it"
+                  : outcome.kept == Kept::Lost ? "not kept in the archive"
+                                               : "";
+    tellSettled();
+}
+
+void FleetRadioJob::tellSettled() {
+    if (settledTold_ || !settled()) return;
+    settledTold_ = true;
+    if (onSettled) onSettled();
+}
+
+RadioDeed FleetRadioJob::deed() const {
+    RadioDeed d;
+    d.serial = radio_.serial;
+    d.variant = radio_.variant;
+    d.port = radio_.port;
+    d.archiveVersion = recordNumber_;
+    d.archiveNote = recordNote_;
+    if (radio_.state == FleetState::Written) {
+        d.what = verified_ ? "Wrote and verified" : "Wrote";
+    } else {
+        d.what = "Write";
+        d.failure = radio_.message;
+    }
+    return d;
 }
 
 void FleetRadioJob::countWire() {
@@ -383,6 +426,12 @@ void FleetRadioJob::countWire() {
 
 void FleetRadioJob::changed() {
     if (onChange) onChange();
+}
+
+void FleetRadioJob::stop() {
+    stopping_ = true;
+    // Until the first byte goes out, stopping leaves the radio as it was.
+    if (!writing_) cancel();
 }
 
 void FleetRadioJob::cancel() {
@@ -430,6 +479,7 @@ bool FleetRun::start(const std::vector<std::string>& ports) {
             if (finished()) archiveRun();
             if (onChange) onChange(int(i));
         };
+        jobs_[i]->onSettled = [this, i] { tellLine(*jobs_[i]); };
     }
     for (auto& job : jobs_)
         job->start();
@@ -470,6 +520,17 @@ void FleetRun::archiveRun() {
     run.report = fleetReportJson(radios_);
     stampHere(run);
     options_.archive->recordFleetRun(run);
+}
+
+void FleetRun::tellLine(const FleetRadioJob& job) {
+    const RadioDeed deed = job.deed();
+    shell_.messages.add(radioLine(deed),
+                        deed.failure.empty() ? StatusColours{} : StatusColours::notice());
+}
+
+void FleetRun::stop() {
+    for (auto& job : jobs_)
+        job->stop();
 }
 
 void FleetRun::cancel() {

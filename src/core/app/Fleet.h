@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/FleetTable.h"
+#include "app/RadioLine.h"
+#include "archive/Recorder.h"
 #include "archive/Store.h"
 #include "comm/Task.h"
 #include "image/Eeprom.h"
@@ -93,6 +95,9 @@ struct FleetWork {
     std::shared_ptr<const FleetTable> table;
     std::size_t row = 0;  // of table->rows
     int counter = 0;      // what the row's {n} stands for
+    // The line of the table the work was queued from, when `table` holds
+    // that one row alone; 0: the row's own line.
+    int line = 0;
 };
 
 // What becomes of an identified radio: its work, or else the end it is left
@@ -123,15 +128,28 @@ public:
     // Starts with the identity read; a port that cannot be opened ends the
     // job at once.
     void start();
-    // Stops at the next safe point; the radio then says what it holds.
+    // Stops where no radio is left partly written: one not yet being written
+    // ends at once with nothing written; one in its write goes on to the end
+    // of the write and of its verification.
+    void stop();
+    // Stops at once, in the middle of a write too (the cable is gone); the
+    // radio then says what it holds.
     void cancel();
     bool finished() const { return radio_.phase == FleetPhase::Done; }
+    // Ended, and the archive has told what became of the radio's last
+    // version (at once without an archive).
+    bool settled() const { return finished() && !recordPending_; }
     // The radio, its progress as of now.
     const FleetRadio& radio();
+    // What the job did to the radio, for its line in the messages: the
+    // archive's number of the version it left, once settled.
+    RadioDeed deed() const;
 
     // Called whenever the radio changes phase or ends. The job must not be
     // destroyed from inside it: its clone manager may be on the stack.
     std::function<void()> onChange;
+    // Called once, when the job has settled.
+    std::function<void()> onSettled;
 
 private:
     struct Clone;
@@ -150,6 +168,8 @@ private:
     void verify();
     void archiveVersion(VersionKind kind, const cmcEeprom& memory, int code,
                         const std::string& message);
+    void recorded(const RecordOutcome& outcome);
+    void tellSettled();
 
     cmcGTex& texts_;
     Shell& shell_;
@@ -159,6 +179,16 @@ private:
     Decide decide_;
     FleetRadio radio_;
     bool cancelled_ = false;
+    bool stopping_ = false;
+    bool writing_ = false;  // from the first byte sent on
+    bool verified_ = false;
+    // The last version the radio's write left (the write, or its
+    // verification), until the archive tells what became of it.
+    ArchiveCall lastRecord_;
+    bool recordPending_ = false;
+    int recordNumber_ = 0;
+    std::string recordNote_;
+    bool settledTold_ = false;
     std::unique_ptr<Clone> c_;
 };
 
@@ -176,8 +206,10 @@ public:
 
     // Starts a job on every port; false when one is already running.
     bool start(const std::vector<std::string>& ports);
-    // Every job stops at its next safe point; the report says what each
-    // radio holds.
+    // Every job stops where no radio is left partly written
+    // (FleetRadioJob::stop); the report says what each radio holds.
+    void stop();
+    // Every job stops at once, radios in their write left partly written.
     void cancel();
     bool finished() const;
     // The radios, in the order of the ports, their progress as of now.
@@ -192,6 +224,8 @@ private:
     FleetDecision decide(const FleetRadio& radio);
     // The run's report, once every radio is done.
     void archiveRun();
+    // The radio's one line in the messages.
+    void tellLine(const FleetRadioJob& job);
 
     cmcGTex& texts_;
     Shell& shell_;

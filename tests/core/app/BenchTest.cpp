@@ -32,7 +32,8 @@ using test::oneChannelRadio;
 
 // Five radios with rows (the fourth's cable drops mid-write) and one
 // without: each is carried out once, as its device appears; plugged in
-// again, a radio done is not written twice and the failed one is.
+// again, a radio done is not written twice and the partly written one is red
+// until it has been written again.
 TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     test::TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
@@ -73,12 +74,16 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     options.archive = &recorder;
     Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
     bool pulled = false;
+    std::vector<bool> redWhileWriting;  // of the radios plugged in again
     bench.onChange = [&](int i) {
-        const FleetRadio& r = bench.radios()[size_t(i)].radio;
+        const BenchRadio& b = bench.radios()[size_t(i)];
+        const FleetRadio& r = b.radio;
         if (!pulled && r.serial == "12340100483" && r.phase == FleetPhase::Writing) {
             pulled = true;
             radios[failing]->setFault(sim::Fault::LineDropped);
         }
+        if (size_t(i) >= radios.size() && r.phase == FleetPhase::Writing)
+            redWhileWriting.push_back(benchAlarm(b));
     };
     ASSERT_TRUE(bench.start());
     const auto ended = [&](std::size_t count) {
@@ -119,7 +124,8 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     EXPECT_EQ(dropped.radio.state, FleetState::PartlyWritten) << dropped.radio.message;
     EXPECT_TRUE(dropped.radio.code == kCloneErrTimeout || dropped.radio.code == kCloneErrLine)
         << dropped.radio.code;
-    EXPECT_TRUE(has(benchAdvice(dropped), "written again")) << benchAdvice(dropped);
+    EXPECT_EQ(benchAdvice(dropped), "partly written: write again");
+    EXPECT_TRUE(benchAlarm(dropped));
     cmcEeprom backup;
     ASSERT_EQ(openCloneFile(dropped.radio.backup, backup, true), 0);
     EXPECT_EQ(firstChannelName(backup), "OLD         ") << "the memory before the write";
@@ -143,8 +149,13 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     EXPECT_FALSE(seen[failing].plugged);
     EXPECT_EQ(seen[radios.size()].outcome, BenchOutcome::DoneBefore);
     EXPECT_EQ(radios[0]->activity().writesStarted, 1);
-    EXPECT_EQ(seen[radios.size() + 1].outcome, BenchOutcome::Done)
-        << seen[radios.size() + 1].radio.message;
+    const BenchRadio& again = seen[radios.size() + 1];
+    EXPECT_EQ(again.outcome, BenchOutcome::Done) << again.radio.message;
+    EXPECT_FALSE(again.leftPartly);
+    EXPECT_FALSE(benchAlarm(again));
+    EXPECT_FALSE(redWhileWriting.empty());
+    EXPECT_EQ(std::count(redWhileWriting.begin(), redWhileWriting.end(), false), 0)
+        << "red until written again";
     EXPECT_EQ(firstChannelName(radios[failing]->memory()), "DELTA       ");
     bench.stop();
 
@@ -166,6 +177,174 @@ TEST(BenchRadios, EachRadioIsCarriedOutOnceAsItIsPluggedIn) {
     EXPECT_EQ(kinds("12340100483").size(), 5u) << "the failed write, then the one that took";
     EXPECT_TRUE(kinds("12340100485").empty());
     EXPECT_EQ(store.value->fleetRuns().value.size(), 1u);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// The lines the messages hold of a radio.
+std::vector<std::string> linesOf(const test::FakeScreen& screen, const std::string& serial) {
+    std::vector<std::string> lines;
+    for (const LoggedMessage& m : screen.messages.entries())
+        if (has(m.text, serial)) lines.push_back(m.text);
+    return lines;
+}
+
+// Stopped while two radios are being written, the bench takes on no radio
+// and finishes both, written and verified, before it says it is no longer
+// busy; told twice, it stops them at once and says they are partly written.
+// Either way each radio leaves one line in the messages.
+TEST(BenchRadios, StoppingFinishesTheRadiosBeingWritten) {
+    struct Case {
+        const char* name;
+        bool atOnce;
+    };
+    for (const Case c : {Case{"stop", false}, Case{"stop, then at once", true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        test::TestDocument t;
+        const std::string folder = dir.file("by-id");
+        std::filesystem::create_directory(folder);
+        const std::string tmpl = dir.file("template.dat");
+        cmcEeprom memory = oneChannelRadio("DISPATCH");
+        ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
+        const std::vector<std::string> serials = {"12340100460", "12340100461", "12340100462"};
+        std::vector<FleetProblem> problems;
+        FleetTable table = parseFleetTable("serial,mch_text@0\n" + serials[0] + ",ALPHA\n" +
+                                               serials[1] + ",BRAVO\n" + serials[2] + ",CHARLIE\n",
+                                           problems);
+        ASSERT_TRUE(problems.empty());
+        const auto radios = test::oneChannelRadios("OLD", serials);
+        ASSERT_EQ(radios.size(), serials.size());
+        for (const auto& radio : radios)
+            radio->setPace(76800);
+
+        EventLoop loop;
+        TimerHostScope host(loop);
+        TableBenchJobs jobs(tmpl, std::move(table));
+        Recorder recorder(ArchiveLocation::sqliteFile(dir.file("archive.sqlite")),
+                          dir.file("spool.sqlite"));
+        recorder.waitLonger(std::chrono::seconds(60));
+        FleetOptions options;
+        options.archive = &recorder;
+        Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
+        ASSERT_TRUE(bench.start());
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string link = folder + "/usb-radio-" + std::to_string(i);
+            ASSERT_EQ(::symlink(radios[i]->devicePath().c_str(), link.c_str()), 0);
+        }
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                const auto& all = bench.radios();
+                return all.size() == 2 &&
+                       std::all_of(all.begin(), all.end(), [](const BenchRadio& b) {
+                           return b.radio.phase == FleetPhase::Writing && b.radio.done > 0;
+                       });
+            },
+            120000));
+        bench.stop();
+        EXPECT_TRUE(bench.busy());
+        if (c.atOnce) bench.cancel();
+        // Plugged in after the stop: never taken on.
+        const std::string late = folder + "/usb-radio-2";
+        ASSERT_EQ(::symlink(radios[2]->devicePath().c_str(), late.c_str()), 0);
+        ASSERT_TRUE(loop.runUntil([&] { return !bench.busy(); }, 120000));
+        const std::vector<BenchRadio> seen = bench.radios();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(radios[2]->activity().readsStarted, 0);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(serials[i]);
+            const BenchRadio& b = seen[i];
+            const std::vector<std::string> lines = linesOf(t.screen, serials[i]);
+            ASSERT_EQ(lines.size(), 1u) << "one line a radio";
+            if (!c.atOnce) {
+                EXPECT_EQ(b.outcome, BenchOutcome::Done) << b.radio.message;
+                EXPECT_EQ(b.radio.message, "written and verified");
+                EXPECT_EQ(firstChannelName(radios[i]->memory()),
+                          i ? "BRAVO       " : "ALPHA       ");
+                EXPECT_EQ(lines[0], "Wrote and verified " + serials[i] + " (Lmr) on " +
+                                        b.radio.port + ": archive version 3");
+            } else {
+                EXPECT_EQ(b.outcome, BenchOutcome::Failed);
+                EXPECT_EQ(b.radio.state, FleetState::PartlyWritten) << b.radio.message;
+                EXPECT_TRUE(benchAlarm(b));
+                EXPECT_TRUE(lines[0].starts_with("Write of " + serials[i] + " (Lmr) on " +
+                                                 b.radio.port + " failed: "))
+                    << lines[0];
+                EXPECT_TRUE(lines[0].ends_with("; partly written: write again")) << lines[0];
+            }
+        }
+        EXPECT_EQ(recorder.finish(), 0);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+// Jobs queued in the archive: a radio done in this run is written again when
+// a new job is queued for it since, and only then; its tile names the line
+// of the table its job was queued from.
+TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
+    test::TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    test::TestDocument t;
+    const std::string folder = dir.file("by-id");
+    std::filesystem::create_directory(folder);
+    const std::string tmpl = dir.file("template.dat");
+    cmcEeprom memory = oneChannelRadio("DISPATCH");
+    ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
+    const std::string serial = "12340100471";
+    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
+    auto store = openStore(location);
+    ASSERT_TRUE(store) << store.status.message;
+    const auto queue = [&](const std::string& table) {
+        const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl, table);
+        ASSERT_TRUE(queued.problems.empty());
+        const auto added = store.value->addJobs(queued.templateImage, queued.jobs);
+        ASSERT_TRUE(added) << added.status.message;
+    };
+    queue("serial,mch_text@0\n12340100470,OTHER\n" + serial + ",ALPHA\n");
+    const auto radios = test::oneChannelRadios("OLD", {serial});
+    ASSERT_EQ(radios.size(), 1u);
+
+    EventLoop loop;
+    TimerHostScope host(loop);
+    Recorder recorder(location, dir.file("spool.sqlite"));
+    recorder.waitLonger(std::chrono::seconds(60));
+    ArchiveBenchJobs jobs(recorder, "bench-east");
+    FleetOptions options;
+    options.archive = &recorder;
+    Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
+    ASSERT_TRUE(bench.start());
+    const std::string link = folder + "/usb-radio";
+    // Plugged in, carried through to its end, then unplugged.
+    const auto plugIn = [&]() -> BenchRadio {
+        const std::size_t before = bench.radios().size();
+        EXPECT_EQ(::symlink(radios[0]->devicePath().c_str(), link.c_str()), 0);
+        EXPECT_TRUE(loop.runUntil(
+            [&] {
+                return bench.radios().size() > before &&
+                       bench.radios().back().outcome != BenchOutcome::Working;
+            },
+            120000));
+        std::filesystem::remove(link);
+        EXPECT_TRUE(loop.runUntil([&] { return !bench.radios().back().plugged; }, 10000));
+        return bench.radios().back();
+    };
+    const BenchRadio first = plugIn();
+    EXPECT_EQ(first.outcome, BenchOutcome::Done) << first.radio.message;
+    EXPECT_EQ(first.radio.row, 3) << "the line of the table it was queued from";
+    EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
+
+    queue("serial,mch_text@0\n" + serial + ",BRAVO\n");
+    const BenchRadio second = plugIn();
+    EXPECT_EQ(second.outcome, BenchOutcome::Done) << second.radio.message;
+    EXPECT_EQ(second.radio.row, 2);
+    EXPECT_EQ(firstChannelName(radios[0]->memory()), "BRAVO       ");
+
+    const BenchRadio third = plugIn();
+    EXPECT_EQ(third.outcome, BenchOutcome::DoneBefore) << third.radio.message;
+    EXPECT_EQ(benchAdvice(third), "done already, not written again; unplug");
+    EXPECT_EQ(radios[0]->activity().writesStarted, 2);
+    bench.stop();
+    EXPECT_EQ(recorder.finish(), 0);
     ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -399,42 +399,67 @@ TEST(FleetReport, TheQuestionCountsTheRadiosThatCanBeWritten) {
     }
 }
 
-// Cancel stops every radio at a safe point: one half-way through its write is
-// partly written and says so, one still being read for its backup is
-// untouched.
-TEST(FleetRadios, CancelSaysWhatEachRadioHolds) {
-    test::TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    test::TestDocument t;
-    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
-    std::vector<std::string> ports;
-    for (int pace : {200000, 2400}) {
-        radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
-        radios.back()->setPace(pace);
-        std::string error;
-        ASSERT_TRUE(radios.back()->start(&error)) << error;
-        ports.push_back(radios.back()->devicePath());
+// Stopped, a radio half-way through its write is finished, and one still
+// being read for its backup is left untouched; cancelled, the first is
+// stopped at once, partly written, and says so. Each radio leaves one line
+// in the messages.
+TEST(FleetRadios, StopFinishesTheWriteCancelSaysWhatEachRadioHolds) {
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "cancel" : "stop");
+        test::TempDir dir;
+        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        test::TestDocument t;
+        std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+        std::vector<std::string> ports;
+        for (int pace : {200000, 2400}) {
+            radios.push_back(std::make_unique<sim::VirtualRadio>(oneChannelRadio("OLD")));
+            radios.back()->setPace(pace);
+            std::string error;
+            ASSERT_TRUE(radios.back()->start(&error)) << error;
+            ports.push_back(radios.back()->devicePath());
+        }
+        std::vector<FleetProblem> problems;
+        const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
+        EventLoop loop;
+        TimerHostScope host(loop);
+        FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, {});
+        ASSERT_TRUE(run.start(ports));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                return run.radios()[0].phase == FleetPhase::Writing && run.radios()[0].done > 0;
+            },
+            60000));
+        if (atOnce)
+            run.cancel();
+        else
+            run.stop();
+        ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 60000));
+        const FleetRadio& halfWay = run.radios()[0];
+        if (atOnce) {
+            EXPECT_EQ(halfWay.state, FleetState::PartlyWritten) << halfWay.message;
+            EXPECT_EQ(halfWay.code, kCloneErrCancelled);
+            EXPECT_TRUE(has(halfWay.message, halfWay.backup)) << halfWay.message;
+        } else {
+            EXPECT_EQ(halfWay.state, FleetState::Written) << halfWay.message;
+            EXPECT_EQ(firstChannelName(radios[0]->memory()), "UNIT 1      ");
+        }
+        const FleetRadio& reading = run.radios()[1];
+        EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
+        EXPECT_EQ(radios[1]->activity().writesStarted, 0);
+        EXPECT_EQ(firstChannelName(radios[1]->memory()), "OLD         ");
+        const auto lineOf = [&](const std::string& port) {
+            std::vector<std::string> lines;
+            for (const LoggedMessage& m : t.screen.messages.entries())
+                if (m.text.ends_with(" on " + port) || has(m.text, " on " + port + " failed: "))
+                    lines.push_back(m.text);
+            EXPECT_EQ(lines.size(), 1u) << port;
+            return lines.empty() ? std::string() : lines[0];
+        };
+        const std::string first = lineOf(ports[0]);
+        EXPECT_TRUE(first.starts_with(atOnce ? "Write of " : "Wrote ")) << first;
+        EXPECT_TRUE(lineOf(ports[1]).starts_with("Write of ")) << lineOf(ports[1]);
+        ::unsetenv("XDG_DATA_HOME");
     }
-    std::vector<FleetProblem> problems;
-    const FleetTable table = parseFleetTable("serial,mch_text@0\n*,UNIT {n}\n", problems);
-    EventLoop loop;
-    TimerHostScope host(loop);
-    FleetRun run(t.texts, t.screen, t.settings, templateFile(dir), table, {});
-    ASSERT_TRUE(run.start(ports));
-    ASSERT_TRUE(loop.runUntil(
-        [&] { return run.radios()[0].phase == FleetPhase::Writing && run.radios()[0].done > 0; },
-        60000));
-    run.cancel();
-    ASSERT_TRUE(loop.runUntil([&] { return run.finished(); }, 60000));
-    const FleetRadio& halfWay = run.radios()[0];
-    EXPECT_EQ(halfWay.state, FleetState::PartlyWritten) << halfWay.message;
-    EXPECT_EQ(halfWay.code, kCloneErrCancelled);
-    EXPECT_TRUE(has(halfWay.message, halfWay.backup)) << halfWay.message;
-    const FleetRadio& reading = run.radios()[1];
-    EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
-    EXPECT_EQ(radios[1]->activity().writesStarted, 0);
-    EXPECT_EQ(firstChannelName(radios[1]->memory()), "OLD         ");
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 // A row a bench or a fleet reads with a count out of range, and a backup
