@@ -433,8 +433,11 @@ bool FleetWindow::start() {
     }
     const std::string what =
         fromOpenImage_ ? tr("the open image").toStdString() : fileNameOf(templateFile_);
-    if (confirmFleetWrite(open_.shell(), open_.texts(), what, fleetTable_, options, ports.size()) !=
-        FleetConfirmation::Confirmed)
+    // The open image read from one radio is that radio's programming, and
+    // the question says so.
+    const std::string whose = fromOpenImage_ ? open_.origin().serial : std::string();
+    if (confirmFleetWrite(open_.shell(), open_.texts(), what, fleetTable_, options, ports.size(),
+                          whose) != FleetConfirmation::Confirmed)
         return false;
 
     if (run_) run_->onChange = nullptr;

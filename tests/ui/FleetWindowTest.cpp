@@ -190,7 +190,7 @@ TEST(FleetWindow, ClosingMidWriteFinishesTheRadioFirst) {
     int lines = 0;
     for (const LoggedMessage& m : f.w.controller.shell.messages.entries())
         lines += m.text.starts_with("Wrote ") &&
-                 m.text.find(" on " + radio.devicePath()) != std::string::npos;
+                 m.text.find(" on " + radio.devicePath().substr(5)) != std::string::npos;
     EXPECT_EQ(lines, 1);
 }
 

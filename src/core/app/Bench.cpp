@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/ArchiveRecords.h"
+#include "app/FailureAdvice.h"
 #include "app/Shell.h"
 #include "archive/Recorder.h"
 #include "comm/DeviceWatcher.h"
@@ -12,16 +13,6 @@ namespace qx {
 namespace {
 
 constexpr const char* kWriteAgain = "partly written: write again";
-
-// Whether the job source says the radio was most likely left partly written
-// by an attempt at its job that did not end done.
-template <class Lookup>
-bool leftUnfinished(const Lookup& lookup) {
-    if constexpr (requires { lookup.unfinished; })
-        return bool(lookup.unfinished);
-    else
-        return false;
-}
 
 }  // namespace
 
@@ -66,8 +57,10 @@ std::string benchAdvice(const BenchRadio& r) {
     }
     if (r.leftPartly || r.radio.state == FleetState::PartlyWritten) return kWriteAgain;
     if (r.radio.state == FleetState::Untouched) return "not written: the bench stopped";
-    // What to do for each cause of a failure plugs in here.
-    return "not written: put right what the message says, then plug it in again";
+    const std::string todo = failureAdvice(r.radio.code);
+    return "not written: " +
+           (todo.empty() ? std::string("put right what the message says, then plug it in again")
+                         : todo);
 }
 
 bool benchAlarm(const BenchRadio& r) {
@@ -78,12 +71,13 @@ RadioDeed benchDeed(const BenchRadio& r, const RadioDeed& done) {
     RadioDeed deed = done;
     if (r.outcome == BenchOutcome::Done) return deed;
     deed.what = "Write";
+    // The advice says again that it was not written.
     std::string why = r.radio.message;
-    if (const std::string tail = "; not written"; why.ends_with(tail))
-        why.resize(why.size() - tail.size());
+    for (const std::string tail : {"; not written", " Not written."})
+        if (why.ends_with(tail)) why.resize(why.size() - tail.size());
     const std::string advice = benchAdvice(r);
     deed.failure =
-        why.empty() || r.outcome == BenchOutcome::DoneBefore ? advice : why + "; " + advice;
+        why.empty() || r.outcome == BenchOutcome::DoneBefore ? advice : joinedMessage(why, advice);
     return deed;
 }
 
@@ -203,7 +197,7 @@ void Bench::decide(std::size_t index, const FleetRadio& radio, FleetRadioJob::De
                               serial = radio.serial, decided](BenchLookup lookup) {
         if (alive.expired()) return;
         BenchRadio& r = radios_[index];
-        r.leftPartly = r.leftPartly || leftUnfinished(lookup);
+        r.leftPartly = r.leftPartly || lookup.unfinished;
         FleetDecision decision;
         if (lookup.kind != BenchLookup::Kind::Work) {
             // A job taken that cannot be carried out ends failed at once.

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/ArchiveRecords.h"
+#include "app/FailureAdvice.h"
 #include "archive/Recorder.h"
 #include "comm/TimerHost.h"
 
@@ -165,8 +166,8 @@ void ArchiveBenchJobs::take(const std::string& serial, Answer answer) {
                 return answer(std::move(lookup));
             }
             if (!found) {
-                lookup.message =
-                    "its job cannot be carried out: " + found.status.message + "; not written";
+                lookup.message = joinedMessage(
+                    "its job cannot be carried out: " + found.status.message, "not written");
                 return answer(std::move(lookup));
             }
             if (!found.value.taken) {
@@ -186,12 +187,12 @@ void ArchiveBenchJobs::take(const std::string& serial, Answer answer) {
             std::vector<FleetProblem> problems;
             FleetTable table = parseFleetTable(job.tableText, problems);
             if (!problems.empty() || table.rows.size() != 1) {
-                lookup.message =
+                lookup.message = joinedMessage(
                     "its job (line " + std::to_string(job.line) + " of " + job.templateName +
-                    "'s table) cannot be carried out: " +
-                    (problems.empty() ? std::string("its row is no row of a fleet table")
-                                      : problems.front().text(table)) +
-                    "; not written";
+                        "'s table) cannot be carried out: " +
+                        (problems.empty() ? std::string("its row is no row of a fleet table")
+                                          : problems.front().text(table)),
+                    "not written");
                 // Ended failed at once by the bench, so that it waits again.
                 lookup.jobId = job.id;
                 lookup.kind = BenchLookup::Kind::None;

@@ -61,11 +61,6 @@ std::vector<std::uint8_t> fileMemory(const std::string& path) {
     return keptMemory(scratch);
 }
 
-// A port as a line names it: "ttyUSB0", "serial/by-id/usb-…".
-std::string portShown(const std::string& port) {
-    return port.starts_with("/dev/") ? port.substr(5) : port;
-}
-
 // The variant of a radio's memory as the archive keeps it.
 ModelKind variantOfMemory(std::span<const std::uint8_t> kept) {
     cmcEeprom memory(place::kImageSize);
@@ -343,7 +338,7 @@ bool CloneCommands::cloneRead(Done done) {
                 tell({"Read",
                       radioSerial(),
                       {},
-                      portShown(clone_.port()),
+                      clone_.port(),
                       0,
                       {},
                       oneLineMessage(clone_.errorMessage(id))},
@@ -379,7 +374,7 @@ bool CloneCommands::cloneRead(Done done) {
                         tell({"Read",
                               radioSerial(),
                               {},
-                              portShown(clone_.port()),
+                              clone_.port(),
                               0,
                               {},
                               oneLineMessage(clone_.errorMessage(r))},
@@ -402,7 +397,7 @@ void CloneCommands::archiveVersion(VersionKind kind, const cmcEeprom& memory, in
                                       : "Write",
                    serial,
                    v.model,
-                   portShown(clone_.port()),
+                   clone_.port(),
                    0,
                    {},
                    message};

@@ -326,10 +326,10 @@ void FleetRadioJob::verify() {
     radio_.phase = FleetPhase::Verifying;
     // A radio reads out from its start through its used memory, which is
     // now what was written; what the write sent beyond it is padding.
-    const std::int32_t usedEnd = std::min(packedEnd(job.written) | 0x000F, place::kEepromSize - 1);
-    const CloneRangeList ranges = {{0x0000, usedEnd}};
+    const std::int32_t used = usedEnd(job.written);
+    const CloneRangeList ranges = {{0x0000, used}};
     job.total = cloneRangeTotal(ranges);
-    const bool started = job.clone.cloneRead(ranges, ignoreResult, [this, usedEnd](CloneResult& r) {
+    const bool started = job.clone.cloneRead(ranges, ignoreResult, [this, used](CloneResult& r) {
         Clone& job = *c_;
         countWire();
         if (r.error != kCloneOk)
@@ -338,9 +338,9 @@ void FleetRadioJob::verify() {
                 r.error,
                 "written, but the read back failed: " + oneLineMessage(job.clone.errorMessage(r)));
         // What the radio holds now is kept whether it matches or not.
-        const std::string mismatch = firstMismatch(job.ranges, job.written, r.image, usedEnd);
+        const std::string mismatch = firstMismatch(job.ranges, job.written, r.image, used);
         cmcEeprom readBack;
-        receivedMemory(r.image, usedEnd, readBack);
+        receivedMemory(r.image, used, readBack);
         archiveVersion(VersionKind::Verified, readBack,
                        mismatch.empty() ? kCloneOk : kCloneErrCheck, mismatch);
         if (!mismatch.empty()) return end(FleetState::PartlyWritten, kCloneErrCheck, mismatch);
@@ -762,9 +762,7 @@ std::string fleetWriteQuestion(const std::string& templateName, const FleetTable
                                const std::string& whose) {
     const FleetReach reach = fleetReach(table, options, ports);
     // Copying one radio into many is a fair job, but it is said so.
-    const std::string owner = whose.empty() ? originOfFile(templateName).serial : whose;
-    const std::string what =
-        owner.empty() ? templateName : programmingOf(owner) + " (" + templateName + ")";
+    const std::string what = templateNamed(templateName, whose);
     auto counted = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };

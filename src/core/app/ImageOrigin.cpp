@@ -30,4 +30,9 @@ ImageOrigin originInArchive(const std::vector<std::string>& holders) {
     return {holders.front(), "the archive holds this image as that radio's"};
 }
 
+std::string templateNamed(const std::string& name, const std::string& whose) {
+    const std::string owner = whose.empty() ? originOfFile(name).serial : whose;
+    return owner.empty() ? name : programmingOf(owner) + " (" + name + ")";
+}
+
 }  // namespace qx

@@ -39,4 +39,9 @@ std::string otherRadioQuestion(const ImageOrigin& origin, const std::string& rad
 // where it goes into many radios; empty for one of unknown origin.
 std::string programmingOf(const std::string& serial);
 
+// A template as the fleet's question and the job list name it: "radio
+// 12340100483's programming (plan.dat)" where it is one radio's (by
+// `whose`, else by the kept read its name is), else its name alone.
+std::string templateNamed(const std::string& name, const std::string& whose = {});
+
 }  // namespace qx

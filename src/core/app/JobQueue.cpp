@@ -62,9 +62,8 @@ JobsFromTable jobsFromTable(cmcGTex& texts, Shell& shell, Settings& settings,
     const std::vector<channelcsv::Record> records = channelcsv::splitRecords(tableText);
     const std::string header(recordText(tableText, records.front()));
     const std::string fileName = std::filesystem::path(templatePath).filename().string();
-    const std::string owner = whose.empty() ? originOfFile(templatePath).serial : whose;
     const std::string templateName =
-        owner.empty() ? fileName : programmingOf(owner) + " (" + fileName + ")";
+        templateNamed(fileName, whose.empty() ? originOfFile(templatePath).serial : whose);
     for (const FleetRow& row : out.table.rows) {
         if (row.key == kAnyRadio) {
             out.problems.push_back({row.line, 1,

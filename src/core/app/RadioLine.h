@@ -12,7 +12,7 @@ struct RadioDeed {
     std::string what;
     std::string serial;   // empty: the radio told none
     std::string variant;  // "Lmr", …; empty when unknown
-    std::string port;
+    std::string port;     // the device; named without "/dev/"
     // The version's number in the radio's history in the archive; 0 when
     // the archive does not hold it (yet).
     int archiveVersion = 0;

@@ -270,7 +270,7 @@ TEST(BenchRadios, StoppingFinishesTheRadiosBeingWritten) {
                 EXPECT_TRUE(lines[0].starts_with("Write of " + serials[i] + " (Lmr) on " +
                                                  b.radio.port + " failed: "))
                     << lines[0];
-                EXPECT_TRUE(lines[0].ends_with("; partly written: write again")) << lines[0];
+                EXPECT_TRUE(lines[0].ends_with(" Partly written: write again.")) << lines[0];
             }
         }
         EXPECT_EQ(recorder.finish(), 0);

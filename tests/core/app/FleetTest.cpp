@@ -397,6 +397,13 @@ TEST(FleetReport, TheQuestionCountsTheRadiosThatCanBeWritten) {
         const std::string question = fleetWriteQuestion("T", c.table, c.options, c.ports);
         EXPECT_TRUE(has(question, c.says)) << question;
     }
+    // A template that is one radio's programming is named so, whether the
+    // caller knows it or a kept read's name tells it.
+    EXPECT_TRUE(has(fleetWriteQuestion("T", two, all, 2, "12340100483"),
+                    "Write radio 12340100483's programming (T) into at most 2 radios"));
+    EXPECT_TRUE(
+        has(fleetWriteQuestion("2026-12-14_100200_Lmr_12340100484.dat", any, all, 1),
+            "Write radio 12340100484's programming (2026-12-14_100200_Lmr_12340100484.dat)"));
 }
 
 // Stopped, a radio half-way through its write is finished, and one still
@@ -447,7 +454,9 @@ TEST(FleetRadios, StopFinishesTheWriteCancelSaysWhatEachRadioHolds) {
         EXPECT_EQ(reading.state, FleetState::Untouched) << reading.message;
         EXPECT_EQ(radios[1]->activity().writesStarted, 0);
         EXPECT_EQ(firstChannelName(radios[1]->memory()), "OLD         ");
-        const auto lineOf = [&](const std::string& port) {
+        const auto lineOf = [&](const std::string& device) {
+            // A line names the port without "/dev/".
+            const std::string port = device.substr(device.starts_with("/dev/") ? 5 : 0);
             std::vector<std::string> lines;
             for (const LoggedMessage& m : t.screen.messages.entries())
                 if (m.text.ends_with(" on " + port) || has(m.text, " on " + port + " failed: "))
