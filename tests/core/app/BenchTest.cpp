@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/Bench.h"
 #include "app/FleetTable.h"
@@ -346,6 +347,80 @@ TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
     bench.stop();
     EXPECT_EQ(recorder.finish(), 0);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// A bench killed while writing a radio leaves its job taken: another bench
+// shows that radio red, names the bench holding its job, and writes nothing;
+// once the lease runs out, or the job is released, it writes it.
+TEST(BenchRadios, ARadioWhoseBenchWasKilledIsRedUntilItsJobIsFreed) {
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "released" : "lease ran out");
+        test::TempDir dir;
+        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        test::TestDocument t;
+        const std::string folder = dir.file("by-id");
+        std::filesystem::create_directory(folder);
+        const std::string tmpl = dir.file("template.dat");
+        cmcEeprom memory = oneChannelRadio("DISPATCH");
+        ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
+        const std::string serial = "12340100475";
+        const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
+        auto store = openStore(location);
+        ASSERT_TRUE(store) << store.status.message;
+        const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl,
+                                                   "serial,mch_text@0\n" + serial + ",ALPHA\n");
+        ASSERT_TRUE(queued.problems.empty());
+        ASSERT_TRUE(store.value->addJobs(queued.templateImage, queued.jobs));
+        // The bench that took it is gone without a word.
+        const auto lease = release ? kJobLease : std::chrono::milliseconds(1500);
+        const auto taken = store.value->takeJob(serial, "bench-west", lease);
+        ASSERT_TRUE(taken && taken.value.job) << taken.status.message;
+        const auto radios = test::oneChannelRadios("OLD", {serial});
+
+        EventLoop loop;
+        TimerHostScope host(loop);
+        Recorder recorder(location, dir.file("spool.sqlite"));
+        recorder.waitLonger(std::chrono::seconds(60));
+        ArchiveBenchJobs jobs(recorder, "bench-east");
+        FleetOptions options;
+        options.archive = &recorder;
+        Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
+        ASSERT_TRUE(bench.start());
+        const std::string link = folder + "/usb-radio";
+        const auto plugIn = [&]() -> BenchRadio {
+            const std::size_t before = bench.radios().size();
+            EXPECT_EQ(::symlink(radios[0]->devicePath().c_str(), link.c_str()), 0);
+            EXPECT_TRUE(loop.runUntil(
+                [&] {
+                    return bench.radios().size() > before &&
+                           bench.radios().back().outcome != BenchOutcome::Working;
+                },
+                120000));
+            std::filesystem::remove(link);
+            EXPECT_TRUE(loop.runUntil([&] { return !bench.radios().back().plugged; }, 10000));
+            return bench.radios().back();
+        };
+        const BenchRadio refused = plugIn();
+        EXPECT_EQ(refused.outcome, BenchOutcome::NoJob);
+        EXPECT_TRUE(benchAlarm(refused));
+        EXPECT_EQ(benchAdvice(refused), "partly written: write again");
+        EXPECT_TRUE(has(refused.radio.message, "taken by bench bench-west at "))
+            << refused.radio.message;
+        EXPECT_EQ(radios[0]->activity().writesStarted, 0);
+
+        if (release) {
+            ASSERT_TRUE(store.value->releaseJobs(serial, "bench-west was switched off"));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        }
+        const BenchRadio written = plugIn();
+        EXPECT_EQ(written.outcome, BenchOutcome::Done) << written.radio.message;
+        EXPECT_FALSE(benchAlarm(written));
+        EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
+        bench.stop();
+        EXPECT_EQ(recorder.finish(), 0);
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 }  // namespace
