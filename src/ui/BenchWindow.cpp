@@ -68,7 +68,8 @@ QString tileStyle(const BenchRadio& radio) {
 
 BenchTile::BenchTile(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("benchTile"));
-    setMinimumWidth(340);
+    // No fixed width: one would override what the serial needs, and cut
+    // its last digits off at the size it is read at.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 12);
     const QFont base = font();
@@ -239,7 +240,7 @@ BenchWindow::BenchWindow(indMain& app, QWidget* parent) : QDialog(parent), app_(
         {tr("Serial number"), tr("State"), tr("Template"), tr("Bench"), tr("Result")});
     jobs_->header()->setStretchLastSection(true);
     jobs_->setColumnWidth(kJobSerial, 130);
-    jobs_->setColumnWidth(kJobState, 80);
+    jobs_->setColumnWidth(kJobState, 160);
     jobs_->setColumnWidth(kJobTemplate, 160);
     jobs_->setColumnWidth(kJobBench, 120);
     layout->addWidget(jobs_, 1);

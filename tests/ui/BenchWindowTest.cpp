@@ -263,6 +263,12 @@ TEST(BenchWindow, ClosingWaitsForEveryRadioBeingWritten) {
         return n == 2;
     };
     ASSERT_TRUE(QTest::qWaitFor(writing, 120000));
+    // Read from across the bench, every digit of it.
+    for (int i = 0; i < bench.tileCount(); ++i) {
+        const QLabel* serial = bench.tile(i)->serialLabel();
+        EXPECT_GE(serial->width(), serial->fontMetrics().horizontalAdvance(serial->text()))
+            << serial->text().toStdString();
+    }
 
     // What the tiles show as the bench stops: the window goes with its
     // close.
