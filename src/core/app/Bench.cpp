@@ -7,6 +7,7 @@
 #include "app/Shell.h"
 #include "archive/Recorder.h"
 #include "comm/DeviceWatcher.h"
+#include "common/EnumNames.h"
 
 namespace qx {
 
@@ -26,20 +27,19 @@ std::vector<std::string> benchTableNotes(const FleetTable& table) {
     return notes;
 }
 
+namespace {
+
+constexpr EnumName<BenchOutcome> kBenchOutcomeNames[] = {
+    {BenchOutcome::Working, "working"},        {BenchOutcome::Done, "done"},
+    {BenchOutcome::DoneBefore, "done before"}, {BenchOutcome::NoJob, "no job"},
+    {BenchOutcome::Failed, "failed"},
+};
+static_assert(namesEveryValue(kBenchOutcomeNames));
+
+}  // namespace
+
 const char* benchOutcomeName(BenchOutcome outcome) {
-    switch (outcome) {
-        case BenchOutcome::Working:
-            return "working";
-        case BenchOutcome::Done:
-            return "done";
-        case BenchOutcome::DoneBefore:
-            return "done before";
-        case BenchOutcome::NoJob:
-            return "no job";
-        case BenchOutcome::Failed:
-            return "failed";
-    }
-    return "working";
+    return nameOf(kBenchOutcomeNames, outcome);
 }
 
 std::string benchAdvice(const BenchRadio& r) {

@@ -23,6 +23,7 @@
 #include "app/ImageCompare.h"
 #include "app/Shell.h"
 #include "comm/IdentityBlock.h"
+#include "common/EnumNames.h"
 #include "common/JsonText.h"
 #include "common/Sha256.h"
 #include "common/TextCase.h"
@@ -68,40 +69,30 @@ std::string firstMismatch(const CloneRangeList& ranges, const cmcEeprom& written
 
 }  // namespace
 
+namespace {
+
+constexpr EnumName<FleetPhase> kFleetPhaseNames[] = {
+    {FleetPhase::Waiting, "waiting"},     {FleetPhase::Identity, "identity"},
+    {FleetPhase::Backup, "backup"},       {FleetPhase::Writing, "writing"},
+    {FleetPhase::Verifying, "verifying"}, {FleetPhase::Done, "done"},
+};
+static_assert(namesEveryValue(kFleetPhaseNames));
+
+constexpr EnumName<FleetState> kFleetStateNames[] = {
+    {FleetState::Pending, "pending"}, {FleetState::Written, "written"},
+    {FleetState::Failed, "failed"},   {FleetState::PartlyWritten, "partly written"},
+    {FleetState::Skipped, "skipped"}, {FleetState::Untouched, "untouched"},
+};
+static_assert(namesEveryValue(kFleetStateNames));
+
+}  // namespace
+
 const char* fleetPhaseName(FleetPhase phase) {
-    switch (phase) {
-        case FleetPhase::Waiting:
-            return "waiting";
-        case FleetPhase::Identity:
-            return "identity";
-        case FleetPhase::Backup:
-            return "backup";
-        case FleetPhase::Writing:
-            return "writing";
-        case FleetPhase::Verifying:
-            return "verifying";
-        case FleetPhase::Done:
-            return "done";
-    }
-    return "";
+    return nameOf(kFleetPhaseNames, phase);
 }
 
 const char* fleetStateName(FleetState state) {
-    switch (state) {
-        case FleetState::Pending:
-            return "pending";
-        case FleetState::Written:
-            return "written";
-        case FleetState::Failed:
-            return "failed";
-        case FleetState::PartlyWritten:
-            return "partly written";
-        case FleetState::Skipped:
-            return "skipped";
-        case FleetState::Untouched:
-            return "untouched";
-    }
-    return "pending";
+    return nameOf(kFleetStateNames, state);
 }
 
 // The job's clone manager on its port, and the document that personalises

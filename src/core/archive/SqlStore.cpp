@@ -19,13 +19,6 @@ ArchiveStatus problem(ArchiveFailure failure, std::string message) {
     return ArchiveStatus{failure, std::move(message)};
 }
 
-std::optional<VersionKind> kindNamed(const std::string& name) {
-    for (VersionKind k :
-         {VersionKind::Read, VersionKind::Backup, VersionKind::Written, VersionKind::Verified})
-        if (name == versionKindName(k)) return k;
-    return std::nullopt;
-}
-
 SqlBytes bytesOf(const std::vector<std::uint8_t>& bytes) {
     return SqlBytes{bytes.data(), bytes.size()};
 }
@@ -270,7 +263,7 @@ std::optional<ArchiveTime> ArchiveRow::timeIfAny(std::string_view name) const {
 }
 
 VersionKind ArchiveRow::kind(std::string_view name) const {
-    const auto k = kindNamed(text(name));
+    const auto k = versionKindNamed(text(name));
     if (!k) malformed(name, "kind of version");
     return *k;
 }

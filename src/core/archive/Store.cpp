@@ -13,6 +13,7 @@
 #include "archive/PostgresStore.h"
 #include "archive/Spool.h"
 #include "archive/SqliteStore.h"
+#include "common/EnumNames.h"
 #include "common/Paths.h"
 
 namespace qx {
@@ -33,41 +34,38 @@ ArchiveTime archiveNow() {
         std::chrono::system_clock::now());
 }
 
+namespace {
+
+constexpr EnumName<VersionKind> kVersionKindNames[] = {
+    {VersionKind::Read, "read"},
+    {VersionKind::Backup, "backup"},
+    {VersionKind::Written, "written"},
+    {VersionKind::Verified, "verified"},
+};
+static_assert(namesEveryValue(kVersionKindNames));
+
+constexpr EnumName<JobState> kJobStateNames[] = {
+    {JobState::Waiting, "waiting"}, {JobState::Taken, "taken"},         {JobState::Done, "done"},
+    {JobState::Failed, "failed"},   {JobState::Cancelled, "cancelled"},
+};
+static_assert(namesEveryValue(kJobStateNames));
+
+}  // namespace
+
 const char* versionKindName(VersionKind kind) {
-    switch (kind) {
-        case VersionKind::Read:
-            return "read";
-        case VersionKind::Backup:
-            return "backup";
-        case VersionKind::Written:
-            return "written";
-        case VersionKind::Verified:
-            return "verified";
-    }
-    return "read";
+    return nameOf(kVersionKindNames, kind);
+}
+
+std::optional<VersionKind> versionKindNamed(const std::string& name) {
+    return valueNamed(kVersionKindNames, name);
 }
 
 const char* jobStateName(JobState state) {
-    switch (state) {
-        case JobState::Waiting:
-            return "waiting";
-        case JobState::Taken:
-            return "taken";
-        case JobState::Done:
-            return "done";
-        case JobState::Failed:
-            return "failed";
-        case JobState::Cancelled:
-            return "cancelled";
-    }
-    return "waiting";
+    return nameOf(kJobStateNames, state);
 }
 
 std::optional<JobState> jobStateNamed(const std::string& name) {
-    for (JobState s : {JobState::Waiting, JobState::Taken, JobState::Done, JobState::Failed,
-                       JobState::Cancelled})
-        if (name == jobStateName(s)) return s;
-    return std::nullopt;
+    return valueNamed(kJobStateNames, name);
 }
 
 std::string newRecordId() {

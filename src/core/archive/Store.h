@@ -24,6 +24,7 @@ ArchiveTime archiveNow();
 // image written, or the read that verified it.
 enum class VersionKind { Read, Backup, Written, Verified };
 const char* versionKindName(VersionKind kind);  // "read", "backup", "written", "verified"
+std::optional<VersionKind> versionKindNamed(const std::string& name);
 
 // Where, when and by whom an image came from or went into a radio: what a
 // version and its line in a radio's history both say. `serial` is the shown
