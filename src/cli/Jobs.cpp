@@ -16,6 +16,7 @@
 #include "cli/Session.h"
 #include "cli/Text.h"
 #include "common/AtomicFile.h"
+#include "common/Paths.h"
 #include "common/Sha256.h"
 #include "image/FileResult.h"
 
@@ -125,8 +126,8 @@ int runJobsAdd(Context& ctx) {
     if (!originOfFile(templatePath).known())
         if (const auto holders = store->radiosHolding(sha256Hex(queued.templateImage)); holders)
             if (const ImageOrigin origin = originInArchive(holders.value); origin.known())
-                queued = jobsFromTable(ctx.texts, ctx.screen, s.settings, templatePath, text.bytes,
-                                       origin.serial);
+                for (Job& job : queued.jobs)
+                    job.templateName = templateNamed(fileNameOf(templatePath), origin.serial);
     const auto added = store->addJobs(queued.templateImage, queued.jobs);
     if (!added) return archiveTrouble(ctx, added.status);
     FieldReport report(ctx.args.has("json"));
