@@ -279,44 +279,29 @@ TEST(BenchRadios, StoppingFinishesTheRadiosBeingWritten) {
     }
 }
 
-// Jobs queued in the archive: a radio done in this run is written again when
-// a new job is queued for it since, and only then; its tile names the line
-// of the table its job was queued from.
-TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
-    test::TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    test::TestDocument t;
-    const std::string folder = dir.file("by-id");
-    std::filesystem::create_directory(folder);
-    const std::string tmpl = dir.file("template.dat");
-    cmcEeprom memory = oneChannelRadio("DISPATCH");
-    ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
-    const std::string serial = "12340100471";
-    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
-    auto store = openStore(location);
-    ASSERT_TRUE(store) << store.status.message;
-    const auto queue = [&](const std::string& table) {
+// One bench taking the jobs queued in a SQLite archive of its own, with one
+// radio of `serial` to plug into its one cable.
+struct ArchiveBench {
+    explicit ArchiveBench(const std::string& serial)
+        : radios(test::oneChannelRadios("OLD", {serial})) {
+        std::filesystem::create_directory(folder);
+        cmcEeprom memory = oneChannelRadio("DISPATCH");
+        EXPECT_EQ(saveCloneFile(tmpl, memory), 0);
+        auto opened = openStore(location);
+        EXPECT_TRUE(opened) << opened.status.message;
+        store = std::move(opened.value);
+        recorder.waitLonger(std::chrono::seconds(60));
+    }
+    ~ArchiveBench() { ::unsetenv("XDG_DATA_HOME"); }
+
+    void queue(const std::string& table) {
         const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl, table);
         ASSERT_TRUE(queued.problems.empty());
-        const auto added = store.value->addJobs(queued.templateImage, queued.jobs);
+        const auto added = store->addJobs(queued.templateImage, queued.jobs);
         ASSERT_TRUE(added) << added.status.message;
-    };
-    queue("serial,mch_text@0\n12340100470,OTHER\n" + serial + ",ALPHA\n");
-    const auto radios = test::oneChannelRadios("OLD", {serial});
-    ASSERT_EQ(radios.size(), 1u);
-
-    EventLoop loop;
-    TimerHostScope host(loop);
-    Recorder recorder(location, dir.file("spool.sqlite"));
-    recorder.waitLonger(std::chrono::seconds(60));
-    ArchiveBenchJobs jobs(recorder, "bench-east");
-    FleetOptions options;
-    options.archive = &recorder;
-    Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
-    ASSERT_TRUE(bench.start());
-    const std::string link = folder + "/usb-radio";
+    }
     // Plugged in, carried through to its end, then unplugged.
-    const auto plugIn = [&]() -> BenchRadio {
+    BenchRadio plugIn() {
         const std::size_t before = bench.radios().size();
         EXPECT_EQ(::symlink(radios[0]->devicePath().c_str(), link.c_str()), 0);
         EXPECT_TRUE(loop.runUntil(
@@ -328,25 +313,57 @@ TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
         std::filesystem::remove(link);
         EXPECT_TRUE(loop.runUntil([&] { return !bench.radios().back().plugged; }, 10000));
         return bench.radios().back();
-    };
-    const BenchRadio first = plugIn();
+    }
+
+    test::TempDir dir;
+    // Before anything that may look for the data folder.
+    const bool dataHere = ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1) == 0;
+    test::TestDocument t;
+    const std::string folder = dir.file("by-id");
+    const std::string link = folder + "/usb-radio";
+    const std::string tmpl = dir.file("template.dat");
+    const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
+    std::unique_ptr<Store> store;
+    std::vector<std::unique_ptr<sim::VirtualRadio>> radios;
+    EventLoop loop;
+    TimerHostScope host{loop};
+    Recorder recorder{location, dir.file("spool.sqlite")};
+    ArchiveBenchJobs jobs{recorder, "bench-east"};
+    // The bench keeps its own copy: the archive is in it before.
+    FleetOptions options = [this] {
+        FleetOptions o;
+        o.archive = &recorder;
+        return o;
+    }();
+    Bench bench{t.texts, t.screen, t.settings, jobs, options, {folder}, 20};
+};
+
+// Jobs queued in the archive: a radio done in this run is written again when
+// a new job is queued for it since, and only then; its tile names the line
+// of the table its job was queued from.
+TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
+    const std::string serial = "12340100471";
+    ArchiveBench b(serial);
+    b.queue("serial,mch_text@0\n12340100470,OTHER\n" + serial + ",ALPHA\n");
+    ASSERT_EQ(b.radios.size(), 1u);
+    ASSERT_TRUE(b.bench.start());
+    const BenchRadio first = b.plugIn();
     EXPECT_EQ(first.outcome, BenchOutcome::Done) << first.radio.message;
     EXPECT_EQ(first.radio.row, 3) << "the line of the table it was queued from";
-    EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
+    EXPECT_EQ(firstChannelName(b.radios[0]->memory()), "ALPHA       ");
 
-    queue("serial,mch_text@0\n" + serial + ",BRAVO\n");
-    const BenchRadio second = plugIn();
+    b.queue("serial,mch_text@0\n" + serial + ",BRAVO\n");
+    const BenchRadio second = b.plugIn();
     EXPECT_EQ(second.outcome, BenchOutcome::Done) << second.radio.message;
     EXPECT_EQ(second.radio.row, 2);
-    EXPECT_EQ(firstChannelName(radios[0]->memory()), "BRAVO       ");
+    EXPECT_EQ(firstChannelName(b.radios[0]->memory()), "BRAVO       ");
 
-    const BenchRadio third = plugIn();
+    const BenchRadio third = b.plugIn();
     EXPECT_EQ(third.outcome, BenchOutcome::DoneBefore) << third.radio.message;
     EXPECT_EQ(benchAdvice(third), "done already, not written again; unplug");
-    EXPECT_EQ(radios[0]->activity().writesStarted, 2);
-    bench.stop();
-    EXPECT_EQ(recorder.finish(), 0);
-    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(b.radios[0]->activity().writesStarted, 2);
+    b.bench.stop();
+    EXPECT_EQ(b.recorder.finish(), 0);
 }
 
 // A bench killed while writing a radio leaves its job taken: another bench
@@ -355,71 +372,34 @@ TEST(BenchRadios, ANewJobForARadioDoneEarlierIsCarriedOut) {
 TEST(BenchRadios, ARadioWhoseBenchWasKilledIsRedUntilItsJobIsFreed) {
     for (const bool release : {true, false}) {
         SCOPED_TRACE(release ? "released" : "lease ran out");
-        test::TempDir dir;
-        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-        test::TestDocument t;
-        const std::string folder = dir.file("by-id");
-        std::filesystem::create_directory(folder);
-        const std::string tmpl = dir.file("template.dat");
-        cmcEeprom memory = oneChannelRadio("DISPATCH");
-        ASSERT_EQ(saveCloneFile(tmpl, memory), 0);
         const std::string serial = "12340100475";
-        const ArchiveLocation location = ArchiveLocation::sqliteFile(dir.file("archive.sqlite"));
-        auto store = openStore(location);
-        ASSERT_TRUE(store) << store.status.message;
-        const JobsFromTable queued = jobsFromTable(t.texts, t.screen, t.settings, tmpl,
-                                                   "serial,mch_text@0\n" + serial + ",ALPHA\n");
-        ASSERT_TRUE(queued.problems.empty());
-        ASSERT_TRUE(store.value->addJobs(queued.templateImage, queued.jobs));
+        ArchiveBench b(serial);
+        b.queue("serial,mch_text@0\n" + serial + ",ALPHA\n");
         // The bench that took it is gone without a word.
         const auto lease = release ? kJobLease : std::chrono::milliseconds(1500);
-        const auto taken = store.value->takeJob(serial, "bench-west", lease);
+        const auto taken = b.store->takeJob(serial, "bench-west", lease);
         ASSERT_TRUE(taken && taken.value.job) << taken.status.message;
-        const auto radios = test::oneChannelRadios("OLD", {serial});
+        ASSERT_TRUE(b.bench.start());
 
-        EventLoop loop;
-        TimerHostScope host(loop);
-        Recorder recorder(location, dir.file("spool.sqlite"));
-        recorder.waitLonger(std::chrono::seconds(60));
-        ArchiveBenchJobs jobs(recorder, "bench-east");
-        FleetOptions options;
-        options.archive = &recorder;
-        Bench bench(t.texts, t.screen, t.settings, jobs, options, {folder}, 20);
-        ASSERT_TRUE(bench.start());
-        const std::string link = folder + "/usb-radio";
-        const auto plugIn = [&]() -> BenchRadio {
-            const std::size_t before = bench.radios().size();
-            EXPECT_EQ(::symlink(radios[0]->devicePath().c_str(), link.c_str()), 0);
-            EXPECT_TRUE(loop.runUntil(
-                [&] {
-                    return bench.radios().size() > before &&
-                           bench.radios().back().outcome != BenchOutcome::Working;
-                },
-                120000));
-            std::filesystem::remove(link);
-            EXPECT_TRUE(loop.runUntil([&] { return !bench.radios().back().plugged; }, 10000));
-            return bench.radios().back();
-        };
-        const BenchRadio refused = plugIn();
+        const BenchRadio refused = b.plugIn();
         EXPECT_EQ(refused.outcome, BenchOutcome::NoJob);
         EXPECT_TRUE(benchAlarm(refused));
         EXPECT_EQ(benchAdvice(refused), "partly written: write again");
         EXPECT_TRUE(has(refused.radio.message, "taken by bench bench-west at "))
             << refused.radio.message;
-        EXPECT_EQ(radios[0]->activity().writesStarted, 0);
+        EXPECT_EQ(b.radios[0]->activity().writesStarted, 0);
 
         if (release) {
-            ASSERT_TRUE(store.value->releaseJobs(serial, "bench-west was switched off"));
+            ASSERT_TRUE(b.store->releaseJobs(serial, "bench-west was switched off"));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1600));
         }
-        const BenchRadio written = plugIn();
+        const BenchRadio written = b.plugIn();
         EXPECT_EQ(written.outcome, BenchOutcome::Done) << written.radio.message;
         EXPECT_FALSE(benchAlarm(written));
-        EXPECT_EQ(firstChannelName(radios[0]->memory()), "ALPHA       ");
-        bench.stop();
-        EXPECT_EQ(recorder.finish(), 0);
-        ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(firstChannelName(b.radios[0]->memory()), "ALPHA       ");
+        b.bench.stop();
+        EXPECT_EQ(b.recorder.finish(), 0);
     }
 }
 
